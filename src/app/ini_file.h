@@ -1,0 +1,40 @@
+#pragma once
+// A sectioned key=value text file that keeps every byte it does not change.
+//
+// Reading: section and key names match case-insensitively (ASCII); the first matching section
+// and the first matching key in it count; names and values are trimmed of blanks; lines starting
+// with ';' or '#' are comments. Writing: a key's value is replaced in place, keeping its line's
+// indentation, the spacing around '=' and its line ending; a missing key is added at the end of
+// its section (after the section's last key line), a missing section at the end of the file.
+// Every other byte (comments, blank lines, unknown keys, key order, line endings, a UTF-8 byte
+// order mark) is kept. Save replaces the file atomically (temporary file, then rename).
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+class IniFile {
+public:
+    IniFile() = default;
+
+    // A file that does not exist loads as an empty file (returns true). False only when the file
+    // exists but cannot be read; errorString() says why.
+    bool Load(const QString &path);
+    bool Save(const QString &path);            // atomic; false with errorString() on failure
+    QString errorString() const { return error_; }
+
+    std::optional<QString> Value(const QString &section, const QString &key) const;
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // Decimal with an optional sign, or hexadecimal with a "$" or "0x" prefix, within the 32-bit
+    // signed range; anything else gives the default.
+    int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int value);
+
+    const QByteArray &Bytes() const { return bytes_; }
+    void SetBytes(const QByteArray &bytes) { bytes_ = bytes; }
+
+private:
+    QByteArray bytes_;
+    QString error_;
+};

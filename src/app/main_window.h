@@ -1,0 +1,197 @@
+#pragma once
+// TForm1: the tool's one window. It owns every control, the Modbus master MB, the poll timer and
+// all of the tool's state; its member functions are defined in the folder of the subsystem they
+// belong to (connection handlers in link/, configuration in config/, and so on).
+
+#include "app/settings.h"
+#include "link/fast_modbus.h"
+#include "link/modbus_stack.h"
+#include "link/transport.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QFrame;
+class TAdvStringGrid;
+class TIndicatorLamp;
+class TMaskEdit;
+class TRadioGroup;
+class TSpinField;
+
+// A message box the window shows: caption "Klaida" and an OK button, or the error box for an
+// exception that escaped a handler.
+struct ShownMessage {
+    enum Kind { Error, Exception };
+    Kind kind = Error;
+    QString caption;
+    QString text;
+    QString informative;
+};
+
+struct TFormOptions {
+    QString configPath;                   // empty: konfig.ini beside the executable
+    TransportFactory transportFactory;    // empty: the real serial and TCP transports
+    // When set, message boxes go here instead of opening a modal dialog (tests, screenshots).
+    std::function<void(const ShownMessage &)> messageSink;
+};
+
+// One meter's latest current values.
+struct SkaitiklioReiksmes {
+    bool Galioja = false;
+    std::array<float, 12> Reiksmes{};
+    QDateTime NuskaitymoLaikas;
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *Owner = nullptr, const TFormOptions &options = {});
+    ~TForm1() override;
+
+    // ---- Controls (created by CreateControls, construction step 1) ----
+    QLabel *LbNeraRysio = nullptr;
+    QTabWidget *PgMain = nullptr;
+    TFastModbus *MB = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    QWidget *TabEsamos = nullptr;
+    QWidget *TabKonfiguravimas = nullptr;
+    QWidget *TabPaieska = nullptr;
+    QWidget *TabDiagnostika = nullptr;
+
+    // Page "Esamos reikšmės".
+    TAdvStringGrid *GridEsamos = nullptr;
+
+    // Page "Konfigūravimas", right-hand column.
+    QFrame *Panel1 = nullptr;
+    TRadioGroup *RgFloatIsdestymas = nullptr;
+    QPushButton *LMDButton8 = nullptr;
+    QPushButton *LMDButton6 = nullptr;
+    QLabel *TxLaikas = nullptr;
+    QPushButton *BtPerduotiLaika = nullptr;
+    QGroupBox *GrAdresas = nullptr;
+    TSpinField *EdJutiklioAdresas = nullptr;
+    QPushButton *LMDButton2 = nullptr;
+    QLabel *LbVersija = nullptr;
+    QLabel *Lb_GamyklinisNumeris = nullptr;
+    TRadioGroup *MobdusTipoRb = nullptr;
+    QGroupBox *GrIPNumeris = nullptr;
+    QLabel *LbNumerisIrIP = nullptr;
+    TIndicatorLamp *ConnectInd = nullptr;
+    TMaskEdit *KompiuterioIP1 = nullptr;
+    TMaskEdit *KompiuterioIP2 = nullptr;
+    TMaskEdit *KompiuterioIP3 = nullptr;
+    TMaskEdit *KompiuterioIP4 = nullptr;
+    QPushButton *ConnectBt = nullptr;
+    TRadioGroup *Interfeisas_rb = nullptr;
+
+    // Page "Konfigūravimas", middle column.
+    QFrame *Panel2 = nullptr;
+    QGroupBox *GrRysioParametrai = nullptr;
+    TRadioGroup *RgGreitis = nullptr;
+    TRadioGroup *RgParitetas = nullptr;
+    QPushButton *LMDButton3 = nullptr;
+    QGroupBox *GrPerleidimoPeriodas = nullptr;
+    TSpinField *RxPerleidimoPeriodas = nullptr;
+    QPushButton *LMDButton4 = nullptr;
+    QGroupBox *GrApklausosLaikai = nullptr;
+    TSpinField *RxApklausosPeriodas = nullptr;
+    TSpinField *RxApklausuPauze = nullptr;
+    QPushButton *LMDButton1 = nullptr;
+    QPushButton *LMDButton7 = nullptr;
+
+    // Page "Konfigūravimas", left-hand area (meter list).
+    QFrame *PanSkaitikliuKonfig = nullptr;
+    TSpinField *RxSkaitikliuKiekis = nullptr;
+    TAdvStringGrid *GridSkaitikliuAdresai = nullptr;
+    QPushButton *LMDButton5 = nullptr;
+
+    // Page "Skaitiklių paieška".
+    QGroupBox *GrPaieskosBusena = nullptr;
+    QLabel *LbPaieskosBusena = nullptr;
+    QFrame *PnPaieskosInform = nullptr;
+    QLabel *RxPieskosPozicija = nullptr;
+    QLabel *RxPaieskosKomanda = nullptr;
+    QLabel *RxRastaPaieskosMetu = nullptr;
+    TAdvStringGrid *GridRasti = nullptr;
+    QPushButton *BtAtliktiPaieska = nullptr;
+    QPushButton *BtFiksuotiSurastus = nullptr;
+
+    // Page "Diagnostika".
+    QGroupBox *GroupBox6 = nullptr;
+    QLabel *RxOk = nullptr;
+    QLabel *RxBadCRC = nullptr;
+    QLabel *RxTimeOut = nullptr;
+    QPlainTextEdit *MemoGrupe = nullptr;
+
+    // ---- State ----
+    bool Updating = false;
+    TSettings Settings;
+    MODBUS_STACK ModbusStack{};
+
+    QString VersijosTekstas;
+    int16_t FloatIsdestymas = 0;
+    bool EsamuApklausaVyksta = false;
+    int16_t RegSkaitikliuKiekis = 0;
+    int16_t RegSkaitikliuAdresai = 0;
+    int16_t RegSkaitikliuIndeksai = 0;
+    int16_t RegFiksuotiRastus = 0;
+    int16_t MaxSkaitikliu = 0;
+    std::array<SkaitiklioReiksmes, 250> SkaitikliuReiksmes{};
+
+    // ---- Close path ----
+    void Pabaiga(QObject *Sender, bool &CanClose);
+
+    // ---- Request record ----
+    // Prepares the record: slave address by the link rule, function, start and count; empties
+    // OnNoReply. OnReply, OnError, Tag, ByteCount and Data are the caller's.
+    void BeginRequest(uint8_t function, uint16_t start, uint8_t count);
+
+    // ---- Connection control ----
+    void ApplySettings();
+    void SetUpLink();
+    void ReadIpFields();
+    void Pakeistas_COMM(QObject *Sender);
+    void PakeistasRysioTipas(QObject *Sender);
+    void ValdytiSujungima(QObject *Sender);
+    void TCP_IP_Sujungta(uint32_t, uint32_t);
+    void TCP_IP_Nesujungta(uint32_t, uint32_t, int32_t ErrorCode);
+    void MBTimeOut(uint32_t, uint32_t);
+    void MBReceived(uint32_t, uint32_t);
+
+    // ---- Messages ----
+    // "Klaida" box with one OK button; informative text (optional) under the main text.
+    void ShowError(const QString &text, const QString &informative = QString());
+    // The error box for an exception that escaped a handler.
+    void ShowException(const QString &message);
+    std::function<void(const ShownMessage &)> MessageSink;
+
+    // True while the window shows the no-link notice instead of the pages.
+    bool NoLinkShown() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateControls();
+    void BindHandlers();
+    void SaveSettingsReporting();
+    void ShowPortError(int comIndex, const QString &reason);
+    void ShowPages(bool pages);
+    // Runs a handler, showing an exception that escapes it in the error box.
+    void Guarded(const std::function<void()> &handler);
+};
+
+// Text-to-integer conversion that fails the way the toolkit's does: an exception whose message
+// names the text (the message loop then shows it in the error box).
+int StrToInt(const QString &text);

@@ -1,0 +1,43 @@
+#pragma once
+// The tool's own link settings and the settings file konfig.ini.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "link/transport.h"
+
+// Text of the default converter address (a private LAN address).
+inline constexpr const char *DefaultIpText = "192.168.0.100";
+
+// Formats four octets as dotted decimal without leading zeros (10, 0, 0, 1 -> "10.0.0.1").
+QString IpToText(const std::array<uint8_t, 4> &ip);
+
+class TSettings {
+public:
+    QString FilePath;                 // the file Load read; Save writes there
+    int16_t ComIndex = 1;             // 0..3 = COM1..COM4
+    int16_t Address = 0;              // converter Modbus address
+    int16_t LinkType = 0;             // 0 RTU, 1 TCP/IP
+    QString IpText;                   // converter IPv4 address, dotted decimal
+    std::array<uint8_t, 4> Ip{};      // the same address as four octets
+
+    // Optional keys, read but never written (so existing files keep working):
+    // [SERIAL] COM1..COM4 = the device behind each COM item, Greitis = RTU baud rate,
+    // Paritetas = RTU parity (N/E/O, NONE/EVEN/ODD or 0/2/1); [Ethernet] Portas = TCP port.
+    std::array<QString, 4> SerialDevices = DefaultSerialDevices();
+    int SerialBaudRate = 9600;
+    SerialParity SerialLineParity = SerialParity::None;
+    uint16_t TcpPort = 502;
+
+    void SetDefaults();               // COM2, RTU, the default address text and its octets
+    void Load(const QString &path);   // missing file or key: the key's default
+    void ParseIpText();               // IpText -> Ip
+    // Writes "COMM", "Adresas", "TIPAS" and "IP" (IpText rebuilt from Ip first). False with
+    // errorText when the file cannot be written; the file on disk is then unchanged.
+    bool SaveTo(const QString &path, QString *errorText = nullptr);
+    bool Save(QString *errorText = nullptr);
+    static QString ProgramDirectory(); // the executable's directory with a trailing separator
+
+    static std::array<QString, 4> DefaultSerialDevices();
+};

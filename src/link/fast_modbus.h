@@ -1,0 +1,111 @@
+#pragma once
+// TFastModbus: the Modbus master that carries every exchange with the converter.
+//
+// Exchange() copies the request into a FIFO queue and returns at once. One request is on the
+// line at a time, in the order handed over (also over TCP: never pipelined). When it ends, the
+// copy's handler runs on the UI thread with the copy, and only then does the next request go out;
+// a handler may hand over new requests, which queue behind those already waiting.
+//
+// How a request ends:
+//   answer accepted (function code, register count and, for a write, the echoed start and
+//   count match the request)          -> OnReceived event, then OnReply
+//   exception response                -> OnReceived event, then OnError (exception code,
+//                                        function code, start register); never OnNoReply
+//   no answer within the time-out     -> OnTimeOut event, then OnNoReply; the requests already
+//                                        waiting end with OnNoReply too, and the next request
+//                                        handed over goes out alone as a probe: until an answer
+//                                        comes back, requests handed over while the probe is on
+//                                        the line end promptly with OnNoReply (the queue cannot
+//                                        grow while the converter is silent)
+//   a reply that cannot be used (short, wrong function, wrong count, CRC or framing error)
+//                                     -> OnNoReply
+//   link closed when handed over, link lost, Disconnect()
+//                                     -> OnNoReply, promptly, without OnTimeOut
+// Handlers and events are never called from inside Exchange(); they run from the event loop.
+// An exception escaping a handler or an event is caught here and passed to OnHandlerException.
+
+#include "link/modbus_stack.h"
+#include "link/transport.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+enum TComPortNumber : uint8_t { pnCOM1 = 0, pnCOM2 = 1, pnCOM3 = 2, pnCOM4 = 3 };
+// Frame mode of the serial line. The converter speaks binary RTU framing only.
+enum TASCIIMode : uint8_t { mdZEVURO = 0 };
+
+class TFastModbus : public QObject {
+    Q_OBJECT
+public:
+    explicit TFastModbus(QObject *owner = nullptr);
+    ~TFastModbus() override;
+
+    // Design-time properties.
+    TComPortNumber ComPort = pnCOM2;
+    bool FullDuplex = true;            // kept for the form; the serial line is always full duplex
+    TASCIIMode ASCIIMode = mdZEVURO;
+    uint16_t TimeOutValue = 400;       // reply time-out, milliseconds
+    uint16_t TCP_Portas = 0;
+    QString ClientIP = QStringLiteral("192.168.0.100");
+
+    // Events. The two 32-bit values are the tag and the start register of the request concerned
+    // (0 where there is none); OnTCP_Error's third value is the error number shown to the
+    // operator (Winsock numbering: 10061 refused, 10060 timed out, 10065 host unreachable ...).
+    std::function<void(uint32_t, uint32_t)> OnTimeOut;
+    std::function<void(uint32_t, uint32_t)> OnReceived;
+    std::function<void(uint32_t, uint32_t)> OnTCPConnected;
+    std::function<void(uint32_t, uint32_t, int32_t)> OnTCP_Error;
+    // The serial device went away while open (unplugged adapter); the link is closed by then.
+    std::function<void(const QString &reason)> OnLinkLost;
+    // An exception escaped a handler or an event; the text is the exception's message.
+    std::function<void(const QString &message)> OnHandlerException;
+
+    // The component's operations.
+    void Exchange(const MODBUS_STACK &request);
+    bool Connect();
+    bool Connected() const;
+    void Disconnect();
+    void SetComPort(TComPortNumber port);
+    void SetModbusType(TModbusType type);
+    void SetIP(const QString &address);
+    void SetTCPPort(uint16_t port);
+    void SetTimeOut(uint16_t milliseconds);
+    // true: exceptions escaping handlers are caught and reported here (OnHandlerException);
+    // false: they propagate to the event loop.
+    void SetLocalExceptF(bool local);
+
+    // Line settings from the settings file.
+    void SetSerialDevices(const std::array<QString, 4> &devices);
+    void SetSerialLine(int baudRate, SerialParity parity);
+    // Tests put an in-process transport under the component; the default builds Qt's clients.
+    void SetTransportFactory(TransportFactory factory);
+
+    TModbusType ModbusType() const { return type_; }
+    uint16_t TCPPort() const { return tcpPort_; }
+    // Why the last Connect() over RTU failed, for the operator.
+    OpenFailure LastOpenFailure() const { return lastOpenFailure_; }
+    QString LastOpenError() const { return lastOpenError_; }
+    // Requests handed over and not yet ended (the one on the line included).
+    int PendingCount() const;
+    // True while the converter has stopped answering (after a time-out, until the next answer).
+    bool ConverterSilent() const { return silent_; }
+
+    // Waiting requests beyond this many end promptly with OnNoReply. Far above any burst the
+    // window hands over (250 current-value reads, or a 250-meter list write with its reads).
+    static constexpr int MaxWaiting = 2000;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    TModbusType type_ = mtRTU;
+    uint16_t tcpPort_ = 502;
+    bool silent_ = false;
+    OpenFailure lastOpenFailure_ = OpenFailure::None;
+    QString lastOpenError_;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// What TFastModbus needs of the wire under it. The component keeps the queue, the one request
+// on the line, its own deadline and the dispatch to handlers; a transport only opens the link,
+// carries one request at a time and reports how it ended.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+enum TModbusType : uint8_t { mtRTU = 0, mtTCPIP = 1 };
+
+enum class SerialParity : uint8_t { None, Even, Odd };
+
+// Everything a transport needs to know about the link it is to carry.
+struct LinkParams {
+    TModbusType type = mtRTU;
+    int comIndex = 1;              // 0..3 = COM1..COM4 (for messages and in-process tests)
+    QString serialDevice;          // RTU: the device behind the COM item
+    int baudRate = 9600;
+    SerialParity parity = SerialParity::None;
+    QString host;                  // TCP: dotted IPv4 address
+    uint16_t port = 502;           // TCP port
+};
+
+// Why a serial port did not open, so that the operator is told more than "bad port".
+enum class OpenFailure : uint8_t { None, NoSuchDevice, PermissionDenied, Busy, Other };
+
+struct TransportResult {
+    enum Status : uint8_t {
+        Answered,   // a complete frame came back; pdu holds it (an exception response included)
+        NoAnswer,   // nothing came back in time
+        Failed      // something came back but could not be used (CRC, framing), or the link broke
+    };
+    Status status = NoAnswer;
+    QByteArray pdu;                // response PDU: function code + data
+    QString detail;                // for logs
+};
+
+class ModbusTransport : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ModbusTransport() override = default;
+
+    // RTU: opens the port now; false (with the reason) when it cannot.
+    // TCP: starts connecting and returns true; the outcome arrives as Connected or
+    // ConnectionFailed.
+    virtual bool Open(OpenFailure *failure, QString *reason) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Puts one request on the line. The transport reports its end with exactly one Finished,
+    // unless Abort or Close comes first. timeoutMs is the reply time-out.
+    virtual void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) = 0;
+    // The component gave up on the request on the line: drop whatever reply may still come and
+    // leave the link usable for the next request (reset it where a stuck reply could block it).
+    virtual void Abort() = 0;
+    // True where a late answer cannot be told from the answer to the next request (RTU frames
+    // carry no transaction number): the component then waits for a quiet line after a time-out.
+    virtual bool NeedsQuietLineAfterTimeout() const { return false; }
+
+signals:
+    void Finished(const TransportResult &result);
+    void Connected();
+    // TCP: the connection could not be made, or broke; code is the number shown to the operator.
+    void ConnectionFailed(int code, const QString &reason);
+    // RTU: the serial device went away (unplugged adapter).
+    void Lost(const QString &reason);
+    // Bytes arrived on the line (used for the quiet-line wait after a time-out).
+    void LineActivity();
+};
+
+using TransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;

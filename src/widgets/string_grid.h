@@ -1,0 +1,118 @@
+#pragma once
+// TAdvStringGrid: the table control of the window's three grids.
+//
+// Cells are addressed by column, then row, both 0-based. Row 0 and column 0 are fixed header
+// cells (drawn in the header colour, never scrolled away, never edited). The window writes every
+// cell through SetCellEx, header texts and row numbers included. Writing a cell is cheap: it
+// stores the text and schedules one repaint, so a page can rewrite thousands of cells after each
+// reply.
+//
+// Events keep the argument orders the window's handlers were written for: validation and
+// editor kind pass the column before the row; alignment and can-edit pass the row before the
+// column.
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+
+enum TEditorType { edNormal, edPositiveNumeric, edUpperCase };
+
+class TAdvStringGrid : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    TAdvStringGrid(int colCount, int rowCount, QWidget *parent = nullptr);
+    ~TAdvStringGrid() override;
+
+    // Operations the window relies on.
+    void SetRowCountEx(int rowCount);                        // header row included
+    int RowCount() const { return rowCount_; }
+    void SetColCount(int colCount);
+    int GetColCountEx() const { return colCount_; }
+    void SetCellEx(int col, int row, const QString &text);
+    QString GetCellEx(int col, int row) const;
+    // Empties `count` cells of `row` from `firstCol` on (clipped to the last column).
+    void ClearRowCells(int firstCol, int row, int count);
+
+    // Stored properties.
+    void SetColWidth(int col, int width);
+    int ColWidth(int col) const;
+    void SetDefaultRowHeight(int height);                    // data rows
+    void SetHeaderRowHeight(int height);                     // row 0
+    void SetEditingAllowed(bool allowed);                    // goEditing
+    bool EditingAllowed() const { return editingAllowed_; }
+    void SetWordWrap(bool wrap);
+    void SetVerticalAlignmentTop(bool top);                  // default: centred vertically
+    void SetHeaderColor(const QColor &color);
+    void SetBanding(bool on, const QColor &odd = QColor(239, 233, 224), const QColor &even = QColor());
+    void SetShowVerticalScrollBarOnly(bool only);            // no horizontal scroll bar
+
+    // Events.
+    std::function<void(QObject *Sender, int ACol, int ARow, QString &Value, bool &Valid)> OnCellValidate;
+    std::function<void(QObject *Sender, int ACol, int ARow, TEditorType &AEditor)> OnGetEditorType;
+    std::function<void(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign, Qt::Alignment &VAlign)> OnGetAlignment;
+    std::function<void(QObject *Sender, int ARow, int ACol, bool &CanEdit)> OnCanEditCell;
+
+    // The path an operator's edit takes when the editor is committed: can-edit check, editor
+    // kind filtering (digits only / upper case), validation, then storing. Returns whether the
+    // text was accepted into the cell. Tests drive edits through here; the in-place editor uses
+    // the same path.
+    bool CommitEdit(int col, int row, const QString &typedText);
+    // Opens the in-place editor on a cell (as a double-click or F2 would); false when the cell
+    // cannot be edited.
+    bool StartEditing(int col, int row);
+    bool IsEditing() const;
+    QLineEdit *Editor() const;                               // the open editor, or null
+    TEditorType EditorTypeFor(int col, int row);             // asks OnGetEditorType
+    Qt::Alignment HorizontalAlignmentFor(int row, int col);  // asks OnGetAlignment
+
+    int CurrentCol() const { return currentCol_; }
+    int CurrentRow() const { return currentRow_; }
+    void SetCurrentCell(int col, int row);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ScheduleRepaint();
+    void UpdateScrollBars();
+    int RowHeight(int row) const;
+    int RowTop(int row) const;                   // y of a data row in content coordinates
+    int ColLeft(int col) const;
+    QRect CellRect(int col, int row) const;      // viewport coordinates
+    bool CellAt(const QPoint &pos, int *col, int *row) const;
+    void EnsureVisible(int col, int row);
+    bool CanEdit(int col, int row);
+    bool FinishEditing(bool commit);
+
+    int colCount_;
+    int rowCount_;
+    std::vector<QString> cells_;                 // row-major, colCount_ per row
+    std::vector<int> colWidths_;
+    int defaultRowHeight_ = 24;
+    int headerRowHeight_ = 24;
+    bool editingAllowed_ = false;
+    bool wordWrap_ = false;
+    bool topAligned_ = false;
+    bool repaintPending_ = false;
+    QColor headerColor_ = QColor(239, 227, 214);
+    bool banding_ = false;
+    QColor bandOdd_;
+    QColor bandEven_;
+    int currentCol_ = 1;
+    int currentRow_ = 1;
+    QLineEdit *editor_ = nullptr;
+    int editCol_ = -1;
+    int editRow_ = -1;
+};
