@@ -1,0 +1,3 @@
+list(APPEND MV3SIM_MODEL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/converter_model.cpp
+)

@@ -1,0 +1,3 @@
+list(APPEND MV3SIM_SERVER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/sim_server.cpp
+)
