@@ -1,1 +1,327 @@
-// placeholder, filled in by its owner
+#include "app/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// '\r' counts as a blank so that a stray carriage return never ends up inside a name or value.
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// ASCII folding only: a Latin-1 or locale-aware fold would mangle the bytes of UTF-8 names.
+bool SameName(const QByteArray &bytes, qsizetype begin, qsizetype end, const QByteArray &name)
+{
+    if (end - begin != name.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (AsciiLower(bytes[begin + i]) != AsciiLower(name[i]))
+            return false;
+    }
+    return true;
+}
+
+struct Line {
+    enum Kind { Other, Section, Key };
+    qsizetype begin = 0;
+    qsizetype contentEnd = 0;   // where the line ending starts
+    qsizetype end = 0;          // past the line ending
+    Kind kind = Other;
+    qsizetype nameBegin = 0, nameEnd = 0;
+    qsizetype valueBegin = 0, valueEnd = 0;   // trimmed; an empty value sits after the blanks
+    bool HasEnding() const { return end != contentEnd; }
+};
+
+void Classify(const QByteArray &bytes, Line &line)
+{
+    qsizetype first = line.begin;
+    while (first < line.contentEnd && IsBlank(bytes[first]))
+        ++first;
+    if (first == line.contentEnd)
+        return;
+    const char lead = bytes[first];
+    if (lead == ';' || lead == '#')
+        return;
+    if (lead == '[') {
+        line.kind = Line::Section;
+        line.nameBegin = first + 1;
+        line.nameEnd = line.nameBegin;
+        while (line.nameEnd < line.contentEnd && bytes[line.nameEnd] != ']')
+            ++line.nameEnd;
+    } else {
+        qsizetype equals = first;
+        while (equals < line.contentEnd && bytes[equals] != '=')
+            ++equals;
+        if (equals == line.contentEnd)
+            return;
+        line.kind = Line::Key;
+        line.nameBegin = first;
+        line.nameEnd = equals;
+        line.valueBegin = equals + 1;
+        while (line.valueBegin < line.contentEnd && IsBlank(bytes[line.valueBegin]))
+            ++line.valueBegin;
+        line.valueEnd = line.contentEnd;
+        while (line.valueEnd > line.valueBegin && IsBlank(bytes[line.valueEnd - 1]))
+            --line.valueEnd;
+    }
+    while (line.nameBegin < line.nameEnd && IsBlank(bytes[line.nameBegin]))
+        ++line.nameBegin;
+    while (line.nameEnd > line.nameBegin && IsBlank(bytes[line.nameEnd - 1]))
+        --line.nameEnd;
+}
+
+qsizetype BomLength(const QByteArray &bytes)
+{
+    return bytes.startsWith(Utf8Bom) ? Utf8Bom.size() : 0;
+}
+
+std::vector<Line> SplitLines(const QByteArray &bytes)
+{
+    std::vector<Line> lines;
+    qsizetype pos = BomLength(bytes);
+    while (pos < bytes.size()) {
+        Line line;
+        line.begin = pos;
+        const qsizetype newline = bytes.indexOf('\n', pos);
+        if (newline < 0) {
+            line.contentEnd = line.end = bytes.size();
+        } else {
+            line.end = newline + 1;
+            line.contentEnd = (newline > pos && bytes[newline - 1] == '\r') ? newline - 1 : newline;
+        }
+        Classify(bytes, line);
+        lines.push_back(line);
+        pos = line.end;
+    }
+    return lines;
+}
+
+struct Lookup {
+    bool sectionFound = false;
+    int headerLine = -1;     // -1 with sectionFound: the unnamed part before the first header
+    int keyLine = -1;
+    int lastKeyLine = -1;
+};
+
+Lookup Find(const QByteArray &bytes, const std::vector<Line> &lines, const QByteArray &section,
+            const QByteArray &key)
+{
+    Lookup found;
+    bool inSection = section.isEmpty();
+    found.sectionFound = inSection;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const Line &line = lines[static_cast<size_t>(i)];
+        if (line.kind == Line::Section) {
+            if (inSection)
+                break;   // only the first matching section counts
+            if (SameName(bytes, line.nameBegin, line.nameEnd, section)) {
+                inSection = true;
+                found.sectionFound = true;
+                found.headerLine = i;
+            }
+        } else if (line.kind == Line::Key && inSection) {
+            if (found.keyLine < 0 && SameName(bytes, line.nameBegin, line.nameEnd, key))
+                found.keyLine = i;
+            found.lastKeyLine = i;
+        }
+    }
+    return found;
+}
+
+QByteArray PlatformLineEnding()
+{
+#ifdef Q_OS_WIN
+    return QByteArrayLiteral("\r\n");
+#else
+    return QByteArrayLiteral("\n");
+#endif
+}
+
+QByteArray DominantLineEnding(const std::vector<Line> &lines, const QByteArray &bytes)
+{
+    int crlf = 0;
+    int lf = 0;
+    for (const Line &line : lines) {
+        if (!line.HasEnding())
+            continue;
+        if (line.end - line.contentEnd == 2 && bytes[line.contentEnd] == '\r')
+            ++crlf;
+        else
+            ++lf;
+    }
+    if (crlf > lf)
+        return QByteArrayLiteral("\r\n");
+    if (lf > crlf)
+        return QByteArrayLiteral("\n");
+    return PlatformLineEnding();
+}
+
+QByteArray NameBytes(const QString &name)
+{
+    return name.trimmed().toUtf8();
+}
+
+} // namespace
+
+std::optional<int> ParseIniInteger(QStringView text)
+{
+    text = text.trimmed();
+    int base = 10;
+    bool negative = false;
+    qsizetype i = 0;
+    if (text.startsWith(u'$')) {
+        base = 16;
+        i = 1;
+    } else if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        i = 2;
+    } else if (text.startsWith(u'+') || text.startsWith(u'-')) {
+        negative = text.startsWith(u'-');
+        i = 1;
+    }
+    if (i >= text.size())
+        return std::nullopt;
+
+    constexpr int64_t limit = int64_t{std::numeric_limits<int>::max()} + 1;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > limit)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+bool IniFile::Load(const QString &path)
+{
+    error_.clear();
+    bytes_.clear();
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error_ = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error_ = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    bytes_ = std::move(data);
+    return true;
+}
+
+bool IniFile::Save(const QString &path)
+{
+    error_.clear();
+    if (path.isEmpty()) {
+        error_ = QStringLiteral("No file name was given.");
+        return false;
+    }
+    // No direct-write fallback: a file that cannot be replaced whole is not written at all.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes_);
+        if (file.commit())
+            return true;
+    }
+    error_ = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
+}
+
+std::optional<QString> IniFile::Value(const QString &section, const QString &key) const
+{
+    const std::vector<Line> lines = SplitLines(bytes_);
+    const Lookup found = Find(bytes_, lines, NameBytes(section), NameBytes(key));
+    if (found.keyLine < 0)
+        return std::nullopt;
+    const Line &line = lines[static_cast<size_t>(found.keyLine)];
+    return QString::fromUtf8(bytes_.mid(line.valueBegin, line.valueEnd - line.valueBegin));
+}
+
+QString IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    return Value(section, key).value_or(defaultValue);
+}
+
+int IniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const std::optional<QString> text = Value(section, key);
+    if (!text)
+        return defaultValue;
+    return ParseIniInteger(*text).value_or(defaultValue);
+}
+
+void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    const QByteArray sectionName = NameBytes(section);
+    const QByteArray keyName = NameBytes(key);
+    // A line break in a value would split the line and change the file's structure.
+    QByteArray text = value.toUtf8();
+    text.replace('\r', ' ').replace('\n', ' ');
+
+    const std::vector<Line> lines = SplitLines(bytes_);
+    const Lookup found = Find(bytes_, lines, sectionName, keyName);
+    if (found.keyLine >= 0) {
+        const Line &line = lines[static_cast<size_t>(found.keyLine)];
+        bytes_.replace(line.valueBegin, line.valueEnd - line.valueBegin, text);
+        return;
+    }
+
+    const QByteArray ending = DominantLineEnding(lines, bytes_);
+    const QByteArray keyLine = keyName + '=' + text + ending;
+    if (found.sectionFound) {
+        const int anchor = found.lastKeyLine >= 0 ? found.lastKeyLine : found.headerLine;
+        if (anchor < 0) {
+            bytes_.insert(BomLength(bytes_), keyLine);
+            return;
+        }
+        const Line &line = lines[static_cast<size_t>(anchor)];
+        qsizetype at = line.end;
+        if (!line.HasEnding()) {
+            bytes_.insert(at, ending);
+            at += ending.size();
+        }
+        bytes_.insert(at, keyLine);
+        return;
+    }
+
+    if (bytes_.size() > BomLength(bytes_) && !bytes_.endsWith('\n'))
+        bytes_.append(ending);
+    bytes_.append('[' + sectionName + ']' + ending + keyLine);
+}
+
+void IniFile::WriteInteger(const QString &section, const QString &key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}

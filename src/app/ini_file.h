@@ -11,7 +11,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <optional>
+
+// The integer rule of ReadInteger, shared with the IP text parser: trimmed decimal with an optional
+// sign, or hexadecimal with a "$" or "0x" prefix, within the 32-bit signed range.
+std::optional<int> ParseIniInteger(QStringView text);
 
 class IniFile {
 public:

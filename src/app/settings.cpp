@@ -1,1 +1,151 @@
-// placeholder, filled in by its owner
+#include "app/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "app/ini_file.h"
+
+namespace {
+
+const QString SerialSection = QStringLiteral("SERIAL");
+const QString ModbusSection = QStringLiteral("MODBUS");
+const QString EthernetSection = QStringLiteral("Ethernet");
+
+// The file keeps full integers; the record keeps their low 16 bits.
+int16_t Low16(int value)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+SerialParity ParseParity(const QString &text)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t == u"E" || t == u"EVEN" || t == u"2")
+        return SerialParity::Even;
+    if (t == u"O" || t == u"ODD" || t == u"1")
+        return SerialParity::Odd;
+    return SerialParity::None;
+}
+
+} // namespace
+
+QString IpToText(const std::array<uint8_t, 4> &ip)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(int{ip[0]}).arg(int{ip[1]}).arg(int{ip[2]}).arg(int{ip[3]});
+}
+
+std::array<QString, 4> TSettings::DefaultSerialDevices()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
+#else
+    return {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS2"),
+            QStringLiteral("/dev/ttyS3")};
+#endif
+}
+
+void TSettings::SetDefaults()
+{
+    ComIndex = 1;
+    LinkType = 0;
+    IpText = QString::fromLatin1(DefaultIpText);
+    ParseIpText();
+}
+
+void TSettings::Load(const QString &path)
+{
+    SetDefaults();
+    FilePath = path;
+
+    // A file that exists but cannot be read is treated like a missing one: defaults, no report.
+    IniFile ini;
+    ini.Load(path);
+
+    const int16_t comm = Low16(ini.ReadInteger(SerialSection, QStringLiteral("COMM"), 1));
+    const int comIndex = comm != 0 ? comm - 1 : 0;
+    // Outside COM1..COM4 there is no port to open: fall back to COM1; the next save corrects the file.
+    ComIndex = (comIndex >= 0 && comIndex <= 3) ? static_cast<int16_t>(comIndex) : int16_t{0};
+
+    Address = Low16(ini.ReadInteger(SerialSection, QStringLiteral("Adresas"), 254));
+    LinkType = Low16(ini.ReadInteger(ModbusSection, QStringLiteral("TIPAS"), 0)) != 0 ? 1 : 0;
+    IpText = ini.ReadString(EthernetSection, QStringLiteral("IP"), QString::fromLatin1(DefaultIpText));
+    ParseIpText();
+
+    const std::array<QString, 4> defaults = DefaultSerialDevices();
+    for (size_t i = 0; i < SerialDevices.size(); ++i) {
+        const QString device =
+            ini.ReadString(SerialSection, QStringLiteral("COM%1").arg(i + 1), QString()).trimmed();
+        SerialDevices[i] = device.isEmpty() ? defaults[i] : device;
+    }
+    const int baud = ini.ReadInteger(SerialSection, QStringLiteral("Greitis"), 9600);
+    SerialBaudRate = baud > 0 ? baud : 9600;
+    SerialLineParity = ParseParity(ini.ReadString(SerialSection, QStringLiteral("Paritetas"), QString()));
+    const int port = ini.ReadInteger(EthernetSection, QStringLiteral("Portas"), 502);
+    TcpPort = (port >= 1 && port <= 65535) ? static_cast<uint16_t>(port) : uint16_t{502};
+}
+
+void TSettings::ParseIpText()
+{
+    Ip.fill(0);
+    const QStringView text(IpText);
+    const qsizetype length = text.size();
+    qsizetype start = 0;
+    qsizetype j = 0;
+    size_t octet = 0;
+    for (;;) {
+        while (j < length && text[j] != u'.' && text[j] != u',')
+            ++j;
+        if (octet < Ip.size()) {
+            const int value = ParseIniInteger(text.mid(start, j - start)).value_or(0);
+            Ip[octet] = static_cast<uint8_t>(value & 0xFF);
+            ++octet;
+        }
+        ++j;
+        start = j;
+        if (j >= length)
+            break;
+    }
+}
+
+bool TSettings::SaveTo(const QString &path, QString *errorText)
+{
+    IpText = IpToText(Ip);
+
+    IniFile ini;
+    if (!ini.Load(path)) {
+        // Writing now would throw away whatever the unreadable file holds.
+        if (errorText)
+            *errorText = ini.errorString();
+        return false;
+    }
+    const QByteArray before = ini.Bytes();
+    ini.WriteInteger(SerialSection, QStringLiteral("COMM"), ComIndex + 1);
+    ini.WriteInteger(SerialSection, QStringLiteral("Adresas"), Address);
+    ini.WriteInteger(ModbusSection, QStringLiteral("TIPAS"), LinkType != 0 ? 1 : 0);
+    ini.WriteString(EthernetSection, QStringLiteral("IP"), IpText);
+
+    // Nothing to change: leave the file alone, so a read-only install does not complain at every close.
+    if (ini.Bytes() == before)
+        return true;
+    if (!ini.Save(path)) {
+        if (errorText)
+            *errorText = ini.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TSettings::Save(QString *errorText)
+{
+    return SaveTo(FilePath, errorText);
+}
+
+QString TSettings::ProgramDirectory()
+{
+    const QString directory =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    QString native = QDir::toNativeSeparators(directory);
+    if (!native.endsWith(QDir::separator()))
+        native += QDir::separator();
+    return native;
+}

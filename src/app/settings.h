@@ -31,10 +31,13 @@ public:
     uint16_t TcpPort = 502;
 
     void SetDefaults();               // COM2, RTU, the default address text and its octets
-    void Load(const QString &path);   // missing file or key: the key's default
+    // Missing file or key: the key's default. A "COMM" that names none of COM1..COM4 gives COM1
+    // (the next save writes that back).
+    void Load(const QString &path);
     void ParseIpText();               // IpText -> Ip
     // Writes "COMM", "Adresas", "TIPAS" and "IP" (IpText rebuilt from Ip first). False with
-    // errorText when the file cannot be written; the file on disk is then unchanged.
+    // errorText when the file cannot be written; the file on disk is then unchanged. A file that
+    // already holds these values is not rewritten.
     bool SaveTo(const QString &path, QString *errorText = nullptr);
     bool Save(QString *errorText = nullptr);
     static QString ProgramDirectory(); // the executable's directory with a trailing separator

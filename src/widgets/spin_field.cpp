@@ -1,1 +1,20 @@
-// placeholder, filled in by its owner
+#include "widgets/spin_field.h"
+
+#include <algorithm>
+#include <cmath>
+
+TSpinField::TSpinField(int minimum, int maximum, int value, QWidget *parent) : QSpinBox(parent)
+{
+    setRange(minimum, maximum);
+    QSpinBox::setValue(value);
+    connect(this, &QSpinBox::valueChanged, this, [this](int) { emit Change(this); });
+}
+
+void TSpinField::SetValue(double value)
+{
+    if (std::isnan(value))
+        return;
+    // Clamp as a double first so that a huge value cannot overflow the conversion.
+    const double clamped = std::clamp(std::trunc(value), double(minimum()), double(maximum()));
+    setValue(int(clamped));
+}

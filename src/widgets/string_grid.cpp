@@ -1,1 +1,808 @@
-// placeholder, filled in by its owner
+#include "widgets/string_grid.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDefaultColWidth = 64;
+constexpr int kPadX = 3;
+constexpr int kPadY = 2;
+
+// Rejects any keystroke that is not a digit: no sign and no separator.
+class DigitsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (QChar c : input) {
+            if (c < u'0' || c > u'9')
+                return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+// Turns letters to upper case as they are typed.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+bool AllDigits(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Resets a flag however the scope is left; handlers may throw through the grid.
+struct FlagGuard {
+    bool &flag;
+    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+
+QColor Blend(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
+                            float(a.blueF() * (1 - t) + b.blueF() * t));
+}
+
+} // namespace
+
+TAdvStringGrid::TAdvStringGrid(int colCount, int rowCount, QWidget *parent)
+    : QAbstractScrollArea(parent),
+      colCount_(std::max(0, colCount)),
+      rowCount_(std::max(0, rowCount)),
+      cells_(size_t(colCount_) * size_t(rowCount_)),
+      colWidths_(size_t(colCount_), kDefaultColWidth)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    // Vertical scrolling goes by whole rows, so no row hides half under the header.
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(kDefaultColWidth / 2);
+    digitsValidator_ = new DigitsValidator(this);
+    upperValidator_ = new UpperCaseValidator(this);
+    UpdateScrollBars();
+}
+
+TAdvStringGrid::~TAdvStringGrid() = default;
+
+// ---- Cells ----
+
+void TAdvStringGrid::SetRowCountEx(int rowCount)
+{
+    rowCount = std::max(0, rowCount);
+    if (rowCount == rowCount_)
+        return;
+    if (editing_ && editRow_ >= rowCount)
+        CloseEditor();
+    // Row-major storage: rows that remain keep their place, new rows come empty.
+    cells_.resize(size_t(colCount_) * size_t(rowCount));
+    if (rowCount < rowCount_) {
+        for (size_t i = size_t(colCount_) * size_t(rowCount); i < cells_.size(); ++i)
+            cells_[i].clear();
+    }
+    rowCount_ = rowCount;
+    currentRow_ = std::clamp(currentRow_, 1, std::max(1, rowCount_ - 1));
+    UpdateScrollBars();
+    PlaceEditor();
+    ScheduleRepaint();
+}
+
+void TAdvStringGrid::SetColCount(int colCount)
+{
+    colCount = std::max(0, colCount);
+    if (colCount == colCount_)
+        return;
+    if (editing_ && editCol_ >= colCount)
+        CloseEditor();
+    std::vector<QString> cells(size_t(colCount) * size_t(rowCount_));
+    const int keep = std::min(colCount, colCount_);
+    for (int r = 0; r < rowCount_; ++r) {
+        for (int c = 0; c < keep; ++c)
+            cells[size_t(r) * size_t(colCount) + size_t(c)] = std::move(cells_[size_t(r) * size_t(colCount_) + size_t(c)]);
+    }
+    cells_ = std::move(cells);
+    colWidths_.resize(size_t(colCount), kDefaultColWidth);
+    colCount_ = colCount;
+    currentCol_ = std::clamp(currentCol_, 1, std::max(1, colCount_ - 1));
+    UpdateScrollBars();
+    PlaceEditor();
+    ScheduleRepaint();
+}
+
+void TAdvStringGrid::SetCellEx(int col, int row, const QString &text)
+{
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
+        return;
+    QString &cell = cells_[size_t(row) * size_t(colCount_) + size_t(col)];
+    if (cell == text)
+        return;
+    cell = text;
+    ScheduleRepaint();
+}
+
+QString TAdvStringGrid::GetCellEx(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
+        return QString();
+    return cells_[size_t(row) * size_t(colCount_) + size_t(col)];
+}
+
+void TAdvStringGrid::ClearRowCells(int firstCol, int row, int count)
+{
+    if (row < 0 || row >= rowCount_ || count <= 0)
+        return;
+    const int from = std::max(0, firstCol);
+    const int to = int(std::min<qint64>(qint64(firstCol) + count, colCount_));
+    for (int c = from; c < to; ++c)
+        SetCellEx(c, row, QString());
+}
+
+// ---- Properties ----
+
+void TAdvStringGrid::SetColWidth(int col, int width)
+{
+    if (col < 0 || col >= colCount_)
+        return;
+    colWidths_[size_t(col)] = std::max(0, width);
+    UpdateScrollBars();
+    PlaceEditor();
+    ScheduleRepaint();
+}
+
+int TAdvStringGrid::ColWidth(int col) const
+{
+    return col >= 0 && col < colCount_ ? colWidths_[size_t(col)] : 0;
+}
+
+void TAdvStringGrid::SetDefaultRowHeight(int height)
+{
+    defaultRowHeight_ = std::max(1, height);
+    UpdateScrollBars();
+    PlaceEditor();
+    ScheduleRepaint();
+}
+
+void TAdvStringGrid::SetHeaderRowHeight(int height)
+{
+    headerRowHeight_ = std::max(0, height);
+    UpdateScrollBars();
+    PlaceEditor();
+    ScheduleRepaint();
+}
+
+void TAdvStringGrid::SetEditingAllowed(bool allowed)
+{
+    editingAllowed_ = allowed;
+    if (!allowed && editing_)
+        CloseEditor();
+}
+
+void TAdvStringGrid::SetWordWrap(bool wrap)
+{
+    wordWrap_ = wrap;
+    ScheduleRepaint();
+}
+
+void TAdvStringGrid::SetVerticalAlignmentTop(bool top)
+{
+    topAligned_ = top;
+    ScheduleRepaint();
+}
+
+void TAdvStringGrid::SetHeaderColor(const QColor &color)
+{
+    headerColor_ = color;
+    ScheduleRepaint();
+}
+
+void TAdvStringGrid::SetBanding(bool on, const QColor &odd, const QColor &even)
+{
+    banding_ = on;
+    bandOdd_ = odd;
+    bandEven_ = even;
+    ScheduleRepaint();
+}
+
+void TAdvStringGrid::SetShowVerticalScrollBarOnly(bool only)
+{
+    setHorizontalScrollBarPolicy(only ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (only)
+        horizontalScrollBar()->setValue(0);
+}
+
+// ---- Events to the window ----
+
+TEditorType TAdvStringGrid::EditorTypeFor(int col, int row)
+{
+    TEditorType type = edNormal;
+    if (OnGetEditorType)
+        OnGetEditorType(this, col, row, type);
+    return type;
+}
+
+Qt::Alignment TAdvStringGrid::HorizontalAlignmentFor(int row, int col)
+{
+    Qt::Alignment h, v;
+    CellAlignment(row, col, &h, &v);
+    return h;
+}
+
+void TAdvStringGrid::CellAlignment(int row, int col, Qt::Alignment *h, Qt::Alignment *v)
+{
+    Qt::Alignment hAlign = Qt::AlignLeft;
+    Qt::Alignment vAlign = topAligned_ ? Qt::AlignTop : Qt::AlignVCenter;
+    if (OnGetAlignment)
+        OnGetAlignment(this, row, col, hAlign, vAlign);
+    *h = hAlign & Qt::AlignHorizontal_Mask;
+    *v = vAlign & Qt::AlignVertical_Mask;
+    if (!*h)
+        *h = Qt::AlignLeft;
+    if (!*v)
+        *v = Qt::AlignVCenter;
+}
+
+bool TAdvStringGrid::CanEdit(int col, int row)
+{
+    if (!editingAllowed_ || col < 1 || row < 1 || col >= colCount_ || row >= rowCount_)
+        return false;
+    bool canEdit = true;
+    if (OnCanEditCell)
+        OnCanEditCell(this, row, col, canEdit);
+    return canEdit;
+}
+
+// ---- Editing ----
+
+bool TAdvStringGrid::CommitEdit(int col, int row, const QString &typedText)
+{
+    if (!CanEdit(col, row))
+        return false;
+    QString text = typedText;
+    switch (EditorTypeFor(col, row)) {
+    case edPositiveNumeric:
+        if (!AllDigits(text))
+            return false;
+        break;
+    case edUpperCase:
+        text = text.toUpper();
+        break;
+    case edNormal:
+        break;
+    }
+    bool valid = true;
+    if (OnCellValidate)
+        OnCellValidate(this, col, row, text, valid);
+    if (!valid)
+        return false;
+    // The handler may have rebuilt the grid without this cell.
+    if (col >= colCount_ || row >= rowCount_)
+        return false;
+    SetCellEx(col, row, text);
+    return true;
+}
+
+bool TAdvStringGrid::StartEditing(int col, int row)
+{
+    if (editing_) {
+        if (col == editCol_ && row == editRow_)
+            return true;
+        if (!FinishEditing(true))
+            return false;
+    }
+    if (!CanEdit(col, row))
+        return false;
+    if (col != currentCol_ || row != currentRow_) {
+        currentCol_ = col;
+        currentRow_ = row;
+        ScheduleRepaint();
+    }
+    EnsureVisible(col, row);
+
+    if (!editor_) {
+        editor_ = new QLineEdit(viewport());
+        editor_->setFrame(false);
+        editor_->installEventFilter(this);
+        editor_->hide();
+    }
+    switch (EditorTypeFor(col, row)) {
+    case edPositiveNumeric:
+        editor_->setValidator(digitsValidator_);
+        break;
+    case edUpperCase:
+        editor_->setValidator(upperValidator_);
+        break;
+    case edNormal:
+        editor_->setValidator(nullptr);
+        break;
+    }
+    editor_->setAlignment(HorizontalAlignmentFor(row, col) | Qt::AlignVCenter);
+    // setText bypasses the validator, so a stored text the editor kind would not admit still shows.
+    editor_->setText(GetCellEx(col, row));
+    editCol_ = col;
+    editRow_ = row;
+    editing_ = true;
+    PlaceEditor();
+    editor_->show();
+    editor_->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool TAdvStringGrid::IsEditing() const
+{
+    return editing_;
+}
+
+QLineEdit *TAdvStringGrid::Editor() const
+{
+    return editing_ ? editor_ : nullptr;
+}
+
+bool TAdvStringGrid::FinishEditing(bool commit)
+{
+    if (!editing_)
+        return true;
+    // A message box shown by the validate handler takes the focus away from the editor; that
+    // focus change must not commit a second time.
+    if (committing_)
+        return false;
+    if (commit) {
+        bool accepted;
+        {
+            FlagGuard guard(committing_);
+            accepted = CommitEdit(editCol_, editRow_, editor_->text());
+        }
+        if (!editing_)
+            return accepted; // the handler rebuilt the grid and the edited cell went away
+        if (!accepted) {
+            // Keep the operator's text in the editor so it can be corrected.
+            if (editor_->isVisible())
+                editor_->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    CloseEditor();
+    return true;
+}
+
+void TAdvStringGrid::CloseEditor()
+{
+    if (!editing_)
+        return;
+    editing_ = false;
+    editCol_ = -1;
+    editRow_ = -1;
+    const bool hadFocus = editor_->hasFocus();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+    // Hidden, not deleted: the close may happen inside one of the editor's own events.
+    editor_->hide();
+    ScheduleRepaint();
+}
+
+void TAdvStringGrid::PlaceEditor()
+{
+    if (editing_)
+        editor_->setGeometry(CellRect(editCol_, editRow_).adjusted(0, 0, -1, -1));
+}
+
+// ---- Current cell and navigation ----
+
+void TAdvStringGrid::SetCurrentCell(int col, int row)
+{
+    if (colCount_ < 2 || rowCount_ < 2)
+        return;
+    col = std::clamp(col, 1, colCount_ - 1);
+    row = std::clamp(row, 1, rowCount_ - 1);
+    if (editing_ && (col != editCol_ || row != editRow_) && !FinishEditing(true))
+        return;
+    if (col != currentCol_ || row != currentRow_) {
+        currentCol_ = col;
+        currentRow_ = row;
+        ScheduleRepaint();
+    }
+    EnsureVisible(col, row);
+}
+
+int TAdvStringGrid::VisibleDataRows() const
+{
+    return std::max(1, (viewport()->height() - headerRowHeight_) / defaultRowHeight_);
+}
+
+int TAdvStringGrid::VOffset() const
+{
+    return verticalScrollBar()->value() * defaultRowHeight_;
+}
+
+void TAdvStringGrid::EnsureVisible(int col, int row)
+{
+    if (row >= 1) {
+        QScrollBar *vbar = verticalScrollBar();
+        const int rows = VisibleDataRows();
+        if (row - 1 < vbar->value())
+            vbar->setValue(row - 1);
+        else if (row - 1 >= vbar->value() + rows)
+            vbar->setValue(row - rows);
+    }
+    if (col >= 1 && horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        const int left = ColLeft(col) - ColWidth(0);
+        const int area = std::max(0, viewport()->width() - ColWidth(0));
+        QScrollBar *hbar = horizontalScrollBar();
+        if (left < hbar->value())
+            hbar->setValue(left);
+        else if (left + ColWidth(col) > hbar->value() + area)
+            hbar->setValue(std::min(left, left + ColWidth(col) - area));
+    }
+}
+
+// ---- Geometry ----
+
+int TAdvStringGrid::RowHeight(int row) const
+{
+    return row == 0 ? headerRowHeight_ : defaultRowHeight_;
+}
+
+int TAdvStringGrid::RowTop(int row) const
+{
+    return row <= 0 ? 0 : headerRowHeight_ + (row - 1) * defaultRowHeight_;
+}
+
+int TAdvStringGrid::ColLeft(int col) const
+{
+    int x = 0;
+    for (int c = 0; c < col && c < colCount_; ++c)
+        x += colWidths_[size_t(c)];
+    return x;
+}
+
+QRect TAdvStringGrid::CellRect(int col, int row) const
+{
+    const int x = col == 0 ? 0 : ColLeft(col) - horizontalScrollBar()->value();
+    const int y = row == 0 ? 0 : RowTop(row) - VOffset();
+    return QRect(x, y, ColWidth(col), RowHeight(row));
+}
+
+bool TAdvStringGrid::CellAt(const QPoint &pos, int *col, int *row) const
+{
+    if (pos.x() < 0 || pos.y() < 0 || colCount_ == 0 || rowCount_ == 0)
+        return false;
+    int r;
+    if (pos.y() < headerRowHeight_)
+        r = 0;
+    else
+        r = 1 + (pos.y() - headerRowHeight_ + VOffset()) / defaultRowHeight_;
+    if (r >= rowCount_)
+        return false;
+    int c = -1;
+    if (pos.x() < colWidths_[0]) {
+        c = 0;
+    } else {
+        const int x = pos.x() + horizontalScrollBar()->value();
+        int left = colWidths_[0];
+        for (int i = 1; i < colCount_; ++i) {
+            if (x < left + colWidths_[size_t(i)]) {
+                c = i;
+                break;
+            }
+            left += colWidths_[size_t(i)];
+        }
+    }
+    if (c < 0)
+        return false;
+    *col = c;
+    *row = r;
+    return true;
+}
+
+void TAdvStringGrid::UpdateScrollBars()
+{
+    const QSize vp = viewport()->size();
+    const int fixedW = ColWidth(0);
+    int dataW = 0;
+    for (int c = 1; c < colCount_; ++c)
+        dataW += colWidths_[size_t(c)];
+    const int areaW = std::max(0, vp.width() - fixedW);
+
+    QScrollBar *vbar = verticalScrollBar();
+    const int rows = VisibleDataRows();
+    vbar->setPageStep(rows);
+    vbar->setRange(0, std::max(0, rowCount_ - 1 - rows));
+    QScrollBar *hbar = horizontalScrollBar();
+    hbar->setPageStep(std::max(1, areaW));
+    hbar->setRange(0, horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : std::max(0, dataW - areaW));
+}
+
+QSize TAdvStringGrid::sizeHint() const
+{
+    const int frame = 2 * frameWidth();
+    int w = 0;
+    for (int c = 0; c < colCount_; ++c)
+        w += colWidths_[size_t(c)];
+    const int rows = std::clamp(rowCount_ - 1, 0, 10);
+    const int h = (rowCount_ > 0 ? headerRowHeight_ : 0) + rows * defaultRowHeight_;
+    const int sb = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(std::min(w + frame + sb, 1000), std::min(h + frame, 700));
+}
+
+// ---- Painting ----
+
+void TAdvStringGrid::ScheduleRepaint()
+{
+    if (repaintPending_)
+        return;
+    repaintPending_ = true;
+    viewport()->update();
+}
+
+QColor TAdvStringGrid::CellBackground(int col, int row) const
+{
+    if (row == 0 || col == 0)
+        return headerColor_;
+    if (col == currentCol_ && row == currentRow_) {
+        const QColor hl = palette().color(QPalette::Highlight);
+        return hasFocus() || editing_ ? hl : Blend(palette().color(QPalette::Base), hl, 0.3);
+    }
+    if (banding_) {
+        const QColor &band = row % 2 == 1 ? bandOdd_ : bandEven_;
+        if (band.isValid())
+            return band;
+    }
+    return palette().color(QPalette::Base);
+}
+
+void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
+{
+    const bool fixed = row == 0 || col == 0;
+    p.fillRect(rect, CellBackground(col, row));
+    p.setPen(fixed ? QColor(160, 150, 140) : QColor(214, 214, 214));
+    p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+
+    const QString &text = cells_[size_t(row) * size_t(colCount_) + size_t(col)];
+    if (text.isEmpty())
+        return;
+    Qt::Alignment h, v;
+    CellAlignment(row, col, &h, &v);
+    const bool current = !fixed && col == currentCol_ && row == currentRow_ && (hasFocus() || editing_);
+    p.setPen(palette().color(current ? QPalette::HighlightedText : QPalette::Text));
+    int flags = (h | v).toInt();
+    const QRect textRect = rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1);
+    // The header row is made tall for two-line captions, so it wraps whatever the data cells do.
+    // A cell with room for one line only does not wrap: a clipped line reads better than a
+    // second line cut in half.
+    if ((wordWrap_ || row == 0) && textRect.height() >= 2 * lineSpacing_)
+        flags |= Qt::TextWordWrap;
+    p.drawText(textRect, flags, text);
+}
+
+void TAdvStringGrid::paintEvent(QPaintEvent *)
+{
+    repaintPending_ = false;
+    if (colCount_ == 0 || rowCount_ == 0)
+        return;
+    QPainter p(viewport());
+    lineSpacing_ = p.fontMetrics().lineSpacing();
+    const int vpW = viewport()->width();
+    const int vpH = viewport()->height();
+    const int hOff = horizontalScrollBar()->value();
+    const int vOff = VOffset();
+    const int fixedW = colWidths_[0];
+    const int headerH = headerRowHeight_;
+
+    // Data rows and scrollable columns that reach into the viewport.
+    const int firstRow = 1 + vOff / defaultRowHeight_;
+    int lastRow = firstRow;
+    while (lastRow + 1 < rowCount_ && RowTop(lastRow + 1) - vOff < vpH)
+        ++lastRow;
+    lastRow = std::min(lastRow, rowCount_ - 1);
+    int firstCol = 1;
+    int firstLeft = fixedW - hOff;
+    while (firstCol < colCount_ && firstLeft + colWidths_[size_t(firstCol)] <= fixedW) {
+        firstLeft += colWidths_[size_t(firstCol)];
+        ++firstCol;
+    }
+
+    auto forEachCol = [&](int row, int y, int height) {
+        int x = firstLeft;
+        for (int c = firstCol; c < colCount_ && x < vpW; ++c) {
+            DrawCell(p, c, row, QRect(x, y, colWidths_[size_t(c)], height));
+            x += colWidths_[size_t(c)];
+        }
+    };
+
+    // Scrolling body first, then the fixed row and column over it.
+    p.setClipRect(QRect(fixedW, headerH, vpW - fixedW, vpH - headerH));
+    for (int r = firstRow; r <= lastRow; ++r)
+        forEachCol(r, RowTop(r) - vOff, defaultRowHeight_);
+
+    p.setClipRect(QRect(fixedW, 0, vpW - fixedW, headerH));
+    forEachCol(0, 0, headerH);
+
+    p.setClipRect(QRect(0, headerH, fixedW, vpH - headerH));
+    for (int r = firstRow; r <= lastRow; ++r)
+        DrawCell(p, 0, r, QRect(0, RowTop(r) - vOff, fixedW, defaultRowHeight_));
+
+    p.setClipping(false);
+    DrawCell(p, 0, 0, QRect(0, 0, fixedW, headerH));
+}
+
+void TAdvStringGrid::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+    PlaceEditor();
+}
+
+void TAdvStringGrid::scrollContentsBy(int, int)
+{
+    // The fixed row and column stay put, so the viewport cannot simply be shifted.
+    PlaceEditor();
+    viewport()->update();
+}
+
+// ---- Mouse and keyboard ----
+
+void TAdvStringGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    int col, row;
+    if (!CellAt(event->position().toPoint(), &col, &row) || col == 0 || row == 0)
+        return;
+    if (editing_ && col == editCol_ && row == editRow_)
+        return;
+    SetCurrentCell(col, row);
+}
+
+void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    int col, row;
+    if (!CellAt(event->position().toPoint(), &col, &row) || col == 0 || row == 0)
+        return;
+    SetCurrentCell(col, row);
+    if (currentCol_ == col && currentRow_ == row)
+        StartEditing(col, row);
+}
+
+void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (editing_) {
+        // The grid took the focus while an edit is pending (a click next to a refused edit):
+        // the keys belong to the editor.
+        editor_->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(editor_, event);
+        return;
+    }
+    if (colCount_ < 2 || rowCount_ < 2) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int lastCol = colCount_ - 1;
+    const int lastRow = rowCount_ - 1;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        SetCurrentCell(currentCol_ - 1, currentRow_);
+        return;
+    case Qt::Key_Right:
+        SetCurrentCell(currentCol_ + 1, currentRow_);
+        return;
+    case Qt::Key_Up:
+        SetCurrentCell(currentCol_, currentRow_ - 1);
+        return;
+    case Qt::Key_Down:
+        SetCurrentCell(currentCol_, currentRow_ + 1);
+        return;
+    case Qt::Key_PageUp:
+        SetCurrentCell(currentCol_, currentRow_ - VisibleDataRows());
+        return;
+    case Qt::Key_PageDown:
+        SetCurrentCell(currentCol_, currentRow_ + VisibleDataRows());
+        return;
+    case Qt::Key_Home:
+        SetCurrentCell(1, ctrl ? 1 : currentRow_);
+        return;
+    case Qt::Key_End:
+        SetCurrentCell(lastCol, ctrl ? lastRow : currentRow_);
+        return;
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (StartEditing(currentCol_, currentRow_))
+            return;
+        break;
+    default:
+        break;
+    }
+    const QString typed = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && !typed.isEmpty() && typed.at(0).isPrint() && editingAllowed_) {
+        if (StartEditing(currentCol_, currentRow_)) {
+            // Typing replaces the cell's text, filtered by the editor kind like any keystroke.
+            editor_->clear();
+            editor_->insert(typed);
+        }
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool TAdvStringGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != editor_ || !editing_)
+        return QAbstractScrollArea::eventFilter(watched, event);
+
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int col = editCol_;
+        const int row = editRow_;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            FinishEditing(true);
+            return true;
+        case Qt::Key_Escape:
+            FinishEditing(false);
+            return true;
+        case Qt::Key_Tab:
+            if (FinishEditing(true))
+                SetCurrentCell(col + 1, row);
+            return true;
+        case Qt::Key_Backtab:
+            if (FinishEditing(true))
+                SetCurrentCell(col - 1, row);
+            return true;
+        case Qt::Key_Up:
+            if (FinishEditing(true))
+                SetCurrentCell(col, row - 1);
+            return true;
+        case Qt::Key_Down:
+            if (FinishEditing(true))
+                SetCurrentCell(col, row + 1);
+            return true;
+        case Qt::Key_PageUp:
+            if (FinishEditing(true))
+                SetCurrentCell(col, row - VisibleDataRows());
+            return true;
+        case Qt::Key_PageDown:
+            if (FinishEditing(true))
+                SetCurrentCell(col, row + VisibleDataRows());
+            return true;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // Keep Escape and Enter from window shortcuts while editing.
+        const int k = static_cast<QKeyEvent *>(event)->key();
+        if (k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // Leaving the editor for another control commits, as moving to another cell does. A
+        // click in the grid itself is handled by the grid's mouse handler, and a window losing
+        // activation (a message box opening) is no reason to commit.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        const QWidget *next = QApplication::focusWidget();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != this)
+            FinishEditing(true);
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}

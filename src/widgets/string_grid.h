@@ -18,6 +18,8 @@
 #include <vector>
 
 class QLineEdit;
+class QPainter;
+class QValidator;
 
 enum TEditorType { edNormal, edPositiveNumeric, edUpperCase };
 
@@ -95,6 +97,13 @@ private:
     void EnsureVisible(int col, int row);
     bool CanEdit(int col, int row);
     bool FinishEditing(bool commit);
+    void CloseEditor();
+    void PlaceEditor();
+    int VisibleDataRows() const;                 // whole data rows that fit the viewport
+    int VOffset() const;                         // vertical scroll in pixels (it moves by rows)
+    void CellAlignment(int row, int col, Qt::Alignment *h, Qt::Alignment *v);
+    void DrawCell(QPainter &p, int col, int row, const QRect &rect);
+    QColor CellBackground(int col, int row) const;
 
     int colCount_;
     int rowCount_;
@@ -106,13 +115,18 @@ private:
     bool wordWrap_ = false;
     bool topAligned_ = false;
     bool repaintPending_ = false;
+    int lineSpacing_ = 0;                        // of the font, taken when painting starts
     QColor headerColor_ = QColor(239, 227, 214);
     bool banding_ = false;
     QColor bandOdd_;
     QColor bandEven_;
     int currentCol_ = 1;
     int currentRow_ = 1;
-    QLineEdit *editor_ = nullptr;
+    QLineEdit *editor_ = nullptr;                // created once, shown while editing
+    bool editing_ = false;
+    bool committing_ = false;
     int editCol_ = -1;
     int editRow_ = -1;
+    QValidator *digitsValidator_ = nullptr;
+    QValidator *upperValidator_ = nullptr;
 };

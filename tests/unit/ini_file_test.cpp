@@ -1,0 +1,252 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/ini_file.h"
+
+namespace {
+
+const QString Missing = QStringLiteral("<missing>");
+
+QString ValueOrMissing(const IniFile &ini, const QString &section, const QString &key)
+{
+    return ini.Value(section, key).value_or(Missing);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<unreadable>");
+    return file.readAll();
+}
+
+QString Fixture(const QString &name)
+{
+    return qEnvironmentVariable("MV3_FIXTURES") + QStringLiteral("/settings/") + name;
+}
+
+QByteArray PlatformEnding()
+{
+#ifdef Q_OS_WIN
+    return QByteArrayLiteral("\r\n");
+#else
+    return QByteArrayLiteral("\n");
+#endif
+}
+
+} // namespace
+
+class IniFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsHandEditedFile_data();
+    void readsHandEditedFile();
+    void writesHandEditedFileByteForByte();
+    void firstSectionAndFirstKeyWin();
+    void placesEditsAndNewLines_data();
+    void placesEditsAndNewLines();
+    void parsesIntegers_data();
+    void parsesIntegers();
+    void missingFileLoadsEmpty();
+    void failedSaveLeavesNothingBehind();
+};
+
+void IniFileTest::readsHandEditedFile_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("indented, padded") << "SERIAL" << "adresas" << "17";
+    QTest::newRow("commented-out key ignored") << "Serial" << "COMM" << "2";
+    QTest::newRow("UTF-8 value") << "serial" << "Pastaba" << QString::fromUtf8("ąčę palikti");
+    QTest::newRow("unknown section") << "VARTOTOJO" << "raktas" << QString::fromUtf8("reikšmė");
+    QTest::newRow("tabs around =, first key wins") << "modbus" << "tipas" << "0";
+    QTest::newRow("last line without ending") << "Ethernet" << "IP" << "10.0.0.7";
+    QTest::newRow("comment is not a key") << "serial" << "; komentaras" << Missing;
+    QTest::newRow("key of another section") << "MODBUS" << "COMM" << Missing;
+    QTest::newRow("missing section") << "Papildoma" << "Pavadinimas" << Missing;
+}
+
+void IniFileTest::readsHandEditedFile()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    IniFile ini;
+    QVERIFY2(ini.Load(Fixture(QStringLiteral("hand_edited.ini"))), qPrintable(ini.errorString()));
+    QCOMPARE(ValueOrMissing(ini, section, key), expected);
+}
+
+// Changed values only, in place; a missing key after its section's last key line (also when that
+// line is the file's unterminated last line); a missing section at the end; CRLF for new lines.
+void IniFileTest::writesHandEditedFileByteForByte()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(QFile::copy(Fixture(QStringLiteral("hand_edited.ini")), path));
+
+    IniFile ini;
+    QVERIFY2(ini.Load(path), qPrintable(ini.errorString()));
+    ini.WriteInteger(QStringLiteral("SERIAL"), QStringLiteral("COMM"), 4);
+    ini.WriteInteger(QStringLiteral("SERIAL"), QStringLiteral("Adresas"), 300);
+    ini.WriteInteger(QStringLiteral("SERIAL"), QStringLiteral("Greitis"), 19200);
+    ini.WriteInteger(QStringLiteral("MODBUS"), QStringLiteral("TIPAS"), 1);
+    ini.WriteString(QStringLiteral("Ethernet"), QStringLiteral("IP"), QStringLiteral("192.168.1.20"));
+    ini.WriteString(QStringLiteral("Papildoma"), QStringLiteral("Pavadinimas"), QString::fromUtf8("Šiluma"));
+    ini.WriteInteger(QStringLiteral("Ethernet"), QStringLiteral("Portas"), 1502);
+    QVERIFY2(ini.Save(path), qPrintable(ini.errorString()));
+
+    QCOMPARE(ReadAll(path), ReadAll(Fixture(QStringLiteral("hand_edited_expected.ini"))));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("konfig.ini")});
+}
+
+void IniFileTest::firstSectionAndFirstKeyWin()
+{
+    IniFile ini;
+    ini.SetBytes("[A]\nk=1\nK=2\n[b]\nk=5\n[a]\nk=3\nx=9\n");
+    QCOMPARE(ValueOrMissing(ini, "a", "K"), QStringLiteral("1"));
+    QCOMPARE(ValueOrMissing(ini, "A", "x"), Missing);   // only in the repeated section
+
+    ini.WriteString("a", "k", "7");
+    ini.WriteString("A", "x", "8");
+    QCOMPARE(ini.Bytes(), QByteArray("[A]\nk=7\nK=2\nx=8\n[b]\nk=5\n[a]\nk=3\nx=9\n"));
+}
+
+void IniFileTest::placesEditsAndNewLines_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray eol = PlatformEnding();
+    QTest::newRow("empty file") << QByteArray() << "S" << "k" << "1" << "[S]" + eol + "k=1" + eol;
+    QTest::newRow("BOM only") << QByteArray("\xEF\xBB\xBF") << "S" << "k" << "1"
+                              << "\xEF\xBB\xBF[S]" + eol + "k=1" + eol;
+    QTest::newRow("empty value, no spaces") << QByteArray("[S]\nk=\n") << "S" << "k" << "5"
+                                            << QByteArray("[S]\nk=5\n");
+    QTest::newRow("empty value, blanks kept") << QByteArray("[S]\r\nk =  \r\n") << "S" << "k" << "5"
+                                              << QByteArray("[S]\r\nk =  5\r\n");
+    QTest::newRow("longer value, trailing tab kept") << QByteArray("[S]\nk=1\t\n") << "S" << "k" << "12345"
+                                                     << QByteArray("[S]\nk=12345\t\n");
+    QTest::newRow("line break in value flattened") << QByteArray("[S]\nk=1\n") << "S" << "k" << "a\r\nb"
+                                                   << QByteArray("[S]\nk=a  b\n");
+    QTest::newRow("section without keys, header unterminated")
+        << QByteArray("[S]") << "s" << "k" << "1" << QByteArray("[S]" + eol + "k=1" + eol);
+    QTest::newRow("new key before blank line and comment")
+        << QByteArray("[S]\na=1\n\n; next\n[T]\n") << "S" << "b" << "2"
+        << QByteArray("[S]\na=1\nb=2\n\n; next\n[T]\n");
+    QTest::newRow("new section after unterminated line, dominant LF")
+        << QByteArray("[S]\r\na=1\nb=2\nc=3") << "T" << "k" << "1"
+        << QByteArray("[S]\r\na=1\nb=2\nc=3\n[T]\nk=1\n");
+    QTest::newRow("dominant CRLF") << QByteArray("[S]\r\na=1\r\nb=2\n") << "T" << "k" << "1"
+                                   << QByteArray("[S]\r\na=1\r\nb=2\n[T]\r\nk=1\r\n");
+    QTest::newRow("keys before any section") << QByteArray("; top\nk=1\n[S]\n") << "" << "k" << "2"
+                                             << QByteArray("; top\nk=2\n[S]\n");
+}
+
+void IniFileTest::placesEditsAndNewLines()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+
+    IniFile ini;
+    ini.SetBytes(before);
+    ini.WriteString(section, key, value);
+    QCOMPARE(ini.Bytes(), after);
+}
+
+void IniFileTest::parsesIntegers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("decimal") << "42" << true << 42;
+    QTest::newRow("blanks and sign") << " \t-17 " << true << -17;
+    QTest::newRow("plus sign") << "+5" << true << 5;
+    QTest::newRow("leading zeros") << "007" << true << 7;
+    QTest::newRow("dollar hex") << "$1f" << true << 31;
+    QTest::newRow("0x hex") << "0X7FFFFFFF" << true << 2147483647;
+    QTest::newRow("max") << "2147483647" << true << 2147483647;
+    QTest::newRow("min") << "-2147483648" << true << (-2147483647 - 1);
+    QTest::newRow("above max") << "2147483648" << false << 0;
+    QTest::newRow("below min") << "-2147483649" << false << 0;
+    QTest::newRow("hex above max") << "$80000000" << false << 0;
+    QTest::newRow("huge") << "99999999999999999999" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("sign only") << "-" << false << 0;
+    QTest::newRow("prefix only") << "0x" << false << 0;
+    QTest::newRow("signed hex") << "-$10" << false << 0;
+    QTest::newRow("hex digit in decimal") << "12a" << false << 0;
+    QTest::newRow("inner blank") << "1 2" << false << 0;
+    QTest::newRow("fraction") << "1.5" << false << 0;
+    QTest::newRow("non-ASCII digit") << QString::fromUtf8("٣") << false << 0;
+}
+
+void IniFileTest::parsesIntegers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+
+    const std::optional<int> parsed = ParseIniInteger(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, value);
+
+    IniFile ini;
+    ini.SetBytes("[S]\nk=" + text.toUtf8() + "\n");
+    QCOMPARE(ini.ReadInteger("s", "K", -99), valid ? value : -99);
+    QCOMPARE(ini.ReadInteger("s", "other", -99), -99);
+}
+
+void IniFileTest::missingFileLoadsEmpty()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    IniFile ini;
+    ini.SetBytes("[S]\nk=1\n");
+    QVERIFY(ini.Load(dir.filePath(QStringLiteral("nera.ini"))));
+    QVERIFY(ini.Bytes().isEmpty());
+    QCOMPARE(ini.ReadString("S", "k", "d"), QStringLiteral("d"));
+
+    // A directory exists but cannot be read as a file.
+    QVERIFY(!ini.Load(dir.path()));
+    QVERIFY(!ini.errorString().isEmpty());
+}
+
+// Permission bits do not stop root, so the target's parent is made a regular file instead.
+void IniFileTest::failedSaveLeavesNothingBehind()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString blocker = dir.filePath(QStringLiteral("not_a_directory"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    const QString path = blocker + QStringLiteral("/konfig.ini");
+
+    IniFile ini;
+    ini.WriteInteger("SERIAL", "COMM", 1);
+    QVERIFY(!ini.Save(path));
+    QVERIFY(ini.errorString().contains(QStringLiteral("konfig.ini")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("not_a_directory")});
+    QCOMPARE(ReadAll(blocker), QByteArray("keep"));
+}
+
+QTEST_GUILESS_MAIN(IniFileTest)
+#include "ini_file_test.moc"

@@ -1,0 +1,411 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/ini_file.h"
+#include "app/settings.h"
+
+using Octets = std::array<uint8_t, 4>;
+Q_DECLARE_METATYPE(Octets)
+Q_DECLARE_METATYPE(SerialParity)
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<unreadable>");
+    return file.readAll();
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString OctetsText(const Octets &ip)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
+}
+
+QByteArray PlatformEnding()
+{
+#ifdef Q_OS_WIN
+    return QByteArrayLiteral("\r\n");
+#else
+    return QByteArrayLiteral("\n");
+#endif
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parsesIpText_data();
+    void parsesIpText();
+    void formatsIp_data();
+    void formatsIp();
+    void setDefaultsLeavesAddressAndPath();
+    void roundTrip_data();
+    void roundTrip();
+    void missingFileGivesDefaultsAndIsCreated();
+    void saveKeepsOperatorLinesAndAddsNoOptionalKeys();
+    void readsOptionalKeys_data();
+    void readsOptionalKeys();
+    void readsParity_data();
+    void readsParity();
+    void unwritableFileIsReported();
+    void programDirectoryEndsWithSeparator();
+};
+
+void SettingsTest::parsesIpText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Octets>("ip");
+
+    QTest::newRow("dots") << "10.20.30.40" << Octets{10, 20, 30, 40};
+    QTest::newRow("commas") << "10,0,0,1" << Octets{10, 0, 0, 1};
+    QTest::newRow("three tokens") << "1.2.3" << Octets{1, 2, 3, 0};
+    QTest::newRow("empty token") << "1..3.4" << Octets{1, 0, 3, 4};
+    QTest::newRow("fifth token ignored") << "1.2.3.4.5" << Octets{1, 2, 3, 4};
+    QTest::newRow("empty text") << "" << Octets{0, 0, 0, 0};
+    QTest::newRow("low 8 bits") << "300.1.2.3" << Octets{44, 1, 2, 3};
+    QTest::newRow("negative keeps low 8 bits") << "-1.0.0.1" << Octets{255, 0, 0, 1};
+    QTest::newRow("not integers") << "a.b.1.2x" << Octets{0, 0, 1, 0};
+    QTest::newRow("blanks around tokens") << " 10 . 20.30.40 " << Octets{10, 20, 30, 40};
+    QTest::newRow("hex tokens") << "$C0.0xA8.0.1" << Octets{192, 168, 0, 1};
+    QTest::newRow("trailing separator") << "1.2.3." << Octets{1, 2, 3, 0};
+}
+
+void SettingsTest::parsesIpText()
+{
+    QFETCH(QString, text);
+    QFETCH(Octets, ip);
+
+    TSettings settings;
+    settings.Ip = {9, 9, 9, 9};
+    settings.IpText = text;
+    settings.ParseIpText();
+    QCOMPARE(OctetsText(settings.Ip), OctetsText(ip));
+    QCOMPARE(settings.IpText, text);
+}
+
+void SettingsTest::formatsIp_data()
+{
+    QTest::addColumn<Octets>("ip");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("zeros inside") << Octets{10, 0, 0, 1} << "10.0.0.1";
+    QTest::newRow("all zero") << Octets{0, 0, 0, 0} << "0.0.0.0";
+    QTest::newRow("all 255") << Octets{255, 255, 255, 255} << "255.255.255.255";
+    QTest::newRow("default") << Octets{192, 168, 0, 100} << DefaultIpText;
+}
+
+void SettingsTest::formatsIp()
+{
+    QFETCH(Octets, ip);
+    QFETCH(QString, text);
+    QCOMPARE(IpToText(ip), text);
+}
+
+void SettingsTest::setDefaultsLeavesAddressAndPath()
+{
+    TSettings settings;
+    settings.FilePath = QStringLiteral("kelias.ini");
+    settings.Address = 77;
+    settings.ComIndex = 3;
+    settings.LinkType = 1;
+    settings.IpText = QStringLiteral("10.0.0.1");
+    settings.SetDefaults();
+
+    QCOMPARE(settings.ComIndex, int16_t{1});
+    QCOMPARE(settings.LinkType, int16_t{0});
+    QCOMPARE(settings.IpText, QString::fromLatin1(DefaultIpText));
+    QCOMPARE(OctetsText(settings.Ip), QStringLiteral("192,168,0,100"));
+    QCOMPARE(settings.Address, int16_t{77});
+    QCOMPARE(settings.FilePath, QStringLiteral("kelias.ini"));
+}
+
+void SettingsTest::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("comIndex");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("linkType");
+    QTest::addColumn<QString>("writtenComm");
+    QTest::addColumn<QString>("writtenTipas");
+
+    const QByteArray tail = "Adresas=5\n[MODBUS]\nTIPAS=0\n";
+    QTest::newRow("COMM 0 is COM1") << "[SERIAL]\nCOMM=0\n" + tail << 0 << 5 << 0 << "1" << "0";
+    QTest::newRow("COMM 1 is COM1") << "[SERIAL]\nCOMM=1\n" + tail << 0 << 5 << 0 << "1" << "0";
+    QTest::newRow("COMM 4 is COM4") << "[SERIAL]\nCOMM=4\n" + tail << 3 << 5 << 0 << "4" << "0";
+    QTest::newRow("COMM 9 falls back to COM1") << "[SERIAL]\nCOMM=9\n" + tail << 0 << 5 << 0 << "1" << "0";
+    QTest::newRow("COMM -3 falls back to COM1") << "[SERIAL]\nCOMM=-3\n" + tail << 0 << 5 << 0 << "1" << "0";
+    QTest::newRow("COMM low 16 bits") << "[SERIAL]\nCOMM=65538\n" + tail << 1 << 5 << 0 << "2" << "0";
+    QTest::newRow("COMM not an integer") << "[SERIAL]\nCOMM=COM3\n" + tail << 0 << 5 << 0 << "1" << "0";
+    QTest::newRow("names in other case") << QByteArray("[serial]\ncomm=$3\nADRESAS=9\n[modbus]\ntipas=1\n")
+                                         << 2 << 9 << 1 << "3" << "1";
+    QTest::newRow("TIPAS 7 is TCP/IP") << QByteArray("[SERIAL]\nCOMM=2\nAdresas=5\n[MODBUS]\nTIPAS=7\n")
+                                       << 1 << 5 << 1 << "2" << "1";
+    QTest::newRow("TIPAS 65536 is RTU") << QByteArray("[SERIAL]\nCOMM=2\nAdresas=5\n[MODBUS]\nTIPAS=65536\n")
+                                        << 1 << 5 << 0 << "2" << "0";
+    QTest::newRow("Adresas 300 unchanged") << QByteArray("[SERIAL]\nCOMM=2\nAdresas=300\n[MODBUS]\nTIPAS=0\n")
+                                           << 1 << 300 << 0 << "2" << "0";
+    QTest::newRow("Adresas 0 unchanged") << QByteArray("[SERIAL]\nCOMM=2\nAdresas=0\n[MODBUS]\nTIPAS=0\n")
+                                         << 1 << 0 << 0 << "2" << "0";
+}
+
+void SettingsTest::roundTrip()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, comIndex);
+    QFETCH(int, address);
+    QFETCH(int, linkType);
+    QFETCH(QString, writtenComm);
+    QFETCH(QString, writtenTipas);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(WriteAll(path, file + "[Ethernet]\nIP=10.1.2.3\n"));
+
+    TSettings settings;
+    settings.Load(path);
+    QCOMPARE(settings.FilePath, path);
+    QCOMPARE(settings.ComIndex, int16_t(comIndex));
+    QCOMPARE(settings.Address, int16_t(address));
+    QCOMPARE(settings.LinkType, int16_t(linkType));
+    QCOMPARE(settings.IpText, QStringLiteral("10.1.2.3"));
+    QCOMPARE(OctetsText(settings.Ip), QStringLiteral("10,1,2,3"));
+
+    QString error;
+    QVERIFY2(settings.Save(&error), qPrintable(error));
+    IniFile written;
+    QVERIFY(written.Load(path));
+    QCOMPARE(written.ReadString("SERIAL", "COMM", "?"), writtenComm);
+    QCOMPARE(written.ReadString("SERIAL", "Adresas", "?"), QString::number(address));
+    QCOMPARE(written.ReadString("MODBUS", "TIPAS", "?"), writtenTipas);
+    QCOMPARE(written.ReadString("Ethernet", "IP", "?"), QStringLiteral("10.1.2.3"));
+
+    // What was written loads back to the same record.
+    TSettings again;
+    again.Load(path);
+    QCOMPARE(again.ComIndex, settings.ComIndex);
+    QCOMPARE(again.Address, settings.Address);
+    QCOMPARE(again.LinkType, settings.LinkType);
+}
+
+void SettingsTest::missingFileGivesDefaultsAndIsCreated()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+
+    TSettings settings;
+    settings.SetDefaults();
+    settings.Load(path);
+    QCOMPARE(settings.ComIndex, int16_t{0});   // the key's default 1, not SetDefaults' COM2
+    QCOMPARE(settings.Address, int16_t{254});
+    QCOMPARE(settings.LinkType, int16_t{0});
+    QCOMPARE(settings.IpText, QString::fromLatin1(DefaultIpText));
+    QCOMPARE(OctetsText(settings.Ip), QStringLiteral("192,168,0,100"));
+    QCOMPARE(settings.SerialDevices, TSettings::DefaultSerialDevices());
+    QCOMPARE(settings.SerialBaudRate, 9600);
+    QCOMPARE(settings.SerialLineParity, SerialParity::None);
+    QCOMPARE(settings.TcpPort, uint16_t{502});
+
+    QString error;
+    QVERIFY2(settings.Save(&error), qPrintable(error));
+    const QByteArray eol = PlatformEnding();
+    QCOMPARE(ReadAll(path), "[SERIAL]" + eol + "COMM=1" + eol + "Adresas=254" + eol + "[MODBUS]" + eol
+                                + "TIPAS=0" + eol + "[Ethernet]" + eol + "IP=192.168.0.100" + eol);
+}
+
+// Comments, unknown keys and the optional keys stay as they were; only the four values change.
+void SettingsTest::saveKeepsOperatorLinesAndAddsNoOptionalKeys()
+{
+    const QByteArray before = "; mano pastabos\r\n"
+                              "[SERIAL]\r\n"
+                              "COM1 = /dev/ttyUSB0\r\n"
+                              "COMM=2\r\n"
+                              "Greitis=19200\r\n"
+                              "Adresas=5\r\n"
+                              "Paritetas=E\r\n"
+                              "\r\n"
+                              "[Kita]\r\n"
+                              "raktas=1\r\n"
+                              "[MODBUS]\r\n"
+                              "TIPAS=0\r\n"
+                              "[Ethernet]\r\n"
+                              "Portas=1502\r\n"
+                              "IP=10.0.0.1\r\n";
+    const QByteArray after = "; mano pastabos\r\n"
+                             "[SERIAL]\r\n"
+                             "COM1 = /dev/ttyUSB0\r\n"
+                             "COMM=3\r\n"
+                             "Greitis=19200\r\n"
+                             "Adresas=17\r\n"
+                             "Paritetas=E\r\n"
+                             "\r\n"
+                             "[Kita]\r\n"
+                             "raktas=1\r\n"
+                             "[MODBUS]\r\n"
+                             "TIPAS=1\r\n"
+                             "[Ethernet]\r\n"
+                             "Portas=1502\r\n"
+                             "IP=172.16.0.9\r\n";
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(WriteAll(path, before));
+
+    TSettings settings;
+    settings.Load(path);
+    QCOMPARE(settings.SerialDevices[0], QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(settings.SerialBaudRate, 19200);
+    QCOMPARE(settings.SerialLineParity, SerialParity::Even);
+    QCOMPARE(settings.TcpPort, uint16_t{1502});
+
+    settings.ComIndex = 2;
+    settings.Address = 17;
+    settings.LinkType = 1;
+    settings.Ip = {172, 16, 0, 9};   // IpText is stale on purpose: SaveTo rebuilds it
+    QString error;
+    QVERIFY2(settings.SaveTo(path, &error), qPrintable(error));
+    QCOMPARE(settings.IpText, QStringLiteral("172.16.0.9"));
+    QCOMPARE(ReadAll(path), after);
+
+    // Saving the same values again leaves the file alone (a read-only install stays quiet).
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    QVERIFY2(settings.SaveTo(path, &error), qPrintable(error));
+    QCOMPARE(QFileInfo(path).lastModified().toUTC(), old);
+
+    // A file without the optional keys does not get them.
+    const QString bare = dir.filePath(QStringLiteral("bare.ini"));
+    QVERIFY(settings.SaveTo(bare, &error));
+    const QByteArray written = ReadAll(bare);
+    for (const char *key : {"COM1", "Greitis", "Paritetas", "Portas"})
+        QVERIFY2(!written.contains(key), key);
+}
+
+void SettingsTest::readsOptionalKeys_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("com1");
+    QTest::addColumn<QString>("com3");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("port");
+
+    const std::array<QString, 4> defaults = TSettings::DefaultSerialDevices();
+    QTest::newRow("valid") << QByteArray("[serial]\ncom1= /dev/ttyUSB0 \nCOM3=COM7\ngreitis=2400\n"
+                                         "[ETHERNET]\nportas=65535\n")
+                           << "/dev/ttyUSB0" << "COM7" << 2400 << 65535;
+    QTest::newRow("empty and out of range") << QByteArray("[SERIAL]\nCOM1=  \nGreitis=0\n[Ethernet]\nPortas=0\n")
+                                            << defaults[0] << defaults[2] << 9600 << 502;
+    QTest::newRow("negative and too big") << QByteArray("[SERIAL]\nGreitis=-9600\n[Ethernet]\nPortas=65536\n")
+                                          << defaults[0] << defaults[2] << 9600 << 502;
+    QTest::newRow("not integers") << QByteArray("[SERIAL]\nGreitis=greitai\n[Ethernet]\nPortas=http\n")
+                                  << defaults[0] << defaults[2] << 9600 << 502;
+}
+
+void SettingsTest::readsOptionalKeys()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, com1);
+    QFETCH(QString, com3);
+    QFETCH(int, baud);
+    QFETCH(int, port);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(WriteAll(path, file));
+
+    TSettings settings;
+    settings.Load(path);
+    QCOMPARE(settings.SerialDevices[0], com1);
+    QCOMPARE(settings.SerialDevices[1], TSettings::DefaultSerialDevices()[1]);
+    QCOMPARE(settings.SerialDevices[2], com3);
+    QCOMPARE(settings.SerialBaudRate, baud);
+    QCOMPARE(int(settings.TcpPort), port);
+}
+
+void SettingsTest::readsParity_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<SerialParity>("parity");
+
+    const std::pair<const char *, SerialParity> cases[] = {
+        {"N", SerialParity::None},  {"none", SerialParity::None}, {"0", SerialParity::None},
+        {"e", SerialParity::Even},  {" EVEN ", SerialParity::Even}, {"2", SerialParity::Even},
+        {"O", SerialParity::Odd},   {"Odd", SerialParity::Odd},   {"1", SerialParity::Odd},
+        {"", SerialParity::None},   {"lyginis", SerialParity::None}, {"3", SerialParity::None},
+    };
+    for (const auto &[text, parity] : cases)
+        QTest::newRow(qPrintable(QStringLiteral("'%1'").arg(QLatin1String(text)))) << text << parity;
+}
+
+void SettingsTest::readsParity()
+{
+    QFETCH(QString, text);
+    QFETCH(SerialParity, parity);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(WriteAll(path, "[SERIAL]\nParitetas=" + text.toUtf8() + "\n"));
+
+    TSettings settings;
+    settings.Load(path);
+    QCOMPARE(settings.SerialLineParity, parity);
+}
+
+void SettingsTest::unwritableFileIsReported()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Permission bits do not stop root, so the file's parent is made a regular file instead.
+    const QString blocker = dir.filePath(QStringLiteral("not_a_directory"));
+    QVERIFY(WriteAll(blocker, "keep"));
+
+    TSettings settings;
+    settings.Load(blocker + QStringLiteral("/konfig.ini"));
+    QString error;
+    QVERIFY(!settings.Save(&error));
+    QVERIFY2(error.contains(QStringLiteral("konfig.ini")), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("not_a_directory")});
+    QCOMPARE(ReadAll(blocker), QByteArray("keep"));
+
+    // A path that exists but cannot be read is not overwritten either.
+    const QString directory = dir.filePath(QStringLiteral("konfig_dir.ini"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("konfig_dir.ini")));
+    error.clear();
+    QVERIFY(!settings.SaveTo(directory, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo(directory).isDir());
+}
+
+void SettingsTest::programDirectoryEndsWithSeparator()
+{
+    const QString directory = TSettings::ProgramDirectory();
+    QVERIFY(directory.endsWith(QDir::separator()));
+    QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(directory)),
+             QDir::cleanPath(QCoreApplication::applicationDirPath()));
+}
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "settings_test.moc"

@@ -1,0 +1,513 @@
+#include "widgets/string_grid.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A shown grid with a few filled cells, editing on; the fixture most edit tests start from.
+std::unique_ptr<TAdvStringGrid> MakeGrid(int cols = 4, int rows = 6)
+{
+    auto grid = std::make_unique<TAdvStringGrid>(cols, rows);
+    grid->SetEditingAllowed(true);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            grid->SetCellEx(c, r, QStringLiteral("%1/%2").arg(c).arg(r));
+    grid->resize(400, 220);
+    return grid;
+}
+
+void ShowAndActivate(QWidget *w)
+{
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+class StringGridTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cellsOutsideTheGridAreIgnored();
+    void rowCountChangeKeepsRemainingRows();
+    void colCountChangeKeepsCellPositions();
+    void clearRowCellsClipsToLastColumn_data();
+    void clearRowCellsClipsToLastColumn();
+    void manyWritesCoalesceIntoOnePaint();
+    void eventsReceiveTheirArgumentOrders();
+    void commitFiltersByEditorKind_data();
+    void commitFiltersByEditorKind();
+    void commitRefusals();
+    void validateHandlerMayRebuildTheGrid();
+    void inPlaceEditorCommitsOnEnter();
+    void typingOpensEditorWithThatCharacter();
+    void refusedTextKeepsEditorOpen();
+    void escapeRestoresOldText();
+    void messageBoxInValidateDoesNotReenterCommit();
+    void keyboardNavigation_data();
+    void keyboardNavigation();
+    void fixedRowAndColumnStayWhileScrolling();
+};
+
+void StringGridTest::cellsOutsideTheGridAreIgnored()
+{
+    TAdvStringGrid grid(3, 4);
+    grid.SetCellEx(2, 3, "corner");
+    for (auto [c, r] : {std::pair{-1, 0}, {0, -1}, {3, 0}, {0, 4}, {3, 4}}) {
+        grid.SetCellEx(c, r, "x");
+        QCOMPARE(grid.GetCellEx(c, r), QString());
+    }
+    QCOMPARE(grid.GetCellEx(2, 3), QString("corner"));
+    QCOMPARE(grid.GetColCountEx(), 3);
+    QCOMPARE(grid.RowCount(), 4);
+}
+
+void StringGridTest::rowCountChangeKeepsRemainingRows()
+{
+    auto grid = MakeGrid(4, 6);
+    grid->SetRowCountEx(3);
+    QCOMPARE(grid->RowCount(), 3);
+    QCOMPARE(grid->GetCellEx(3, 2), QString("3/2"));
+    QCOMPARE(grid->GetCellEx(0, 3), QString());
+    // Rows that come back must not show what they held before the shrink.
+    grid->SetRowCountEx(8);
+    QCOMPARE(grid->GetCellEx(1, 1), QString("1/1"));
+    QCOMPARE(grid->GetCellEx(3, 2), QString("3/2"));
+    for (int r = 3; r < 8; ++r)
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(grid->GetCellEx(c, r), QString());
+}
+
+void StringGridTest::colCountChangeKeepsCellPositions()
+{
+    auto grid = MakeGrid(4, 3);
+    grid->SetColCount(6);
+    QCOMPARE(grid->GetCellEx(3, 2), QString("3/2"));
+    QCOMPARE(grid->GetCellEx(4, 2), QString());
+    grid->SetColCount(2);
+    QCOMPARE(grid->GetCellEx(1, 2), QString("1/2"));
+    QCOMPARE(grid->GetCellEx(2, 2), QString());
+    grid->SetColCount(4);
+    QCOMPARE(grid->GetCellEx(3, 1), QString());
+}
+
+void StringGridTest::clearRowCellsClipsToLastColumn_data()
+{
+    QTest::addColumn<int>("firstCol");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("rowAfter"); // cells of row 2 joined with '|'
+    QTest::newRow("from column 1 to the end") << 1 << 13 << "0/2|||";
+    QTest::newRow("middle two") << 1 << 2 << "0/2|||3/2";
+    QTest::newRow("count past the end") << 2 << 1000 << "0/2|1/2||";
+    QTest::newRow("zero count") << 1 << 0 << "0/2|1/2|2/2|3/2";
+    QTest::newRow("start outside") << 7 << 3 << "0/2|1/2|2/2|3/2";
+}
+
+void StringGridTest::clearRowCellsClipsToLastColumn()
+{
+    QFETCH(int, firstCol);
+    QFETCH(int, count);
+    QFETCH(QString, rowAfter);
+    auto grid = MakeGrid(4, 4);
+    grid->ClearRowCells(firstCol, 2, count);
+    QStringList cells;
+    for (int c = 0; c < 4; ++c)
+        cells << grid->GetCellEx(c, 2);
+    QCOMPARE(cells.join('|'), rowAfter);
+    QCOMPARE(grid->GetCellEx(1, 1), QString("1/1"));
+    QCOMPARE(grid->GetCellEx(1, 3), QString("1/3"));
+    grid->ClearRowCells(1, 9, 3); // a row outside the grid
+}
+
+void StringGridTest::manyWritesCoalesceIntoOnePaint()
+{
+    auto grid = MakeGrid(14, 251);
+    ShowAndActivate(grid.get());
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    grid->viewport()->installEventFilter(&counter);
+
+    for (int r = 1; r < 251; ++r)
+        for (int c = 1; c < 14; ++c)
+            grid->SetCellEx(c, r, QString::number(r * 100 + c));
+    QTRY_COMPARE(counter.paints, 1);
+    QTest::qWait(20);
+    QCOMPARE(counter.paints, 1);
+
+    // Unchanged texts schedule nothing.
+    for (int r = 1; r < 251; ++r)
+        for (int c = 1; c < 14; ++c)
+            grid->SetCellEx(c, r, QString::number(r * 100 + c));
+    QTest::qWait(20);
+    QCOMPARE(counter.paints, 1);
+}
+
+void StringGridTest::eventsReceiveTheirArgumentOrders()
+{
+    // Column 3, row 2 cannot be confused with row 3, column 2.
+    auto grid = MakeGrid(4, 6);
+    QStringList calls;
+    auto seen = [&](const char *name, QObject *sender, int a, int b) {
+        QCOMPARE(sender, grid.get());
+        calls << QStringLiteral("%1(%2,%3)").arg(name).arg(a).arg(b);
+    };
+    grid->OnCellValidate = [&](QObject *s, int col, int row, QString &, bool &) { seen("validate", s, col, row); };
+    grid->OnGetEditorType = [&](QObject *s, int col, int row, TEditorType &) { seen("editor", s, col, row); };
+    grid->OnCanEditCell = [&](QObject *s, int row, int col, bool &) { seen("canEdit", s, row, col); };
+    grid->OnGetAlignment = [&](QObject *s, int row, int col, Qt::Alignment &h, Qt::Alignment &) {
+        seen("align", s, row, col);
+        if (row == 2 && col == 3)
+            h = Qt::AlignHCenter;
+    };
+
+    QVERIFY(grid->CommitEdit(3, 2, "v"));
+    QCOMPARE(calls, QStringList({"canEdit(2,3)", "editor(3,2)", "validate(3,2)"}));
+    calls.clear();
+    QCOMPARE(grid->HorizontalAlignmentFor(2, 3), Qt::Alignment(Qt::AlignHCenter));
+    QCOMPARE(grid->HorizontalAlignmentFor(3, 2), Qt::Alignment(Qt::AlignLeft));
+    QCOMPARE(calls, QStringList({"align(2,3)", "align(3,2)"}));
+    calls.clear();
+    QCOMPARE(grid->EditorTypeFor(3, 2), edNormal);
+    QCOMPARE(calls, QStringList({"editor(3,2)"}));
+}
+
+void StringGridTest::commitFiltersByEditorKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("digits") << int(edPositiveNumeric) << "0123" << true << "0123";
+    QTest::newRow("minus sign") << int(edPositiveNumeric) << "-5" << false << "1/1";
+    QTest::newRow("plus sign") << int(edPositiveNumeric) << "+5" << false << "1/1";
+    QTest::newRow("decimal point") << int(edPositiveNumeric) << "1.5" << false << "1/1";
+    QTest::newRow("blank inside") << int(edPositiveNumeric) << "1 5" << false << "1/1";
+    QTest::newRow("non-ASCII digit") << int(edPositiveNumeric) << QString::fromUtf8("\u0661") << false << "1/1";
+    QTest::newRow("upper-cased") << int(edUpperCase) << "12ab34cf" << true << "12AB34CF";
+    QTest::newRow("plain keeps case") << int(edNormal) << "aB c" << true << "aB c";
+}
+
+void StringGridTest::commitFiltersByEditorKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, stored);
+    auto grid = MakeGrid();
+    QString validated;
+    grid->OnGetEditorType = [&](QObject *, int, int, TEditorType &e) { e = TEditorType(kind); };
+    grid->OnCellValidate = [&](QObject *, int, int, QString &value, bool &) { validated = value; };
+    QCOMPARE(grid->CommitEdit(1, 1, typed), accepted);
+    QCOMPARE(grid->GetCellEx(1, 1), stored);
+    // The handler sees the filtered text, never a refused one.
+    QCOMPARE(validated, accepted ? stored : QString());
+}
+
+void StringGridTest::commitRefusals()
+{
+    auto grid = MakeGrid();
+    int validations = 0;
+    bool validAnswer = true;
+    grid->OnCellValidate = [&](QObject *, int, int, QString &, bool &valid) {
+        ++validations;
+        valid = validAnswer;
+    };
+
+    // Fixed cells, even with editing allowed.
+    for (auto [c, r] : {std::pair{0, 0}, {0, 2}, {2, 0}}) {
+        QVERIFY(!grid->CommitEdit(c, r, "x"));
+        QVERIFY(!grid->StartEditing(c, r));
+        QCOMPARE(grid->GetCellEx(c, r), QStringLiteral("%1/%2").arg(c).arg(r));
+    }
+    // Validation clears the flag: the old text stays.
+    validAnswer = false;
+    QVERIFY(!grid->CommitEdit(2, 2, "bad"));
+    QCOMPARE(grid->GetCellEx(2, 2), QString("2/2"));
+    QCOMPARE(validations, 1);
+    validAnswer = true;
+
+    // The can-edit handler refuses one cell.
+    grid->OnCanEditCell = [](QObject *, int row, int col, bool &canEdit) { canEdit = !(row == 3 && col == 1); };
+    QVERIFY(!grid->CommitEdit(1, 3, "x"));
+    QVERIFY(!grid->StartEditing(1, 3));
+    QVERIFY(grid->CommitEdit(1, 2, "ok"));
+
+    // Editing switched off.
+    grid->SetEditingAllowed(false);
+    QVERIFY(!grid->CommitEdit(2, 3, "x"));
+    QVERIFY(!grid->StartEditing(2, 3));
+    QCOMPARE(grid->GetCellEx(2, 3), QString("2/3"));
+    QCOMPARE(validations, 2);
+}
+
+void StringGridTest::validateHandlerMayRebuildTheGrid()
+{
+    auto grid = MakeGrid(4, 6);
+    ShowAndActivate(grid.get());
+    grid->OnCellValidate = [&](QObject *, int, int, QString &, bool &) { grid->SetRowCountEx(2); };
+
+    QVERIFY(!grid->CommitEdit(1, 4, "x"));
+    QCOMPARE(grid->RowCount(), 2);
+
+    // The same through the in-place editor: the edited row disappears under it.
+    grid->SetRowCountEx(6);
+    QVERIFY(grid->StartEditing(2, 5));
+    grid->Editor()->setText("y");
+    QTest::keyClick(grid->Editor(), Qt::Key_Return);
+    QVERIFY(!grid->IsEditing());
+    QCOMPARE(grid->RowCount(), 2);
+    QCOMPARE(grid->GetCellEx(2, 5), QString());
+}
+
+void StringGridTest::inPlaceEditorCommitsOnEnter()
+{
+    auto grid = MakeGrid();
+    ShowAndActivate(grid.get());
+    grid->SetCurrentCell(2, 3);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QVERIFY(grid->IsEditing());
+    QLineEdit *editor = grid->Editor();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString("2/3"));
+    editor->selectAll();
+    QTest::keyClicks(editor, "new text");
+    QCOMPARE(grid->GetCellEx(2, 3), QString("2/3")); // nothing stored before the commit
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(!grid->IsEditing());
+    QCOMPARE(grid->Editor(), nullptr);
+    QCOMPARE(grid->GetCellEx(2, 3), QString("new text"));
+
+    // Moving to another cell commits too.
+    QTest::keyClick(grid.get(), Qt::Key_Return);
+    QVERIFY(grid->IsEditing());
+    grid->Editor()->setText("moved");
+    QTest::keyClick(grid->Editor(), Qt::Key_Down);
+    QVERIFY(!grid->IsEditing());
+    QCOMPARE(grid->GetCellEx(2, 3), QString("moved"));
+    QCOMPARE(grid->CurrentRow(), 4);
+}
+
+void StringGridTest::typingOpensEditorWithThatCharacter()
+{
+    auto grid = MakeGrid();
+    ShowAndActivate(grid.get());
+    grid->OnGetEditorType = [](QObject *, int col, int, TEditorType &e) {
+        e = col == 1 ? edPositiveNumeric : col == 2 ? edUpperCase : edNormal;
+    };
+
+    // Digits-only editor: the letters typed never reach the text.
+    grid->SetCurrentCell(1, 2);
+    QTest::keyClicks(grid.get(), "4");
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(grid->Editor()->text(), QString("4"));
+    QTest::keyClicks(grid->Editor(), "x2-.7");
+    QCOMPARE(grid->Editor()->text(), QString("427"));
+    QTest::keyClick(grid->Editor(), Qt::Key_Enter);
+    QCOMPARE(grid->GetCellEx(1, 2), QString("427"));
+
+    // A letter does not open the digits-only editor with text.
+    QTest::keyClicks(grid.get(), "q");
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(grid->Editor()->text(), QString());
+    QTest::keyClick(grid->Editor(), Qt::Key_Escape);
+
+    // Upper-case editor.
+    grid->SetCurrentCell(2, 2);
+    QTest::keyClicks(grid.get(), "a");
+    QTest::keyClicks(grid->Editor(), "bc12ef");
+    QCOMPARE(grid->Editor()->text(), QString("ABC12EF"));
+    QTest::keyClick(grid->Editor(), Qt::Key_Tab);
+    QCOMPARE(grid->GetCellEx(2, 2), QString("ABC12EF"));
+    QCOMPARE(grid->CurrentCol(), 3);
+}
+
+void StringGridTest::refusedTextKeepsEditorOpen()
+{
+    auto grid = MakeGrid();
+    ShowAndActivate(grid.get());
+    QStringList validated;
+    grid->OnCellValidate = [&](QObject *, int, int, QString &value, bool &valid) {
+        validated << value;
+        valid = value.size() == 8;
+    };
+    grid->SetCurrentCell(3, 1);
+    QTest::keyClicks(grid.get(), "1234567");
+    QTest::keyClick(grid->Editor(), Qt::Key_Return);
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(grid->Editor()->text(), QString("1234567"));
+    QCOMPARE(grid->GetCellEx(3, 1), QString("3/1"));
+
+    // Neither moving away nor a click on another cell leaves the refused edit.
+    QTest::keyClick(grid->Editor(), Qt::Key_Down);
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(grid->CurrentRow(), 1);
+    const QPoint other = QPoint(grid->ColWidth(0) + grid->ColWidth(1) / 2, 24 + 24 * 2 + 12);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, other);
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(grid->CurrentRow(), 1);
+
+    QTest::keyClicks(grid->Editor(), "8");
+    QTest::keyClick(grid->Editor(), Qt::Key_Return);
+    QVERIFY(!grid->IsEditing());
+    QCOMPARE(grid->GetCellEx(3, 1), QString("12345678"));
+    QCOMPARE(validated, QStringList({"1234567", "1234567", "1234567", "12345678"}));
+}
+
+void StringGridTest::escapeRestoresOldText()
+{
+    auto grid = MakeGrid();
+    ShowAndActivate(grid.get());
+    bool called = false;
+    grid->OnCellValidate = [&](QObject *, int, int, QString &, bool &) { called = true; };
+    grid->SetCurrentCell(1, 4);
+    QTest::keyClicks(grid.get(), "zzz");
+    QTest::keyClick(grid->Editor(), Qt::Key_Escape);
+    QVERIFY(!grid->IsEditing());
+    QVERIFY(!called);
+    QCOMPARE(grid->GetCellEx(1, 4), QString("1/4"));
+    // F2 afterwards shows the stored text, not the abandoned one.
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QCOMPARE(grid->Editor()->text(), QString("1/4"));
+}
+
+void StringGridTest::messageBoxInValidateDoesNotReenterCommit()
+{
+    QWidget window;
+    auto *grid = new TAdvStringGrid(4, 6, &window);
+    grid->SetEditingAllowed(true);
+    grid->resize(400, 200);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 210);
+    ShowAndActivate(&window);
+    int calls = 0;
+    grid->OnCellValidate = [&](QObject *, int, int, QString &, bool &valid) {
+        ++calls;
+        QTimer::singleShot(50, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        QMessageBox::warning(grid, "Klaida", "Ilgis turi būti 8");
+        valid = false;
+    };
+    grid->SetCurrentCell(2, 2);
+    QTest::keyClicks(grid, "abc");
+    QTest::keyClick(grid->Editor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 1);
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(grid->Editor()->text(), QString("abc"));
+    QCOMPARE(grid->GetCellEx(2, 2), QString());
+
+    // The operator leaves the refused edit for another control: one more validation, and the
+    // editor keeps the text and gets the focus back.
+    window.activateWindow(); // the offscreen platform does not reactivate it after the box
+    QTRY_VERIFY(grid->Editor()->hasFocus());
+    other->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 2);
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(window.focusWidget(), grid->Editor());
+    QCOMPARE(grid->Editor()->text(), QString("abc"));
+}
+
+void StringGridTest::keyboardNavigation_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QPoint>("expected"); // column, row; from cell (2, 3) of a 5 x 40 grid
+    QTest::newRow("left") << int(Qt::Key_Left) << 0 << QPoint(1, 3);
+    QTest::newRow("right") << int(Qt::Key_Right) << 0 << QPoint(3, 3);
+    QTest::newRow("up") << int(Qt::Key_Up) << 0 << QPoint(2, 2);
+    QTest::newRow("down") << int(Qt::Key_Down) << 0 << QPoint(2, 4);
+    QTest::newRow("home") << int(Qt::Key_Home) << 0 << QPoint(1, 3);
+    QTest::newRow("end") << int(Qt::Key_End) << 0 << QPoint(4, 3);
+    QTest::newRow("ctrl+end") << int(Qt::Key_End) << int(Qt::ControlModifier) << QPoint(4, 39);
+    QTest::newRow("page up stops at row 1") << int(Qt::Key_PageUp) << 0 << QPoint(2, 1);
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << QPoint(2, 3 + 6);
+}
+
+void StringGridTest::keyboardNavigation()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QPoint, expected);
+    auto grid = MakeGrid(5, 40);
+    grid->setFrameShape(QFrame::NoFrame);
+    grid->resize(300, 24 + 6 * 24 + 30); // six whole data rows in view
+    ShowAndActivate(grid.get());
+    grid->SetCurrentCell(2, 3);
+    QTest::keyClick(grid.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), expected);
+    QVERIFY(!grid->IsEditing());
+    // From the first and last data cells, the keys stay inside the data cells.
+    grid->SetCurrentCell(1, 1);
+    QTest::keyClick(grid.get(), Qt::Key_Left);
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(1, 1));
+    grid->SetCurrentCell(99, 99);
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(4, 39));
+}
+
+void StringGridTest::fixedRowAndColumnStayWhileScrolling()
+{
+    const QColor header(239, 227, 214);
+    const QColor band(239, 233, 224);
+    TAdvStringGrid grid(14, 251);
+    grid.setFrameShape(QFrame::NoFrame);
+    grid.SetColWidth(0, 35);
+    grid.SetHeaderRowHeight(40);
+    grid.SetBanding(true, band);
+    for (int r = 1; r < 251; ++r)
+        grid.SetCellEx(0, r, QString::number(r));
+    grid.resize(400, 300);
+    ShowAndActivate(&grid);
+    grid.SetCurrentCell(13, 250); // scrolls both ways
+    QVERIFY(grid.verticalScrollBar()->value() > 0);
+    QVERIFY(grid.horizontalScrollBar()->value() > 0);
+
+    // Probe two neighbouring pixels so that a grid line under one of them does not matter.
+    const QImage img = grid.viewport()->grab().toImage();
+    auto colourNear = [&](int x, int y) {
+        QSet<QRgb> found{img.pixel(x, y), img.pixel(x + 2, y + 2)};
+        return found;
+    };
+    QVERIFY(colourNear(2, 2).contains(header.rgb()));     // corner
+    QVERIFY(colourNear(200, 20).contains(header.rgb()));  // header row over a scrolled column
+    QVERIFY(colourNear(28, 200).contains(header.rgb()));  // fixed column beside a scrolled row
+    QVERIFY(!colourNear(200, 200).contains(header.rgb()));
+    // Data rows come in two bands.
+    QSet<QRgb> rowColours;
+    for (int y = 40 + 12; y + 12 < img.height(); y += 24)
+        rowColours.unite(colourNear(60, y));
+    QVERIFY(rowColours.contains(band.rgb()));
+    QVERIFY(rowColours.contains(grid.palette().color(QPalette::Base).rgb()));
+
+    // A click in the header row selects nothing; a click below it selects the scrolled row.
+    const int vOff = grid.verticalScrollBar()->value() * 24;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(200, 20));
+    QCOMPARE(grid.CurrentRow(), 250);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(200, 70));
+    QCOMPARE(grid.CurrentRow(), 1 + (70 - 40 + vOff) / 24);
+}
+
+QTEST_MAIN(StringGridTest)
+#include "string_grid_test.moc"
