@@ -55,6 +55,11 @@ struct ConverterConfig {
     uint32_t factoryNumber = 30512345;
     int restartSilenceMs = 4000;      // silence after a restart command
     uint32_t seed = 1;                // the simulated values are deterministic for a seed
+    int pollPeriodSeconds = 60;       // register 501 at power-up
+    int pauseSeconds = 2;             // register 502 at power-up
+    // Also take function 6 (write single register) as a write of one register. Off, the
+    // converter answers functions 3 and 16 only; hand tools such as mbpoll write one value with 6.
+    bool acceptWriteSingle = false;
 };
 
 // Parses "2.05" into major 2, minor 5 (minor in hundredths); false when it is not such a text.
@@ -78,8 +83,10 @@ public:
     int MeterCount() const;
     int SearchState() const;          // 0 idle, 1 running, 2 finished
     // Reads registers as a function-3 request would (time advanced first); nullopt where a read
-    // would be refused.
+    // would be refused. Answers also while the converter restarts, so that tests can look in.
     std::optional<uint16_t> Register(uint16_t reg);
+    // The firmware version as register 600 holds it: 2.05 is 0x0205.
+    uint16_t VersionRegister() const;
     const ConverterConfig &Config() const;
 
 private:

@@ -1,1 +1,67 @@
-// placeholder, filled in by its owner
+#include "server/sim_server.h"
+
+SimServer::SimServer(const SimOptions &options, const SimClock *clock, QObject *parent)
+    : QObject(parent),
+      options_(options),
+      clock_(clock),
+      model_(std::make_unique<ConverterModel>(options.converter, clock))
+{
+}
+
+SimServer::~SimServer()
+{
+    Stop();
+}
+
+bool SimServer::Start(QString *error)
+{
+    if (!options_.log.isEmpty() && !log_.Open(options_.log, error))
+        return false;
+    desk_ = std::make_unique<RequestDesk>(model_.get(), clock_, options_.faults,
+                                          log_.IsOpen() ? &log_ : nullptr);
+    if (options_.tcp) {
+        tcp_ = std::make_unique<ModbusTcpFrontEnd>(desk_.get(), options_.anyUnit);
+        if (!tcp_->Listen(options_.tcpAddress, options_.tcpPort, error))
+            return false;
+    }
+    if (options_.rtu) {
+        rtu_ = std::make_unique<ModbusRtuFrontEnd>(desk_.get(), options_.rtuLine);
+        if (!rtu_->Open(error))
+            return false;
+    }
+    return true;
+}
+
+void SimServer::Stop()
+{
+    if (tcp_)
+        tcp_->Close();
+    if (rtu_)
+        rtu_->Close();
+}
+
+QStringList SimServer::Banner() const
+{
+    QStringList lines;
+    if (tcp_) {
+        QString address = tcp_->Address().toString();
+        if (tcp_->Address().protocol() == QAbstractSocket::IPv6Protocol)
+            address = QLatin1Char('[') + address + QLatin1Char(']');
+        const QString unit = options_.anyUnit
+                                 ? QStringLiteral("any unit")
+                                 : QStringLiteral("unit %1").arg(model_->ModbusAddress());
+        lines << QStringLiteral("mv3sim: Modbus TCP on %1:%2, %3").arg(address).arg(tcp_->Port()).arg(unit);
+    }
+    if (rtu_) {
+        lines << QStringLiteral("mv3sim: Modbus RTU on %1, slave %2, %3")
+                     .arg(options_.rtuLine.device)
+                     .arg(options_.rtuLine.address)
+                     .arg(rtu_->Framing());
+    }
+    return lines;
+}
+
+quint16 SimServer::TcpPort() const
+{
+    return tcp_ ? tcp_->Port() : 0;
+}

@@ -1,1 +1,82 @@
-// placeholder, filled in by its owner
+#include "config/device_time.h"
+
+namespace {
+
+constexpr uint64_t kDay = 86400;
+
+bool DeviceLeapYear(int year)
+{
+    // The converter has no century rule.
+    return year % 4 == 0;
+}
+
+uint64_t DeviceYearSeconds(int year)
+{
+    return (DeviceLeapYear(year) ? 366 : 365) * kDay;
+}
+
+} // namespace
+
+int DeviceDaysInMonth(int year, int month)
+{
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return days[month - 1] + (month == 2 && DeviceLeapYear(year) ? 1 : 0);
+}
+
+uint32_t DateTimeToDeviceTime(const QDateTime &wallClock)
+{
+    // Only the fields count: no zone conversion may move them.
+    const QDate date = wallClock.date();
+    const QTime time = wallClock.time();
+    if (!date.isValid() || !time.isValid())
+        return 0;
+    uint64_t seconds = 0;
+    for (int year = 1998; year < date.year(); ++year)
+        seconds += DeviceYearSeconds(year);
+    for (int month = 1; month < date.month(); ++month)
+        seconds += uint64_t(DeviceDaysInMonth(date.year(), month)) * kDay;
+    seconds += uint64_t(date.day() - 1) * kDay + uint64_t(time.hour()) * 3600
+               + uint64_t(time.minute()) * 60 + uint64_t(time.second());
+    // Past 2134-02-06 06:28:15 the counter wraps, as the converter's 32-bit register does.
+    return static_cast<uint32_t>(seconds);
+}
+
+QDateTime DeviceTimeToDateTime(uint32_t seconds)
+{
+    uint64_t rest = seconds;
+    int year = 1998;
+    while (rest >= DeviceYearSeconds(year)) {
+        rest -= DeviceYearSeconds(year);
+        ++year;
+    }
+    int month = 1;
+    while (rest >= uint64_t(DeviceDaysInMonth(year, month)) * kDay) {
+        rest -= uint64_t(DeviceDaysInMonth(year, month)) * kDay;
+        ++month;
+    }
+    const int day = int(rest / kDay) + 1;
+    rest %= kDay;
+    const QDate date(year, month, day);
+    const QTime time(int(rest / 3600), int(rest % 3600 / 60), int(rest % 60));
+    if (!date.isValid() || !time.isValid())
+        return CurrentWallClock();   // the converter's 2100-02-29
+    return WallClock(date, time);
+}
+
+QDateTime WallClock(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime CurrentWallClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return WallClock(now.date(), now.time());
+}
+
+QString FormatWallClock(const QDateTime &wallClock)
+{
+    return wallClock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Modbus RTU on a serial device, on Qt's QModbusRtuSerialServer: it does the framing, the CRC,
+// the inter-frame timing and the slave-address filter, and hands each request to
+// processRequest, which answers from the converter model.
+//
+// Silence: an invalid QModbusResponse makes Qt's RTU server send nothing.
+// Delay: processRequest is synchronous and Qt writes what it returns at once, so a late answer
+// waits in a local event loop. The TCP front-end and the timers keep running meanwhile; a frame
+// that arrives on this line before the answer has gone out is not taken (the converter is busy
+// with the line), as on a half-duplex RS-485 bus.
+
+#include "server/request_desk.h"
+
+#include <QModbusRtuSerialServer>
+#include <QObject>
+#include <QSerialPort>
+
+class ModbusRtuFrontEnd : public QModbusRtuSerialServer {
+    Q_OBJECT
+public:
+    struct Line {
+        QString device;
+        int baudRate = 9600;
+        QSerialPort::Parity parity = QSerialPort::NoParity;
+        int address = 254;
+    };
+
+    ModbusRtuFrontEnd(RequestDesk *desk, const Line &line, QObject *parent = nullptr);
+
+    bool Open(QString *error);
+    void Close();
+    const Line &LineSettings() const { return line_; }
+    // "9600 8N1"
+    QString Framing() const;
+
+protected:
+    QModbusResponse processRequest(const QModbusPdu &request) override;
+
+private:
+    RequestDesk *desk_;
+    Line line_;
+    bool answering_ = false;
+};

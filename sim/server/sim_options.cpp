@@ -1,0 +1,242 @@
+#include "server/sim_options.h"
+
+#include <QCommandLineParser>
+#include <limits>
+
+namespace {
+
+struct Checked {
+    QCommandLineParser &parser;
+    QString *error;
+
+    // An integer option within [low, high]; false (with the message) when it is not one.
+    bool Int(const QString &name, qint64 low, qint64 high, qint64 *value)
+    {
+        if (!parser.isSet(name))
+            return true;
+        bool ok = false;
+        const qint64 v = parser.value(name).toLongLong(&ok);
+        if (!ok || v < low || v > high) {
+            *error = QStringLiteral("--%1 must be a whole number from %2 to %3, not '%4'")
+                         .arg(name)
+                         .arg(low)
+                         .arg(high)
+                         .arg(parser.value(name));
+            return false;
+        }
+        *value = v;
+        return true;
+    }
+
+    template <typename T>
+    bool Into(const QString &name, qint64 low, qint64 high, T *target)
+    {
+        qint64 v = qint64(*target);
+        if (!Int(name, low, high, &v))
+            return false;
+        *target = T(v);
+        return true;
+    }
+};
+
+bool ParseEndpoint(const QString &text, QHostAddress *address, quint16 *port)
+{
+    QString host;
+    QString portText = text;
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        host = text.left(colon);
+        portText = text.mid(colon + 1);
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
+    }
+    bool ok = false;
+    const uint value = portText.toUInt(&ok);
+    if (!ok || value > 65535)
+        return false;
+    if (!host.isEmpty() && !address->setAddress(host))
+        return false;
+    *port = quint16(value);
+    return true;
+}
+
+} // namespace
+
+OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options, QString *text)
+{
+    const ConverterConfig defaults;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "mv3sim: a simulated MV-3 converter. It serves the converter's Modbus registers (settings,\n"
+        "clock, meter list, meter search, current values, M-Bus statistics and capture) over\n"
+        "Modbus TCP and/or Modbus RTU on a serial device, for testing and demonstrating\n"
+        "mv3konfig without hardware. Without --tcp and --serial it serves TCP on 127.0.0.1:502."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    parser.addOption(help);
+    auto add = [&](const QString &name, const QString &valueName, const QString &description) {
+        parser.addOption(QCommandLineOption(name, description, valueName));
+    };
+    auto flag = [&](const QString &name, const QString &description) {
+        parser.addOption(QCommandLineOption(name, description));
+    };
+    add(QStringLiteral("tcp"), QStringLiteral("[ADDR:]PORT"),
+        QStringLiteral("Serve Modbus TCP there (default 127.0.0.1:502; port 0 takes a free port)."));
+    flag(QStringLiteral("any-unit"),
+         QStringLiteral("Over TCP answer every unit id, not only the one in register 500 (default: off)."));
+    add(QStringLiteral("serial"), QStringLiteral("DEVICE"),
+        QStringLiteral("Serve Modbus RTU on this serial device, e.g. a socat pty (default: none)."));
+    add(QStringLiteral("baud"), QStringLiteral("N"), QStringLiteral("RTU baud rate (default 9600)."));
+    add(QStringLiteral("parity"), QStringLiteral("P"),
+        QStringLiteral("RTU parity: none, even or odd (default none); 8 data bits, 1 stop bit."));
+    add(QStringLiteral("rtu-address"), QStringLiteral("N"),
+        QStringLiteral("RTU slave address, 1 to 255 (default 254)."));
+    add(QStringLiteral("firmware"), QStringLiteral("X.YY"),
+        QStringLiteral("Firmware version (default 2.05). Below 2.00 the meter list has its first "
+                       "layout (registers 1000.., 100 meters); below 1.50 there is no register 657."));
+    add(QStringLiteral("factory-number"), QStringLiteral("N"),
+        QStringLiteral("Factory number, registers 601-602 (default %1).").arg(defaults.factoryNumber));
+    add(QStringLiteral("address"), QStringLiteral("N"),
+        QStringLiteral("Modbus address at power-up, register 500, 1 to 255 (default %1).")
+            .arg(defaults.modbusAddress));
+    add(QStringLiteral("meters"), QStringLiteral("N"),
+        QStringLiteral("Meters in the list at power-up (default %1).").arg(defaults.initialMeters));
+    add(QStringLiteral("pool"), QStringLiteral("N"),
+        QStringLiteral("Meters on the M-Bus line, found by a search; every fifth never answers "
+                       "(default %1, at least --meters).").arg(defaults.meterPool));
+    add(QStringLiteral("poll-period"), QStringLiteral("S"),
+        QStringLiteral("Meter poll period at power-up, register 501 (default %1).")
+            .arg(defaults.pollPeriodSeconds));
+    add(QStringLiteral("pause"), QStringLiteral("S"),
+        QStringLiteral("Pause between meters at power-up, register 502 (default %1).")
+            .arg(defaults.pauseSeconds));
+    add(QStringLiteral("search-seconds"), QStringLiteral("S"),
+        QStringLiteral("How long a meter search runs (default %1).").arg(defaults.searchSeconds));
+    add(QStringLiteral("restart-seconds"), QStringLiteral("S"),
+        QStringLiteral("Silence after a restart command, may have decimals (default %1).")
+            .arg(defaults.restartSilenceMs / 1000.0));
+    add(QStringLiteral("seed"), QStringLiteral("N"),
+        QStringLiteral("Seed of the simulated meters and values (default %1).").arg(defaults.seed));
+    flag(QStringLiteral("write-single"),
+         QStringLiteral("Also take function 6 (write single register), as mbpoll writes one value; "
+                        "the converter itself answers functions 3 and 16 only (default: off)."));
+    add(QStringLiteral("no-answer-every"), QStringLiteral("N"),
+        QStringLiteral("Leave every Nth request unanswered, as lost on the line (default 0: never)."));
+    add(QStringLiteral("exception-every"), QStringLiteral("N"),
+        QStringLiteral("Answer every Nth request with exception 4 (default 0: never)."));
+    add(QStringLiteral("delay-ms"), QStringLiteral("D"),
+        QStringLiteral("Send every answer D ms late (default 0)."));
+    add(QStringLiteral("drop-connection-after"), QStringLiteral("N"),
+        QStringLiteral("TCP: close a connection after its Nth request (default 0: never). "
+                       "RTU ignores it. Request faults count over both front-ends together."));
+    add(QStringLiteral("log"), QStringLiteral("FILE"),
+        QStringLiteral("Log one line per request to FILE, or to standard output with - "
+                       "(default: no log)."));
+
+    if (!parser.parse(arguments)) {
+        *text = parser.errorText();
+        return OptionsResult::Error;
+    }
+    if (parser.isSet(help)) {
+        *text = parser.helpText();
+        return OptionsResult::Help;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *text = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
+        return OptionsResult::Error;
+    }
+
+    SimOptions o;
+    Checked check{parser, text};
+    if (parser.isSet(QStringLiteral("tcp"))) {
+        o.tcp = true;
+        if (!ParseEndpoint(parser.value(QStringLiteral("tcp")), &o.tcpAddress, &o.tcpPort)) {
+            *text = QStringLiteral("--tcp takes [ADDR:]PORT, e.g. 127.0.0.1:1502, not '%1'")
+                        .arg(parser.value(QStringLiteral("tcp")));
+            return OptionsResult::Error;
+        }
+    }
+    o.anyUnit = parser.isSet(QStringLiteral("any-unit"));
+    o.converter.acceptWriteSingle = parser.isSet(QStringLiteral("write-single"));
+    if (parser.isSet(QStringLiteral("serial"))) {
+        o.rtu = true;
+        o.rtuLine.device = parser.value(QStringLiteral("serial"));
+        if (o.rtuLine.device.isEmpty()) {
+            *text = QStringLiteral("--serial needs a device");
+            return OptionsResult::Error;
+        }
+    }
+    if (!o.tcp && !o.rtu)
+        o.tcp = true;
+    if (!check.Into(QStringLiteral("baud"), 50, 4000000, &o.rtuLine.baudRate))
+        return OptionsResult::Error;
+    if (parser.isSet(QStringLiteral("parity"))) {
+        const QString parity = parser.value(QStringLiteral("parity")).toLower();
+        if (parity == QLatin1String("none"))
+            o.rtuLine.parity = QSerialPort::NoParity;
+        else if (parity == QLatin1String("even"))
+            o.rtuLine.parity = QSerialPort::EvenParity;
+        else if (parity == QLatin1String("odd"))
+            o.rtuLine.parity = QSerialPort::OddParity;
+        else {
+            *text = QStringLiteral("--parity is none, even or odd, not '%1'")
+                        .arg(parser.value(QStringLiteral("parity")));
+            return OptionsResult::Error;
+        }
+    }
+    if (!check.Into(QStringLiteral("rtu-address"), 1, 255, &o.rtuLine.address))
+        return OptionsResult::Error;
+
+    ConverterConfig &c = o.converter;
+    if (parser.isSet(QStringLiteral("firmware"))
+        && !ParseFirmwareVersion(parser.value(QStringLiteral("firmware")), &c.firmwareMajor,
+                                 &c.firmwareMinor)) {
+        *text = QStringLiteral("--firmware takes a version like 2.05 or 1.40, not '%1'")
+                    .arg(parser.value(QStringLiteral("firmware")));
+        return OptionsResult::Error;
+    }
+    const int slotCount = c.firmwareMajor >= 2 ? 250 : 100;
+    if (!check.Into(QStringLiteral("factory-number"), 0, std::numeric_limits<uint32_t>::max(),
+                    &c.factoryNumber)
+        || !check.Into(QStringLiteral("address"), 1, 255, &c.modbusAddress)
+        || !check.Into(QStringLiteral("meters"), 0, slotCount, &c.initialMeters)
+        || !check.Into(QStringLiteral("pool"), 0, 250, &c.meterPool)
+        || !check.Into(QStringLiteral("poll-period"), 1, 28800, &c.pollPeriodSeconds)
+        || !check.Into(QStringLiteral("pause"), 1, 20, &c.pauseSeconds)
+        || !check.Into(QStringLiteral("search-seconds"), 0, 86400, &c.searchSeconds)
+        || !check.Into(QStringLiteral("seed"), 0, std::numeric_limits<uint32_t>::max(), &c.seed)
+        || !check.Into(QStringLiteral("no-answer-every"), 0, 1000000, &o.faults.noAnswerEvery)
+        || !check.Into(QStringLiteral("exception-every"), 0, 1000000, &o.faults.exceptionEvery)
+        || !check.Into(QStringLiteral("delay-ms"), 0, 60000, &o.faults.delayMs)
+        || !check.Into(QStringLiteral("drop-connection-after"), 0, 1000000,
+                       &o.faults.dropConnectionAfter)) {
+        return OptionsResult::Error;
+    }
+    if (parser.isSet(QStringLiteral("pool"))) {
+        if (c.meterPool < c.initialMeters) {
+            *text = QStringLiteral("--pool (%1) must be at least --meters (%2)")
+                        .arg(c.meterPool)
+                        .arg(c.initialMeters);
+            return OptionsResult::Error;
+        }
+    } else {
+        c.meterPool = std::max(c.meterPool, c.initialMeters);
+    }
+    if (parser.isSet(QStringLiteral("restart-seconds"))) {
+        bool ok = false;
+        const double seconds = parser.value(QStringLiteral("restart-seconds")).toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 3600) {
+            *text = QStringLiteral("--restart-seconds must be from 0 to 3600, not '%1'")
+                        .arg(parser.value(QStringLiteral("restart-seconds")));
+            return OptionsResult::Error;
+        }
+        c.restartSilenceMs = int(seconds * 1000 + 0.5);
+    }
+    o.log = parser.value(QStringLiteral("log"));
+    if (parser.isSet(QStringLiteral("log")) && o.log.isEmpty()) {
+        *text = QStringLiteral("--log needs a file name or -");
+        return OptionsResult::Error;
+    }
+    *options = o;
+    return OptionsResult::Run;
+}

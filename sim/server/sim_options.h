@@ -1,0 +1,27 @@
+#pragma once
+// mv3sim's command line.
+
+#include "model/converter_model.h"
+#include "server/request_desk.h"
+#include "server/rtu_front_end.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+struct SimOptions {
+    ConverterConfig converter;
+    bool tcp = false;
+    QHostAddress tcpAddress = QHostAddress(QHostAddress::LocalHost);
+    quint16 tcpPort = 502;
+    bool anyUnit = false;
+    bool rtu = false;
+    ModbusRtuFrontEnd::Line rtuLine;
+    FaultOptions faults;
+    QString log;   // empty: no log; "-": standard output
+};
+
+enum class OptionsResult { Run, Help, Error };
+
+// Run: *options filled. Help: *text is the help. Error: *text says what is wrong.
+OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options, QString *text);

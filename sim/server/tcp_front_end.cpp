@@ -1,0 +1,146 @@
+#include "server/tcp_front_end.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr int kHeaderSize = 7;     // transaction, protocol, length, unit
+constexpr int kMaxLength = 254;    // unit + largest PDU
+
+uint16_t Word(const QByteArray &bytes, int at)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) << 8
+                                 | static_cast<uint8_t>(bytes.at(at + 1)));
+}
+
+void AppendWord(QByteArray &bytes, uint16_t value)
+{
+    bytes.append(static_cast<char>(value >> 8));
+    bytes.append(static_cast<char>(value & 0xFF));
+}
+
+} // namespace
+
+ModbusTcpFrontEnd::ModbusTcpFrontEnd(RequestDesk *desk, bool anyUnit, QObject *parent)
+    : QObject(parent), desk_(desk), anyUnit_(anyUnit)
+{
+    connect(&server_, &QTcpServer::newConnection, this, &ModbusTcpFrontEnd::Accept);
+}
+
+ModbusTcpFrontEnd::~ModbusTcpFrontEnd()
+{
+    Close();
+}
+
+bool ModbusTcpFrontEnd::Listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    if (server_.listen(address, port))
+        return true;
+    *error = QStringLiteral("cannot listen on %1:%2: %3")
+                 .arg(address.toString())
+                 .arg(port)
+                 .arg(server_.errorString());
+    return false;
+}
+
+void ModbusTcpFrontEnd::Close()
+{
+    server_.close();
+    const auto sockets = connections_.keys();
+    connections_.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void ModbusTcpFrontEnd::Accept()
+{
+    while (QTcpSocket *socket = server_.nextPendingConnection()) {
+        connections_.insert(socket, Connection{});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            connections_.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void ModbusTcpFrontEnd::Serve(QTcpSocket *socket)
+{
+    auto it = connections_.find(socket);
+    if (it == connections_.end())
+        return;
+    it->buffer += socket->readAll();
+    while (it->buffer.size() >= kHeaderSize) {
+        const QByteArray &buffer = it->buffer;
+        const uint16_t transaction = Word(buffer, 0);
+        const uint16_t protocol = Word(buffer, 2);
+        const uint16_t length = Word(buffer, 4);
+        const auto unit = static_cast<uint8_t>(buffer.at(6));
+        if (protocol != 0 || length < 2 || length > kMaxLength) {
+            // Not Modbus: there is no frame boundary left to trust.
+            socket->abort();
+            return;
+        }
+        if (buffer.size() < 6 + length)
+            return;
+        const QByteArray pdu = buffer.mid(kHeaderSize, length - 1);
+        it->buffer.remove(0, 6 + length);
+        if (it->closing)
+            continue;
+        if (!anyUnit_ && unit != desk_->Model()->ModbusAddress()) {
+            desk_->Ignore(QStringLiteral("tcp"), unit, pdu, QStringLiteral("other unit"));
+            continue;
+        }
+        ++it->requests;
+        const int dropAfter = desk_->Faults().dropConnectionAfter;
+        const bool last = dropAfter > 0 && it->requests >= dropAfter;
+        QStringList notes;
+        if (last)
+            notes << QStringLiteral("connection closed");
+        const DeskAnswer answer = desk_->Handle(QStringLiteral("tcp"), unit, pdu, notes);
+        if (!answer.silent) {
+            QByteArray frame;
+            AppendWord(frame, transaction);
+            AppendWord(frame, 0);
+            AppendWord(frame, uint16_t(answer.pdu.size() + 1));
+            frame.append(static_cast<char>(unit));
+            frame.append(answer.pdu);
+            Send(socket, frame, answer.delayMs);
+        }
+        if (last) {
+            it->closing = true;
+            CloseWhenDone(socket);
+            return;
+        }
+    }
+}
+
+void ModbusTcpFrontEnd::Send(QTcpSocket *socket, const QByteArray &frame, int delayMs)
+{
+    if (delayMs <= 0) {
+        socket->write(frame);
+        return;
+    }
+    // Every answer is equally late, so answers keep the order of their requests.
+    ++connections_[socket].pendingAnswers;
+    QTimer::singleShot(delayMs, socket, [this, socket, frame] {
+        auto it = connections_.find(socket);
+        if (it == connections_.end())
+            return;
+        socket->write(frame);
+        --it->pendingAnswers;
+        if (it->closing)
+            CloseWhenDone(socket);
+    });
+}
+
+void ModbusTcpFrontEnd::CloseWhenDone(QTcpSocket *socket)
+{
+    const auto it = connections_.constFind(socket);
+    if (it != connections_.constEnd() && it->pendingAnswers == 0)
+        socket->disconnectFromHost();   // after what is written has gone out
+}

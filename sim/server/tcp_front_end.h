@@ -1,0 +1,49 @@
+#pragma once
+// Modbus TCP in front of the converter model.
+//
+// Qt's QModbusTcpServer is not used here: its connection handler writes a response for every
+// request it processes (an invalid QModbusResponse still goes out as a frame), calls
+// processRequest synchronously so an answer cannot be held back without blocking the event loop,
+// only lets the one serverAddress() through, and never tells processRequest which connection a
+// request came on. The converter has to stay silent, answer late, follow register 500 or take
+// any unit, and drop a connection after N requests, so this front-end does the MBAP framing
+// itself (a seven-byte header; there is no checksum on TCP) over QTcpServer.
+
+#include "server/request_desk.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+class ModbusTcpFrontEnd : public QObject {
+    Q_OBJECT
+public:
+    ModbusTcpFrontEnd(RequestDesk *desk, bool anyUnit, QObject *parent = nullptr);
+    ~ModbusTcpFrontEnd() override;
+
+    bool Listen(const QHostAddress &address, quint16 port, QString *error);
+    void Close();
+    QHostAddress Address() const { return server_.serverAddress(); }
+    quint16 Port() const { return server_.serverPort(); }
+
+private:
+    struct Connection {
+        QByteArray buffer;
+        int requests = 0;
+        int pendingAnswers = 0;   // delayed answers not yet written
+        bool closing = false;
+    };
+
+    void Accept();
+    void Serve(QTcpSocket *socket);
+    void Send(QTcpSocket *socket, const QByteArray &frame, int delayMs);
+    void CloseWhenDone(QTcpSocket *socket);
+
+    RequestDesk *desk_;
+    bool anyUnit_;
+    QTcpServer server_;
+    QHash<QTcpSocket *, Connection> connections_;
+};

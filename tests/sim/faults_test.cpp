@@ -1,0 +1,168 @@
+// The faults mv3sim injects on demand, each checked from the client's side and in the request
+// log.
+
+#include <QtTest>
+
+#include "link/modbus_backend.h"
+#include "support/sim_process.h"
+
+namespace {
+
+QStringList Outcomes(const QString &log)
+{
+    QStringList outcomes;
+    for (const QString &line : ReadLines(log)) {
+        const auto fields = ParseLogLine(line);
+        outcomes << (fields.isEmpty() ? QStringLiteral("unparsable: ") + line
+                                      : fields.value(QStringLiteral("transport")) + QLatin1Char(' ')
+                                            + fields.value(QStringLiteral("outcome")));
+    }
+    return outcomes;
+}
+
+QStringList SimArguments(const QString &log, const QStringList &faults)
+{
+    return QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--log"), log}
+           + faults;
+}
+
+const QByteArray kReadVersion = ReadRequestPdu(600, 1);
+
+} // namespace
+
+class FaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A lost request is never heard: a write that got no answer did not happen.
+    void noAnswerEveryNth()
+    {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("requests.log"));
+        SimProcess sim;
+        QVERIFY(sim.Start(SimArguments(log, {QStringLiteral("--no-answer-every"), QStringLiteral("3")})));
+        BareTcpClient client;
+        QVERIFY(client.Connect(sim.TcpPort()));
+        QVERIFY(client.Exchange(1, kReadVersion));
+        QVERIFY(client.Exchange(1, kReadVersion));
+        QVERIFY(!client.Exchange(1, WriteRequestPdu(531, QByteArray::fromHex("0064")), 400));
+        const auto period = client.Exchange(1, ReadRequestPdu(531, 1));
+        QVERIFY(period && period->mid(2) != QByteArray::fromHex("0064"));
+        QVERIFY(client.Exchange(1, kReadVersion));
+        QVERIFY(!client.Exchange(1, kReadVersion, 400));
+        QCOMPARE(Outcomes(log), (QStringList{"tcp answered", "tcp answered", "tcp no answer (fault)",
+                                             "tcp answered", "tcp answered", "tcp no answer (fault)"}));
+    }
+
+    void exceptionEveryNth()
+    {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("requests.log"));
+        SimProcess sim;
+        QVERIFY(sim.Start(SimArguments(log, {QStringLiteral("--exception-every"), QStringLiteral("2")})));
+        BareTcpClient client;
+        QVERIFY(client.Connect(sim.TcpPort()));
+        QCOMPARE(client.Exchange(1, kReadVersion)->left(1), QByteArray(1, 3));
+        QCOMPARE(client.Exchange(1, kReadVersion), QByteArray::fromHex("8304"));
+        QCOMPARE(client.Exchange(1, WriteRequestPdu(531, QByteArray::fromHex("0064"))), QByteArray::fromHex("10021300 01"));
+        QCOMPARE(client.Exchange(1, WriteRequestPdu(531, QByteArray::fromHex("0065"))), QByteArray::fromHex("9004"));
+        QCOMPARE(Outcomes(log), (QStringList{"tcp answered", "tcp exception 4 (fault)", "tcp answered",
+                                             "tcp exception 4 (fault)"}));
+    }
+
+    void delayedAnswers_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("tcp") << "tcp";
+        QTest::newRow("rtu") << "rtu";
+    }
+
+    void delayedAnswers()
+    {
+        QFETCH(QString, transport);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("requests.log"));
+        PtyPair pty;
+        SimProcess sim;
+        QElapsedTimer answered;
+        if (transport == QLatin1String("tcp")) {
+            QVERIFY(sim.Start(SimArguments(log, {QStringLiteral("--delay-ms"), QStringLiteral("400")})));
+            BareTcpClient client;
+            QVERIFY(client.Connect(sim.TcpPort()));
+            answered.start();
+            QVERIFY(client.Exchange(1, kReadVersion));
+            QVERIFY(answered.elapsed() >= 390);   // never sooner than asked
+            QVERIFY(client.Exchange(1, ReadRequestPdu(601, 2)));
+        } else {
+            QVERIFY(ToolExists(QStringLiteral("mbpoll")) && ToolExists(QStringLiteral("socat")));
+            QVERIFY(pty.Start(dir.path()));
+            QVERIFY(sim.Start({QStringLiteral("--serial"), pty.SimEnd(), QStringLiteral("--rtu-address"),
+                               QStringLiteral("247"), QStringLiteral("--delay-ms"), QStringLiteral("400"),
+                               QStringLiteral("--log"), log}));
+            const QStringList args = {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-b"),
+                                      QStringLiteral("9600"), QStringLiteral("-P"), QStringLiteral("none"),
+                                      QStringLiteral("-a"), QStringLiteral("247"), QStringLiteral("-0"),
+                                      QStringLiteral("-1"), QStringLiteral("-o"), QStringLiteral("3"),
+                                      QStringLiteral("-r"), QStringLiteral("600"), pty.ClientEnd()};
+            answered.start();
+            const MbpollResult first = RunMbpoll(args);
+            QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+            QVERIFY(answered.elapsed() >= 390);
+            QVERIFY2(RunMbpoll(args).exitCode == 0, "second read");
+        }
+        QCOMPARE(Outcomes(log), (QStringList{transport + " answered (delayed 400 ms)",
+                                             transport + " answered (delayed 400 ms)"}));
+    }
+
+    void dropConnectionAfterNth()
+    {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("requests.log"));
+        SimProcess sim;
+        QVERIFY(sim.Start(SimArguments(log, {QStringLiteral("--drop-connection-after"), QStringLiteral("2"),
+                                             QStringLiteral("--delay-ms"), QStringLiteral("100")})));
+        for (int connection = 0; connection < 2; ++connection) {
+            BareTcpClient client;
+            QVERIFY(client.Connect(sim.TcpPort()));
+            QVERIFY(client.Exchange(1, kReadVersion));
+            QVERIFY(client.Exchange(1, kReadVersion));   // answered, then closed
+            QVERIFY(client.WaitClosed());
+        }
+        QCOMPARE(Outcomes(log), (QStringList{"tcp answered (delayed 100 ms)",
+                                             "tcp answered (delayed 100 ms, connection closed)",
+                                             "tcp answered (delayed 100 ms)",
+                                             "tcp answered (delayed 100 ms, connection closed)"}));
+    }
+
+    // One count for the converter, whichever line a request comes on.
+    void faultsCountOverBothFrontEnds()
+    {
+        QVERIFY(ToolExists(QStringLiteral("mbpoll")) && ToolExists(QStringLiteral("socat")));
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("requests.log"));
+        PtyPair pty;
+        QVERIFY(pty.Start(dir.path()));
+        SimProcess sim;
+        QVERIFY(sim.Start(SimArguments(log, {QStringLiteral("--serial"), pty.SimEnd(),
+                                             QStringLiteral("--rtu-address"), QStringLiteral("247"),
+                                             QStringLiteral("--no-answer-every"), QStringLiteral("2")}),
+                          2));
+        const QStringList rtu = {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-b"),
+                                 QStringLiteral("9600"), QStringLiteral("-P"), QStringLiteral("none"),
+                                 QStringLiteral("-a"), QStringLiteral("247"), QStringLiteral("-0"),
+                                 QStringLiteral("-1"), QStringLiteral("-o"), QStringLiteral("0.5"),
+                                 QStringLiteral("-r"), QStringLiteral("600"), pty.ClientEnd()};
+        BareTcpClient client;
+        QVERIFY(client.Connect(sim.TcpPort()));
+        QVERIFY(client.Exchange(1, kReadVersion));
+        const MbpollResult lost = RunMbpoll(rtu);
+        QVERIFY2(lost.exitCode != 0 && lost.values.isEmpty(), qPrintable(lost.output));
+        QVERIFY2(RunMbpoll(rtu).exitCode == 0, "third request");
+        QVERIFY(!client.Exchange(1, kReadVersion, 400));
+        QCOMPARE(Outcomes(log), (QStringList{"tcp answered", "rtu no answer (fault)", "rtu answered",
+                                             "tcp no answer (fault)"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(FaultsTest)
+#include "faults_test.moc"

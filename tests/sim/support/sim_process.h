@@ -1,0 +1,72 @@
+#pragma once
+// What the simulator's process tests share: mv3sim started as a program, a socat pty pair,
+// mbpoll runs, a bare Modbus TCP client and the request log. Every wait is bounded.
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <optional>
+
+QString BinaryPath(const QString &name);   // $MV3_BIN_DIR/name
+bool ToolExists(const QString &name);       // on PATH
+
+class SimProcess {
+public:
+    ~SimProcess();
+    // Starts mv3sim with these arguments and waits for its start-up lines (one per front-end).
+    bool Start(const QStringList &arguments, int frontEnds = 1, int timeoutMs = 10000);
+    // SIGTERM, then a bounded wait; kills it if it does not stop. The exit code, or -1.
+    int Stop(int timeoutMs = 5000);
+    quint16 TcpPort() const { return tcpPort_; }
+    QString Output() const { return output_; }
+    QProcess &Process() { return process_; }
+
+private:
+    QProcess process_;
+    QString output_;
+    quint16 tcpPort_ = 0;
+};
+
+// Two linked pseudo-terminals: the simulator opens one end, the client the other.
+class PtyPair {
+public:
+    ~PtyPair();
+    bool Start(const QString &directory, int timeoutMs = 10000);
+    QString SimEnd() const { return a_; }
+    QString ClientEnd() const { return b_; }
+
+private:
+    QProcess socat_;
+    QString a_, b_;
+};
+
+struct MbpollResult {
+    int exitCode = -1;
+    QString output;
+    QMap<int, QString> values;   // register -> value text, from lines like "[501]: 	45"
+};
+MbpollResult RunMbpoll(const QStringList &arguments, int timeoutMs = 15000);
+
+// One connection, one request at a time, raw MBAP frames.
+class BareTcpClient {
+public:
+    bool Connect(quint16 port, int timeoutMs = 5000);
+    // The response PDU, or nullopt when nothing came within timeoutMs (*closed tells whether the
+    // server closed the connection meanwhile).
+    std::optional<QByteArray> Exchange(uint8_t unit, const QByteArray &pdu, int timeoutMs = 3000,
+                                       bool *closed = nullptr);
+    bool WaitClosed(int timeoutMs = 3000);
+
+private:
+    QTcpSocket socket_;
+    uint16_t transaction_ = 0;
+};
+
+QStringList ReadLines(const QString &path);
+// Splits a request-log line into its fields: time, transport, slave, fc, start, count, data,
+// outcome (with its notes).
+QMap<QString, QString> ParseLogLine(const QString &line);
