@@ -1,1 +1,606 @@
-// placeholder, filled in by its owner
+#include "link/fast_modbus.h"
+
+#include "link/modbus_backend.h"
+#include "link/qt_transports.h"
+
+#include <QPointer>
+#include <QtDebug>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+namespace {
+
+// Our own deadline runs a little past the transport's time-out, so that the transport normally
+// reports first; it only matters when the transport cannot (a truncated TCP reply stops Qt's
+// timer for good).
+constexpr int DeadlineMarginMs = 300;
+constexpr int ConnectTimeoutMs = 5000;
+// Qt's clients ignore time-outs below 10 ms.
+constexpr int MinTimeoutMs = 10;
+constexpr int QuietCapFactor = 4;
+constexpr int TimedOutErrorNumber = 10060;
+constexpr int UnknownSocketErrorNumber = 10000 + QAbstractSocket::UnknownSocketError;
+
+enum class LinkState : uint8_t { Closed, Connecting, Open };
+enum class Ending : uint8_t { Reply, Exception, NoReply, TimeOut };
+
+bool Acceptable(const MODBUS_STACK &r)
+{
+    if (r.FunctionCode == 3)
+        return r.RegisterCount >= 1 && r.RegisterCount <= 125;
+    if (r.FunctionCode == 16)
+        return r.RegisterCount >= 1 && r.RegisterCount <= 123;
+    return false;
+}
+
+QByteArray BuildPdu(const MODBUS_STACK &r)
+{
+    if (r.FunctionCode == 3)
+        return ReadRequestPdu(r.StartRegister, r.RegisterCount);
+    return WriteRequestPdu(r.StartRegister,
+                           QByteArray(reinterpret_cast<const char *>(r.Data), 2 * r.RegisterCount));
+}
+
+uint16_t WordAt(const QByteArray &pdu, int at)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(pdu.at(at)) << 8
+                                 | static_cast<uint8_t>(pdu.at(at + 1)));
+}
+
+// Qt's clients check neither function code nor register count of a raw reply, so it is done here
+// for every transport. A read's values go into the copy only once the whole reply checks out.
+Ending Evaluate(MODBUS_STACK &r, const QByteArray &pdu, uint32_t *exceptionCode)
+{
+    if (pdu.isEmpty())
+        return Ending::NoReply;
+    const auto function = static_cast<uint8_t>(pdu.at(0));
+    if (function == (r.FunctionCode | 0x80)) {
+        if (pdu.size() != 2)
+            return Ending::NoReply;
+        *exceptionCode = static_cast<uint8_t>(pdu.at(1));
+        return Ending::Exception;
+    }
+    if (function != r.FunctionCode)
+        return Ending::NoReply;
+    const int bytes = 2 * r.RegisterCount;
+    if (function == 3) {
+        if (pdu.size() != 2 + bytes || static_cast<uint8_t>(pdu.at(1)) != bytes)
+            return Ending::NoReply;
+        std::memcpy(r.Data, pdu.constData() + 2, static_cast<size_t>(bytes));
+        return Ending::Reply;
+    }
+    if (pdu.size() != 5 || WordAt(pdu, 1) != r.StartRegister || WordAt(pdu, 3) != r.RegisterCount)
+        return Ending::NoReply;
+    return Ending::Reply;
+}
+
+QString DefaultSerialDevice(int comIndex)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(comIndex + 1);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(comIndex);
+#endif
+}
+
+} // namespace
+
+struct TFastModbus::Private {
+    // Something to hand to the window from the event loop: the end of a request, or a link event.
+    struct Dispatch {
+        enum Kind : uint8_t { RequestEnd, TcpConnected, TcpError, LinkLost } kind = RequestEnd;
+        std::unique_ptr<MODBUS_STACK> request;
+        Ending ending = Ending::NoReply;
+        uint32_t exceptionCode = 0;
+        int code = 0;
+        QString reason;
+        quint64 epoch = 0;
+    };
+
+    explicit Private(TFastModbus *owner) : q(owner) {}
+
+    TFastModbus *q;
+    TransportFactory factory;
+    QPointer<ModbusTransport> transport;
+    LinkState link = LinkState::Closed;
+    std::array<QString, 4> devices;
+    int baudRate = 9600;
+    SerialParity parity = SerialParity::None;
+    bool localExcept = true;
+
+    std::deque<std::unique_ptr<MODBUS_STACK>> waiting;
+    std::unique_ptr<MODBUS_STACK> current;   // the request on the line
+    std::deque<Dispatch> done;
+    int endedRequests = 0;                   // RequestEnd items in `done`
+    bool probeTaken = false;                 // silent mode: the probe has been handed over
+    bool quietWait = false;                  // RTU: waiting for the line to go quiet
+    bool pumping = false;
+    // Bumped by Connect() and Disconnect(): link events of an earlier link are not delivered.
+    quint64 epoch = 0;
+
+    QTimer pumpTimer;
+    QTimer deadline;
+    QTimer quietTimer;
+    QTimer quietCap;
+    QTimer connectTimer;
+
+    int TimeoutMs() const { return std::max<int>(q->TimeOutValue, MinTimeoutMs); }
+    void SchedulePump()
+    {
+        if (!pumpTimer.isActive())
+            pumpTimer.start();
+    }
+
+    void EndRequest(std::unique_ptr<MODBUS_STACK> request, Ending ending, uint32_t exceptionCode = 0)
+    {
+        Dispatch item;
+        item.kind = Dispatch::RequestEnd;
+        item.request = std::move(request);
+        item.ending = ending;
+        item.exceptionCode = exceptionCode;
+        done.push_back(std::move(item));
+        ++endedRequests;
+        SchedulePump();
+    }
+
+    void Notify(Dispatch::Kind kind, int code = 0, const QString &reason = {})
+    {
+        Dispatch item;
+        item.kind = kind;
+        item.code = code;
+        item.reason = reason;
+        item.epoch = epoch;
+        done.push_back(std::move(item));
+        SchedulePump();
+    }
+
+    void EndAllWaiting()
+    {
+        while (!waiting.empty()) {
+            auto request = std::move(waiting.front());
+            waiting.pop_front();
+            EndRequest(std::move(request), Ending::NoReply);
+        }
+    }
+
+    void StopQuietWait()
+    {
+        quietWait = false;
+        quietTimer.stop();
+        quietCap.stop();
+    }
+
+    // Closes the link and ends everything still pending with OnNoReply (from the event loop).
+    void CloseLink()
+    {
+        connectTimer.stop();
+        deadline.stop();
+        StopQuietWait();
+        if (transport) {
+            ModbusTransport *t = transport;
+            transport = nullptr;
+            QObject::disconnect(t, nullptr, q, nullptr);
+            t->Close();
+            // We may be inside one of its signals.
+            t->deleteLater();
+        }
+        link = LinkState::Closed;
+        if (current)
+            EndRequest(std::move(current), Ending::NoReply);
+        EndAllWaiting();
+        q->silent_ = false;
+        probeTaken = false;
+    }
+
+    void FinishCurrent(Ending ending, uint32_t exceptionCode = 0)
+    {
+        deadline.stop();
+        auto request = std::move(current);
+        if (!request)
+            return;
+        // Whatever the probe's fate, the next request handed over may go out.
+        probeTaken = false;
+        if (ending == Ending::Reply || ending == Ending::Exception)
+            q->silent_ = false;
+        EndRequest(std::move(request), ending, exceptionCode);
+        if (ending == Ending::TimeOut) {
+            q->silent_ = true;
+            EndAllWaiting();
+            if (transport && transport->NeedsQuietLineAfterTimeout()) {
+                // An RTU reply carries no transaction number: let a late one pass before the
+                // next request, or it would be taken for that request's answer.
+                quietWait = true;
+                quietTimer.start(TimeoutMs());
+                quietCap.start(QuietCapFactor * TimeoutMs());
+            }
+        }
+    }
+
+    bool CanStart() const
+    {
+        return !current && link == LinkState::Open && !quietWait && !waiting.empty() && transport;
+    }
+
+    void StartNext()
+    {
+        if (!CanStart())
+            return;
+        current = std::move(waiting.front());
+        waiting.pop_front();
+        const QByteArray pdu = BuildPdu(*current);
+        deadline.start(TimeoutMs() + DeadlineMarginMs);
+        transport->Send(current->SlaveAddress, pdu, TimeoutMs());
+    }
+
+    template <class F>
+    void Guarded(F &&call)
+    {
+        if (!localExcept) {
+            call();
+            return;
+        }
+        try {
+            call();
+        } catch (const std::exception &e) {
+            ReportException(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            ReportException(QStringLiteral("unknown exception"));
+        }
+    }
+
+    void ReportException(const QString &message)
+    {
+        const auto report = q->OnHandlerException;
+        if (!report) {
+            qWarning("TFastModbus: exception in a handler: %s", qUtf8Printable(message));
+            return;
+        }
+        try {
+            report(message);
+        } catch (...) {
+            qWarning("TFastModbus: exception while reporting an exception: %s",
+                     qUtf8Printable(message));
+        }
+    }
+
+    // Events are copied before the call: a handler may reassign the very event it runs in.
+    void RaiseEvent(const std::function<void(uint32_t, uint32_t)> &event, uint32_t a, uint32_t b)
+    {
+        const auto call = event;
+        if (call)
+            Guarded([&] { call(a, b); });
+    }
+
+    void CallReply(const TReplyHandler &handler, MODBUS_STACK &request)
+    {
+        if (handler)
+            Guarded([&] { handler.Code(handler.Object, 0, static_cast<MODBUS_BODY *>(&request)); });
+    }
+
+    void Deliver(Dispatch &item)
+    {
+        switch (item.kind) {
+        case Dispatch::RequestEnd: {
+            --endedRequests;
+            MODBUS_STACK &r = *item.request;
+            const uint32_t tag = r.Tag;
+            const uint32_t start = r.StartRegister;
+            switch (item.ending) {
+            case Ending::Reply:
+                RaiseEvent(q->OnReceived, tag, start);
+                CallReply(r.OnReply, r);
+                break;
+            case Ending::Exception:
+                RaiseEvent(q->OnReceived, tag, start);
+                if (r.OnError) {
+                    const TErrorHandler handler = r.OnError;
+                    Guarded([&] {
+                        handler.Code(handler.Object, item.exceptionCode, r.FunctionCode,
+                                     r.StartRegister);
+                    });
+                }
+                break;
+            case Ending::TimeOut:
+                RaiseEvent(q->OnTimeOut, tag, start);
+                CallReply(r.OnNoReply, r);
+                break;
+            case Ending::NoReply:
+                CallReply(r.OnNoReply, r);
+                break;
+            }
+            break;
+        }
+        case Dispatch::TcpConnected:
+            if (item.epoch == epoch)
+                RaiseEvent(q->OnTCPConnected, 0, 0);
+            break;
+        case Dispatch::TcpError:
+            if (item.epoch == epoch) {
+                const auto call = q->OnTCP_Error;
+                if (call)
+                    Guarded([&] { call(0, 0, item.code); });
+            }
+            break;
+        case Dispatch::LinkLost:
+            if (item.epoch == epoch) {
+                const auto call = q->OnLinkLost;
+                if (call)
+                    Guarded([&] { call(item.reason); });
+            }
+            break;
+        }
+    }
+
+    void Pump()
+    {
+        if (pumping)
+            return;   // a handler runs a nested event loop; the outer pump carries on after it
+        pumping = true;
+        struct Reset {
+            Private *d;
+            ~Reset()
+            {
+                d->pumping = false;
+                // Also reached when an exception propagates out of a handler.
+                if (!d->done.empty() || d->CanStart())
+                    d->SchedulePump();
+            }
+        } reset{this};
+        // Only what was there when the turn began: a handler that keeps handing over requests
+        // that end at once must not starve the event loop.
+        for (size_t n = done.size(); n > 0 && !done.empty(); --n) {
+            Dispatch item = std::move(done.front());
+            done.pop_front();
+            Deliver(item);
+        }
+        StartNext();
+    }
+
+    void OnFinished(const TransportResult &result)
+    {
+        if (!current)
+            return;
+        uint32_t exceptionCode = 0;
+        Ending ending = Ending::NoReply;
+        switch (result.status) {
+        case TransportResult::Answered:
+            ending = Evaluate(*current, result.pdu, &exceptionCode);
+            break;
+        case TransportResult::NoAnswer:
+            ending = Ending::TimeOut;
+            break;
+        case TransportResult::Failed:
+            ending = Ending::NoReply;
+            break;
+        }
+        FinishCurrent(ending, exceptionCode);
+    }
+
+    void OnDeadline()
+    {
+        if (!current)
+            return;
+        FinishCurrent(Ending::TimeOut);
+        if (transport)
+            transport->Abort();
+    }
+
+    void OnConnected()
+    {
+        if (link != LinkState::Connecting)
+            return;
+        connectTimer.stop();
+        link = LinkState::Open;
+        Notify(Dispatch::TcpConnected);
+    }
+
+    void OnConnectionFailed(int code, const QString &reason)
+    {
+        if (link == LinkState::Closed)
+            return;
+        qInfo("TFastModbus: TCP link failed (%d): %s", code, qUtf8Printable(reason));
+        CloseLink();
+        Notify(Dispatch::TcpError, code, reason);
+    }
+
+    void OnLost(const QString &reason)
+    {
+        if (link != LinkState::Open)
+            return;
+        CloseLink();
+        Notify(Dispatch::LinkLost, 0, reason);
+    }
+
+    void OnLineActivity()
+    {
+        if (quietWait)
+            quietTimer.start(TimeoutMs());
+    }
+
+    void OnQuiet()
+    {
+        StopQuietWait();
+        SchedulePump();
+    }
+
+    LinkParams Params() const
+    {
+        LinkParams p;
+        p.type = q->type_;
+        p.comIndex = q->ComPort;
+        p.serialDevice = p.comIndex < int(devices.size()) && !devices[p.comIndex].isEmpty()
+                             ? devices[p.comIndex]
+                             : DefaultSerialDevice(p.comIndex);
+        p.baudRate = baudRate;
+        p.parity = parity;
+        p.host = q->ClientIP;
+        p.port = q->tcpPort_;
+        return p;
+    }
+};
+
+TFastModbus::TFastModbus(QObject *owner) : QObject(owner), d(std::make_unique<Private>(this))
+{
+    d->pumpTimer.setSingleShot(true);
+    d->pumpTimer.setInterval(0);
+    for (QTimer *t : {&d->deadline, &d->quietTimer, &d->quietCap, &d->connectTimer})
+        t->setSingleShot(true);
+    connect(&d->pumpTimer, &QTimer::timeout, this, [this] { d->Pump(); });
+    connect(&d->deadline, &QTimer::timeout, this, [this] { d->OnDeadline(); });
+    connect(&d->quietTimer, &QTimer::timeout, this, [this] { d->OnQuiet(); });
+    connect(&d->quietCap, &QTimer::timeout, this, [this] { d->OnQuiet(); });
+    connect(&d->connectTimer, &QTimer::timeout, this, [this] {
+        if (d->link == LinkState::Connecting)
+            d->OnConnectionFailed(TimedOutErrorNumber, QStringLiteral("connection timed out"));
+    });
+    d->factory = MakeQtTransport;
+}
+
+TFastModbus::~TFastModbus()
+{
+    // Handlers are not called any more: their owner is going away.
+    if (d->transport) {
+        QObject::disconnect(d->transport, nullptr, this, nullptr);
+        d->transport->Close();
+    }
+}
+
+void TFastModbus::Exchange(const MODBUS_STACK &request)
+{
+    auto copy = std::make_unique<MODBUS_STACK>(request);
+    if (!Acceptable(*copy)) {
+        qWarning("TFastModbus: refusing a request with function %u and %u registers",
+                 unsigned(copy->FunctionCode), unsigned(copy->RegisterCount));
+        d->EndRequest(std::move(copy), Ending::NoReply);
+        return;
+    }
+    if (d->link != LinkState::Open) {
+        d->EndRequest(std::move(copy), Ending::NoReply);
+        return;
+    }
+    if (silent_) {
+        // One probe at a time while the converter is silent: a poll timer must not make the
+        // queue grow, and when it answers again no burst of stale requests follows.
+        if (d->probeTaken) {
+            d->EndRequest(std::move(copy), Ending::NoReply);
+            return;
+        }
+        d->probeTaken = true;
+    }
+    if (d->waiting.size() >= size_t(MaxWaiting)) {
+        d->EndRequest(std::move(copy), Ending::NoReply);
+        return;
+    }
+    d->waiting.push_back(std::move(copy));
+    d->SchedulePump();
+}
+
+bool TFastModbus::Connect()
+{
+    ++d->epoch;
+    d->CloseLink();
+    lastOpenFailure_ = OpenFailure::None;
+    lastOpenError_.clear();
+
+    const LinkParams params = d->Params();
+    std::unique_ptr<ModbusTransport> made = d->factory ? d->factory(params) : nullptr;
+    if (!made) {
+        lastOpenFailure_ = OpenFailure::Other;
+        lastOpenError_ = QStringLiteral("no transport for this link");
+        if (type_ == mtRTU)
+            return false;
+        d->Notify(Private::Dispatch::TcpError, UnknownSocketErrorNumber, lastOpenError_);
+        return true;
+    }
+    ModbusTransport *t = made.release();
+    t->setParent(this);
+    d->transport = t;
+    connect(t, &ModbusTransport::Finished, this, [this](const TransportResult &r) { d->OnFinished(r); });
+    connect(t, &ModbusTransport::Connected, this, [this] { d->OnConnected(); });
+    connect(t, &ModbusTransport::ConnectionFailed, this,
+            [this](int code, const QString &reason) { d->OnConnectionFailed(code, reason); });
+    connect(t, &ModbusTransport::Lost, this, [this](const QString &reason) { d->OnLost(reason); });
+    connect(t, &ModbusTransport::LineActivity, this, [this] { d->OnLineActivity(); });
+
+    OpenFailure failure = OpenFailure::None;
+    QString reason;
+    if (type_ == mtRTU) {
+        if (!t->Open(&failure, &reason)) {
+            lastOpenFailure_ = failure == OpenFailure::None ? OpenFailure::Other : failure;
+            lastOpenError_ = reason;
+            d->CloseLink();
+            return false;
+        }
+        d->link = LinkState::Open;
+        return true;
+    }
+    d->link = LinkState::Connecting;
+    d->connectTimer.start(ConnectTimeoutMs);
+    if (!t->Open(&failure, &reason))
+        d->OnConnectionFailed(UnknownSocketErrorNumber, reason);
+    return true;
+}
+
+bool TFastModbus::Connected() const
+{
+    return d->link == LinkState::Open;
+}
+
+void TFastModbus::Disconnect()
+{
+    ++d->epoch;
+    d->CloseLink();
+}
+
+void TFastModbus::SetComPort(TComPortNumber port)
+{
+    ComPort = port;
+}
+
+void TFastModbus::SetModbusType(TModbusType type)
+{
+    type_ = type;
+}
+
+void TFastModbus::SetIP(const QString &address)
+{
+    ClientIP = address;
+}
+
+void TFastModbus::SetTCPPort(uint16_t port)
+{
+    tcpPort_ = port;
+}
+
+void TFastModbus::SetTimeOut(uint16_t milliseconds)
+{
+    TimeOutValue = milliseconds;
+}
+
+void TFastModbus::SetLocalExceptF(bool local)
+{
+    d->localExcept = local;
+}
+
+void TFastModbus::SetSerialDevices(const std::array<QString, 4> &devices)
+{
+    d->devices = devices;
+}
+
+void TFastModbus::SetSerialLine(int baudRate, SerialParity parity)
+{
+    d->baudRate = baudRate;
+    d->parity = parity;
+}
+
+void TFastModbus::SetTransportFactory(TransportFactory factory)
+{
+    d->factory = std::move(factory);
+}
+
+int TFastModbus::PendingCount() const
+{
+    return int(d->waiting.size()) + (d->current ? 1 : 0) + d->endedRequests;
+}

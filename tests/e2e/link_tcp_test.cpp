@@ -1,0 +1,135 @@
+// The component with Qt's real TCP client, against Qt's Modbus TCP server on loopback.
+
+#include "link/fast_modbus.h"
+
+#include <QModbusTcpServer>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+// Stands in for the window's handlers.
+struct Handlers {
+    QStringList log;
+    QByteArray data;
+
+    void Reply(uint32_t, MODBUS_BODY *body)
+    {
+        log << QStringLiteral("reply %1").arg(body->Tag);
+        data = QByteArray(reinterpret_cast<const char *>(body->Data), 2 * body->RegisterCount);
+    }
+    void NoReply(uint32_t, MODBUS_BODY *body) { log << QStringLiteral("noreply %1").arg(body->Tag); }
+    void Error(uint32_t code, uint32_t, uint32_t) { log << QStringLiteral("error %1").arg(code); }
+
+    MODBUS_STACK Request(uint32_t tag, uint8_t function, uint16_t start, uint8_t count)
+    {
+        MODBUS_STACK r{};
+        r.OnReply = ReplyHandler<&Handlers::Reply>(this);
+        r.OnNoReply = ReplyHandler<&Handlers::NoReply>(this);
+        r.OnError = ErrorHandler<&Handlers::Error>(this);
+        r.Tag = tag;
+        r.SlaveAddress = 1;
+        r.FunctionCode = function;
+        r.StartRegister = start;
+        r.RegisterCount = count;
+        r.ByteCount = static_cast<uint8_t>(2 * count);
+        return r;
+    }
+};
+
+uint16_t FreePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+} // namespace
+
+class LinkTcpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readAndWriteThroughQtClient()
+    {
+        QModbusTcpServer server;
+        server.setServerAddress(1);
+        QModbusDataUnitMap map;
+        map.insert(QModbusDataUnit::HoldingRegisters, {QModbusDataUnit::HoldingRegisters, 0, 100});
+        server.setMap(map);
+        server.setData(QModbusDataUnit::HoldingRegisters, 10, 0x1234);
+        server.setData(QModbusDataUnit::HoldingRegisters, 11, 0xABCD);
+        server.setConnectionParameter(QModbusDevice::NetworkAddressParameter, "127.0.0.1");
+        server.setConnectionParameter(QModbusDevice::NetworkPortParameter, 0);
+        QVERIFY2(server.connectDevice(), qPrintable(server.errorString()));
+        auto *listener = server.findChild<QTcpServer *>();
+        QVERIFY(listener && listener->serverPort() != 0);
+
+        TFastModbus mb;
+        Handlers window;
+        int connected = 0;
+        QList<int> errors;
+        mb.OnTCPConnected = [&](uint32_t, uint32_t) { ++connected; };
+        mb.OnTCP_Error = [&](uint32_t, uint32_t, int32_t code) { errors << code; };
+        mb.SetModbusType(mtTCPIP);
+        mb.SetIP("127.0.0.1");
+        mb.SetTCPPort(listener->serverPort());
+        mb.SetTimeOut(3000);
+        QVERIFY(mb.Connect());
+        QVERIFY(!mb.Connected());
+        QTRY_COMPARE_WITH_TIMEOUT(connected, 1, 5000);
+        QVERIFY(mb.Connected());
+
+        MODBUS_STACK r = window.Request(1, 3, 10, 2);
+        mb.Exchange(r);
+        QTRY_COMPARE_WITH_TIMEOUT(window.log, QStringList{"reply 1"}, 5000);
+        QCOMPARE(window.data, QByteArray::fromHex("1234abcd"));
+
+        r = window.Request(2, 16, 20, 2);
+        r.Data[0] = 0x0B;
+        r.Data[1] = 0xB8;
+        r.Data[2] = 0x00;
+        r.Data[3] = 0x07;
+        mb.Exchange(r);
+        QTRY_COMPARE_WITH_TIMEOUT(window.log, (QStringList{"reply 1", "reply 2"}), 5000);
+        quint16 value = 0;
+        QVERIFY(server.data(QModbusDataUnit::HoldingRegisters, 20, &value));
+        QCOMPARE(value, quint16(3000));
+        QVERIFY(server.data(QModbusDataUnit::HoldingRegisters, 21, &value));
+        QCOMPARE(value, quint16(7));
+
+        // Outside the server's map: an exception response, not a time-out.
+        r = window.Request(3, 3, 200, 1);
+        mb.Exchange(r);
+        QTRY_COMPARE_WITH_TIMEOUT(window.log.size(), 3, 5000);
+        QCOMPARE(window.log.last(), QStringLiteral("error 2"));
+        QVERIFY(errors.isEmpty());
+
+        mb.Disconnect();
+        QVERIFY(!mb.Connected());
+    }
+
+    void nothingListeningIsRefused()
+    {
+        const uint16_t port = FreePort();
+        QVERIFY(port != 0);
+        TFastModbus mb;
+        QList<int> errors;
+        int connected = 0;
+        mb.OnTCPConnected = [&](uint32_t, uint32_t) { ++connected; };
+        mb.OnTCP_Error = [&](uint32_t, uint32_t, int32_t code) { errors << code; };
+        mb.SetModbusType(mtTCPIP);
+        mb.SetIP("127.0.0.1");
+        mb.SetTCPPort(port);
+        QVERIFY(mb.Connect());
+        QTRY_COMPARE_WITH_TIMEOUT(errors, QList<int>{10061}, 5000);
+        QTest::qWait(50);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(connected, 0);
+        QVERIFY(!mb.Connected());
+    }
+};
+
+QTEST_GUILESS_MAIN(LinkTcpTest)
+#include "link_tcp_test.moc"

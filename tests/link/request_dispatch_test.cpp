@@ -1,0 +1,431 @@
+// The component's queue and dispatch, over a scripted transport that answers when the test says.
+
+#include "link/fast_modbus.h"
+#include "link/modbus_backend.h"
+#include "link/support/recorder.h"
+#include "link/support/scripted_transport.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtTest>
+#include <stdexcept>
+
+namespace {
+
+enum class Action { Answer, NoAnswer, Fail };
+
+// Handlers that act on the component from inside a handler.
+struct Reentrant {
+    TFastModbus *mb = nullptr;
+    Recorder *rec = nullptr;
+
+    void ChainReply(uint32_t unused, MODBUS_BODY *body)
+    {
+        rec->Reply(unused, body);
+        if (body->Tag == 1) {
+            // The window refills its one record and hands it over again from inside a handler.
+            MODBUS_STACK r = rec->Read(100, 900, 1);
+            mb->Exchange(r);
+        }
+    }
+
+    void ReconnectReply(uint32_t unused, MODBUS_BODY *body)
+    {
+        rec->Reply(unused, body);
+        mb->Disconnect();
+        mb->Connect();
+        MODBUS_STACK r = rec->Read(4, 40, 1);
+        mb->Exchange(r);
+    }
+
+    void ThrowingReply(uint32_t unused, MODBUS_BODY *body)
+    {
+        rec->Reply(unused, body);
+        throw std::runtime_error("boom");
+    }
+};
+
+RegisterMapBackend *CountingBackend()
+{
+    static RegisterMapBackend backend;
+    for (int reg = 0; reg < 2000; ++reg)
+        backend.SetRegister(static_cast<uint16_t>(reg), static_cast<uint16_t>(reg * 3 + 1));
+    return &backend;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class RequestDispatchTest : public QObject {
+    Q_OBJECT
+
+private:
+    ScriptedLine line;
+    Recorder rec;
+    std::unique_ptr<TFastModbus> mb;
+
+    void Open()
+    {
+        mb->SetModbusType(mtRTU);
+        QVERIFY(mb->Connect());
+    }
+
+private slots:
+    void init()
+    {
+        line = ScriptedLine();
+        rec = Recorder();
+        mb = std::make_unique<TFastModbus>();
+        mb->SetTransportFactory(line.Factory());
+        mb->SetTimeOut(100);
+        rec.Attach(*mb);
+    }
+
+    void cleanup() { mb.reset(); }
+
+    void burstKeepsEachCopyAndGoesOutOneAtATime()
+    {
+        line.autoAnswer = CountingBackend();
+        Open();
+        MODBUS_STACK r = rec.Read(0, 0, 1);
+        for (uint32_t i = 0; i < 250; ++i) {
+            r.Tag = i;
+            r.StartRegister = static_cast<uint16_t>(100 + 5 * i);
+            r.RegisterCount = static_cast<uint8_t>(1 + i % 4);
+            mb->Exchange(r);
+        }
+        QVERIFY2(rec.log.isEmpty(), "no handler may run inside Exchange");
+        QCOMPARE(mb->PendingCount(), 250);
+
+        QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 250, 20000);
+        QCOMPARE(line.maxOutstanding, 1);
+        QCOMPARE(mb->PendingCount(), 0);
+        for (int i = 0; i < 250; ++i) {
+            const MODBUS_BODY &body = rec.replyBodies.at(i);
+            QCOMPARE(body.Tag, uint32_t(i));
+            QCOMPARE(body.StartRegister, uint16_t(100 + 5 * i));
+            QCOMPARE(body.RegisterCount, uint8_t(1 + i % 4));
+            const RequestRecord sent = DecodeRequestPdu(line.sent.at(i).slave, line.sent.at(i).pdu);
+            QCOMPARE(sent.start, body.StartRegister);
+            QCOMPARE(sent.count, uint16_t(body.RegisterCount));
+            QByteArray expected;
+            for (int k = 0; k < body.RegisterCount; ++k) {
+                const uint16_t v = static_cast<uint16_t>((body.StartRegister + k) * 3 + 1);
+                expected.append(static_cast<char>(v >> 8)).append(static_cast<char>(v & 0xFF));
+            }
+            QCOMPARE(rec.replyData.at(i), expected);
+        }
+        QCOMPARE(rec.Count("received"), 250);
+    }
+
+    void endings_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<bool>("emptyOnError");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList replied{"received 1", "reply 1"};
+        const QStringList noReply{"noreply 1"};
+        QTest::newRow("read answered") << false << false << Action::Answer << Hex("030400010002") << replied;
+        QTest::newRow("write answered") << true << false << Action::Answer << Hex("1001f40002") << replied;
+        QTest::newRow("read rejected") << false << false << Action::Answer << Hex("8302")
+                                       << QStringList{"received 1", "error 2 3 500"};
+        QTest::newRow("write rejected") << true << false << Action::Answer << Hex("9004")
+                                        << QStringList{"received 1", "error 4 16 500"};
+        QTest::newRow("rejected, OnError empty") << true << true << Action::Answer << Hex("9004")
+                                                 << QStringList{"received 1"};
+        QTest::newRow("one register fewer") << false << false << Action::Answer << Hex("03020001") << noReply;
+        QTest::newRow("byte count says 4, 2 came") << false << false << Action::Answer << Hex("03040001") << noReply;
+        QTest::newRow("one register more") << false << false << Action::Answer << Hex("0306000100020003") << noReply;
+        QTest::newRow("wrong function") << false << false << Action::Answer << Hex("040400010002") << noReply;
+        QTest::newRow("exception of another function") << false << false << Action::Answer << Hex("8402") << noReply;
+        QTest::newRow("write echo, other start") << true << false << Action::Answer << Hex("1001f50002") << noReply;
+        QTest::newRow("write echo, other count") << true << false << Action::Answer << Hex("1001f40001") << noReply;
+        QTest::newRow("empty reply") << false << false << Action::Answer << QByteArray() << noReply;
+        QTest::newRow("no answer") << false << false << Action::NoAnswer << QByteArray()
+                                   << QStringList{"timeout 1", "noreply 1"};
+        QTest::newRow("unusable frame") << true << false << Action::Fail << QByteArray() << noReply;
+    }
+
+    void endings()
+    {
+        QFETCH(bool, write);
+        QFETCH(bool, emptyOnError);
+        QFETCH(Action, action);
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, expected);
+
+        Open();
+        MODBUS_STACK r = write ? rec.Write(1, 500, {0x1234, 0x5678}) : rec.Read(1, 500, 2);
+        if (emptyOnError) {
+            r.OnError = NoErrorHandler;
+        }
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), 1);
+        QCOMPARE(line.sent.first().pdu, write ? Hex("1001f40002041234" "5678") : Hex("0301f40002"));
+        switch (action) {
+        case Action::Answer:
+            line.Answer(answer);
+            break;
+        case Action::NoAnswer:
+            line.NoAnswer();
+            break;
+        case Action::Fail:
+            line.Fail();
+            break;
+        }
+        QTRY_COMPARE(rec.log, expected);
+        QTest::qWait(20);
+        QCOMPARE(rec.log, expected);
+        if (expected.contains("reply 1") && !write)
+            QCOMPARE(rec.replyData.first(), Hex("00010002"));
+    }
+
+    void refusedRequests_data()
+    {
+        QTest::addColumn<int>("function");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("goesOut");
+
+        QTest::newRow("function 4") << 4 << 1 << false;
+        QTest::newRow("read 0 registers") << 3 << 0 << false;
+        QTest::newRow("read 125 registers") << 3 << 125 << true;
+        QTest::newRow("read 126 registers") << 3 << 126 << false;
+        QTest::newRow("write 0 registers") << 16 << 0 << false;
+        QTest::newRow("write 123 registers") << 16 << 123 << true;
+        QTest::newRow("write 124 registers") << 16 << 124 << false;
+    }
+
+    void refusedRequests()
+    {
+        QFETCH(int, function);
+        QFETCH(int, count);
+        QFETCH(bool, goesOut);
+
+        Open();
+        MODBUS_STACK r = rec.Read(1, 10, static_cast<uint8_t>(count));
+        r.FunctionCode = static_cast<uint8_t>(function);
+        if (!goesOut)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refusing a request"));
+        mb->Exchange(r);
+        if (goesOut) {
+            QTRY_COMPARE(line.sent.size(), 1);
+            const RequestRecord sent = DecodeRequestPdu(1, line.sent.first().pdu);
+            QCOMPARE(sent.count, uint16_t(count));
+            if (function == 16)
+                QCOMPARE(sent.data.size(), 2 * count);
+        } else {
+            QTRY_COMPARE(rec.log, QStringList{"noreply 1"});
+            QCOMPARE(line.sent.size(), 0);
+        }
+    }
+
+    void closedOrConnectingLinkEndsPromptly()
+    {
+        MODBUS_STACK r = rec.Read(1, 10, 1);
+        mb->Exchange(r);
+        QVERIFY(rec.log.isEmpty());
+        QTRY_COMPARE(rec.log, QStringList{"noreply 1"});
+
+        // TCP, still connecting: the same, and no time-out notice.
+        line.tcpAutoConnect = false;
+        mb->SetModbusType(mtTCPIP);
+        QVERIFY(mb->Connect());
+        QVERIFY(!mb->Connected());
+        r.Tag = 2;
+        mb->Exchange(r);
+        QTRY_COMPARE(rec.log, (QStringList{"noreply 1", "noreply 2"}));
+        QCOMPARE(line.sent.size(), 0);
+    }
+
+    void disconnectEndsTheLineAndTheQueue()
+    {
+        Open();
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 10, 1);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE(line.sent.size(), 1);
+        mb->Disconnect();
+        QVERIFY(!mb->Connected());
+        QVERIFY(rec.log.isEmpty());
+        QTRY_COMPARE(rec.log, (QStringList{"noreply 1", "noreply 2", "noreply 3"}));
+        QCOMPARE(mb->PendingCount(), 0);
+        mb->Disconnect();   // harmless when closed
+        QTest::qWait(20);
+        QCOMPARE(rec.log.size(), 3);
+    }
+
+    void handlerHandsOverBehindTheWaitingOnes()
+    {
+        line.autoAnswer = CountingBackend();
+        Open();
+        Reentrant chain{mb.get(), &rec};
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, static_cast<uint16_t>(10 * tag), 1);
+            r.OnReply = ReplyHandler<&Reentrant::ChainReply>(&chain);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE(rec.Count("reply"), 4);
+        QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "received 2", "reply 2", "received 3",
+                                       "reply 3", "received 100", "reply 100"}));
+        QCOMPARE(line.maxOutstanding, 1);
+    }
+
+    void handlerDisconnectsAndReconnects()
+    {
+        line.autoAnswer = CountingBackend();
+        Open();
+        Reentrant reconnect{mb.get(), &rec};
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, static_cast<uint16_t>(10 * tag), 1);
+            if (tag == 1)
+                r.OnReply = ReplyHandler<&Reentrant::ReconnectReply>(&reconnect);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE(rec.Count("reply"), 2);
+        QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "noreply 2", "noreply 3", "received 4",
+                                       "reply 4"}));
+        QVERIFY(mb->Connected());
+        QCOMPARE(mb->PendingCount(), 0);
+    }
+
+    void exceptionsAreReportedAndTheQueueGoesOn()
+    {
+        line.autoAnswer = CountingBackend();
+        Open();
+        Reentrant thrower{mb.get(), &rec};
+        MODBUS_STACK r = rec.Read(1, 10, 1);
+        r.OnReply = ReplyHandler<&Reentrant::ThrowingReply>(&thrower);
+        mb->Exchange(r);
+        r = rec.Read(2, 20, 1);
+        mb->Exchange(r);
+        QTRY_COMPARE(rec.Count("reply"), 2);
+        QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "exception boom", "received 2", "reply 2"}));
+
+        // An event that throws does not keep the handler from running.
+        mb->OnReceived = [](uint32_t, uint32_t) { throw 42; };
+        r = rec.Read(3, 30, 1);
+        mb->Exchange(r);
+        QTRY_COMPARE(rec.Count("reply"), 3);
+        QCOMPARE(rec.log.mid(5), (QStringList{"exception unknown exception", "reply 3"}));
+    }
+
+    void ownDeadlineAbortsASilentTransport()
+    {
+        Open();
+        QElapsedTimer clock;
+        clock.start();
+        MODBUS_STACK r = rec.Read(1, 10, 1);
+        mb->Exchange(r);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log, (QStringList{"timeout 1", "noreply 1"}), 3000);
+        QVERIFY2(clock.elapsed() >= 350, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(line.aborts, 1);
+        QVERIFY(mb->ConverterSilent());
+        // An answer that turns up after all is not taken.
+        line.Answer(Hex("03020004"));
+        QTest::qWait(20);
+        QCOMPARE(rec.log.size(), 2);
+    }
+
+    void silentConverterSendsOneProbe()
+    {
+        Open();
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 10, 1);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE(line.sent.size(), 1);
+        line.NoAnswer();
+        QTRY_COMPARE(rec.log, (QStringList{"timeout 1", "noreply 1", "noreply 2", "noreply 3"}));
+        QVERIFY(mb->ConverterSilent());
+
+        // The first request handed over goes out alone; the others end at once.
+        for (uint32_t tag = 4; tag <= 6; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 10, 1);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE(rec.log.mid(4), (QStringList{"noreply 5", "noreply 6"}));
+        QCOMPARE(line.sent.size(), 2);
+        QCOMPARE(mb->PendingCount(), 1);
+
+        // A probe that gets no answer makes room for the next probe.
+        line.NoAnswer();
+        QTRY_COMPARE(rec.log.mid(6), (QStringList{"timeout 4", "noreply 4"}));
+        MODBUS_STACK r = rec.Read(7, 10, 1);
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), 3);
+
+        // The first answer ends silent mode.
+        line.Answer(Hex("8302"));
+        QTRY_COMPARE(rec.log.mid(8), (QStringList{"received 7", "error 2 3 10"}));
+        QVERIFY(!mb->ConverterSilent());
+        for (uint32_t tag = 8; tag <= 9; ++tag) {
+            MODBUS_STACK again = rec.Read(tag, 10, 1);
+            mb->Exchange(again);
+        }
+        QCOMPARE(mb->PendingCount(), 2);
+        QTRY_COMPARE(line.sent.size(), 4);
+        line.Answer(Hex("03020001"));
+        QTRY_COMPARE(line.sent.size(), 5);
+        line.Answer(Hex("03020001"));
+        QTRY_COMPARE(rec.log.mid(10), (QStringList{"received 8", "reply 8", "received 9", "reply 9"}));
+    }
+
+    void queueIsBounded()
+    {
+        Open();
+        const uint32_t limit = TFastModbus::MaxWaiting;
+        for (uint32_t tag = 0; tag < limit + 2; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 10, 1);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE(rec.log, (QStringList{QStringLiteral("noreply %1").arg(limit),
+                                           QStringLiteral("noreply %1").arg(limit + 1)}));
+        QCOMPARE(mb->PendingCount(), int(limit));
+    }
+
+    void rtuWaitsForAQuietLineAfterATimeout()
+    {
+        line.needsQuietLine = true;
+        Open();
+        MODBUS_STACK r = rec.Read(1, 10, 1);
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), 1);
+        line.NoAnswer();
+        QTRY_COMPARE(rec.log.size(), 2);
+        r.Tag = 2;
+        mb->Exchange(r);
+
+        // Bytes keep arriving for a while: the quiet period starts again with each.
+        QElapsedTimer sinceActivity;
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(60);
+            QCOMPARE(line.sent.size(), 1);
+            line.Activity();
+            sinceActivity.start();
+        }
+        QTRY_COMPARE(line.sent.size(), 2);
+        QVERIFY2(sinceActivity.elapsed() >= 90, qPrintable(QString::number(sinceActivity.elapsed())));
+
+        // A line that never goes quiet holds the next request back for at most 4 time-outs.
+        line.NoAnswer();
+        QTRY_COMPARE(rec.log.size(), 4);
+        r.Tag = 3;
+        mb->Exchange(r);
+        QElapsedTimer clock;
+        clock.start();
+        while (line.sent.size() < 3 && clock.elapsed() < 2000) {
+            line.Activity();
+            QTest::qWait(20);
+        }
+        QCOMPARE(line.sent.size(), 3);
+        QVERIFY2(clock.elapsed() >= 360 && clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(RequestDispatchTest)
+#include "request_dispatch_test.moc"

@@ -1,0 +1,76 @@
+#pragma once
+// A transport whose every step the test decides: it records what went out and answers only when
+// told (or at once from a backend), so the component's timing can be checked exactly.
+
+#include "link/modbus_backend.h"
+#include "link/transport.h"
+
+#include <QList>
+#include <QPointer>
+
+class ScriptedTransport;
+
+struct SentRequest {
+    uint8_t slave = 0;
+    QByteArray pdu;
+    int timeoutMs = 0;
+};
+
+// Shared by every transport the component builds during a test.
+class ScriptedLine {
+public:
+    TransportFactory Factory();
+
+    // Behaviour.
+    ModbusBackend *autoAnswer = nullptr;   // answer every request at once from this backend
+    bool needsQuietLine = false;
+    bool tcpAutoConnect = true;            // TCP: Connected on the next event-loop turn
+    OpenFailure openFailure = OpenFailure::None;
+
+    // What happened.
+    QList<LinkParams> opened;              // the link of every Open()
+    QList<SentRequest> sent;
+    int outstanding = 0;                   // sent and not yet finished, aborted or closed
+    int maxOutstanding = 0;
+    int aborts = 0;
+    int closes = 0;
+
+    // Acting on the transport the component uses now.
+    ScriptedTransport *Transport() const { return transport_; }
+    void Answer(const QByteArray &pdu);
+    void NoAnswer();
+    void Fail();
+    void Activity();
+    void Connect();
+    void Refuse(int code);
+    void Lose(const QString &reason);
+
+private:
+    friend class ScriptedTransport;
+    QPointer<ScriptedTransport> transport_;
+};
+
+class ScriptedTransport : public ModbusTransport {
+    Q_OBJECT
+public:
+    ScriptedTransport(ScriptedLine *line, const LinkParams &params);
+
+    bool Open(OpenFailure *failure, QString *reason) override;
+    void Close() override;
+    bool IsOpen() const override { return open_; }
+    void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
+    void Abort() override;
+    bool NeedsQuietLineAfterTimeout() const override { return line_->needsQuietLine; }
+
+    void Finish(TransportResult::Status status, const QByteArray &pdu = {});
+    void SetOpen(bool open) { open_ = open; }
+
+private:
+    ScriptedLine *line_;
+    LinkParams params_;
+    bool open_ = false;
+};
+
+// Response PDUs for the tests.
+QByteArray ReadAnswerPdu(std::initializer_list<uint16_t> values);
+QByteArray Hex(const char *hex);
