@@ -1,1 +1,163 @@
-// placeholder, filled in by its owner
+// The window's construction sequence, its close path and the shared plumbing of its handlers.
+
+#include "app/main_window.h"
+#include "app/ini_file.h"
+#include "widgets/indicator_lamp.h"
+#include "widgets/mask_edit.h"
+#include "widgets/radio_group.h"
+#include "widgets/spin_field.h"
+#include "widgets/string_grid.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTabWidget>
+#include <QTimer>
+#include <exception>
+
+TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
+    : QWidget(Owner)
+    , MessageSink(options.messageSink)
+{
+    // 1. Controls and components with their design values; no handler of ours runs here.
+    CreateControls();
+    if (options.transportFactory)
+        MB->SetTransportFactory(options.transportFactory);
+    BindHandlers();
+    Timer1->start();
+
+    // 2.
+    Settings.SetDefaults();
+    // 3.
+    VersijosTekstas.clear();
+    // 4.
+    SkaitikliuReiksmes.fill(SkaitiklioReiksmes{});
+    // 5. Every number <-> text conversion uses a full stop, whatever the operator's locale.
+    QLocale::setDefault(QLocale::c());
+    // 6.
+    Updating = true;
+    EsamuApklausaVyksta = false;
+    // 7. and 8.
+    const QString path = options.configPath.isEmpty()
+        ? TSettings::ProgramDirectory() + QStringLiteral("konfig.ini")
+        : options.configPath;
+    Settings.Load(path);
+    MB->SetSerialDevices(Settings.SerialDevices);
+    MB->SetSerialLine(Settings.SerialBaudRate, Settings.SerialLineParity);
+    // 9.
+    ApplySettings();
+    // 10. The first meter-list layout until a converter reports version 2.00 or later.
+    RegSkaitikliuKiekis = 1000;
+    RegSkaitikliuAdresai = 1001;
+    RegSkaitikliuIndeksai = 1500;
+    RegFiksuotiRastus = 18000;
+    MaxSkaitikliu = 100;
+    // 11.
+    FloatIsdestymas = 0;
+    // 12.
+    MB->SetLocalExceptF(true);
+    // 13.
+    SetUpLink();
+    // 16.
+    Updating = false;
+}
+
+TForm1::~TForm1()
+{
+    // The component's events must not reach a half-destroyed window.
+    MB->OnTimeOut = nullptr;
+    MB->OnReceived = nullptr;
+    MB->OnTCPConnected = nullptr;
+    MB->OnTCP_Error = nullptr;
+    MB->OnLinkLost = nullptr;
+    MB->OnHandlerException = nullptr;
+}
+
+void TForm1::BindHandlers()
+{
+    connect(Interfeisas_rb, &TRadioGroup::Click, this,
+            [this](QObject *sender) { Guarded([&] { Pakeistas_COMM(sender); }); });
+    connect(MobdusTipoRb, &TRadioGroup::Click, this,
+            [this](QObject *sender) { Guarded([&] { PakeistasRysioTipas(sender); }); });
+    connect(ConnectBt, &QPushButton::clicked, this,
+            [this] { Guarded([&] { ValdytiSujungima(ConnectBt); }); });
+
+    MB->OnTimeOut = [this](uint32_t a, uint32_t b) { MBTimeOut(a, b); };
+    MB->OnReceived = [this](uint32_t a, uint32_t b) { MBReceived(a, b); };
+    MB->OnTCPConnected = [this](uint32_t a, uint32_t b) { TCP_IP_Sujungta(a, b); };
+    MB->OnTCP_Error = [this](uint32_t a, uint32_t b, int32_t code) { TCP_IP_Nesujungta(a, b, code); };
+    MB->OnLinkLost = [this](const QString &reason) {
+        ShowPages(true);
+        ShowPortError(Settings.ComIndex, reason);
+    };
+    MB->OnHandlerException = [this](const QString &message) { ShowException(message); };
+}
+
+void TForm1::Guarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        ShowException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Nežinoma klaida"));
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    Guarded([&] { Pabaiga(this, canClose); });
+    // The close is never refused: even a failed save has been reported by now.
+    event->accept();
+}
+
+void TForm1::Pabaiga(QObject *, bool &CanClose)
+{
+    SaveSettingsReporting();
+    CanClose = true;
+}
+
+void TForm1::SaveSettingsReporting()
+{
+    QString why;
+    if (!Settings.Save(&why))
+        ShowError(QStringLiteral("Nepavyko įrašyti nustatymų į failą ") + Settings.FilePath, why);
+}
+
+void TForm1::ShowPages(bool pages)
+{
+    auto *stack = static_cast<QStackedLayout *>(layout());
+    stack->setCurrentWidget(pages ? static_cast<QWidget *>(PgMain) : LbNeraRysio);
+}
+
+bool TForm1::NoLinkShown() const
+{
+    return static_cast<QStackedLayout *>(layout())->currentWidget() == LbNeraRysio;
+}
+
+namespace {
+
+class EConvertError : public std::exception {
+public:
+    explicit EConvertError(const QString &text)
+        : message_(QStringLiteral("„%1“ nėra teisingas sveikasis skaičius").arg(text).toUtf8())
+    {
+    }
+    const char *what() const noexcept override { return message_.constData(); }
+
+private:
+    QByteArray message_;
+};
+
+} // namespace
+
+int StrToInt(const QString &text)
+{
+    const std::optional<int> value = ParseIniInteger(text);
+    if (!value)
+        throw EConvertError(text);
+    return *value;
+}

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 class QGroupBox;
 class QLabel;
@@ -139,8 +140,18 @@ public:
     TSettings Settings;
     MODBUS_STACK ModbusStack{};
 
-    QString VersijosTekstas;
+    // Configuration fields (the converter's settings as last read or about to be written).
     int16_t FloatIsdestymas = 0;
+    int16_t JutiklioAdresas = 0;
+    uint16_t ApklausosPeriodas = 0;
+    int16_t ApklausuPauze = 0;
+    uint16_t PerleidimoPeriodas = 0;
+    float Versija = 0.0f;
+    QString VersijosTekstas;
+    uint32_t GamyklinisNumeris = 0;
+    int16_t GreicioKodas = 0;
+    int16_t ParitetoKodas = 0;
+
     bool EsamuApklausaVyksta = false;
     int16_t RegSkaitikliuKiekis = 0;
     int16_t RegSkaitikliuAdresai = 0;
@@ -169,6 +180,46 @@ public:
     void MBTimeOut(uint32_t, uint32_t);
     void MBReceived(uint32_t, uint32_t);
 
+    // ---- Configuration read-back ----
+    void NuskaitytiKonfiguracija();
+    void NuskaitytiApklausosLaikus();
+    void NuskaitytiRysioParametrus();
+    void NuskaitytiPerleidimoLaika();
+    void RodytiKonfiguracija();
+    void NuskaitytiVisaKonfig(QObject *Sender);
+    void PriimtasFloatIsdestymas(uint32_t, MODBUS_BODY *Reply);
+    void NeraFloatIsdestymo(uint32_t, uint32_t, uint32_t);
+    void PriimtasAdresas(uint32_t, MODBUS_BODY *Reply);
+    void PriimtaVersija(uint32_t, MODBUS_BODY *Reply);
+    void PriimtiApklausosLaikai(uint32_t, MODBUS_BODY *Reply);
+    void PriimtiRysioParametrai(uint32_t, MODBUS_BODY *Reply);
+    void PriimtasPerleidimoLaikas(uint32_t, MODBUS_BODY *Reply);
+    // Parity code -> item of RgParitetas (-1 for a code no item shows).
+    static int KodasIParitetas(int code);
+
+    // ---- Parameter writes ----
+    void SurinktiKonfiguracija();
+    // Item of RgParitetas -> parity code written (-1 for no item).
+    static int ParitetasIKoda(int item);
+    void PerduotiAdresa(QObject *Sender);
+    void PerduotiLaikus(QObject *Sender);
+    void PerduotiRysioParametrus(QObject *Sender);
+    void PerduotiPerleidimoLaika(QObject *Sender);
+    void PerduotiFloatSeka(QObject *Sender);
+    void resetMV3(QObject *Sender);
+    void IrasymasBaigtas(uint32_t, MODBUS_BODY *Reply);
+    void ApklausosLaikaiIrasyti(uint32_t, MODBUS_BODY *Reply);
+    void RysioParametraiIrasyti(uint32_t, MODBUS_BODY *Reply);
+    void PerleidimoLaikasIrasytas(uint32_t, MODBUS_BODY *Reply);
+
+    // ---- Converter clock ----
+    void NuskaitytiLaika();
+    void PriimtasLaikas(uint32_t, MODBUS_BODY *Reply);
+    void NustatytiLaika(QObject *Sender);
+
+    // ---- Poll timer ----
+    void SystemTimer(QObject *Sender);
+
     // ---- Messages ----
     // "Klaida" box with one OK button; informative text (optional) under the main text.
     void ShowError(const QString &text, const QString &informative = QString());
@@ -188,6 +239,10 @@ private:
     void SaveSettingsReporting();
     void ShowPortError(int comIndex, const QString &reason);
     void ShowPages(bool pages);
+    // Writes `count` registers from `values` with the given reply handler (also used on no
+    // reply when `readBackOnNoReply`); OnError stays empty, so a refused write is not read back.
+    void WriteRegisters(uint16_t start, std::initializer_list<uint16_t> values, TReplyHandler onReply,
+                        bool readBackOnNoReply);
     // Runs a handler, showing an exception that escapes it in the error box.
     void Guarded(const std::function<void()> &handler);
 };

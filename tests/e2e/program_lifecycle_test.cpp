@@ -1,0 +1,117 @@
+// mv3konfig as a process: a stop signal closes it through the close path (settings saved, the
+// operator's comments kept), also while a start-up message box is open; the screenshot mode
+// writes its picture and never hangs on a box.
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+QString Program()
+{
+    return qEnvironmentVariable("MV3_BIN_DIR") + QStringLiteral("/mv3konfig");
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// True once the process has a handler for SIGTERM (read from /proc), so the signal is not
+// delivered before the program can act on it.
+bool CatchesSigterm(qint64 pid)
+{
+    const QByteArray status = ReadFile(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask & (1ULL << (SIGTERM - 1)));
+        }
+    }
+    return false;
+}
+
+void StartOffscreen(QProcess &process, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(Program(), arguments);
+    QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+}
+
+} // namespace
+
+class ProgramLifecycleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stopSignalSavesTheSettings_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("expected");
+        // TCP/IP: the window opens without any box.
+        QTest::newRow("tcp") << QByteArray("; site 12, boiler room\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=10.0.0.5\n")
+                             << QByteArray("; site 12, boiler room\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=10.0.0.5\n"
+                                           "[SERIAL]\nCOMM=1\nAdresas=254\n");
+        // RTU on a device that does not exist: the stop arrives while "Blogas portas COM1" is open.
+        QTest::newRow("box open") << QByteArray("; my port\n[SERIAL]\nCOMM=1\nCOM1=/nonexistent/ttyX\n")
+                                  << QByteArray("; my port\n[SERIAL]\nCOMM=1\nCOM1=/nonexistent/ttyX\nAdresas=254\n"
+                                                "[MODBUS]\nTIPAS=0\n[Ethernet]\n");
+    }
+
+    void stopSignalSavesTheSettings()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+        WriteFile(path, config);
+
+        QProcess process;
+        StartOffscreen(process, {QStringLiteral("--config"), path});
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(process.processId()), 15000);
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(ReadFile(path).startsWith(expected), ReadFile(path).constData());
+    }
+
+    void screenshotNeverHangsOnABox()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+        const QString png = dir.filePath(QStringLiteral("shot.png"));
+        const QByteArray config("[SERIAL]\nCOMM=2\nCOM2=/nonexistent/ttyY\n");
+        WriteFile(path, config);
+
+        QProcess process;
+        StartOffscreen(process, {QStringLiteral("--config"), path, QStringLiteral("--screenshot"), png});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const QImage image(png);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() > 600 && image.height() > 400);
+        // A screenshot is not an operator's session: the settings file is left alone.
+        QCOMPARE(ReadFile(path), config);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProgramLifecycleTest)
+#include "program_lifecycle_test.moc"

@@ -1,0 +1,78 @@
+#include "window_harness.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+WindowHarness::WindowHarness()
+    : line(&registers)
+{
+}
+
+WindowHarness::~WindowHarness()
+{
+    form_.reset();
+}
+
+void WindowHarness::WriteConfig(const QByteArray &text) const
+{
+    QFile file(ConfigPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(ConfigPath()));
+    file.write(text);
+}
+
+QByteArray WindowHarness::ReadConfig() const
+{
+    QFile file(ConfigPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool WindowHarness::ConfigExists() const
+{
+    return QFile::exists(ConfigPath());
+}
+
+TForm1 &WindowHarness::Start()
+{
+    TFormOptions options;
+    options.configPath = ConfigPath();
+    if (!realTransports)
+        options.transportFactory = InProcessTransport::Factory(&line);
+    options.messageSink = [this](const ShownMessage &message) {
+        messages.append(message);
+        if (onMessage)
+            onMessage(message);
+    };
+    form_ = std::make_unique<TForm1>(nullptr, options);
+    return *form_;
+}
+
+void WindowHarness::Close()
+{
+    form_->close();
+}
+
+QStringList WindowHarness::MessageTexts() const
+{
+    QStringList texts;
+    for (const ShownMessage &m : messages)
+        texts << m.text;
+    return texts;
+}
+
+void WaitIdle(TForm1 &form, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // A few turns of the loop even when nothing is pending, so queued dispatches run.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    while (form.MB->PendingCount() > 0 && clock.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A window under test: its own settings file in a temporary folder, an in-process line to a
+// register map (or another backend) instead of a serial port or socket, and the message boxes it
+// raises collected instead of shown.
+
+#include "app/main_window.h"
+#include "link/inprocess_transport.h"
+#include "link/modbus_backend.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class WindowHarness {
+public:
+    WindowHarness();
+    ~WindowHarness();
+
+    QString ConfigPath() const { return dir_.filePath(QStringLiteral("konfig.ini")); }
+    void WriteConfig(const QByteArray &text) const;
+    QByteArray ReadConfig() const;
+    bool ConfigExists() const;
+
+    // Builds the window (runs its construction sequence).
+    TForm1 &Start();
+    TForm1 &Form() { return *form_; }
+    // Closes the window through its close path, as the operator would.
+    void Close();
+
+    // End-to-end tests talk through the real serial and TCP transports instead.
+    bool realTransports = false;
+
+    RegisterMapBackend registers;
+    InProcessLine line;
+    QList<ShownMessage> messages;
+    // Called for every message as it is shown (e.g. to look at the file at that moment).
+    std::function<void(const ShownMessage &)> onMessage;
+
+    QList<RequestRecord> Requests() const { return line.Requests(); }
+    QStringList MessageTexts() const;
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// Lets the event loop run until the component has nothing left to do (bounded).
+void WaitIdle(TForm1 &form, int timeoutMs = 3000);

@@ -1,0 +1,358 @@
+// The window started headless on an in-process line: start-up, settings, link control.
+
+#include "support/window_harness.h"
+#include "widgets/indicator_lamp.h"
+#include "widgets/mask_edit.h"
+#include "widgets/radio_group.h"
+#include "widgets/spin_field.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QByteArray TcpConfig(const QByteArray &ip = "10.0.0.5", int address = 7)
+{
+    return "; hand-written settings\r\n[SERIAL]\r\nCOMM=2\r\nAdresas=" + QByteArray::number(address)
+        + "\r\n\r\n[MODBUS]\r\nTIPAS=1\r\n[Ethernet]\r\nIP=" + ip + "\r\n";
+}
+
+QStringList IpFields(TForm1 &form)
+{
+    return {form.KompiuterioIP1->Text(), form.KompiuterioIP2->Text(), form.KompiuterioIP3->Text(),
+            form.KompiuterioIP4->Text()};
+}
+
+// Connects over TCP/IP and waits for the connected state.
+void ConnectTcp(TForm1 &form)
+{
+    QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected(), 2000);
+    WaitIdle(form);
+}
+
+} // namespace
+
+class StartupAndLinkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartWithoutSettingsFile()
+    {
+        WindowHarness h;
+        h.line.SetPortFails(0, OpenFailure::NoSuchDevice);
+        TForm1 &form = h.Start();
+
+        // "COMM" defaults to 1, which overrides the record's COM2.
+        QCOMPARE(form.Interfeisas_rb->ItemIndex(), 0);
+        QCOMPARE(form.MobdusTipoRb->ItemIndex(), 0);
+        QCOMPARE(int(form.EdJutiklioAdresas->Value()), 254);
+        const TSettings defaults = [] { TSettings s; s.SetDefaults(); return s; }();
+        QCOMPARE(IpFields(form), (QStringList{QString::number(defaults.Ip[0]), QString::number(defaults.Ip[1]),
+                                              QString::number(defaults.Ip[2]), QString::number(defaults.Ip[3])}));
+        QCOMPARE(h.MessageTexts(), QStringList{QStringLiteral("Blogas portas COM1")});
+        QCOMPARE(h.messages.first().caption, QStringLiteral("Klaida"));
+        QVERIFY(h.messages.first().informative.contains(QStringLiteral("/dev/ttyS0"))
+                || h.messages.first().informative.contains(QStringLiteral("COM1")));
+        QVERIFY(h.Requests().isEmpty());
+        QVERIFY(!form.GrIPNumeris->isVisibleTo(&form));
+        QVERIFY(form.Interfeisas_rb->isVisibleTo(&form));
+        QVERIFY(!form.Updating);
+
+        // The window still opens, and closing it creates the file with the defaults.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!h.ConfigExists());
+        h.Close();
+        const QByteArray file = h.ReadConfig();
+        QVERIFY(file.contains("COMM=1"));
+        QVERIFY(file.contains("Adresas=254"));
+        QVERIFY(file.contains("TIPAS=0"));
+        QVERIFY(file.contains(QByteArray("IP=") + DefaultIpText));
+    }
+
+    void startWithTcpIpSendsNothing()
+    {
+        WindowHarness h;
+        h.WriteConfig(TcpConfig());
+        TForm1 &form = h.Start();
+        WaitIdle(form);
+
+        QCOMPARE(form.MobdusTipoRb->ItemIndex(), 1);
+        QCOMPARE(h.line.OpenCount(), 0);
+        QVERIFY(h.Requests().isEmpty());
+        QVERIFY(h.messages.isEmpty());
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
+        QVERIFY(form.ConnectBt->isVisibleTo(&form));
+        QVERIFY(form.GrIPNumeris->isVisibleTo(&form));
+        QVERIFY(!form.Interfeisas_rb->isVisibleTo(&form));
+        QCOMPARE(IpFields(form), (QStringList{"10", "0", "0", "5"}));
+        QCOMPARE(form.MB->ModbusType(), mtTCPIP);
+
+        // The poll timer's requests on a link that is not open end quietly: the pages stay.
+        form.PgMain->setCurrentWidget(form.TabDiagnostika);
+        QTest::qWait(50);
+        QVERIFY(!form.NoLinkShown());
+    }
+
+    void changesFromCodeNeitherReconnectNorSave()
+    {
+        WindowHarness h;
+        const QByteArray config = "[SERIAL]\nCOMM=3\nAdresas=12\n[MODBUS]\nTIPAS=0\n[Ethernet]\nIP=10.1.2.3\n";
+        h.WriteConfig(config);
+        TForm1 &form = h.Start();
+        WaitIdle(form);
+        // Steps 9 and 15 select the radio items from code: one open (step 13), no save.
+        QCOMPARE(h.line.OpenCount(), 1);
+        QCOMPARE(h.ReadConfig(), config);
+        QCOMPARE(form.Interfeisas_rb->ItemIndex(), 2);
+
+        form.Updating = true;
+        form.Interfeisas_rb->SetItemIndex(0);
+        form.MobdusTipoRb->SetItemIndex(1);
+        form.Updating = false;
+        WaitIdle(form);
+        QCOMPARE(h.line.OpenCount(), 1);
+        QCOMPARE(h.ReadConfig(), config);
+        QCOMPARE(form.Settings.ComIndex, int16_t(2));
+        QCOMPARE(form.Settings.LinkType, int16_t(0));
+    }
+
+    void pickingComPortSavesBeforeReopening()
+    {
+        WindowHarness h;
+        h.WriteConfig("; keep me\n[SERIAL]\nCOMM=1\nAdresas=5\n");
+        h.line.SetPortFails(3, OpenFailure::PermissionDenied);
+        QByteArray fileWhenBoxShown;
+        h.onMessage = [&](const ShownMessage &) { fileWhenBoxShown = h.ReadConfig(); };
+        TForm1 &form = h.Start();
+        const int opensBefore = h.line.OpenCount();
+
+        form.show();
+        form.Interfeisas_rb->Button(3)->click();   // as the operator's click
+        QCOMPARE(form.Settings.ComIndex, int16_t(3));
+        QCOMPARE(h.MessageTexts(), QStringList{QStringLiteral("Blogas portas COM4")});
+        QVERIFY(h.messages.first().informative.contains(QStringLiteral("dialout")));
+        QVERIFY(fileWhenBoxShown.contains("COMM=4"));
+        QVERIFY(fileWhenBoxShown.startsWith("; keep me\n"));
+        QCOMPARE(h.line.OpenCount(), opensBefore);   // counts the opens that succeeded
+        QVERIFY(!form.MB->Connected());
+
+        // The time-out is not touched by a port change.
+        QCOMPARE(form.MB->TimeOutValue, uint16_t(800));
+    }
+
+    void tcpConnectTransitions()
+    {
+        WindowHarness h;
+        h.WriteConfig(TcpConfig());
+        TForm1 &form = h.Start();
+        form.show();
+
+        // Idle -> connecting: the button hides and the settings are saved.
+        form.KompiuterioIP4->SetText(QStringLiteral("9"));
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QVERIFY(!form.ConnectBt->isVisibleTo(&form));
+        QVERIFY(h.ReadConfig().contains("IP=10.0.0.9"));
+        QVERIFY(h.ReadConfig().startsWith("; hand-written settings\r\n"));
+        QCOMPARE(form.MB->ClientIP, QStringLiteral("10.0.0.9"));
+
+        // Connecting -> connected.
+        QTRY_VERIFY_WITH_TIMEOUT(form.ConnectBt->isVisibleTo(&form), 2000);
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
+        QVERIFY(form.MB->Connected());
+
+        // Connected -> idle, silently.
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QVERIFY(!form.MB->Connected());
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
+        QVERIFY(form.ConnectBt->isVisibleTo(&form));
+        QVERIFY(h.messages.isEmpty());
+
+        // Connecting -> error: the message, the button back, the link closed.
+        h.line.SetTcpRefused(10061);
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(h.messages.size(), 1, 2000);
+        QCOMPARE(h.messages.first().text, QStringLiteral("Negalimas sujungimas su 10.0.0.9  Klaida 10061"));
+        QCOMPARE(h.messages.first().caption, QStringLiteral("Klaida"));
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
+        QVERIFY(form.ConnectBt->isVisibleTo(&form));
+        QVERIFY(!form.MB->Connected());
+    }
+
+    void emptyIpFieldIsAnErrorAndNothingHappens()
+    {
+        WindowHarness h;
+        h.WriteConfig(TcpConfig());
+        TForm1 &form = h.Start();
+        form.show();
+        const QByteArray before = h.ReadConfig();
+
+        form.KompiuterioIP2->SetText(QString());
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(h.messages.size(), 1);
+        QCOMPARE(h.messages.first().kind, ShownMessage::Exception);
+        QCOMPARE(h.line.OpenCount(), 0);
+        QCOMPARE(h.ReadConfig(), before);
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
+        QVERIFY(form.ConnectBt->isVisibleTo(&form));
+
+        // The program goes on: with the field mended the connection is made.
+        form.KompiuterioIP2->SetText(QStringLiteral("0"));
+        ConnectTcp(form);
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
+    }
+
+    void timeOutHidesPagesAndAReplyBringsThemBack()
+    {
+        WindowHarness h;
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        h.registers.SetRegister(500, 1);
+        TForm1 &form = h.Start();
+        form.show();
+        WaitIdle(form);
+        QVERIFY(form.MB->Connected());
+        QVERIFY(!form.NoLinkShown());
+
+        h.line.SetSilent(true);
+        form.BeginRequest(3, 500, 1);
+        form.MB->Exchange(form.ModbusStack);
+        WaitIdle(form);
+        QVERIFY(form.NoLinkShown());
+        QVERIFY(!form.PgMain->isVisible());
+        QVERIFY(form.LbNeraRysio->isVisible());
+        QCOMPARE(form.LbNeraRysio->text(), QStringLiteral("Nėra ryšio su MV-3"));
+
+        h.line.SetSilent(false);
+        form.BeginRequest(3, 500, 1);
+        form.MB->Exchange(form.ModbusStack);
+        WaitIdle(form);
+        QVERIFY(!form.NoLinkShown());
+        QVERIFY(form.PgMain->isVisible());
+        QVERIFY(!form.LbNeraRysio->isVisible());
+    }
+
+    void slaveAddressFollowsTheLinkType()
+    {
+        WindowHarness h;
+        h.WriteConfig("[SERIAL]\nCOMM=1\nAdresas=9\n");
+        h.registers.SetRegister(500, 1);
+        TForm1 &form = h.Start();
+        WaitIdle(form);
+        h.line.ClearLog();
+
+        form.BeginRequest(3, 500, 1);
+        form.MB->Exchange(form.ModbusStack);
+        WaitIdle(form);
+        QCOMPARE(h.Requests().size(), 1);
+        QCOMPARE(h.Requests().first().slave, uint8_t(254));
+
+        // Switching to TCP/IP closes the port and sets the TCP time-out; no connection yet.
+        form.show();
+        form.MobdusTipoRb->Button(1)->click();   // as the operator's click
+        QCOMPARE(form.Settings.LinkType, int16_t(1));
+        QVERIFY(!form.MB->Connected());
+        QCOMPARE(form.MB->TimeOutValue, uint16_t(3000));
+        QCOMPARE(form.MB->TCPPort(), uint16_t(502));
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
+        QVERIFY(form.GrIPNumeris->isVisibleTo(&form));
+        QVERIFY(!form.Interfeisas_rb->isVisibleTo(&form));
+        ConnectTcp(form);
+
+        h.line.ClearLog();
+        form.Settings.Address = 0x0105;
+        form.BeginRequest(3, 500, 1);
+        form.MB->Exchange(form.ModbusStack);
+        WaitIdle(form);
+        QCOMPARE(h.Requests().size(), 1);
+        QCOMPARE(h.Requests().first().slave, uint8_t(5));
+        QCOMPARE(h.line.Log().first().link.type, mtTCPIP);
+
+        // Back to RTU: the TCP connection is closed and the port reopened, time-out 800.
+        form.MobdusTipoRb->Button(0)->click();   // as the operator's click
+        QVERIFY(form.MB->Connected());
+        QCOMPARE(form.MB->ModbusType(), mtRTU);
+        QCOMPARE(form.MB->TimeOutValue, uint16_t(800));
+    }
+
+    void addressOutsideTheFieldIsClampedBySetUp()
+    {
+        for (const auto &[fileValue, expected] : {std::pair{300, 255}, std::pair{0, 1}}) {
+            WindowHarness h;
+            h.WriteConfig("[SERIAL]\nAdresas=" + QByteArray::number(fileValue) + "\n[MODBUS]\nTIPAS=1\n");
+            TForm1 &form = h.Start();
+            QCOMPARE(int(form.Settings.Address), expected);
+            QCOMPARE(int(form.EdJutiklioAdresas->Value()), expected);
+        }
+    }
+
+    void fullStopWhateverTheLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::Lithuanian, QLocale::Lithuania));
+        WindowHarness h;
+        h.WriteConfig("[MODBUS]\nTIPAS=1\n");
+        h.Start();
+        QCOMPARE(QLocale().toString(1.5), QStringLiteral("1.5"));
+        QCOMPARE(QLocale().decimalPoint(), QStringLiteral("."));
+    }
+
+    void closingKeepsTheOperatorsComments()
+    {
+        WindowHarness h;
+        h.WriteConfig(TcpConfig("10.0.0.5", 7) + "; trailing comment\r\n[Other]\r\nKey = value\r\n");
+        TForm1 &form = h.Start();
+        form.show();
+        form.KompiuterioIP1->SetText(QStringLiteral("192"));
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);   // takes the fields into the settings
+        WaitIdle(form);
+        h.Close();
+        QCOMPARE(h.ReadConfig(), TcpConfig("192.0.0.5", 7) + "; trailing comment\r\n[Other]\r\nKey = value\r\n");
+    }
+
+    void unwritableSettingsFileIsReportedAndTheCloseGoesOn()
+    {
+        // The file's folder is a regular file: nothing can be written there (also as root).
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QList<ShownMessage> messages;
+        TFormOptions options;
+        options.configPath = dir.filePath(QStringLiteral("not-a-folder/konfig.ini"));
+        InProcessLine line;
+        options.transportFactory = InProcessTransport::Factory(&line);
+        options.messageSink = [&](const ShownMessage &m) { messages.append(m); };
+        TForm1 form(nullptr, options);
+        messages.clear();   // whatever the start-up said about the port
+        form.show();
+        QVERIFY(form.close());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().caption, QStringLiteral("Klaida"));
+        QVERIFY(messages.first().text.contains(options.configPath));
+        QVERIFY(!messages.first().informative.isEmpty());
+        QVERIFY(!form.isVisible());
+    }
+
+    void connectIndicatorStaysUnlit()
+    {
+        WindowHarness h;
+        h.WriteConfig(TcpConfig());
+        TForm1 &form = h.Start();
+        form.show();
+        ConnectTcp(form);
+        QVERIFY(!form.ConnectInd->Lit());
+        QVERIFY(!form.ConnectInd->Flashing());
+    }
+};
+
+QTEST_MAIN(StartupAndLinkTest)
+#include "startup_and_link_test.moc"
