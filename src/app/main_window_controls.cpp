@@ -27,6 +27,7 @@ QPushButton *FlatButton(const QString &caption, QWidget *parent)
     auto *button = new QPushButton(caption, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(28);
+    button->setMinimumWidth(120);
     return button;
 }
 
@@ -178,7 +179,8 @@ void TForm1::CreateControls()
         layout->addWidget(LMDButton5);
     }
     PanSkaitikliuKonfig->setVisible(false);
-    configLayout->addWidget(PanSkaitikliuKonfig, 0);
+    // The meter list takes the room there is; the two settings columns keep a readable width.
+    configLayout->addWidget(PanSkaitikliuKonfig, 1);
 
     // Middle column.
     Panel2 = new QFrame(TabKonfiguravimas);
@@ -237,7 +239,9 @@ void TForm1::CreateControls()
         layout->addWidget(LMDButton7);
         layout->addStretch(1);
     }
-    configLayout->addWidget(Panel2, 1);
+    Panel2->setMaximumWidth(440);
+    Panel2->setMinimumWidth(360);
+    configLayout->addWidget(Panel2, 0);
 
     // Right-hand column.
     Panel1 = new QFrame(TabKonfiguravimas);
@@ -267,7 +271,9 @@ void TForm1::CreateControls()
         clockFont.setPointSize(clockFont.pointSize() + 2);
         clockFont.setBold(true);
         TxLaikas->setFont(clockFont);
-        TxLaikas->setMinimumHeight(24);
+        TxLaikas->setMinimumHeight(28);
+        TxLaikas->setFrameShape(QFrame::StyledPanel);
+        TxLaikas->setStyleSheet(QStringLiteral("QLabel { background: #fbfaf6; }"));
         layout->addWidget(TxLaikas);
         BtPerduotiLaika = FlatButton(QStringLiteral("Nustatyti esamą laiką"), Panel1);
         SetName(BtPerduotiLaika, "BtPerduotiLaika");
@@ -288,6 +294,11 @@ void TForm1::CreateControls()
         SetName(LbVersija, "LbVersija");
         Lb_GamyklinisNumeris = Label(QStringLiteral("Numeris:"), Panel1);
         SetName(Lb_GamyklinisNumeris, "Lb_GamyklinisNumeris");
+        for (QLabel *info : {LbVersija, Lb_GamyklinisNumeris}) {
+            QFont bold = info->font();
+            bold.setBold(true);
+            info->setFont(bold);
+        }
         layout->addWidget(LbVersija);
         layout->addWidget(Lb_GamyklinisNumeris);
 
@@ -333,8 +344,9 @@ void TForm1::CreateControls()
         Interfeisas_rb->setToolTip(QStringLiteral("Nustatyti kuris COM portas naudojamas"));
         layout->addWidget(Interfeisas_rb);
     }
-    Panel1->setFixedWidth(250);
-    configLayout->addWidget(Panel1, 0);
+    Panel1->setFixedWidth(260);
+    configLayout->addWidget(Panel1, 0, Qt::AlignLeft);
+    configLayout->addStretch(0);
 
     // ---- Page "Skaitiklių paieška" ----
     {
