@@ -60,6 +60,14 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     MB->SetLocalExceptF(true);
     // 13.
     SetUpLink();
+    // 14. Over RTU with the port open the read-back starts at once; over TCP/IP it starts when
+    // the operator's connection is made.
+    if (Settings.LinkType == 0 && MB->Connected()) {
+        NuskaitytiKonfiguracija();
+        MB->SetTimeOut(1000);
+    }
+    // 15.
+    RodytiKonfiguracija();
     // 16.
     Updating = false;
 }
@@ -83,6 +91,19 @@ void TForm1::BindHandlers()
             [this](QObject *sender) { Guarded([&] { PakeistasRysioTipas(sender); }); });
     connect(ConnectBt, &QPushButton::clicked, this,
             [this] { Guarded([&] { ValdytiSujungima(ConnectBt); }); });
+
+    // Configuration page.
+    const std::pair<QPushButton *, void (TForm1::*)(QObject *)> buttons[] = {
+        {LMDButton8, &TForm1::PerduotiFloatSeka},      {LMDButton6, &TForm1::NuskaitytiVisaKonfig},
+        {BtPerduotiLaika, &TForm1::NustatytiLaika},    {LMDButton2, &TForm1::PerduotiAdresa},
+        {LMDButton3, &TForm1::PerduotiRysioParametrus}, {LMDButton4, &TForm1::PerduotiPerleidimoLaika},
+        {LMDButton1, &TForm1::PerduotiLaikus},          {LMDButton7, &TForm1::resetMV3},
+    };
+    for (const auto &[button, handler] : buttons) {
+        connect(button, &QPushButton::clicked, this,
+                [this, button = button, handler = handler] { Guarded([&] { (this->*handler)(button); }); });
+    }
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([&] { SystemTimer(Timer1); }); });
 
     MB->OnTimeOut = [this](uint32_t a, uint32_t b) { MBTimeOut(a, b); };
     MB->OnReceived = [this](uint32_t a, uint32_t b) { MBReceived(a, b); };

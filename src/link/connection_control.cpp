@@ -153,6 +153,7 @@ void TForm1::ValdytiSujungima(QObject *)
 
 void TForm1::TCP_IP_Sujungta(uint32_t, uint32_t)
 {
+    NuskaitytiKonfiguracija();
     ConnectBt->setText(QStringLiteral("Atjungti"));
     ConnectBt->setVisible(true);
 }

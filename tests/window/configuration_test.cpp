@@ -1,0 +1,389 @@
+// The configuration page against an in-process converter: the read-back's exact requests and the
+// controls it fills, each write's exact bytes and follow-up, and the converter clock.
+
+#include "config/device_time.h"
+#include "model/converter_model.h"
+#include "support/window_harness.h"
+#include "widgets/radio_group.h"
+#include "widgets/spin_field.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+RequestRecord Read(uint16_t start, uint16_t count, uint8_t slave = 254)
+{
+    return RequestRecord{slave, 3, start, count, {}};
+}
+
+RequestRecord Write(uint16_t start, const QByteArray &hex, uint8_t slave = 254)
+{
+    const QByteArray data = QByteArray::fromHex(hex);
+    return RequestRecord{slave, 16, start, uint16_t(data.size() / 2), data};
+}
+
+// The three requests that start every full read-back, and the four its version reply queues.
+QList<RequestRecord> FullReadBack(uint8_t slave = 254)
+{
+    return {Read(657, 1, slave), Read(500, 1, slave), Read(600, 3, slave), Read(75, 2, slave),
+            Read(501, 2, slave), Read(620, 2, slave), Read(531, 1, slave)};
+}
+
+QString Describe(const QList<RequestRecord> &requests)
+{
+    QStringList lines;
+    for (const RequestRecord &r : requests)
+        lines << DescribeRequest(r);
+    return lines.join(QLatin1Char('\n'));
+}
+
+#define COMPARE_REQUESTS(actual, expected)                                                         \
+    QVERIFY2((actual) == (expected),                                                              \
+             qPrintable(QStringLiteral("\nactual:\n%1\nexpected:\n%2").arg(Describe(actual), Describe(expected))))
+
+// A register map holding a whole converter configuration.
+void FillConverter(RegisterMapBackend &r, uint16_t version = 0x0205)
+{
+    r.SetRegisters(75, {0x31C2, 0xADF0});   // 2024-06-15 12:34:56
+    r.SetRegister(99, 0);
+    r.SetRegisters(500, {0x0105, 900, 5});  // address 5 (high byte dropped), poll 900 s, pause 5 s
+    r.SetRegister(531, 120);
+    r.SetRegisters(600, {version, 0x01D1, 0x7A3C});   // factory number 0x01D17A3C = 30505532
+    r.SetRegisters(620, {4, 1});           // 4800 baud, odd
+    r.SetRegister(657, 2);
+}
+
+} // namespace
+
+class ConfigurationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpReadBackOverRtu()
+    {
+        WindowHarness h;
+        FillConverter(h.registers);
+        h.WriteConfig("[SERIAL]\nCOMM=1\nAdresas=9\n");
+        TForm1 &form = h.Start();
+        QCOMPARE(form.MB->TimeOutValue, uint16_t(1000));
+        WaitIdle(form);
+
+        COMPARE_REQUESTS(h.Requests(), FullReadBack());
+        QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija: 2.05"));
+        QCOMPARE(form.Lb_GamyklinisNumeris->text(), QStringLiteral("Numeris: 30505532"));
+        QCOMPARE(form.Settings.Address, int16_t(5));
+        QCOMPARE(int(form.EdJutiklioAdresas->Value()), 5);
+        QCOMPARE(int(form.RxApklausosPeriodas->Value()), 900);
+        QCOMPARE(int(form.RxApklausuPauze->Value()), 5);
+        QCOMPARE(int(form.RxPerleidimoPeriodas->Value()), 120);
+        QCOMPARE(form.RgGreitis->ItemIndex(), 4);
+        QCOMPARE(form.RgParitetas->ItemIndex(), 1);
+        QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 2);
+        QCOMPARE(form.FloatIsdestymas, int16_t(2));
+        QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:56"));
+        // Version 2.05 switches the meter list to its second layout.
+        QCOMPARE(form.RegSkaitikliuKiekis, int16_t(21000));
+        QCOMPARE(form.RegSkaitikliuAdresai, int16_t(21001));
+        QCOMPARE(form.RegSkaitikliuIndeksai, int16_t(23000));
+        QCOMPARE(form.RegFiksuotiRastus, int16_t(19000));
+        QCOMPARE(form.MaxSkaitikliu, int16_t(250));
+        // The read-back changes the record in memory only; the file keeps the operator's address.
+        QVERIFY(!h.ConfigExists() || !h.ReadConfig().contains("Adresas=5"));
+        QVERIFY(h.messages.isEmpty());
+    }
+
+    void versionAndCodesAsShown_data()
+    {
+        QTest::addColumn<uint16_t>("version");
+        QTest::addColumn<QString>("versionText");
+        QTest::addColumn<bool>("secondLayout");
+        QTest::addColumn<QList<uint16_t>>("registers");   // 501, 502, 620, 621, 657, 601, 602
+        QTest::addColumn<QList<int>>("shown");             // poll, pause, speed item, parity item, float item
+        QTest::addColumn<QString>("factoryText");
+
+        QTest::newRow("2.05") << uint16_t(0x0205) << "Versija: 2.05" << true
+                              << QList<uint16_t>{15, 2, 5, 3, 0, 0, 1} << QList<int>{15, 2, 5, 2, 0} << "Numeris: 1";
+        QTest::newRow("1.99, parity 2 shows NONE") << uint16_t(0x0199) << "Versija: 1.99" << false
+                              << QList<uint16_t>{60, 20, 0, 2, 1, 0, 7} << QList<int>{60, 20, 0, 0, 1} << "Numeris: 7";
+        QTest::newRow("minor nibbles taken as they come") << uint16_t(0x011F) << "Versija: 1.25" << false
+                              << QList<uint16_t>{1, 1, 1, 0, 3, 0x8000, 0} << QList<int>{1, 1, 1, 0, 3}
+                              << "Numeris: -2147483648";
+        // Values beyond a field's limits are shown clamped; codes no item stands for select none.
+        QTest::newRow("clamped and unknown codes") << uint16_t(0x0300) << "Versija: 3.00" << true
+                              << QList<uint16_t>{40000, 30, 7, 9, 5, 0xFFFF, 0xFFFF} << QList<int>{28800, 20, -1, -1, -1}
+                              << "Numeris: -1";
+    }
+
+    void versionAndCodesAsShown()
+    {
+        QFETCH(uint16_t, version);
+        QFETCH(QString, versionText);
+        QFETCH(bool, secondLayout);
+        QFETCH(QList<uint16_t>, registers);
+        QFETCH(QList<int>, shown);
+        QFETCH(QString, factoryText);
+
+        WindowHarness h;
+        FillConverter(h.registers, version);
+        h.registers.SetRegisters(501, {registers[0], registers[1]});
+        h.registers.SetRegisters(620, {registers[2], registers[3]});
+        h.registers.SetRegister(657, registers[4]);
+        h.registers.SetRegisters(601, {registers[5], registers[6]});
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        WaitIdle(form);
+
+        QCOMPARE(form.LbVersija->text(), versionText);
+        QCOMPARE(form.MaxSkaitikliu, int16_t(secondLayout ? 250 : 100));
+        QCOMPARE(form.RegSkaitikliuKiekis, int16_t(secondLayout ? 21000 : 1000));
+        QCOMPARE(form.Lb_GamyklinisNumeris->text(), factoryText);
+        QCOMPARE(int(form.RxApklausosPeriodas->Value()), shown[0]);
+        QCOMPARE(int(form.RxApklausuPauze->Value()), shown[1]);
+        QCOMPARE(form.RgGreitis->ItemIndex(), shown[2]);
+        QCOMPARE(form.RgParitetas->ItemIndex(), shown[3]);
+        QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), shown[4]);
+    }
+
+    void secondLayoutStaysForTheRun()
+    {
+        WindowHarness h;
+        FillConverter(h.registers, 0x0205);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        WaitIdle(form);
+        QCOMPARE(form.MaxSkaitikliu, int16_t(250));
+        h.registers.SetRegister(600, 0x0199);
+        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija: 1.99"));
+        QCOMPARE(form.MaxSkaitikliu, int16_t(250));
+        QCOMPARE(form.RegFiksuotiRastus, int16_t(19000));
+    }
+
+    void parityMaps()
+    {
+        // Converter code -> item ("NONE", "ODD", "EVEN"); item -> code written.
+        const int items[] = {0, 1, 0, 2};
+        for (int code = 0; code < 4; ++code)
+            QCOMPARE(TForm1::KodasIParitetas(code), items[code]);
+        QCOMPARE(TForm1::KodasIParitetas(4), -1);
+        QCOMPARE(TForm1::KodasIParitetas(-1), -1);
+        QCOMPARE(TForm1::ParitetasIKoda(0), 0);
+        QCOMPARE(TForm1::ParitetasIKoda(1), 1);
+        QCOMPARE(TForm1::ParitetasIKoda(2), 3);
+        QCOMPARE(TForm1::ParitetasIKoda(-1), -1);
+    }
+
+    void writesSendTheirBytesAndReadBack_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QList<RequestRecord>>("expected");
+        // The page is set up by the test body: poll 900 s, pause 7 s, 2400 baud, EVEN, restart
+        // period 0, float layout "M3 M2 M1 E", address field 5.
+        QTest::newRow("poll times") << 1 << QList<RequestRecord>{Write(501, "03840007"), Read(501, 2)};
+        QTest::newRow("M-Bus line, EVEN written as 3") << 3 << QList<RequestRecord>{Write(620, "00030003"), Read(620, 2)};
+        QTest::newRow("restart period 0") << 4 << QList<RequestRecord>{Write(531, "0000"), Read(531, 1)};
+        QTest::newRow("float layout") << 8 << (QList<RequestRecord>{Write(657, "0003")} + FullReadBack());
+        QTest::newRow("address") << 2 << (QList<RequestRecord>{Write(500, "0005")} + FullReadBack());
+        QTest::newRow("restart") << 7 << QList<RequestRecord>{Write(99, "17d7")};
+    }
+
+    void writesSendTheirBytesAndReadBack()
+    {
+        QFETCH(int, button);
+        QFETCH(QList<RequestRecord>, expected);
+        WindowHarness h;
+        FillConverter(h.registers);
+        h.registers.SetAcceptAnyWrite(true);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        form.show();
+        WaitIdle(form);
+
+        form.RxApklausosPeriodas->SetValue(900);
+        form.RxApklausuPauze->SetValue(7);
+        form.RgGreitis->Button(3)->click();
+        form.RgParitetas->Button(2)->click();
+        form.RxPerleidimoPeriodas->SetValue(0);
+        form.RgFloatIsdestymas->Button(3)->click();
+        form.EdJutiklioAdresas->SetValue(5);
+        h.line.ClearLog();
+
+        QPushButton *buttons[] = {nullptr, form.LMDButton1, form.LMDButton2, form.LMDButton3, form.LMDButton4,
+                                  nullptr, nullptr, form.LMDButton7, form.LMDButton8};
+        QTest::mouseClick(buttons[button], Qt::LeftButton);
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), expected);
+        QVERIFY(h.messages.isEmpty());
+    }
+
+    void writeWithoutAnswerStillReadsBack()
+    {
+        WindowHarness h;
+        FillConverter(h.registers);
+        h.registers.SetAcceptAnyWrite(true);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        form.show();
+        WaitIdle(form);
+        h.line.ClearLog();
+
+        // Poll times: the read-back follows the unanswered write and brings the converter's values
+        // back into the fields.
+        form.RxApklausosPeriodas->SetValue(1234);
+        h.line.SilenceNext();
+        QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(501, "04d20005"), Read(501, 2)}));
+        QCOMPARE(int(form.RxApklausosPeriodas->Value()), 900);
+
+        // Float layout: taken at once, before and without an answer; nothing follows.
+        h.line.ClearLog();
+        form.RgFloatIsdestymas->Button(1)->click();
+        h.line.SilenceNext();
+        QTest::mouseClick(form.LMDButton8, Qt::LeftButton);
+        QCOMPARE(form.FloatIsdestymas, int16_t(1));
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(657, "0001")}));
+        QCOMPARE(form.FloatIsdestymas, int16_t(1));
+
+        // A write the converter refuses is not read back.
+        h.line.ClearLog();
+        h.line.RejectNext(3);
+        QTest::mouseClick(form.LMDButton4, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(h.Requests().size(), 1);
+        QCOMPARE(h.Requests().first().function, uint8_t(16));
+    }
+
+    void addressWriteUnderTcpIpGoesToTheNewAddress()
+    {
+        WindowHarness h;
+        FillConverter(h.registers);
+        h.registers.SetRegister(500, 7);
+        h.registers.SetAcceptAnyWrite(true);
+        h.WriteConfig("; site\n[SERIAL]\nAdresas=7\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\n");
+        TForm1 &form = h.Start();
+        form.show();
+        QVERIFY(h.Requests().isEmpty());
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected(), 2000);
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), FullReadBack(7));
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
+
+        h.line.ClearLog();
+        form.EdJutiklioAdresas->SetValue(12);
+        QByteArray fileWhenSent;
+        QTest::mouseClick(form.LMDButton2, Qt::LeftButton);
+        fileWhenSent = h.ReadConfig();
+        QVERIFY(fileWhenSent.contains("Adresas=12"));
+        QVERIFY(fileWhenSent.startsWith("; site\n"));
+        WaitIdle(form);
+        // The register map answers every unit id, so the read-back after the write also lands.
+        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(500, "000c", 12)} + FullReadBack(12)));
+    }
+
+    void rejectedFloatLayoutReadFallsBackToZero()
+    {
+        WindowHarness h;
+        FillConverter(h.registers, 0x0140);
+        h.registers.SetRegister(657, 3);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        WaitIdle(form);
+        QCOMPARE(form.FloatIsdestymas, int16_t(3));
+
+        // Old firmware has no register 657: the read is refused and the layout falls back to 0.
+        h.line.RejectNext(2);
+        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(form.FloatIsdestymas, int16_t(0));
+        QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 0);
+
+        // Unanswered, the layout keeps what it had.
+        form.FloatIsdestymas = 3;
+        h.line.SilenceNext();
+        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(form.FloatIsdestymas, int16_t(3));
+    }
+
+    void failedVersionReadStopsTheChain()
+    {
+        WindowHarness h;
+        FillConverter(h.registers);
+        h.registers.SetRegister(501, 77);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        WaitIdle(form);
+        const QString versionBefore = form.LbVersija->text();
+
+        // 657 and 500 answered, 600-602 refused: nothing after it is read, although the poll
+        // times would now read differently.
+        h.registers.Clear();
+        h.registers.SetRegisters(500, {1, 333, 5});
+        h.registers.SetRegister(657, 0);
+        h.line.ClearLog();
+        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Read(657, 1), Read(500, 1), Read(600, 3)}));
+        QCOMPARE(form.LbVersija->text(), versionBefore);
+        QCOMPARE(int(form.RxApklausosPeriodas->Value()), 77);
+    }
+
+    void clockShownEveryTickAndSet()
+    {
+        ManualSimClock clock(QDateTime(QDate(2024, 6, 15), QTime(12, 34, 56), Qt::LocalTime));
+        ConverterModel converter(ConverterConfig{}, &clock);
+        WindowHarness h;
+        h.line.SetBackend(&converter);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        WaitIdle(form);
+        QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:56"));
+
+        // The timer reads the clock while the configuration page is on view.
+        h.line.ClearLog();
+        clock.AdvanceMs(2000);
+        QMetaObject::invokeMethod(form.Timer1, "timeout");
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Read(75, 2)}));
+        QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:58"));
+
+        // On another page the clock is not read, and the label keeps its text.
+        h.line.ClearLog();
+        form.PgMain->setCurrentWidget(form.TabDiagnostika);
+        clock.AdvanceMs(2000);
+        QMetaObject::invokeMethod(form.Timer1, "timeout");
+        WaitIdle(form);
+        for (const RequestRecord &r : h.Requests())
+            QVERIFY(r.start != 75);
+        QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:58"));
+
+        // Setting it writes the computer's wall-clock time, nothing read back.
+        form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
+        h.line.ClearLog();
+        const uint32_t before = DateTimeToDeviceTime(CurrentWallClock());
+        QTest::mouseClick(form.BtPerduotiLaika, Qt::LeftButton);
+        const uint32_t after = DateTimeToDeviceTime(CurrentWallClock());
+        WaitIdle(form);
+        QCOMPARE(h.Requests().size(), 1);
+        const RequestRecord set = h.Requests().first();
+        QCOMPARE(set.function, uint8_t(16));
+        QCOMPARE(set.start, uint16_t(75));
+        QCOMPARE(set.count, uint16_t(2));
+        const auto *d = reinterpret_cast<const uint8_t *>(set.data.constData());
+        const uint32_t sent = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+        QVERIFY(sent >= before && sent <= after);
+        QCOMPARE(converter.Register(75).value(), uint16_t(sent >> 16));
+    }
+};
+
+QTEST_MAIN(ConfigurationTest)
+#include "configuration_test.moc"
