@@ -129,15 +129,16 @@ private slots:
             hinted += w->toolTip().isEmpty() ? 0 : 1;
         QCOMPARE(hinted, 2);
 
-        // Limits and design values of the spin fields: {field, minimum, maximum, design value}.
-        struct Spin { TSpinField *field; int min, max, design; };
-        for (const Spin &s : {Spin{form.RxPerleidimoPeriodas, 0, 30000, 15}, Spin{form.RxApklausosPeriodas, 1, 28800, 15},
-                              Spin{form.RxApklausuPauze, 1, 20, 15}, Spin{form.RxSkaitikliuKiekis, 1, 250, 1},
-                              Spin{form.EdJutiklioAdresas, 1, 255, 1}}) {
+        // Limits of the spin fields and what they show after start-up: the configuration fields
+        // (all 0 until a converter is read) within the limits, the count field its design value,
+        // the address field the settings' address.
+        struct Spin { TSpinField *field; int min, max, shown; };
+        for (const Spin &s : {Spin{form.RxPerleidimoPeriodas, 0, 30000, 0}, Spin{form.RxApklausosPeriodas, 1, 28800, 1},
+                              Spin{form.RxApklausuPauze, 1, 20, 1}, Spin{form.RxSkaitikliuKiekis, 1, 250, 1},
+                              Spin{form.EdJutiklioAdresas, 1, 255, 254}}) {
             QCOMPARE(s.field->minimum(), s.min);
             QCOMPARE(s.field->maximum(), s.max);
-            if (s.field != form.EdJutiklioAdresas)   // the address field shows the settings' address
-                QCOMPARE(int(s.field->Value()), s.design);
+            QCOMPARE(int(s.field->Value()), s.shown);
         }
 
         // The meter list area starts hidden.
@@ -147,9 +148,9 @@ private slots:
         QVERIFY(form.GridSkaitikliuAdresai->EditingAllowed());
         QVERIFY(LabelTexts(form.PanSkaitikliuKonfig).contains(QStringLiteral("Skaitiklių kiekis")));
 
-        // Radio groups that the read-back fills start with nothing selected.
+        // The radio groups that the read-back fills show the configuration fields' start values.
         for (TRadioGroup *g : {form.RgFloatIsdestymas, form.RgGreitis, form.RgParitetas})
-            QCOMPARE(g->ItemIndex(), -1);
+            QCOMPARE(g->ItemIndex(), 0);
     }
 
     void otherPages()

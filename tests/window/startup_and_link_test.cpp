@@ -31,6 +31,15 @@ QStringList IpFields(TForm1 &form)
             form.KompiuterioIP4->Text()};
 }
 
+// Hands over a plain read with no handler, as the window's own requests are prepared.
+void SendRead(TForm1 &form, uint16_t start, uint8_t count)
+{
+    form.BeginRequest(3, start, count);
+    form.ModbusStack.OnReply = NoReplyHandler;
+    form.ModbusStack.OnError = NoErrorHandler;
+    form.MB->Exchange(form.ModbusStack);
+}
+
 // Connects over TCP/IP and waits for the connected state.
 void ConnectTcp(TForm1 &form)
 {
@@ -135,6 +144,7 @@ private slots:
         h.onMessage = [&](const ShownMessage &) { fileWhenBoxShown = h.ReadConfig(); };
         TForm1 &form = h.Start();
         const int opensBefore = h.line.OpenCount();
+        const uint16_t timeOutBefore = form.MB->TimeOutValue;
 
         form.show();
         form.Interfeisas_rb->Button(3)->click();   // as the operator's click
@@ -147,7 +157,7 @@ private slots:
         QVERIFY(!form.MB->Connected());
 
         // The time-out is not touched by a port change.
-        QCOMPARE(form.MB->TimeOutValue, uint16_t(800));
+        QCOMPARE(form.MB->TimeOutValue, timeOutBefore);
     }
 
     void tcpConnectTransitions()
@@ -224,8 +234,7 @@ private slots:
         QVERIFY(!form.NoLinkShown());
 
         h.line.SetSilent(true);
-        form.BeginRequest(3, 500, 1);
-        form.MB->Exchange(form.ModbusStack);
+        SendRead(form, 500, 1);
         WaitIdle(form);
         QVERIFY(form.NoLinkShown());
         QVERIFY(!form.PgMain->isVisible());
@@ -233,8 +242,7 @@ private slots:
         QCOMPARE(form.LbNeraRysio->text(), QStringLiteral("Nėra ryšio su MV-3"));
 
         h.line.SetSilent(false);
-        form.BeginRequest(3, 500, 1);
-        form.MB->Exchange(form.ModbusStack);
+        SendRead(form, 500, 1);
         WaitIdle(form);
         QVERIFY(!form.NoLinkShown());
         QVERIFY(form.PgMain->isVisible());
@@ -250,8 +258,7 @@ private slots:
         WaitIdle(form);
         h.line.ClearLog();
 
-        form.BeginRequest(3, 500, 1);
-        form.MB->Exchange(form.ModbusStack);
+        SendRead(form, 500, 1);
         WaitIdle(form);
         QCOMPARE(h.Requests().size(), 1);
         QCOMPARE(h.Requests().first().slave, uint8_t(254));
@@ -270,8 +277,7 @@ private slots:
 
         h.line.ClearLog();
         form.Settings.Address = 0x0105;
-        form.BeginRequest(3, 500, 1);
-        form.MB->Exchange(form.ModbusStack);
+        SendRead(form, 500, 1);
         WaitIdle(form);
         QCOMPARE(h.Requests().size(), 1);
         QCOMPARE(h.Requests().first().slave, uint8_t(5));
