@@ -93,12 +93,6 @@ int64_t CeilDiv(int64_t a, int64_t b)
     return -FloorDiv(-a, b);
 }
 
-uint16_t Word(const QByteArray &bytes, int at)
-{
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) << 8
-                                 | static_cast<uint8_t>(bytes.at(at + 1)));
-}
-
 bool In(int reg, int first, int count)
 {
     return reg >= first && reg < first + count;
@@ -552,8 +546,8 @@ struct ConverterModel::Private {
     {
         if (pdu.size() != 5)
             return {false, ExceptionPdu(3, 3)};
-        const int start = Word(pdu, 1);
-        const int count = Word(pdu, 3);
+        const int start = PduWord(pdu, 1);
+        const int count = PduWord(pdu, 3);
         if (count < 1 || count > 125)
             return {false, ExceptionPdu(3, 3)};
         ReadContext ctx;
@@ -577,12 +571,12 @@ struct ConverterModel::Private {
     {
         if (pdu.size() < 6)
             return {false, ExceptionPdu(16, 3)};
-        const int start = Word(pdu, 1);
-        const int count = Word(pdu, 3);
+        const int start = PduWord(pdu, 1);
+        const int count = PduWord(pdu, 3);
         const int byteCount = static_cast<uint8_t>(pdu.at(5));
         if (count < 1 || count > 123 || byteCount != 2 * count || pdu.size() != 6 + byteCount)
             return {false, ExceptionPdu(16, 3)};
-        auto value = [&](int reg) { return Word(pdu, 6 + 2 * (reg - start)); };
+        auto value = [&](int reg) { return PduWord(pdu, 6 + 2 * (reg - start)); };
 
         // Addresses first, then values, and nothing is written unless all of it can be.
         bool badValue = false;
@@ -737,7 +731,7 @@ BackendReply ConverterModel::Process(uint8_t, const QByteArray &requestPdu)
         if (requestPdu.size() != 5)
             return {false, ExceptionPdu(6, 3)};
         const BackendReply reply =
-            d->Write(WriteRequestPdu(Word(requestPdu, 1), requestPdu.mid(3, 2)), now);
+            d->Write(WriteRequestPdu(PduWord(requestPdu, 1), requestPdu.mid(3, 2)), now);
         if (!reply.silent && (uint8_t(reply.pdu.at(0)) & 0x80))
             return {false, ExceptionPdu(6, uint8_t(reply.pdu.at(1)))};
         return {reply.silent, reply.silent ? QByteArray() : requestPdu};   // the echo

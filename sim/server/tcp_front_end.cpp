@@ -1,5 +1,7 @@
 #include "server/tcp_front_end.h"
 
+#include "link/modbus_backend.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -7,18 +9,6 @@ namespace {
 
 constexpr int kHeaderSize = 7;     // transaction, protocol, length, unit
 constexpr int kMaxLength = 254;    // unit + largest PDU
-
-uint16_t Word(const QByteArray &bytes, int at)
-{
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) << 8
-                                 | static_cast<uint8_t>(bytes.at(at + 1)));
-}
-
-void AppendWord(QByteArray &bytes, uint16_t value)
-{
-    bytes.append(static_cast<char>(value >> 8));
-    bytes.append(static_cast<char>(value & 0xFF));
-}
 
 } // namespace
 
@@ -76,9 +66,9 @@ void ModbusTcpFrontEnd::Serve(QTcpSocket *socket)
     it->buffer += socket->readAll();
     while (it->buffer.size() >= kHeaderSize) {
         const QByteArray &buffer = it->buffer;
-        const uint16_t transaction = Word(buffer, 0);
-        const uint16_t protocol = Word(buffer, 2);
-        const uint16_t length = Word(buffer, 4);
+        const uint16_t transaction = PduWord(buffer, 0);
+        const uint16_t protocol = PduWord(buffer, 2);
+        const uint16_t length = PduWord(buffer, 4);
         const auto unit = static_cast<uint8_t>(buffer.at(6));
         if (protocol != 0 || length < 2 || length > kMaxLength) {
             // Not Modbus: there is no frame boundary left to trust.
@@ -104,9 +94,9 @@ void ModbusTcpFrontEnd::Serve(QTcpSocket *socket)
         const DeskAnswer answer = desk_->Handle(QStringLiteral("tcp"), unit, pdu, notes);
         if (!answer.silent) {
             QByteArray frame;
-            AppendWord(frame, transaction);
-            AppendWord(frame, 0);
-            AppendWord(frame, uint16_t(answer.pdu.size() + 1));
+            AppendPduWord(frame, transaction);
+            AppendPduWord(frame, 0);
+            AppendPduWord(frame, uint16_t(answer.pdu.size() + 1));
             frame.append(static_cast<char>(unit));
             frame.append(answer.pdu);
             Send(socket, frame, answer.delayMs);

@@ -43,12 +43,6 @@ QByteArray BuildPdu(const MODBUS_STACK &r)
                            QByteArray(reinterpret_cast<const char *>(r.Data), 2 * r.RegisterCount));
 }
 
-uint16_t WordAt(const QByteArray &pdu, int at)
-{
-    return static_cast<uint16_t>(static_cast<uint8_t>(pdu.at(at)) << 8
-                                 | static_cast<uint8_t>(pdu.at(at + 1)));
-}
-
 // Qt's clients check neither function code nor register count of a raw reply, so it is done here
 // for every transport. A read's values go into the copy only once the whole reply checks out.
 Ending Evaluate(MODBUS_STACK &r, const QByteArray &pdu, uint32_t *exceptionCode)
@@ -71,7 +65,7 @@ Ending Evaluate(MODBUS_STACK &r, const QByteArray &pdu, uint32_t *exceptionCode)
         std::memcpy(r.Data, pdu.constData() + 2, static_cast<size_t>(bytes));
         return Ending::Reply;
     }
-    if (pdu.size() != 5 || WordAt(pdu, 1) != r.StartRegister || WordAt(pdu, 3) != r.RegisterCount)
+    if (pdu.size() != 5 || PduWord(pdu, 1) != r.StartRegister || PduWord(pdu, 3) != r.RegisterCount)
         return Ending::NoReply;
     return Ending::Reply;
 }

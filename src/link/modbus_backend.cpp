@@ -1,20 +1,18 @@
 #include "link/modbus_backend.h"
 
-namespace {
+#include "link/big_endian.h"
 
-uint16_t Word(const QByteArray &bytes, int at)
+uint16_t PduWord(const QByteArray &bytes, int at)
 {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) << 8
-                                 | static_cast<uint8_t>(bytes.at(at + 1)));
+    return ReadWordBE(reinterpret_cast<const uint8_t *>(bytes.constData()) + at);
 }
 
-void AppendWord(QByteArray &bytes, uint16_t value)
+void AppendPduWord(QByteArray &bytes, uint16_t value)
 {
-    bytes.append(static_cast<char>(value >> 8));
-    bytes.append(static_cast<char>(value & 0xFF));
+    uint8_t word[2];
+    WriteWordBE(value, word);
+    bytes.append(reinterpret_cast<const char *>(word), 2);
 }
-
-} // namespace
 
 RequestRecord DecodeRequestPdu(uint8_t slave, const QByteArray &requestPdu)
 {
@@ -24,8 +22,8 @@ RequestRecord DecodeRequestPdu(uint8_t slave, const QByteArray &requestPdu)
         return r;
     r.function = static_cast<uint8_t>(requestPdu.at(0));
     if ((r.function == 3 || r.function == 16) && requestPdu.size() >= 5) {
-        r.start = Word(requestPdu, 1);
-        r.count = Word(requestPdu, 3);
+        r.start = PduWord(requestPdu, 1);
+        r.count = PduWord(requestPdu, 3);
     }
     if (r.function == 16 && requestPdu.size() >= 6)
         r.data = requestPdu.mid(6, static_cast<uint8_t>(requestPdu.at(5)));
@@ -35,16 +33,16 @@ RequestRecord DecodeRequestPdu(uint8_t slave, const QByteArray &requestPdu)
 QByteArray ReadRequestPdu(uint16_t start, uint16_t count)
 {
     QByteArray pdu(1, 3);
-    AppendWord(pdu, start);
-    AppendWord(pdu, count);
+    AppendPduWord(pdu, start);
+    AppendPduWord(pdu, count);
     return pdu;
 }
 
 QByteArray WriteRequestPdu(uint16_t start, const QByteArray &registerBytes)
 {
     QByteArray pdu(1, 16);
-    AppendWord(pdu, start);
-    AppendWord(pdu, static_cast<uint16_t>(registerBytes.size() / 2));
+    AppendPduWord(pdu, start);
+    AppendPduWord(pdu, static_cast<uint16_t>(registerBytes.size() / 2));
     pdu.append(static_cast<char>(registerBytes.size()));
     pdu.append(registerBytes);
     return pdu;
@@ -85,15 +83,15 @@ BackendReply RegisterMapBackend::Process(uint8_t, const QByteArray &requestPdu)
     }
     const auto function = static_cast<uint8_t>(requestPdu.at(0));
     if (function == 3 && requestPdu.size() == 5) {
-        const uint16_t start = Word(requestPdu, 1);
-        const uint16_t count = Word(requestPdu, 3);
+        const uint16_t start = PduWord(requestPdu, 1);
+        const uint16_t count = PduWord(requestPdu, 3);
         if (count < 1 || count > 125)
             return {false, ExceptionPdu(function, 3)};
         QByteArray values;
         for (uint32_t reg = start; reg < uint32_t(start) + count; ++reg) {
             if (reg > 0xFFFF || !registers_.contains(static_cast<uint16_t>(reg)))
                 return {false, ExceptionPdu(function, 2)};
-            AppendWord(values, registers_.value(static_cast<uint16_t>(reg)));
+            AppendPduWord(values, registers_.value(static_cast<uint16_t>(reg)));
         }
         reply.pdu.append(char(3));
         reply.pdu.append(static_cast<char>(values.size()));
@@ -101,8 +99,8 @@ BackendReply RegisterMapBackend::Process(uint8_t, const QByteArray &requestPdu)
         return reply;
     }
     if (function == 16 && requestPdu.size() >= 6) {
-        const uint16_t start = Word(requestPdu, 1);
-        const uint16_t count = Word(requestPdu, 3);
+        const uint16_t start = PduWord(requestPdu, 1);
+        const uint16_t count = PduWord(requestPdu, 3);
         const int byteCount = static_cast<uint8_t>(requestPdu.at(5));
         if (count < 1 || count > 123 || byteCount != 2 * count || requestPdu.size() != 6 + byteCount)
             return {false, ExceptionPdu(function, 3)};
@@ -111,7 +109,7 @@ BackendReply RegisterMapBackend::Process(uint8_t, const QByteArray &requestPdu)
                 return {false, ExceptionPdu(function, 2)};
         }
         for (int i = 0; i < count; ++i)
-            registers_[static_cast<uint16_t>(start + i)] = Word(requestPdu, 6 + 2 * i);
+            registers_[static_cast<uint16_t>(start + i)] = PduWord(requestPdu, 6 + 2 * i);
         reply.pdu = requestPdu.left(5);
         return reply;
     }

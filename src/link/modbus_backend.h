@@ -32,6 +32,10 @@ struct RequestRecord {
     bool operator==(const RequestRecord &) const = default;
 };
 
+// Big-endian 16-bit words inside a PDU or frame.
+uint16_t PduWord(const QByteArray &bytes, int at);
+void AppendPduWord(QByteArray &bytes, uint16_t value);
+
 // Decodes a request PDU of function 3 or 16 (other functions: only the function code is set).
 RequestRecord DecodeRequestPdu(uint8_t slave, const QByteArray &requestPdu);
 // Builds request PDUs for function 3 and 16.
