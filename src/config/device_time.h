@@ -4,7 +4,7 @@
 // leap year (2100 included).
 //
 // Date-times here are wall-clock values: only their date and time-of-day fields count. The
-// functions below return them with the UTC time spec purely as a zone-free container, so that
+// functions below return them marked as UTC purely as a zone-free container, so that
 // no daylight-saving rule of the computer can move a field.
 
 #include <QDateTime>
