@@ -1,7 +1,5 @@
 #include "link/inprocess_transport.h"
 
-#include <QTimer>
-
 namespace {
 
 QString FailureText(OpenFailure why)
@@ -114,9 +112,8 @@ bool InProcessTransport::Open(OpenFailure *failure, QString *reason)
         return true;
     }
     connecting_ = true;
-    const quint64 generation = generation_;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation != generation_ || !connecting_)
+    Later([this] {
+        if (!connecting_)
             return;
         connecting_ = false;
         if (const int refused = line_->TcpRefused()) {
@@ -140,41 +137,19 @@ void InProcessTransport::Close()
 void InProcessTransport::Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs)
 {
     Q_UNUSED(timeoutMs);
-    const quint64 generation = ++generation_;
+    ++generation_;
     if (!open_) {
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation != generation_)
-                return;
-            TransportResult result;
-            result.status = TransportResult::Failed;
-            result.detail = QStringLiteral("not open");
-            emit Finished(result);
-        });
+        FailLater(QStringLiteral("not open"));
         return;
     }
     const BackendReply reply = line_->Answer(params_, slave, requestPdu);
     if (reply.silent) {
         // Otherwise nothing comes back and the component's own deadline ends the request.
-        if (line_->ImmediateTimeout()) {
-            QTimer::singleShot(0, this, [this, generation] {
-                if (generation != generation_)
-                    return;
-                TransportResult result;
-                result.status = TransportResult::NoAnswer;
-                result.detail = QStringLiteral("silent");
-                emit Finished(result);
-            });
-        }
+        if (line_->ImmediateTimeout())
+            FinishLater({TransportResult::NoAnswer, {}, QStringLiteral("silent")});
         return;
     }
-    QTimer::singleShot(line_->LatencyMs(), this, [this, generation, pdu = reply.pdu] {
-        if (generation != generation_)
-            return;
-        TransportResult result;
-        result.status = TransportResult::Answered;
-        result.pdu = pdu;
-        emit Finished(result);
-    });
+    FinishLater({TransportResult::Answered, reply.pdu, {}}, line_->LatencyMs());
 }
 
 void InProcessTransport::Abort()

@@ -93,5 +93,4 @@ private:
     LinkParams params_;
     bool open_ = false;
     bool connecting_ = false;
-    quint64 generation_ = 0;       // answers of an aborted or closed request are dropped
 };

@@ -136,10 +136,58 @@ std::unique_ptr<ModbusTransport> MakeQtTransport(const LinkParams &params)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Both
+
+QtClientTransport::QtClientTransport(const LinkParams &params, QObject *parent)
+    : ModbusTransport(parent), params_(params)
+{
+}
+
+void QtClientTransport::SendThrough(QModbusClient *client, uint8_t slave,
+                                    const QByteArray &requestPdu, int timeoutMs)
+{
+    const quint64 generation = generation_;
+    client->setTimeout(std::max(timeoutMs, MinTimeoutMs));
+    QModbusReply *reply = client->sendRawRequest(RequestFromPdu(requestPdu), slave);
+    if (!reply) {
+        // A link that broke inside the call has ended the request already.
+        if (generation == generation_)
+            FailLater(client->errorString());
+        return;
+    }
+    // Every reply is deleted, also one we stopped listening to.
+    connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
+    // Finished already (a broadcast waits for no answer): no finished signal follows.
+    if (reply->isFinished()) {
+        reply->deleteLater();
+        FailLater(QStringLiteral("no answer expected"));
+        return;
+    }
+    reply_ = reply;
+    connect(reply, &QModbusReply::finished, this, [this, reply] { OnReplyFinished(reply); });
+}
+
+void QtClientTransport::DropReply()
+{
+    if (!reply_)
+        return;
+    disconnect(reply_, nullptr, this, nullptr);
+    reply_ = nullptr;
+}
+
+void QtClientTransport::OnReplyFinished(QModbusReply *reply)
+{
+    if (reply != reply_)
+        return;
+    reply_ = nullptr;
+    emit Finished(ResultOf(reply));
+}
+
+// ---------------------------------------------------------------------------------------------
 // RTU
 
 QtRtuTransport::QtRtuTransport(const LinkParams &params, QObject *parent)
-    : ModbusTransport(parent), params_(params), client_(new QModbusRtuSerialClient(this))
+    : QtClientTransport(params, parent), client_(new QModbusRtuSerialClient(this))
 {
     // Every parameter explicitly: Qt's default parity is even, the converter's line is not.
     client_->setConnectionParameter(QModbusDevice::SerialPortNameParameter, params.serialDevice);
@@ -232,28 +280,14 @@ bool QtRtuTransport::IsOpen() const
 void QtRtuTransport::Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs)
 {
     Q_ASSERT_X(!reply_, "QtRtuTransport::Send", "one request at a time");
-    const quint64 generation = ++generation_;
+    ++generation_;
     if (requestPdu.isEmpty() || !IsOpen()) {
-        FailLater(generation, QStringLiteral("the serial port is not open"));
+        FailLater(QStringLiteral("the serial port is not open"));
         return;
     }
-    client_->setTimeout(std::max(timeoutMs, MinTimeoutMs));
     busy_ = true;
-    QModbusReply *reply = client_->sendRawRequest(RequestFromPdu(requestPdu), slave);
+    SendThrough(client_, slave, requestPdu, timeoutMs);
     busy_ = false;
-    if (!reply) {
-        FailLater(generation, client_->errorString());
-        return;
-    }
-    // Every reply is deleted, also one we stopped listening to.
-    connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
-    if (reply->isFinished()) {
-        reply->deleteLater();
-        FailLater(generation, QStringLiteral("no answer expected"));
-        return;
-    }
-    reply_ = reply;
-    connect(reply, &QModbusReply::finished, this, [this, reply] { OnReplyFinished(reply); });
 }
 
 void QtRtuTransport::Abort()
@@ -273,20 +307,11 @@ void QtRtuTransport::Abort()
                           && client_->state() == QModbusDevice::ConnectedState;
     busy_ = false;
     if (!reopened) {
-        const QString reason = params_.serialDevice + QStringLiteral(": ")
-                               + (port_ ? port_->errorString() : client_->errorString());
+        const QString reason = DeviceError();
         open_ = false;
         client_->disconnectDevice();
         LoseLater(reason);
     }
-}
-
-void QtRtuTransport::OnReplyFinished(QModbusReply *reply)
-{
-    if (reply != reply_)
-        return;
-    reply_ = nullptr;
-    emit Finished(ResultOf(reply));
 }
 
 void QtRtuTransport::OnClientError(int error)
@@ -301,51 +326,20 @@ void QtRtuTransport::OnDeviceGone()
     // ends its requests with OnNoReply.
     if (busy_ || !open_)
         return;
-    const QString reason = params_.serialDevice + QStringLiteral(": ")
-                           + (port_ ? port_->errorString() : client_->errorString());
-    ++generation_;
-    DropReply();
-    open_ = false;
-    busy_ = true;
-    client_->disconnectDevice();
-    busy_ = false;
+    const QString reason = DeviceError();
+    Close();
     emit Lost(reason);
 }
 
-void QtRtuTransport::DropReply()
+QString QtRtuTransport::DeviceError() const
 {
-    if (!reply_)
-        return;
-    disconnect(reply_, nullptr, this, nullptr);
-    reply_ = nullptr;
-}
-
-void QtRtuTransport::FailLater(quint64 generation, const QString &detail)
-{
-    // Never re-entrant: the component hears of the failure from the event loop.
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, detail] {
-            if (generation != generation_)
-                return;
-            TransportResult result;
-            result.status = TransportResult::Failed;
-            result.detail = detail;
-            emit Finished(result);
-        },
-        Qt::QueuedConnection);
+    return params_.serialDevice + QStringLiteral(": ")
+           + (port_ ? port_->errorString() : client_->errorString());
 }
 
 void QtRtuTransport::LoseLater(const QString &reason)
 {
-    const quint64 generation = generation_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, reason] {
-            if (generation == generation_)
-                emit Lost(reason);
-        },
-        Qt::QueuedConnection);
+    Later([this, reason] { emit Lost(reason); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -356,7 +350,7 @@ void QtRtuTransport::LoseLater(const QString &reason)
 // a time and one converter behind the address, the transaction id is what we rely on.
 
 QtTcpTransport::QtTcpTransport(const LinkParams &params, QObject *parent)
-    : ModbusTransport(parent), params_(params)
+    : QtClientTransport(params, parent)
 {
     reconnectTimer_.setSingleShot(true);
     connect(&reconnectTimer_, &QTimer::timeout, this, [this] {
@@ -379,7 +373,7 @@ bool QtTcpTransport::Open(OpenFailure *failure, QString *reason)
     ++generation_;
     state_ = State::Connecting;
     if (!StartClient())
-        FailLater(HostNotFoundErrorNumber, QStringLiteral("invalid address ") + params_.host);
+        FailConnectionLater(HostNotFoundErrorNumber, QStringLiteral("invalid address ") + params_.host);
     return true;
 }
 
@@ -400,40 +394,16 @@ bool QtTcpTransport::IsOpen() const
 void QtTcpTransport::Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs)
 {
     Q_ASSERT_X(!reply_ && !pending_, "QtTcpTransport::Send", "one request at a time");
-    const quint64 generation = ++generation_;
+    ++generation_;
     if (requestPdu.isEmpty() || !IsOpen()) {
-        FailLater(0, QStringLiteral("not connected"));
+        FailLater(QStringLiteral("not connected"));
         return;
     }
     if (state_ == State::Reconnecting) {
         pending_ = PendingSend{slave, requestPdu, timeoutMs};
         return;
     }
-    SendNow(slave, requestPdu, timeoutMs, generation);
-}
-
-void QtTcpTransport::SendNow(uint8_t slave, const QByteArray &pdu, int timeoutMs, quint64 generation)
-{
-    client_->setTimeout(std::max(timeoutMs, MinTimeoutMs));
-    QModbusReply *reply = client_->sendRawRequest(RequestFromPdu(pdu), slave);
-    if (!reply) {
-        const QString detail = client_->errorString();
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, detail] {
-                if (generation != generation_)
-                    return;
-                TransportResult result;
-                result.status = TransportResult::Failed;
-                result.detail = detail;
-                emit Finished(result);
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
-    reply_ = reply;
-    connect(reply, &QModbusReply::finished, this, [this, reply] { OnReplyFinished(reply); });
+    SendThrough(client_, slave, requestPdu, timeoutMs);
 }
 
 void QtTcpTransport::Abort()
@@ -452,7 +422,7 @@ void QtTcpTransport::Abort()
     state_ = State::Reconnecting;
     reconnectTimer_.start(ReconnectTimeoutMs);
     if (!StartClient())
-        FailLater(HostNotFoundErrorNumber, QStringLiteral("invalid address ") + params_.host);
+        FailConnectionLater(HostNotFoundErrorNumber, QStringLiteral("invalid address ") + params_.host);
 }
 
 bool QtTcpTransport::StartClient()
@@ -496,14 +466,6 @@ void QtTcpTransport::DropClient()
     socket_ = nullptr;
 }
 
-void QtTcpTransport::DropReply()
-{
-    if (!reply_)
-        return;
-    disconnect(reply_, nullptr, this, nullptr);
-    reply_ = nullptr;
-}
-
 void QtTcpTransport::OnClientState(int state)
 {
     if (state != QModbusDevice::ConnectedState)
@@ -518,7 +480,7 @@ void QtTcpTransport::OnClientState(int state)
         if (pending_) {
             const PendingSend send = *pending_;
             pending_.reset();
-            SendNow(send.slave, send.pdu, send.timeoutMs, generation_);
+            SendThrough(client_, send.slave, send.pdu, send.timeoutMs);
         }
     }
 }
@@ -537,25 +499,12 @@ void QtTcpTransport::OnSocketDisconnected()
         Fail(ResetErrorNumber, QStringLiteral("connection closed by the converter"));
 }
 
-void QtTcpTransport::OnReplyFinished(QModbusReply *reply)
-{
-    if (reply != reply_)
-        return;
-    reply_ = nullptr;
-    emit Finished(ResultOf(reply));
-}
-
 void QtTcpTransport::Fail(int code, const QString &reason)
 {
     // A reply still pending ends with the link: the component hears Failed first.
     if (reply_) {
-        QModbusReply *reply = reply_;
-        reply_ = nullptr;
-        disconnect(reply, nullptr, this, nullptr);
-        TransportResult result;
-        result.status = TransportResult::Failed;
-        result.detail = reason;
-        emit Finished(result);
+        DropReply();
+        emit Finished({TransportResult::Failed, {}, reason});
     }
     ++generation_;
     pending_.reset();
@@ -565,22 +514,7 @@ void QtTcpTransport::Fail(int code, const QString &reason)
     emit ConnectionFailed(code, reason);
 }
 
-void QtTcpTransport::FailLater(int code, const QString &reason)
+void QtTcpTransport::FailConnectionLater(int code, const QString &reason)
 {
-    const quint64 generation = generation_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, code, reason] {
-            if (generation != generation_)
-                return;
-            if (code == 0) {
-                TransportResult result;
-                result.status = TransportResult::Failed;
-                result.detail = reason;
-                emit Finished(result);
-            } else {
-                Fail(code, reason);
-            }
-        },
-        Qt::QueuedConnection);
+    Later([this, code, reason] { Fail(code, reason); });
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QModbusClient;
 class QModbusReply;
 class QModbusRtuSerialClient;
 class QModbusTcpClient;
@@ -31,7 +32,29 @@ OpenFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString 
 // Qt's RTU client for an RTU link, Qt's TCP client for a TCP link.
 std::unique_ptr<ModbusTransport> MakeQtTransport(const LinkParams &params);
 
-class QtRtuTransport : public ModbusTransport {
+// What both Qt transports share: one raw request at a time through Qt's client, its reply
+// turned into a TransportResult.
+class QtClientTransport : public ModbusTransport {
+    Q_OBJECT
+public:
+    explicit QtClientTransport(const LinkParams &params, QObject *parent = nullptr);
+
+protected:
+    // Puts the request on the line through client. It ends with one Finished unless DropReply
+    // comes first; one that Qt refuses ends Failed from the event loop.
+    void SendThrough(QModbusClient *client, uint8_t slave, const QByteArray &requestPdu,
+                     int timeoutMs);
+    // Stops listening to the reply on the line; Qt's client still ends and deletes it.
+    void DropReply();
+
+    LinkParams params_;
+    QModbusReply *reply_ = nullptr;
+
+private:
+    void OnReplyFinished(QModbusReply *reply);
+};
+
+class QtRtuTransport : public QtClientTransport {
     Q_OBJECT
 public:
     explicit QtRtuTransport(const LinkParams &params, QObject *parent = nullptr);
@@ -45,23 +68,18 @@ public:
     bool NeedsQuietLineAfterTimeout() const override { return true; }
 
 private:
-    void OnReplyFinished(QModbusReply *reply);
     void OnClientError(int error);
     void OnDeviceGone();
-    void DropReply();
-    void FailLater(quint64 generation, const QString &detail);
     void LoseLater(const QString &reason);
+    QString DeviceError() const;         // "<device>: <what the port says>"
 
-    LinkParams params_;
     QModbusRtuSerialClient *client_ = nullptr;
     QSerialPort *port_ = nullptr;        // the client's own port, watched for line activity
-    QModbusReply *reply_ = nullptr;
     bool open_ = false;
     bool busy_ = false;                  // inside a call into the client: its errors are ours
-    quint64 generation_ = 0;
 };
 
-class QtTcpTransport : public ModbusTransport {
+class QtTcpTransport : public QtClientTransport {
     Q_OBJECT
 public:
     explicit QtTcpTransport(const LinkParams &params, QObject *parent = nullptr);
@@ -86,21 +104,15 @@ private:
 
     bool StartClient();
     void DropClient();
-    void DropReply();
-    void SendNow(uint8_t slave, const QByteArray &pdu, int timeoutMs, quint64 generation);
     void OnClientState(int state);
     void OnSocketError(QAbstractSocket::SocketError error);
     void OnSocketDisconnected();
-    void OnReplyFinished(QModbusReply *reply);
     void Fail(int code, const QString &reason);
-    void FailLater(int code, const QString &reason);
+    void FailConnectionLater(int code, const QString &reason);
 
-    LinkParams params_;
     QModbusTcpClient *client_ = nullptr;  // one per connection: a reset builds a fresh one
     QTcpSocket *socket_ = nullptr;        // the client's own socket
-    QModbusReply *reply_ = nullptr;
     State state_ = State::Closed;
     std::optional<PendingSend> pending_;  // handed over while reconnecting
     QTimer reconnectTimer_;
-    quint64 generation_ = 0;
 };

@@ -70,6 +70,17 @@ signals:
     void Lost(const QString &reason);
     // Bytes arrived on the line (used for the quiet-line wait after a time-out).
     void LineActivity();
+
+protected:
+    // Runs action from the event loop delayMs later, never inside the caller's own call, and
+    // only if no request, Abort or Close has bumped generation_ meanwhile.
+    void Later(std::function<void()> action, int delayMs = 0);
+    // Reports the end of the request on the line that way.
+    void FinishLater(const TransportResult &result, int delayMs = 0);
+    void FailLater(const QString &detail);
+
+    // Bumped by every request, Abort and Close: what was deferred for an earlier one is dropped.
+    quint64 generation_ = 0;
 };
 
 using TransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;

@@ -2,45 +2,12 @@
 // other end of a socat pty pair.
 
 #include "link/fast_modbus.h"
-#include "link/support/socat_pair.h"
+#include "link/support/recorder.h"
+#include "sim/support/sim_process.h"
 
 #include <QModbusRtuSerialServer>
 #include <QSerialPort>
 #include <QtTest>
-#include <cstring>
-
-namespace {
-
-// Stands in for the window's handlers.
-struct Handlers {
-    QStringList log;
-    QByteArray data;
-
-    void Reply(uint32_t, MODBUS_BODY *body)
-    {
-        log << QStringLiteral("reply %1").arg(body->Tag);
-        data = QByteArray(reinterpret_cast<const char *>(body->Data), 2 * body->RegisterCount);
-    }
-    void NoReply(uint32_t, MODBUS_BODY *body) { log << QStringLiteral("noreply %1").arg(body->Tag); }
-    void Error(uint32_t code, uint32_t, uint32_t) { log << QStringLiteral("error %1").arg(code); }
-
-    MODBUS_STACK Request(uint32_t tag, uint8_t function, uint16_t start, uint8_t count)
-    {
-        MODBUS_STACK r{};
-        r.OnReply = ReplyHandler<&Handlers::Reply>(this);
-        r.OnNoReply = ReplyHandler<&Handlers::NoReply>(this);
-        r.OnError = ErrorHandler<&Handlers::Error>(this);
-        r.Tag = tag;
-        r.SlaveAddress = SlaveAddressFor(0, 17);
-        r.FunctionCode = function;
-        r.StartRegister = start;
-        r.RegisterCount = count;
-        r.ByteCount = static_cast<uint8_t>(2 * count);
-        return r;
-    }
-};
-
-} // namespace
 
 class LinkRtuTest : public QObject {
     Q_OBJECT
@@ -48,7 +15,7 @@ class LinkRtuTest : public QObject {
 private slots:
     void readAndWriteThroughQtClient()
     {
-        SocatPair pair;
+        PtyPair pair;
         QString error;
         QVERIFY2(pair.Start(&error), qPrintable(error));
 
@@ -59,7 +26,7 @@ private slots:
         server.setMap(map);
         server.setData(QModbusDataUnit::HoldingRegisters, 500, 0x00FE);
         server.setData(QModbusDataUnit::HoldingRegisters, 501, 0x0E10);
-        server.setConnectionParameter(QModbusDevice::SerialPortNameParameter, pair.B());
+        server.setConnectionParameter(QModbusDevice::SerialPortNameParameter, pair.SimEnd());
         server.setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud19200);
         server.setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
         server.setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
@@ -67,10 +34,10 @@ private slots:
         QVERIFY2(server.connectDevice(), qPrintable(server.errorString()));
 
         TFastModbus mb;
-        Handlers window;
+        Recorder window;
         int timeouts = 0;
         mb.OnTimeOut = [&](uint32_t, uint32_t) { ++timeouts; };
-        mb.SetSerialDevices({QStringLiteral("/nonexistent"), pair.A(), QString(), QString()});
+        mb.SetSerialDevices({QStringLiteral("/nonexistent"), pair.ClientEnd(), QString(), QString()});
         mb.SetSerialLine(19200, SerialParity::None);
         mb.SetModbusType(mtRTU);
         mb.SetComPort(pnCOM2);
@@ -78,14 +45,13 @@ private slots:
         QVERIFY2(mb.Connect(), qPrintable(mb.LastOpenError()));
         QVERIFY(mb.Connected());
 
-        MODBUS_STACK r = window.Request(1, 3, 500, 2);
+        const uint8_t slave = SlaveAddressFor(0, 17);
+        MODBUS_STACK r = window.Read(1, 500, 2, slave);
         mb.Exchange(r);
         QTRY_COMPARE_WITH_TIMEOUT(window.log, QStringList{"reply 1"}, 5000);
-        QCOMPARE(window.data, QByteArray::fromHex("00fe0e10"));
+        QCOMPARE(window.replyData.last(), QByteArray::fromHex("00fe0e10"));
 
-        r = window.Request(2, 16, 600, 3);
-        const QByteArray values = QByteArray::fromHex("000100020003");
-        std::memcpy(r.Data, values.constData(), size_t(values.size()));
+        r = window.Write(2, 600, {1, 2, 3}, slave);
         mb.Exchange(r);
         QTRY_COMPARE_WITH_TIMEOUT(window.log, (QStringList{"reply 1", "reply 2"}), 5000);
         for (quint16 i = 0; i < 3; ++i) {

@@ -1,41 +1,13 @@
 // The component with Qt's real TCP client, against Qt's Modbus TCP server on loopback.
 
 #include "link/fast_modbus.h"
+#include "link/support/recorder.h"
 
 #include <QModbusTcpServer>
 #include <QTcpServer>
 #include <QtTest>
 
 namespace {
-
-// Stands in for the window's handlers.
-struct Handlers {
-    QStringList log;
-    QByteArray data;
-
-    void Reply(uint32_t, MODBUS_BODY *body)
-    {
-        log << QStringLiteral("reply %1").arg(body->Tag);
-        data = QByteArray(reinterpret_cast<const char *>(body->Data), 2 * body->RegisterCount);
-    }
-    void NoReply(uint32_t, MODBUS_BODY *body) { log << QStringLiteral("noreply %1").arg(body->Tag); }
-    void Error(uint32_t code, uint32_t, uint32_t) { log << QStringLiteral("error %1").arg(code); }
-
-    MODBUS_STACK Request(uint32_t tag, uint8_t function, uint16_t start, uint8_t count)
-    {
-        MODBUS_STACK r{};
-        r.OnReply = ReplyHandler<&Handlers::Reply>(this);
-        r.OnNoReply = ReplyHandler<&Handlers::NoReply>(this);
-        r.OnError = ErrorHandler<&Handlers::Error>(this);
-        r.Tag = tag;
-        r.SlaveAddress = 1;
-        r.FunctionCode = function;
-        r.StartRegister = start;
-        r.RegisterCount = count;
-        r.ByteCount = static_cast<uint8_t>(2 * count);
-        return r;
-    }
-};
 
 uint16_t FreePort()
 {
@@ -67,7 +39,7 @@ private slots:
         QVERIFY(listener && listener->serverPort() != 0);
 
         TFastModbus mb;
-        Handlers window;
+        Recorder window;
         int connected = 0;
         QList<int> errors;
         mb.OnTCPConnected = [&](uint32_t, uint32_t) { ++connected; };
@@ -81,16 +53,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(connected, 1, 5000);
         QVERIFY(mb.Connected());
 
-        MODBUS_STACK r = window.Request(1, 3, 10, 2);
+        MODBUS_STACK r = window.Read(1, 10, 2);
         mb.Exchange(r);
         QTRY_COMPARE_WITH_TIMEOUT(window.log, QStringList{"reply 1"}, 5000);
-        QCOMPARE(window.data, QByteArray::fromHex("1234abcd"));
+        QCOMPARE(window.replyData.last(), QByteArray::fromHex("1234abcd"));
 
-        r = window.Request(2, 16, 20, 2);
-        r.Data[0] = 0x0B;
-        r.Data[1] = 0xB8;
-        r.Data[2] = 0x00;
-        r.Data[3] = 0x07;
+        r = window.Write(2, 20, {0x0BB8, 0x0007});
         mb.Exchange(r);
         QTRY_COMPARE_WITH_TIMEOUT(window.log, (QStringList{"reply 1", "reply 2"}), 5000);
         quint16 value = 0;
@@ -100,10 +68,10 @@ private slots:
         QCOMPARE(value, quint16(7));
 
         // Outside the server's map: an exception response, not a time-out.
-        r = window.Request(3, 3, 200, 1);
+        r = window.Read(3, 200, 1);
         mb.Exchange(r);
         QTRY_COMPARE_WITH_TIMEOUT(window.log.size(), 3, 5000);
-        QCOMPARE(window.log.last(), QStringLiteral("error 2"));
+        QCOMPARE(window.log.last(), QStringLiteral("error 2 3 200"));
         QVERIFY(errors.isEmpty());
 
         mb.Disconnect();

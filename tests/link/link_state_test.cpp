@@ -1,19 +1,13 @@
 // Opening, closing and losing the link, and the events the window hears about it.
 
-#include "link/fast_modbus.h"
-#include "link/support/recorder.h"
-#include "link/support/scripted_transport.h"
+#include "link/support/scripted_component.h"
 
 #include <QtTest>
 
-class LinkStateTest : public QObject {
+class LinkStateTest : public QObject, private ScriptedComponent {
     Q_OBJECT
 
 private:
-    ScriptedLine line;
-    Recorder rec;
-    std::unique_ptr<TFastModbus> mb;
-
     void HandOver(std::initializer_list<uint32_t> tags)
     {
         for (uint32_t tag : tags) {
@@ -23,14 +17,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        line = ScriptedLine();
-        rec = Recorder();
-        mb = std::make_unique<TFastModbus>();
-        mb->SetTransportFactory(line.Factory());
-        rec.Attach(*mb);
-    }
+    void init() { Rebuild(); }
 
     void cleanup() { mb.reset(); }
 

@@ -5,7 +5,7 @@
 #include "link/fast_modbus.h"
 #include "link/qt_transports.h"
 #include "link/support/recorder.h"
-#include "link/support/socat_pair.h"
+#include "sim/support/sim_process.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -116,6 +116,16 @@ private:
         QVERIFY2(mb->Connect(), qPrintable(mb->LastOpenError()));
     }
 
+    void ConnectTcp(uint16_t port, uint16_t timeoutMs)
+    {
+        mb->SetModbusType(mtTCPIP);
+        mb->SetIP("127.0.0.1");
+        mb->SetTCPPort(port);
+        mb->SetTimeOut(timeoutMs);
+        QVERIFY(mb->Connect());
+        QTRY_COMPARE(rec.log, QStringList{"connected"});
+    }
+
 private slots:
     void init()
     {
@@ -180,18 +190,18 @@ private slots:
 
     void rtuLateAnswerIsNotTakenForTheNextRequest()
     {
-        SocatPair pair;
+        PtyPair pair;
         QString error;
         QVERIFY2(pair.Start(&error), qPrintable(error));
         FakeRtuDevice device;
-        QVERIFY(device.Open(pair.B()));
+        QVERIFY(device.Open(pair.SimEnd()));
         // The first answer comes 150 ms after the 300 ms time-out; the second request, the same
         // 2-register read, is answered at once. Both frames look alike on the wire.
         device.delayFor = [](int index) { return index == 0 ? 450 : 0; };
         device.valuesFor = [](int index) {
             return index == 0 ? Registers({0x1111, 0x2222}) : Registers({0x3333, 0x4444});
         };
-        ConnectRtu(pair.A(), 300);
+        ConnectRtu(pair.ClientEnd(), 300);
 
         MODBUS_STACK r = rec.Read(1, 100, 2, 254);
         mb->Exchange(r);
@@ -207,13 +217,13 @@ private slots:
 
     void rtuDeviceThatGoesAwayEndsPendingRequests()
     {
-        SocatPair pair;
+        PtyPair pair;
         QString error;
         QVERIFY2(pair.Start(&error), qPrintable(error));
         FakeRtuDevice device;
-        QVERIFY(device.Open(pair.B()));
+        QVERIFY(device.Open(pair.SimEnd()));
         device.delayFor = [](int) { return -1; };
-        ConnectRtu(pair.A(), 3000);
+        ConnectRtu(pair.ClientEnd(), 3000);
 
         for (uint32_t tag = 1; tag <= 2; ++tag) {
             MODBUS_STACK r = rec.Read(tag, 100, 2, 254);
@@ -262,12 +272,7 @@ private slots:
             }
         });
 
-        mb->SetModbusType(mtTCPIP);
-        mb->SetIP("127.0.0.1");
-        mb->SetTCPPort(server.serverPort());
-        mb->SetTimeOut(200);
-        QVERIFY(mb->Connect());
-        QTRY_COMPARE(rec.log, QStringList{"connected"});
+        ConnectTcp(server.serverPort(), 200);
 
         MODBUS_STACK r = rec.Read(1, 100, 2, 1);
         mb->Exchange(r);
@@ -289,12 +294,7 @@ private slots:
             QTcpSocket *socket = server.nextPendingConnection();
             connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->close(); });
         });
-        mb->SetModbusType(mtTCPIP);
-        mb->SetIP("127.0.0.1");
-        mb->SetTCPPort(server.serverPort());
-        mb->SetTimeOut(2000);
-        QVERIFY(mb->Connect());
-        QTRY_COMPARE(rec.log, QStringList{"connected"});
+        ConnectTcp(server.serverPort(), 2000);
         MODBUS_STACK r = rec.Read(1, 100, 2, 1);
         mb->Exchange(r);
         QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(1), (QStringList{"noreply 1", "tcp error 10054"}), 2000);

@@ -1,9 +1,7 @@
 // The component's queue and dispatch, over a scripted transport that answers when the test says.
 
-#include "link/fast_modbus.h"
 #include "link/modbus_backend.h"
-#include "link/support/recorder.h"
-#include "link/support/scripted_transport.h"
+#include "link/support/scripted_component.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -57,14 +55,10 @@ RegisterMapBackend *CountingBackend()
 
 Q_DECLARE_METATYPE(Action)
 
-class RequestDispatchTest : public QObject {
+class RequestDispatchTest : public QObject, private ScriptedComponent {
     Q_OBJECT
 
 private:
-    ScriptedLine line;
-    Recorder rec;
-    std::unique_ptr<TFastModbus> mb;
-
     void Open()
     {
         mb->SetModbusType(mtRTU);
@@ -74,12 +68,8 @@ private:
 private slots:
     void init()
     {
-        line = ScriptedLine();
-        rec = Recorder();
-        mb = std::make_unique<TFastModbus>();
-        mb->SetTransportFactory(line.Factory());
+        Rebuild();
         mb->SetTimeOut(100);
-        rec.Attach(*mb);
     }
 
     void cleanup() { mb.reset(); }

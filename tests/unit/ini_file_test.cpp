@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/ini_file.h"
+#include "unit/support/file_bytes.h"
 
 namespace {
 
@@ -14,26 +15,9 @@ QString ValueOrMissing(const IniFile &ini, const QString &section, const QString
     return ini.Value(section, key).value_or(Missing);
 }
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<unreadable>");
-    return file.readAll();
-}
-
 QString Fixture(const QString &name)
 {
     return qEnvironmentVariable("MV3_FIXTURES") + QStringLiteral("/settings/") + name;
-}
-
-QByteArray PlatformEnding()
-{
-#ifdef Q_OS_WIN
-    return QByteArrayLiteral("\r\n");
-#else
-    return QByteArrayLiteral("\n");
-#endif
 }
 
 } // namespace
@@ -232,11 +216,7 @@ void IniFileTest::failedSaveLeavesNothingBehind()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString blocker = dir.filePath(QStringLiteral("not_a_directory"));
-    {
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("keep");
-    }
+    QVERIFY(WriteAll(blocker, "keep"));
     const QString path = blocker + QStringLiteral("/konfig.ini");
 
     IniFile ini;

@@ -7,6 +7,7 @@
 
 #include "app/ini_file.h"
 #include "app/settings.h"
+#include "unit/support/file_bytes.h"
 
 using Octets = std::array<uint8_t, 4>;
 Q_DECLARE_METATYPE(Octets)
@@ -14,32 +15,9 @@ Q_DECLARE_METATYPE(SerialParity)
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<unreadable>");
-    return file.readAll();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QString OctetsText(const Octets &ip)
 {
     return QStringLiteral("%1,%2,%3,%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
-}
-
-QByteArray PlatformEnding()
-{
-#ifdef Q_OS_WIN
-    return QByteArrayLiteral("\r\n");
-#else
-    return QByteArrayLiteral("\n");
-#endif
 }
 
 } // namespace

@@ -66,37 +66,55 @@ int SimProcess::Stop(int timeoutMs)
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
-PtyPair::~PtyPair()
+void PtyPair::Stop()
 {
-    if (socat_.state() != QProcess::NotRunning) {
-        socat_.terminate();
-        if (!socat_.waitForFinished(3000)) {
-            socat_.kill();
-            socat_.waitForFinished(3000);
-        }
+    if (socat_.state() == QProcess::NotRunning)
+        return;
+    socat_.terminate();
+    if (!socat_.waitForFinished(3000)) {
+        socat_.kill();
+        socat_.waitForFinished(3000);
     }
 }
 
-bool PtyPair::Start(const QString &directory, int timeoutMs)
+bool PtyPair::Start(const QString &directory, QString *error, int timeoutMs)
 {
+    QString why;
+    if (!error)
+        error = &why;
     a_ = QDir(directory).filePath(QStringLiteral("sim"));
     b_ = QDir(directory).filePath(QStringLiteral("client"));
+    socat_.setProcessChannelMode(QProcess::MergedChannels);
     socat_.start(QStringLiteral("socat"),
                  {QStringLiteral("-d"), QStringLiteral("-d"),
                   QStringLiteral("pty,raw,echo=0,link=") + a_,
                   QStringLiteral("pty,raw,echo=0,link=") + b_});
-    if (!socat_.waitForStarted(timeoutMs))
+    if (!socat_.waitForStarted(timeoutMs)) {
+        *error = QStringLiteral("socat did not start: ") + socat_.errorString();
         return false;
+    }
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < timeoutMs) {
         if (QFileInfo::exists(a_) && QFileInfo::exists(b_))
             return true;
         if (socat_.state() == QProcess::NotRunning)
-            return false;
+            break;
         QThread::msleep(20);
     }
+    *error = QStringLiteral("socat made no pty pair: ") + QString::fromLocal8Bit(socat_.readAll());
     return false;
+}
+
+bool PtyPair::Start(QString *error)
+{
+    ownDirectory_ = std::make_unique<QTemporaryDir>();
+    if (!ownDirectory_->isValid()) {
+        if (error)
+            *error = QStringLiteral("no temporary directory");
+        return false;
+    }
+    return Start(ownDirectory_->path(), error);
 }
 
 MbpollResult RunMbpoll(const QStringList &arguments, int timeoutMs)

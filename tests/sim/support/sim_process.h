@@ -1,6 +1,6 @@
 #pragma once
-// What the simulator's process tests share: mv3sim started as a program, a socat pty pair,
-// mbpoll runs, a bare Modbus TCP client and the request log. Every wait is bounded.
+// What the tests of programs and serial lines share: mv3sim started as a program, a socat pty
+// pair, mbpoll runs, a bare Modbus TCP client and the request log. Every wait is bounded.
 
 #include <QByteArray>
 #include <QMap>
@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <memory>
 #include <optional>
 
 QString BinaryPath(const QString &name);   // $MV3_BIN_DIR/name
@@ -31,15 +32,22 @@ private:
     quint16 tcpPort_ = 0;
 };
 
-// Two linked pseudo-terminals: the simulator opens one end, the client the other.
+// Two linked pseudo-terminals made by socat, a serial line without hardware: the simulator (or
+// a device the test plays) opens one end, the client the other.
 class PtyPair {
 public:
-    ~PtyPair();
-    bool Start(const QString &directory, int timeoutMs = 10000);
+    ~PtyPair() { Stop(); }
+    // Starts socat and waits (bounded) until both ends exist in directory; *error says why not.
+    bool Start(const QString &directory, QString *error = nullptr, int timeoutMs = 10000);
+    // The same in a temporary directory of its own.
+    bool Start(QString *error);
+    // Both ends go away, like an unplugged adapter.
+    void Stop();
     QString SimEnd() const { return a_; }
     QString ClientEnd() const { return b_; }
 
 private:
+    std::unique_ptr<QTemporaryDir> ownDirectory_;
     QProcess socat_;
     QString a_, b_;
 };

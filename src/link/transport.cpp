@@ -1,0 +1,21 @@
+#include "link/transport.h"
+
+#include <QTimer>
+
+void ModbusTransport::Later(std::function<void()> action, int delayMs)
+{
+    QTimer::singleShot(delayMs, this, [this, generation = generation_, action = std::move(action)] {
+        if (generation == generation_)
+            action();
+    });
+}
+
+void ModbusTransport::FinishLater(const TransportResult &result, int delayMs)
+{
+    Later([this, result] { emit Finished(result); }, delayMs);
+}
+
+void ModbusTransport::FailLater(const QString &detail)
+{
+    FinishLater({TransportResult::Failed, {}, detail});
+}
