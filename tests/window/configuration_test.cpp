@@ -58,6 +58,18 @@ void FillConverter(RegisterMapBackend &r, uint16_t version = 0x0205)
     r.SetRegister(657, 2);
 }
 
+// The window over RTU on a converter that takes every write, its start-up read-back done.
+TForm1 &StartOnWritableConverter(WindowHarness &h)
+{
+    FillConverter(h.registers);
+    h.registers.SetAcceptAnyWrite(true);
+    h.WriteConfig("[SERIAL]\nCOMM=1\n");
+    TForm1 &form = h.Start();
+    form.show();
+    WaitIdle(form);
+    return form;
+}
+
 } // namespace
 
 class ConfigurationTest : public QObject {
@@ -198,12 +210,7 @@ private slots:
         QFETCH(int, button);
         QFETCH(QList<RequestRecord>, expected);
         WindowHarness h;
-        FillConverter(h.registers);
-        h.registers.SetAcceptAnyWrite(true);
-        h.WriteConfig("[SERIAL]\nCOMM=1\n");
-        TForm1 &form = h.Start();
-        form.show();
-        WaitIdle(form);
+        TForm1 &form = StartOnWritableConverter(h);
 
         form.RxApklausosPeriodas->SetValue(900);
         form.RxApklausuPauze->SetValue(7);
@@ -225,12 +232,7 @@ private slots:
     void writeWithoutAnswerStillReadsBack()
     {
         WindowHarness h;
-        FillConverter(h.registers);
-        h.registers.SetAcceptAnyWrite(true);
-        h.WriteConfig("[SERIAL]\nCOMM=1\n");
-        TForm1 &form = h.Start();
-        form.show();
-        WaitIdle(form);
+        TForm1 &form = StartOnWritableConverter(h);
         h.line.ClearLog();
 
         // Poll times: the read-back follows the unanswered write and brings the converter's values
