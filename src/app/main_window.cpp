@@ -72,16 +72,9 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     Updating = false;
 }
 
-TForm1::~TForm1()
-{
-    // The component's events must not reach a half-destroyed window.
-    MB->OnTimeOut = nullptr;
-    MB->OnReceived = nullptr;
-    MB->OnTCPConnected = nullptr;
-    MB->OnTCP_Error = nullptr;
-    MB->OnLinkLost = nullptr;
-    MB->OnHandlerException = nullptr;
-}
+// The component, the timer and every control are children and go with the window; the
+// component calls its handlers only from its own timers, never while being destroyed.
+TForm1::~TForm1() = default;
 
 void TForm1::BindHandlers()
 {

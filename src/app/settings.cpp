@@ -34,16 +34,6 @@ QString IpToText(const std::array<uint8_t, 4> &ip)
     return QStringLiteral("%1.%2.%3.%4").arg(int{ip[0]}).arg(int{ip[1]}).arg(int{ip[2]}).arg(int{ip[3]});
 }
 
-std::array<QString, 4> TSettings::DefaultSerialDevices()
-{
-#ifdef Q_OS_WIN
-    return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
-#else
-    return {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS2"),
-            QStringLiteral("/dev/ttyS3")};
-#endif
-}
-
 void TSettings::SetDefaults()
 {
     ComIndex = 1;

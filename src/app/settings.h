@@ -42,5 +42,4 @@ public:
     bool Save(QString *errorText = nullptr);
     static QString ProgramDirectory(); // the executable's directory with a trailing separator
 
-    static std::array<QString, 4> DefaultSerialDevices();
 };

@@ -70,15 +70,6 @@ Ending Evaluate(MODBUS_STACK &r, const QByteArray &pdu, uint32_t *exceptionCode)
     return Ending::Reply;
 }
 
-QString DefaultSerialDevice(int comIndex)
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(comIndex + 1);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(comIndex);
-#endif
-}
-
 } // namespace
 
 struct TFastModbus::Private {
@@ -424,9 +415,8 @@ struct TFastModbus::Private {
         LinkParams p;
         p.type = q->type_;
         p.comIndex = q->ComPort;
-        p.serialDevice = p.comIndex < int(devices.size()) && !devices[p.comIndex].isEmpty()
-                             ? devices[p.comIndex]
-                             : DefaultSerialDevice(p.comIndex);
+        const int item = std::clamp(p.comIndex, 0, int(devices.size()) - 1);
+        p.serialDevice = devices[item].isEmpty() ? DefaultSerialDevices()[item] : devices[item];
         p.baudRate = baudRate;
         p.parity = parity;
         p.host = q->ClientIP;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,17 @@
 enum TModbusType : uint8_t { mtRTU = 0, mtTCPIP = 1 };
 
 enum class SerialParity : uint8_t { None, Even, Odd };
+
+// The device behind each COM item when the settings name none.
+inline std::array<QString, 4> DefaultSerialDevices()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
+#else
+    return {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS2"),
+            QStringLiteral("/dev/ttyS3")};
+#endif
+}
 
 // Everything a transport needs to know about the link it is to carry.
 struct LinkParams {

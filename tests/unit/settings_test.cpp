@@ -194,7 +194,7 @@ void SettingsTest::missingFileGivesDefaultsAndIsCreated()
     QCOMPARE(settings.LinkType, int16_t{0});
     QCOMPARE(settings.IpText, QString::fromLatin1(DefaultIpText));
     QCOMPARE(OctetsText(settings.Ip), QStringLiteral("192,168,0,100"));
-    QCOMPARE(settings.SerialDevices, TSettings::DefaultSerialDevices());
+    QCOMPARE(settings.SerialDevices, DefaultSerialDevices());
     QCOMPARE(settings.SerialBaudRate, 9600);
     QCOMPARE(settings.SerialLineParity, SerialParity::None);
     QCOMPARE(settings.TcpPort, uint16_t{502});
@@ -287,7 +287,7 @@ void SettingsTest::readsOptionalKeys_data()
     QTest::addColumn<int>("baud");
     QTest::addColumn<int>("port");
 
-    const std::array<QString, 4> defaults = TSettings::DefaultSerialDevices();
+    const std::array<QString, 4> defaults = DefaultSerialDevices();
     QTest::newRow("valid") << QByteArray("[serial]\ncom1= /dev/ttyUSB0 \nCOM3=COM7\ngreitis=2400\n"
                                          "[ETHERNET]\nportas=65535\n")
                            << "/dev/ttyUSB0" << "COM7" << 2400 << 65535;
@@ -315,7 +315,7 @@ void SettingsTest::readsOptionalKeys()
     TSettings settings;
     settings.Load(path);
     QCOMPARE(settings.SerialDevices[0], com1);
-    QCOMPARE(settings.SerialDevices[1], TSettings::DefaultSerialDevices()[1]);
+    QCOMPARE(settings.SerialDevices[1], DefaultSerialDevices()[1]);
     QCOMPARE(settings.SerialDevices[2], com3);
     QCOMPARE(settings.SerialBaudRate, baud);
     QCOMPARE(int(settings.TcpPort), port);
