@@ -2,6 +2,8 @@
 // meters x 14 columns) after every block reply, so a cycle over 250 meters makes 250 full
 // refreshes. Prints median and maximum times.
 
+#include "app/control_factory.h"
+#include "app/grid_captions.h"
 #include "widgets/string_grid.h"
 
 #include <QApplication>
@@ -107,10 +109,6 @@ void Print(const char *what, Stats s)
 
 void SetUpLikeCurrentValues(TAdvStringGrid &grid)
 {
-    grid.SetColWidth(0, 35);
-    grid.SetColWidth(1, 130);
-    for (int c = 2; c < kCols; ++c)
-        grid.SetColWidth(c, 65);
     grid.SetHeaderRowHeight(40);
     grid.SetDefaultRowHeight(24);
     grid.SetWordWrap(true);
@@ -120,11 +118,7 @@ void SetUpLikeCurrentValues(TAdvStringGrid &grid)
         if (row == 0 || col == 0)
             h = Qt::AlignHCenter;
     };
-    const char *headers[kCols] = {"Eil. Nr.", "Nuskaitymo laikas", "Energija 1", "Energija 2", "Kiekis 1",
-                                  "Kiekis 2", "Galia 1", "Galia 2", "Srautas 1", "Srautas 2", "Paduod. temerat.",
-                                  "Grįžtama temperat.", "Laikas 1", "Laikas 2"};
-    for (int c = 0; c < kCols; ++c)
-        grid.SetCellEx(c, 0, QString::fromUtf8(headers[c]));
+    SetGridColumns(&grid, CurrentValuesCaptions, CurrentValuesWidths);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/converter_model.h"
 
+#include "config/converter_registers.h"
 #include "config/device_time.h"
 #include "model/meter_search.h"
 #include "model/simulated_meter.h"
@@ -21,42 +22,42 @@
 
 namespace {
 
-constexpr uint16_t kRegClockHigh = 75;
-constexpr uint16_t kRegClockLow = 76;
-constexpr uint16_t kRegRestart = 99;
-constexpr uint16_t kRestartCommand = 6103;
-constexpr uint16_t kRegAddress = 500;
-constexpr uint16_t kRegPollPeriod = 501;
-constexpr uint16_t kRegPause = 502;
-constexpr uint16_t kRegRestartPeriod = 531;
-constexpr uint16_t kRegVersion = 600;
-constexpr uint16_t kRegFactoryHigh = 601;
-constexpr uint16_t kRegFactoryLow = 602;
-constexpr uint16_t kRegSpeed = 620;
-constexpr uint16_t kRegParity = 621;
-constexpr uint16_t kRegFloatLayout = 657;
+// The register numbers are the tool's own (config/converter_registers.h); these are the
+// simulator's names for the parts of them it looks at register by register.
+constexpr uint16_t kRegClockHigh = RegLaikas;
+constexpr uint16_t kRegClockLow = RegLaikas + 1;
+constexpr uint16_t kRegRestart = RegPerleidimas;
+constexpr uint16_t kRestartCommand = PerleidimoKomanda;
+constexpr uint16_t kRegAddress = RegAdresas;
+constexpr uint16_t kRegPollPeriod = RegApklausosPeriodas;
+constexpr uint16_t kRegPause = RegApklausuPauze;
+constexpr uint16_t kRegRestartPeriod = RegPerleidimoPeriodas;
+constexpr uint16_t kRegVersion = RegVersija;
+constexpr uint16_t kRegFactoryHigh = RegGamyklinisNumeris;
+constexpr uint16_t kRegFactoryLow = RegGamyklinisNumeris + 1;
+constexpr uint16_t kRegSpeed = RegGreitis;
+constexpr uint16_t kRegParity = RegParitetas;
+constexpr uint16_t kRegFloatLayout = RegFloatIsdestymas;
 
-constexpr int kRegValues = 5000;
-constexpr int kBlockSize = 27;
-constexpr int kValueSlots = 250;
-constexpr int kRegCaptureLength = 13000;
-constexpr int kRegCapture = 13001;
-constexpr int kCaptureRegisters = 150;
-constexpr int kRegSearchState = 16000;
-constexpr int kRegSearchPosition = 16001;
-constexpr int kRegSearchCommand = 16010;
-constexpr int kRegSearchLast = 16013;
-constexpr int kRegFoundCount = 17000;
-constexpr int kRegFound = 17001;
-constexpr int kFoundSlots = 250;
-constexpr int kRegStatistics = 50000;
+constexpr int kRegValues = RegEsamos;
+constexpr int kBlockSize = EsamuBlokas;
+constexpr int kValueSlots = MaxMeters;
+constexpr int kRegCaptureLength = RegGrupesIlgis;
+constexpr int kRegCapture = RegGrupe;
+constexpr int kCaptureRegisters = GrupesTalpa / 2;
+constexpr int kRegSearchState = RegPaieskosBusena;
+constexpr int kRegSearchPosition = RegPaieskosEiga;
+constexpr int kRegSearchCommand = RegPaieskosEiga + 9;
+constexpr int kRegSearchLast = RegPaieskosEiga + PaieskosEigosIlgis - 1;
+constexpr int kRegFoundCount = RegRastuKiekis;
+constexpr int kRegFound = RegRastiAdresai;
+constexpr int kFoundSlots = MaxRastu;
+constexpr int kRegStatistics = RegStatistika;
 constexpr int kSearchPositions = 250;
 
-struct ListLayout {
-    int count, addresses, indexes, adopt, slotCount;
-};
-constexpr ListLayout kFirstLayout{1000, 1001, 1500, 18000, 100};
-constexpr ListLayout kSecondLayout{21000, 21001, 23000, 19000, 250};
+using ListLayout = MeterListLayout;
+constexpr ListLayout kFirstLayout = FirstMeterListLayout;
+constexpr ListLayout kSecondLayout = SecondMeterListLayout;
 
 struct ReadEvent {
     bool valid = false;
@@ -433,9 +434,9 @@ struct ConverterModel::Private {
         }
         if (reg == layout.count)
             return meterCount;
-        if (In(reg, layout.addresses, 4 * layout.slotCount))
+        if (In(reg, layout.addresses, 4 * layout.meterSlots))
             return addressRegs[std::size_t(reg - layout.addresses)];
-        if (In(reg, layout.indexes, layout.slotCount))
+        if (In(reg, layout.indexes, layout.meterSlots))
             return indexRegs[std::size_t(reg - layout.indexes)];
         if (reg == layout.adopt)
             return 0;
@@ -532,8 +533,8 @@ struct ConverterModel::Private {
             break;
         }
         if (reg == layout.count)
-            return range(value, 0, layout.slotCount);
-        if (In(reg, layout.addresses, 4 * layout.slotCount) || In(reg, layout.indexes, layout.slotCount))
+            return range(value, 0, layout.meterSlots);
+        if (In(reg, layout.addresses, 4 * layout.meterSlots) || In(reg, layout.indexes, layout.meterSlots))
             return WriteCheck::Ok;
         if (reg == layout.adopt)
             return value == 0 ? WriteCheck::Ok : WriteCheck::BadValue;
@@ -599,7 +600,7 @@ struct ConverterModel::Private {
         for (int reg = start; reg < start + count; ++reg) {
             if (reg == layout.count)
                 listChanged = listChanged || value(reg) != meterCount;
-            else if (In(reg, layout.addresses, 4 * layout.slotCount))
+            else if (In(reg, layout.addresses, 4 * layout.meterSlots))
                 listChanged = listChanged || value(reg) != addressRegs[std::size_t(reg - layout.addresses)];
             else if (reg == kRegPollPeriod)
                 timingChanged = timingChanged || value(reg) != pollPeriod;
@@ -626,9 +627,9 @@ struct ConverterModel::Private {
             default:
                 if (reg == layout.count)
                     meterCount = v;
-                else if (In(reg, layout.addresses, 4 * layout.slotCount))
+                else if (In(reg, layout.addresses, 4 * layout.meterSlots))
                     addressRegs[std::size_t(reg - layout.addresses)] = v;
-                else if (In(reg, layout.indexes, layout.slotCount))
+                else if (In(reg, layout.indexes, layout.meterSlots))
                     indexRegs[std::size_t(reg - layout.indexes)] = v;
                 break;
             }
@@ -639,7 +640,7 @@ struct ConverterModel::Private {
         }
         if (adopts) {
             // The found meters replace the head of the list; slots past them keep what they held.
-            const int n = std::min(FoundAt(now), layout.slotCount);
+            const int n = std::min<int>(FoundAt(now), layout.meterSlots);
             for (int k = 0; k < n; ++k) {
                 SetSlotAddress(k, line[std::size_t(FoundMeter(k))].Address());
                 indexRegs[std::size_t(k)] = uint16_t(k);
@@ -682,11 +683,11 @@ ConverterModel::ConverterModel(const ConverterConfig &config, const SimClock *cl
     d->config = config;
     d->clock = clock;
     const int version = config.firmwareMajor * 100 + config.firmwareMinor;
-    d->layout = version >= 200 ? kSecondLayout : kFirstLayout;
-    d->hasFloatLayout = version >= 150;
+    d->layout = version >= SecondLayoutFromVersion ? kSecondLayout : kFirstLayout;
+    d->hasFloatLayout = version >= FloatLayoutFromVersion;
     d->config.meterPool = std::clamp(config.meterPool, 0, kFoundSlots);
     d->config.initialMeters =
-        std::clamp(config.initialMeters, 0, std::min(d->layout.slotCount, d->config.meterPool));
+        std::clamp(config.initialMeters, 0, std::min<int>(d->layout.meterSlots, d->config.meterPool));
     d->config.restartSilenceMs = std::max(0, config.restartSilenceMs);
     d->config.searchSeconds = std::max(0, config.searchSeconds);
     d->address = std::clamp<uint16_t>(config.modbusAddress, 1, 255);
@@ -702,8 +703,8 @@ ConverterModel::ConverterModel(const ConverterConfig &config, const SimClock *cl
     for (int i = 0; i < int(d->line.size()); ++i)
         d->lineIndex.insert(AddressKey(d->line[std::size_t(i)].Address()), i);
 
-    d->addressRegs.assign(std::size_t(4 * d->layout.slotCount), 0);
-    d->indexRegs.assign(std::size_t(d->layout.slotCount), 0);
+    d->addressRegs.assign(std::size_t(4 * d->layout.meterSlots), 0);
+    d->indexRegs.assign(std::size_t(d->layout.meterSlots), 0);
     d->meterCount = uint16_t(d->config.initialMeters);
     for (int i = 0; i < d->meterCount; ++i) {
         d->SetSlotAddress(i, d->line[std::size_t(i)].Address());
@@ -751,12 +752,12 @@ bool ConverterModel::Restarting() const
 
 int ConverterModel::Layout() const
 {
-    return d->layout.slotCount == kSecondLayout.slotCount ? 2 : 1;
+    return d->layout.meterSlots == kSecondLayout.meterSlots ? 2 : 1;
 }
 
 int ConverterModel::MeterSlots() const
 {
-    return d->layout.slotCount;
+    return d->layout.meterSlots;
 }
 
 int ConverterModel::MeterCount() const

@@ -5,7 +5,7 @@
 // the in-process transport hand it request PDUs. Time comes from an injectable clock so that
 // tests run without waiting.
 
-#include "link/modbus_backend.h"
+#include "model/modbus_backend.h"
 
 #include <QByteArray>
 #include <QDateTime>

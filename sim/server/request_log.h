@@ -6,7 +6,7 @@
 // where there is more to say: "(restarting)", "(fault)", "(other unit)", "(busy)",
 // "(broadcast)", "(delayed 250 ms)", "(connection closed)".
 
-#include "link/modbus_backend.h"
+#include "link/modbus_pdu.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -9,6 +9,7 @@
 // that arrives on this line before the answer has gone out is not taken (the converter is busy
 // with the line), as on a half-duplex RS-485 bus.
 
+#include "link/link_params.h"
 #include "server/request_desk.h"
 
 #include <QModbusRtuSerialServer>
@@ -20,9 +21,9 @@ class ModbusRtuFrontEnd : public QModbusRtuSerialServer {
 public:
     struct Line {
         QString device;
-        int baudRate = 9600;
+        int baudRate = DefaultBaudRate;
         QSerialPort::Parity parity = QSerialPort::NoParity;
-        int address = 254;
+        int address = RtuSlaveAddress;
     };
 
     ModbusRtuFrontEnd(RequestDesk *desk, const Line &line, QObject *parent = nullptr);

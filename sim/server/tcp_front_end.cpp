@@ -1,6 +1,6 @@
 #include "server/tcp_front_end.h"
 
-#include "link/modbus_backend.h"
+#include "link/modbus_pdu.h"
 
 #include <QTcpSocket>
 #include <QTimer>

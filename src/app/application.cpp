@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "link/exception_text.h"
+
 #include <exception>
 
 TApplication::TApplication(int &argc, char **argv)
@@ -11,10 +13,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        Report(QString::fromUtf8(e.what()));
     } catch (...) {
-        Report(QStringLiteral("Nežinoma klaida"));
+        Report(ExceptionText(std::current_exception()));
     }
     return false;
 }

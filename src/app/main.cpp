@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/screenshot.h"
 #include "app/stop_signals.h"
+#include "link/exception_text.h"
 
 #include <QCommandLineParser>
 #include <QLocale>
@@ -51,8 +52,8 @@ int main(int argc, char *argv[])
         }
         try {
             return RunScreenshot(options, parser.value(screenshotOption), page);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "mv3konfig: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(ExceptionText(std::current_exception())));
             return 1;
         }
     }
@@ -66,8 +67,8 @@ int main(int argc, char *argv[])
         const int code = TApplication::exec();
         app.OnException = nullptr;
         return code;
-    } catch (const std::exception &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("MV-3 konfigūravimas"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QStringLiteral("MV-3 konfigūravimas"), ExceptionText(std::current_exception()));
         return 1;
     }
 }

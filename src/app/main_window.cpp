@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/ini_file.h"
+#include "link/exception_text.h"
 #include "widgets/indicator_lamp.h"
 #include "widgets/mask_edit.h"
 #include "widgets/radio_group.h"
@@ -49,11 +50,7 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     // 9.
     ApplySettings();
     // 10. The first meter-list layout until a converter reports version 2.00 or later.
-    RegSkaitikliuKiekis = 1000;
-    RegSkaitikliuAdresai = 1001;
-    RegSkaitikliuIndeksai = 1500;
-    RegFiksuotiRastus = 18000;
-    MaxSkaitikliu = 100;
+    SetMeterListLayout(FirstMeterListLayout);
     // 11.
     FloatIsdestymas = 0;
     // 12.
@@ -62,9 +59,9 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     SetUpLink();
     // 14. Over RTU with the port open the read-back starts at once; over TCP/IP it starts when
     // the operator's connection is made.
-    if (Settings.LinkType == 0 && MB->Connected()) {
+    if (Settings.LinkType == mtRTU && MB->Connected()) {
         NuskaitytiKonfiguracija();
-        MB->SetTimeOut(1000);
+        MB->SetTimeOut(LinkTimeouts::RtuStartup);
     }
     // 15.
     RodytiKonfiguracija();
@@ -113,15 +110,15 @@ void TForm1::Guarded(const std::function<void()> &handler)
 {
     try {
         handler();
-    } catch (const std::exception &e) {
-        ShowException(QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowException(QStringLiteral("Nežinoma klaida"));
+        ShowException(ExceptionText(std::current_exception()));
     }
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // A box still waiting for its handler to return has nobody left to read it.
+    queuedMessages_.clear();
     bool canClose = true;
     Guarded([&] { Pabaiga(this, canClose); });
     // The close is never refused: even a failed save has been reported by now.

@@ -4,17 +4,20 @@
 // belong to (connection handlers in link/, configuration in config/, and so on).
 
 #include "app/settings.h"
+#include "config/converter_registers.h"
 #include "link/fast_modbus.h"
 #include "link/modbus_stack.h"
 #include "link/transport.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 
 class QGroupBox;
 class QLabel;
@@ -167,6 +170,19 @@ public:
     // Prepares the record: slave address by the link rule, function, start and count; empties
     // OnNoReply. OnReply, OnError, Tag, ByteCount and Data are the caller's.
     void BeginRequest(uint8_t function, uint16_t start, uint8_t count);
+    // Every request of the window goes through these two. They set all three handler slots
+    // (those not named are emptied) and the tag, then hand the record to MB.
+    void ReadRegisters(uint16_t start, uint8_t count, const MODBUS_HANDLERS &handlers = {}, uint32_t tag = 0);
+    void WriteRegisters(uint16_t start, std::span<const uint16_t> values, const MODBUS_HANDLERS &handlers = {},
+                        uint32_t tag = 0);
+    void WriteRegisters(uint16_t start, std::initializer_list<uint16_t> values, const MODBUS_HANDLERS &handlers = {},
+                        uint32_t tag = 0);
+    // `count` registers straight from `bytes` (2 * count bytes, wire order); at most one write's
+    // worth (123 registers), else it throws and nothing is sent.
+    void WriteRegisterBytes(uint16_t start, const uint8_t *bytes, int count, const MODBUS_HANDLERS &handlers = {},
+                            uint32_t tag = 0);
+    // The five meter-list layout members at once.
+    void SetMeterListLayout(const MeterListLayout &layout);
 
     // ---- Connection control ----
     void ApplySettings();
@@ -225,6 +241,8 @@ public:
     void ShowError(const QString &text, const QString &informative = QString());
     // The error box for an exception that escaped a handler.
     void ShowException(const QString &message);
+    // Shows a box now, or, when asked from inside a component handler, once it has returned.
+    void ShowMessage(const ShownMessage &message);
     std::function<void(const ShownMessage &)> MessageSink;
 
     // True while the window shows the no-link notice instead of the pages.
@@ -235,14 +253,19 @@ protected:
 
 private:
     void CreateControls();
+    // One builder per page, in tab order (construction step 1).
+    void BuildCurrentValuesPage();
+    void BuildConfigurationPage();
+    void BuildSearchPage();
+    void BuildDiagnosticsPage();
     void BindHandlers();
     void SaveSettingsReporting();
     void ShowPortError(int comIndex, const QString &reason);
     void ShowPages(bool pages);
-    // Writes `count` registers from `values` with the given reply handler (also used on no
-    // reply when `readBackOnNoReply`); OnError stays empty, so a refused write is not read back.
-    void WriteRegisters(uint16_t start, std::initializer_list<uint16_t> values, TReplyHandler onReply,
-                        bool readBackOnNoReply);
+    void HandOver(const MODBUS_HANDLERS &handlers, uint32_t tag);
+    void PresentMessage(const ShownMessage &message);
+    void ShowQueuedMessages();
+    QList<ShownMessage> queuedMessages_;
     // Runs a handler, showing an exception that escapes it in the error box.
     void Guarded(const std::function<void()> &handler);
 };

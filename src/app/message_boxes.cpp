@@ -1,29 +1,64 @@
 // Every message box of the window goes through here, so that tests and the screenshot mode can
 // take the message instead of blocking on a modal dialog.
+//
+// A box asked for from inside one of the component's handlers or events (a lost port, a failed
+// TCP connection, an exception in a reply handler) is not opened there: its modal loop would hold
+// up the delivery of every later reply while the poll timer keeps handing over requests. It is
+// queued and opened from the event loop once the handler has returned.
 
 #include "app/main_window.h"
 
 #include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+// More boxes than this waiting at once say nothing new; the rest are dropped.
+constexpr int MaxQueuedMessages = 8;
+
+} // namespace
 
 void TForm1::ShowError(const QString &text, const QString &informative)
 {
-    const ShownMessage message{ShownMessage::Error, QStringLiteral("Klaida"), text, informative};
-    if (MessageSink) {
-        MessageSink(message);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, message.caption, text, QMessageBox::Ok, this);
-    box.setInformativeText(informative);
-    box.exec();
+    ShowMessage({ShownMessage::Error, QStringLiteral("Klaida"), text, informative});
 }
 
 void TForm1::ShowException(const QString &text)
 {
-    const ShownMessage message{ShownMessage::Exception, windowTitle(), text, QString()};
+    ShowMessage({ShownMessage::Exception, windowTitle(), text, QString()});
+}
+
+void TForm1::ShowMessage(const ShownMessage &message)
+{
+    if (MB && MB->InCallback()) {
+        for (const ShownMessage &queued : queuedMessages_) {
+            if (queued.kind == message.kind && queued.text == message.text && queued.informative == message.informative)
+                return;
+        }
+        if (queuedMessages_.size() >= MaxQueuedMessages)
+            return;
+        queuedMessages_.append(message);
+        if (queuedMessages_.size() == 1)
+            QTimer::singleShot(0, this, [this] { ShowQueuedMessages(); });
+        return;
+    }
+    PresentMessage(message);
+}
+
+void TForm1::ShowQueuedMessages()
+{
+    const QList<ShownMessage> messages = std::exchange(queuedMessages_, {});
+    for (const ShownMessage &message : messages)
+        PresentMessage(message);
+}
+
+void TForm1::PresentMessage(const ShownMessage &message)
+{
     if (MessageSink) {
         MessageSink(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, message.caption, text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, message.caption, message.text, QMessageBox::Ok, this);
+    box.setInformativeText(message.informative);
     box.exec();
 }

@@ -37,7 +37,7 @@ QString IpToText(const std::array<uint8_t, 4> &ip)
 void TSettings::SetDefaults()
 {
     ComIndex = 1;
-    LinkType = 0;
+    LinkType = mtRTU;
     IpText = QString::fromLatin1(DefaultIpText);
     ParseIpText();
 }
@@ -56,8 +56,8 @@ void TSettings::Load(const QString &path)
     // Outside COM1..COM4 there is no port to open: fall back to COM1; the next save corrects the file.
     ComIndex = (comIndex >= 0 && comIndex <= 3) ? static_cast<int16_t>(comIndex) : int16_t{0};
 
-    Address = Low16(ini.ReadInteger(SerialSection, QStringLiteral("Adresas"), 254));
-    LinkType = Low16(ini.ReadInteger(ModbusSection, QStringLiteral("TIPAS"), 0)) != 0 ? 1 : 0;
+    Address = Low16(ini.ReadInteger(SerialSection, QStringLiteral("Adresas"), RtuSlaveAddress));
+    LinkType = Low16(ini.ReadInteger(ModbusSection, QStringLiteral("TIPAS"), mtRTU)) != mtRTU ? mtTCPIP : mtRTU;
     IpText = ini.ReadString(EthernetSection, QStringLiteral("IP"), QString::fromLatin1(DefaultIpText));
     ParseIpText();
 
@@ -111,7 +111,7 @@ bool TSettings::SaveTo(const QString &path, QString *errorText)
     const QByteArray before = ini.Bytes();
     ini.WriteInteger(SerialSection, QStringLiteral("COMM"), ComIndex + 1);
     ini.WriteInteger(SerialSection, QStringLiteral("Adresas"), Address);
-    ini.WriteInteger(ModbusSection, QStringLiteral("TIPAS"), LinkType != 0 ? 1 : 0);
+    ini.WriteInteger(ModbusSection, QStringLiteral("TIPAS"), LinkType == mtRTU ? mtRTU : mtTCPIP);
     ini.WriteString(EthernetSection, QStringLiteral("IP"), IpText);
 
     // Nothing to change: leave the file alone, so a read-only install does not complain at every close.

@@ -5,10 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "link/transport.h"
-
-// Text of the default converter address (a private LAN address).
-inline constexpr const char *DefaultIpText = "192.168.0.100";
+#include "link/link_params.h"
 
 // Formats four octets as dotted decimal without leading zeros (10, 0, 0, 1 -> "10.0.0.1").
 QString IpToText(const std::array<uint8_t, 4> &ip);
@@ -18,7 +15,7 @@ public:
     QString FilePath;                 // the file Load read; Save writes there
     int16_t ComIndex = 1;             // 0..3 = COM1..COM4
     int16_t Address = 0;              // converter Modbus address
-    int16_t LinkType = 0;             // 0 RTU, 1 TCP/IP
+    int16_t LinkType = mtRTU;         // mtRTU (0) or mtTCPIP (1), as the file keeps it
     QString IpText;                   // converter IPv4 address, dotted decimal
     std::array<uint8_t, 4> Ip{};      // the same address as four octets
 
@@ -26,9 +23,9 @@ public:
     // [SERIAL] COM1..COM4 = the device behind each COM item, Greitis = RTU baud rate,
     // Paritetas = RTU parity (N/E/O, NONE/EVEN/ODD or 0/2/1); [Ethernet] Portas = TCP port.
     std::array<QString, 4> SerialDevices = DefaultSerialDevices();
-    int SerialBaudRate = 9600;
+    int SerialBaudRate = DefaultBaudRate;
     SerialParity SerialLineParity = SerialParity::None;
-    uint16_t TcpPort = 502;
+    uint16_t TcpPort = DefaultTcpPort;
 
     void SetDefaults();               // COM2, RTU, the default address text and its octets
     // Missing file or key: the key's default. A "COMM" that names none of COM1..COM4 gives COM1

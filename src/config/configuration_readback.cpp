@@ -1,6 +1,7 @@
 // Reading the converter's settings back into the configuration fields and the page's controls.
 
 #include "app/main_window.h"
+#include "config/converter_registers.h"
 #include "link/big_endian.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
@@ -10,19 +11,11 @@
 void TForm1::NuskaitytiKonfiguracija()
 {
     // Old firmware has no float layout register and refuses the read: fall back to layout 0.
-    BeginRequest(3, 657, 1);
-    ModbusStack.OnReply = ReplyHandler<&TForm1::PriimtasFloatIsdestymas>(this);
-    ModbusStack.OnError = ErrorHandler<&TForm1::NeraFloatIsdestymo>(this);
-    MB->Exchange(ModbusStack);
-    ModbusStack.OnError = NoErrorHandler;
-
-    BeginRequest(3, 500, 1);
-    ModbusStack.OnReply = ReplyHandler<&TForm1::PriimtasAdresas>(this);
-    MB->Exchange(ModbusStack);
-
-    BeginRequest(3, 600, 3);
-    ModbusStack.OnReply = ReplyHandler<&TForm1::PriimtaVersija>(this);
-    MB->Exchange(ModbusStack);
+    ReadRegisters(RegFloatIsdestymas, 1,
+                  {.OnReply = ReplyHandler<&TForm1::PriimtasFloatIsdestymas>(this),
+                   .OnError = ErrorHandler<&TForm1::NeraFloatIsdestymo>(this)});
+    ReadRegisters(RegAdresas, 1, {.OnReply = ReplyHandler<&TForm1::PriimtasAdresas>(this)});
+    ReadRegisters(RegVersija, 3, {.OnReply = ReplyHandler<&TForm1::PriimtaVersija>(this)});
 }
 
 void TForm1::NuskaitytiVisaKonfig(QObject *)
@@ -32,26 +25,17 @@ void TForm1::NuskaitytiVisaKonfig(QObject *)
 
 void TForm1::NuskaitytiApklausosLaikus()
 {
-    BeginRequest(3, 501, 2);
-    ModbusStack.OnReply = ReplyHandler<&TForm1::PriimtiApklausosLaikai>(this);
-    ModbusStack.OnError = NoErrorHandler;
-    MB->Exchange(ModbusStack);
+    ReadRegisters(RegApklausosPeriodas, 2, {.OnReply = ReplyHandler<&TForm1::PriimtiApklausosLaikai>(this)});
 }
 
 void TForm1::NuskaitytiRysioParametrus()
 {
-    BeginRequest(3, 620, 2);
-    ModbusStack.OnReply = ReplyHandler<&TForm1::PriimtiRysioParametrai>(this);
-    ModbusStack.OnError = NoErrorHandler;
-    MB->Exchange(ModbusStack);
+    ReadRegisters(RegGreitis, 2, {.OnReply = ReplyHandler<&TForm1::PriimtiRysioParametrai>(this)});
 }
 
 void TForm1::NuskaitytiPerleidimoLaika()
 {
-    BeginRequest(3, 531, 1);
-    ModbusStack.OnReply = ReplyHandler<&TForm1::PriimtasPerleidimoLaikas>(this);
-    ModbusStack.OnError = NoErrorHandler;
-    MB->Exchange(ModbusStack);
+    ReadRegisters(RegPerleidimoPeriodas, 1, {.OnReply = ReplyHandler<&TForm1::PriimtasPerleidimoLaikas>(this)});
 }
 
 void TForm1::PriimtasFloatIsdestymas(uint32_t, MODBUS_BODY *Reply)
@@ -84,13 +68,8 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
 
     // Firmware 2.00 and later keep the meter list in the second layout; once seen, it stays for
     // the rest of the run.
-    if (Versija >= 2.0f) {
-        RegSkaitikliuKiekis = 21000;
-        RegSkaitikliuAdresai = 21001;
-        RegSkaitikliuIndeksai = 23000;
-        RegFiksuotiRastus = 19000;
-        MaxSkaitikliu = 250;
-    }
+    if (Versija >= SecondLayoutFromVersion / 100.0f)
+        SetMeterListLayout(SecondMeterListLayout);
 
     LbVersija->setText(VersijosTekstas);
     Lb_GamyklinisNumeris->setText(QStringLiteral("Numeris: ")

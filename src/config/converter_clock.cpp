@@ -1,6 +1,7 @@
 // The converter's clock on the configuration page.
 
 #include "app/main_window.h"
+#include "config/converter_registers.h"
 #include "config/device_time.h"
 #include "link/big_endian.h"
 
@@ -8,10 +9,7 @@
 
 void TForm1::NuskaitytiLaika()
 {
-    BeginRequest(3, 75, 2);
-    ModbusStack.OnReply = ReplyHandler<&TForm1::PriimtasLaikas>(this);
-    ModbusStack.OnError = NoErrorHandler;
-    MB->Exchange(ModbusStack);
+    ReadRegisters(RegLaikas, 2, {.OnReply = ReplyHandler<&TForm1::PriimtasLaikas>(this)});
 }
 
 void TForm1::PriimtasLaikas(uint32_t, MODBUS_BODY *Reply)
@@ -23,11 +21,6 @@ void TForm1::NustatytiLaika(QObject *)
 {
     // The computer's local wall-clock time as it stands, without any daylight-saving correction.
     const uint32_t now = DateTimeToDeviceTime(CurrentWallClock());
-    BeginRequest(16, 75, 2);
-    ModbusStack.ByteCount = 4;
-    WriteLongBE(now, ModbusStack.Data);
-    ModbusStack.OnReply = NoReplyHandler;
-    ModbusStack.OnNoReply = NoReplyHandler;
-    ModbusStack.OnError = NoErrorHandler;
-    MB->Exchange(ModbusStack);
+    // High word first, as every 32-bit value of the converter; nothing is read back.
+    WriteRegisters(RegLaikas, {static_cast<uint16_t>(now >> 16), static_cast<uint16_t>(now & 0xFFFF)});
 }

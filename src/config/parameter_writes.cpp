@@ -1,6 +1,7 @@
 // Writing each group of the converter's settings, each followed by its read-back.
 
 #include "app/main_window.h"
+#include "config/converter_registers.h"
 #include "link/big_endian.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
@@ -27,22 +28,6 @@ void TForm1::SurinktiKonfiguracija()
     PerleidimoPeriodas = static_cast<uint16_t>(RxPerleidimoPeriodas->Value());
 }
 
-void TForm1::WriteRegisters(uint16_t start, std::initializer_list<uint16_t> values, TReplyHandler onReply,
-                            bool readBackOnNoReply)
-{
-    BeginRequest(16, start, static_cast<uint8_t>(values.size()));
-    ModbusStack.ByteCount = static_cast<uint8_t>(2 * values.size());
-    uint8_t *data = ModbusStack.Data;
-    for (uint16_t value : values) {
-        WriteWordBE(value, data);
-        data += 2;
-    }
-    ModbusStack.OnReply = onReply;
-    ModbusStack.OnNoReply = readBackOnNoReply ? onReply : NoReplyHandler;
-    ModbusStack.OnError = NoErrorHandler;
-    MB->Exchange(ModbusStack);
-}
-
 void TForm1::PerduotiAdresa(QObject *)
 {
     JutiklioAdresas = static_cast<int16_t>(EdJutiklioAdresas->Value());
@@ -50,28 +35,32 @@ void TForm1::PerduotiAdresa(QObject *)
     // Saved before the write goes out: under TCP/IP the write itself already goes to the new
     // address.
     SaveSettingsReporting();
-    WriteRegisters(500, {static_cast<uint16_t>(JutiklioAdresas)}, ReplyHandler<&TForm1::IrasymasBaigtas>(this),
-                   false);
+    WriteRegisters(RegAdresas, {static_cast<uint16_t>(JutiklioAdresas)},
+                   {.OnReply = ReplyHandler<&TForm1::IrasymasBaigtas>(this)});
 }
 
 void TForm1::PerduotiLaikus(QObject *)
 {
     SurinktiKonfiguracija();
-    WriteRegisters(501, {ApklausosPeriodas, static_cast<uint16_t>(ApklausuPauze)},
-                   ReplyHandler<&TForm1::ApklausosLaikaiIrasyti>(this), true);
+    // Read back whether the write was answered or not.
+    const TReplyHandler readBack = ReplyHandler<&TForm1::ApklausosLaikaiIrasyti>(this);
+    WriteRegisters(RegApklausosPeriodas, {ApklausosPeriodas, static_cast<uint16_t>(ApklausuPauze)},
+                   {.OnReply = readBack, .OnNoReply = readBack});
 }
 
 void TForm1::PerduotiRysioParametrus(QObject *)
 {
     SurinktiKonfiguracija();
-    WriteRegisters(620, {static_cast<uint16_t>(GreicioKodas), static_cast<uint16_t>(ParitetoKodas)},
-                   ReplyHandler<&TForm1::RysioParametraiIrasyti>(this), true);
+    const TReplyHandler readBack = ReplyHandler<&TForm1::RysioParametraiIrasyti>(this);
+    WriteRegisters(RegGreitis, {static_cast<uint16_t>(GreicioKodas), static_cast<uint16_t>(ParitetoKodas)},
+                   {.OnReply = readBack, .OnNoReply = readBack});
 }
 
 void TForm1::PerduotiPerleidimoLaika(QObject *)
 {
     SurinktiKonfiguracija();
-    WriteRegisters(531, {PerleidimoPeriodas}, ReplyHandler<&TForm1::PerleidimoLaikasIrasytas>(this), true);
+    const TReplyHandler readBack = ReplyHandler<&TForm1::PerleidimoLaikasIrasytas>(this);
+    WriteRegisters(RegPerleidimoPeriodas, {PerleidimoPeriodas}, {.OnReply = readBack, .OnNoReply = readBack});
 }
 
 void TForm1::PerduotiFloatSeka(QObject *)
@@ -80,13 +69,13 @@ void TForm1::PerduotiFloatSeka(QObject *)
     // answered. With no item selected the layout in force is sent back unchanged.
     if (RgFloatIsdestymas->ItemIndex() >= 0)
         FloatIsdestymas = static_cast<int16_t>(RgFloatIsdestymas->ItemIndex());
-    WriteRegisters(657, {static_cast<uint16_t>(FloatIsdestymas)}, ReplyHandler<&TForm1::IrasymasBaigtas>(this),
-                   false);
+    WriteRegisters(RegFloatIsdestymas, {static_cast<uint16_t>(FloatIsdestymas)},
+                   {.OnReply = ReplyHandler<&TForm1::IrasymasBaigtas>(this)});
 }
 
 void TForm1::resetMV3(QObject *)
 {
-    WriteRegisters(99, {6103}, NoReplyHandler, false);
+    WriteRegisters(RegPerleidimas, {PerleidimoKomanda});
 }
 
 void TForm1::IrasymasBaigtas(uint32_t, MODBUS_BODY *)

@@ -1,6 +1,7 @@
 #include "link/fast_modbus.h"
 
-#include "link/modbus_backend.h"
+#include "link/exception_text.h"
+#include "link/modbus_pdu.h"
 #include "link/qt_transports.h"
 
 #include <QPointer>
@@ -20,8 +21,7 @@ constexpr int ConnectTimeoutMs = 5000;
 // Qt's clients ignore time-outs below 10 ms.
 constexpr int MinTimeoutMs = 10;
 constexpr int QuietCapFactor = 4;
-constexpr int TimedOutErrorNumber = 10060;
-constexpr int UnknownSocketErrorNumber = 10000 + QAbstractSocket::UnknownSocketError;
+static_assert(SocketErrorNumber::Unknown == SocketErrorNumber::Base + QAbstractSocket::UnknownSocketError);
 
 enum class LinkState : uint8_t { Closed, Connecting, Open };
 enum class Ending : uint8_t { Reply, Exception, NoReply, TimeOut };
@@ -228,10 +228,8 @@ struct TFastModbus::Private {
         }
         try {
             call();
-        } catch (const std::exception &e) {
-            ReportException(QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            ReportException(QStringLiteral("unknown exception"));
+            ReportException(ExceptionText(std::current_exception()));
         }
     }
 
@@ -437,7 +435,7 @@ TFastModbus::TFastModbus(QObject *owner) : QObject(owner), d(std::make_unique<Pr
     connect(&d->quietCap, &QTimer::timeout, this, [this] { d->OnQuiet(); });
     connect(&d->connectTimer, &QTimer::timeout, this, [this] {
         if (d->link == LinkState::Connecting)
-            d->OnConnectionFailed(TimedOutErrorNumber, QStringLiteral("connection timed out"));
+            d->OnConnectionFailed(SocketErrorNumber::TimedOut, QStringLiteral("connection timed out"));
     });
     d->factory = MakeQtTransport;
 }
@@ -495,7 +493,7 @@ bool TFastModbus::Connect()
         lastOpenError_ = QStringLiteral("no transport for this link");
         if (type_ == mtRTU)
             return false;
-        d->Notify(Private::Dispatch::TcpError, UnknownSocketErrorNumber, lastOpenError_);
+        d->Notify(Private::Dispatch::TcpError, SocketErrorNumber::Unknown, lastOpenError_);
         return true;
     }
     ModbusTransport *t = made.release();
@@ -523,7 +521,7 @@ bool TFastModbus::Connect()
     d->link = LinkState::Connecting;
     d->connectTimer.start(ConnectTimeoutMs);
     if (!t->Open(&failure, &reason))
-        d->OnConnectionFailed(UnknownSocketErrorNumber, reason);
+        d->OnConnectionFailed(SocketErrorNumber::Unknown, reason);
     return true;
 }
 
@@ -582,6 +580,11 @@ void TFastModbus::SetSerialLine(int baudRate, SerialParity parity)
 void TFastModbus::SetTransportFactory(TransportFactory factory)
 {
     d->factory = std::move(factory);
+}
+
+bool TFastModbus::InCallback() const
+{
+    return d->pumping;
 }
 
 int TFastModbus::PendingCount() const

@@ -50,9 +50,9 @@ public:
     TComPortNumber ComPort = pnCOM2;
     bool FullDuplex = true;            // kept for the form; the serial line is always full duplex
     TASCIIMode ASCIIMode = mdZEVURO;
-    uint16_t TimeOutValue = 400;       // reply time-out, milliseconds
+    uint16_t TimeOutValue = LinkTimeouts::Design;       // reply time-out, milliseconds
     uint16_t TCP_Portas = 0;
-    QString ClientIP = QStringLiteral("192.168.0.100");
+    QString ClientIP = QString::fromLatin1(DefaultIpText);
 
     // Events. The two 32-bit values are the tag and the start register of the request concerned
     // (0 where there is none); OnTCP_Error's third value is the error number shown to the
@@ -93,6 +93,9 @@ public:
     QString LastOpenError() const { return lastOpenError_; }
     // Requests handed over and not yet ended (the one on the line included).
     int PendingCount() const;
+    // True while a handler or an event of this component runs. A modal box opened now would
+    // hold up the delivery of every later reply until it closes, so the window defers it.
+    bool InCallback() const;
     // True while the converter has stopped answering (after a time-out, until the next answer).
     bool ConverterSilent() const { return silent_; }
 
@@ -104,7 +107,7 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     TModbusType type_ = mtRTU;
-    uint16_t tcpPort_ = 502;
+    uint16_t tcpPort_ = DefaultTcpPort;
     bool silent_ = false;
     OpenFailure lastOpenFailure_ = OpenFailure::None;
     QString lastOpenError_;

@@ -1,5 +1,7 @@
 #include "link/modbus_stack.h"
 
+#include "link/link_params.h"
+
 std::ptrdiff_t BodyOffsetInRecord()
 {
     static const MODBUS_STACK probe{};
@@ -10,7 +12,7 @@ std::ptrdiff_t BodyOffsetInRecord()
 
 uint8_t SlaveAddressFor(int16_t linkType, int16_t converterAddress)
 {
-    if (linkType == 0)
-        return 254;
+    if (linkType == mtRTU)
+        return RtuSlaveAddress;
     return static_cast<uint8_t>(converterAddress & 0xFF);
 }

@@ -42,10 +42,11 @@ struct TErrorHandler {
     explicit operator bool() const { return Code != nullptr; }
 };
 
+// Empty slots unless named: MODBUS_HANDLERS{.OnReply = ...} leaves the other two empty.
 struct MODBUS_HANDLERS {
-    TReplyHandler OnReply;
-    TReplyHandler OnNoReply;
-    TErrorHandler OnError;
+    TReplyHandler OnReply{nullptr, nullptr};
+    TReplyHandler OnNoReply{nullptr, nullptr};
+    TErrorHandler OnError{nullptr, nullptr};
 };
 
 // Handlers first, then the body; handlers receive a pointer to the body of the copy.
@@ -94,5 +95,5 @@ TErrorHandler ErrorHandler(T *object)
 constexpr TReplyHandler NoReplyHandler{nullptr, nullptr};
 constexpr TErrorHandler NoErrorHandler{nullptr, nullptr};
 
-// Slave-address rule: 254 over RTU (link type 0), else the low byte of the converter address.
+// Slave-address rule: 254 over RTU (mtRTU), else the low byte of the converter address.
 uint8_t SlaveAddressFor(int16_t linkType, int16_t converterAddress);

@@ -11,12 +11,6 @@ namespace {
 
 // Qt's clients ignore time-outs below 10 ms.
 constexpr int MinTimeoutMs = 10;
-constexpr int RefusedErrorNumber = 10061;
-constexpr int TimedOutErrorNumber = 10060;
-constexpr int HostUnreachableErrorNumber = 10065;
-constexpr int NetworkUnreachableErrorNumber = 10051;
-constexpr int ResetErrorNumber = 10054;
-constexpr int HostNotFoundErrorNumber = 11001;
 
 QSerialPort::Parity QtParity(SerialParity parity)
 {
@@ -85,26 +79,26 @@ int OperatorErrorNumber(QAbstractSocket::SocketError error, const QString &error
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return RefusedErrorNumber;
+        return SocketErrorNumber::Refused;
     case QAbstractSocket::RemoteHostClosedError:
-        return ResetErrorNumber;
+        return SocketErrorNumber::ConnectionReset;
     case QAbstractSocket::HostNotFoundError:
-        return HostNotFoundErrorNumber;
+        return SocketErrorNumber::HostNotFound;
     case QAbstractSocket::SocketTimeoutError:
-        return TimedOutErrorNumber;
+        return SocketErrorNumber::TimedOut;
     case QAbstractSocket::NetworkError:
         // Qt folds these system errors into one code; only its text keeps them apart.
         if (Says(errorString, "host unreachable"))
-            return HostUnreachableErrorNumber;
+            return SocketErrorNumber::HostUnreachable;
         if (Says(errorString, "network unreachable"))
-            return NetworkUnreachableErrorNumber;
+            return SocketErrorNumber::NetworkUnreachable;
         if (Says(errorString, "timed out"))
-            return TimedOutErrorNumber;
+            return SocketErrorNumber::TimedOut;
         break;
     default:
         break;
     }
-    return 10000 + int(error);
+    return SocketErrorNumber::Base + int(error);
 }
 
 OpenFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString &errorString)
@@ -355,7 +349,7 @@ QtTcpTransport::QtTcpTransport(const LinkParams &params, QObject *parent)
     reconnectTimer_.setSingleShot(true);
     connect(&reconnectTimer_, &QTimer::timeout, this, [this] {
         if (state_ == State::Reconnecting)
-            Fail(TimedOutErrorNumber, QStringLiteral("reconnection timed out"));
+            Fail(SocketErrorNumber::TimedOut, QStringLiteral("reconnection timed out"));
     });
 }
 
@@ -373,7 +367,7 @@ bool QtTcpTransport::Open(OpenFailure *failure, QString *reason)
     ++generation_;
     state_ = State::Connecting;
     if (!StartClient())
-        FailConnectionLater(HostNotFoundErrorNumber, QStringLiteral("invalid address ") + params_.host);
+        FailConnectionLater(SocketErrorNumber::HostNotFound, QStringLiteral("invalid address ") + params_.host);
     return true;
 }
 
@@ -422,7 +416,7 @@ void QtTcpTransport::Abort()
     state_ = State::Reconnecting;
     reconnectTimer_.start(ReconnectTimeoutMs);
     if (!StartClient())
-        FailConnectionLater(HostNotFoundErrorNumber, QStringLiteral("invalid address ") + params_.host);
+        FailConnectionLater(SocketErrorNumber::HostNotFound, QStringLiteral("invalid address ") + params_.host);
 }
 
 bool QtTcpTransport::StartClient()
@@ -443,7 +437,7 @@ bool QtTcpTransport::StartClient()
         qWarning("QtTcpTransport: the TCP client has no socket child; errors are reported late");
         connect(client_, &QModbusDevice::errorOccurred, this, [this](QModbusDevice::Error) {
             if (state_ != State::Closed && client_->state() == QModbusDevice::UnconnectedState)
-                Fail(10000 + QAbstractSocket::UnknownSocketError, client_->errorString());
+                Fail(SocketErrorNumber::Unknown, client_->errorString());
         });
     }
     return client_->connectDevice();
@@ -496,7 +490,7 @@ void QtTcpTransport::OnSocketError(QAbstractSocket::SocketError error)
 void QtTcpTransport::OnSocketDisconnected()
 {
     if (state_ == State::Open || state_ == State::Reconnecting)
-        Fail(ResetErrorNumber, QStringLiteral("connection closed by the converter"));
+        Fail(SocketErrorNumber::ConnectionReset, QStringLiteral("connection closed by the converter"));
 }
 
 void QtTcpTransport::Fail(int code, const QString &reason)

@@ -3,42 +3,14 @@
 // on the line, its own deadline and the dispatch to handlers; a transport only opens the link,
 // carries one request at a time and reports how it ended.
 
+#include "link/link_params.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-enum TModbusType : uint8_t { mtRTU = 0, mtTCPIP = 1 };
-
-enum class SerialParity : uint8_t { None, Even, Odd };
-
-// The device behind each COM item when the settings name none.
-inline std::array<QString, 4> DefaultSerialDevices()
-{
-#ifdef Q_OS_WIN
-    return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
-#else
-    return {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS2"),
-            QStringLiteral("/dev/ttyS3")};
-#endif
-}
-
-// Everything a transport needs to know about the link it is to carry.
-struct LinkParams {
-    TModbusType type = mtRTU;
-    int comIndex = 1;              // 0..3 = COM1..COM4 (for messages and in-process tests)
-    QString serialDevice;          // RTU: the device behind the COM item
-    int baudRate = 9600;
-    SerialParity parity = SerialParity::None;
-    QString host;                  // TCP: dotted IPv4 address
-    uint16_t port = 502;           // TCP port
-};
-
-// Why a serial port did not open, so that the operator is told more than "bad port".
-enum class OpenFailure : uint8_t { None, NoSuchDevice, PermissionDenied, Busy, Other };
 
 struct TransportResult {
     enum Status : uint8_t {

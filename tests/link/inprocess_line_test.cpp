@@ -2,8 +2,8 @@
 // drives it, and a converter that falls silent under a running poll.
 
 #include "link/fast_modbus.h"
-#include "link/inprocess_transport.h"
-#include "link/modbus_backend.h"
+#include "support/inprocess_transport.h"
+#include "support/register_map_backend.h"
 #include "link/support/recorder.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
 // The component's queue and dispatch, over a scripted transport that answers when the test says.
 
-#include "link/modbus_backend.h"
+#include "link/exception_text.h"
+#include "support/register_map_backend.h"
 #include "link/support/scripted_component.h"
 
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ struct Reentrant {
     void ThrowingReply(uint32_t unused, MODBUS_BODY *body)
     {
         rec->Reply(unused, body);
-        throw std::runtime_error("boom");
+        throw std::runtime_error("Sugadintas atsakymas: ąčęėįšųūž");
     }
 };
 
@@ -294,14 +295,14 @@ private slots:
         r = rec.Read(2, 20, 1);
         mb->Exchange(r);
         QTRY_COMPARE(rec.Count("reply"), 2);
-        QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "exception boom", "received 2", "reply 2"}));
+        QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "exception Sugadintas atsakymas: ąčęėįšųūž", "received 2", "reply 2"}));
 
         // An event that throws does not keep the handler from running.
         mb->OnReceived = [](uint32_t, uint32_t) { throw 42; };
         r = rec.Read(3, 30, 1);
         mb->Exchange(r);
         QTRY_COMPARE(rec.Count("reply"), 3);
-        QCOMPARE(rec.log.mid(5), (QStringList{"exception unknown exception", "reply 3"}));
+        QCOMPARE(rec.log.mid(5), (QStringList{"exception " + UnknownExceptionText(), "reply 3"}));
     }
 
     void ownDeadlineAbortsASilentTransport()

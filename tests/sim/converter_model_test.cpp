@@ -5,6 +5,7 @@
 #include <set>
 
 #include "config/device_time.h"
+#include "config/converter_registers.h"
 #include "model/converter_model.h"
 #include "monitor/float_order.h"
 
@@ -378,26 +379,24 @@ private slots:
     {
         QTest::addColumn<QString>("firmware");
         QTest::addColumn<int>("pool");
-        QTest::addColumn<int>("countReg");
-        QTest::addColumn<int>("addressReg");
-        QTest::addColumn<int>("indexReg");
-        QTest::addColumn<int>("adoptReg");
+        QTest::addColumn<int>("layout");
         QTest::addColumn<int>("adopted");
-        QTest::newRow("second layout") << "2.05" << 12 << 21000 << 21001 << 23000 << 19000 << 12;
-        QTest::newRow("first layout") << "1.40" << 12 << 1000 << 1001 << 1500 << 18000 << 12;
-        QTest::newRow("first layout, more found than slots")
-            << "1.99" << 130 << 1000 << 1001 << 1500 << 18000 << 100;
+        QTest::newRow("second layout") << "2.05" << 12 << 2 << 12;
+        QTest::newRow("first layout") << "1.40" << 12 << 1 << 12;
+        QTest::newRow("first layout, more found than slots") << "1.99" << 130 << 1 << 100;
     }
 
     void searchRunsAndItsFindsAreAdopted()
     {
         QFETCH(QString, firmware);
         QFETCH(int, pool);
-        QFETCH(int, countReg);
-        QFETCH(int, addressReg);
-        QFETCH(int, indexReg);
-        QFETCH(int, adoptReg);
+        QFETCH(int, layout);
         QFETCH(int, adopted);
+        const MeterListLayout &list = layout == 2 ? SecondMeterListLayout : FirstMeterListLayout;
+        const int countReg = list.count;
+        const int addressReg = list.addresses;
+        const int indexReg = list.indexes;
+        const int adoptReg = list.adopt;
         ConverterConfig config;
         QVERIFY(ParseFirmwareVersion(firmware, &config.firmwareMajor, &config.firmwareMinor));
         config.meterPool = pool;

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "link/modbus_backend.h"
+#include "link/modbus_pdu.h"
 #include "support/sim_process.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "link/modbus_backend.h"
+#include "link/modbus_pdu.h"
 #include "support/sim_process.h"
 
 namespace {

@@ -42,11 +42,13 @@ TForm1 &WindowHarness::Start()
     options.configPath = ConfigPath();
     if (!realTransports)
         options.transportFactory = InProcessTransport::Factory(&line);
-    options.messageSink = [this](const ShownMessage &message) {
-        messages.append(message);
-        if (onMessage)
-            onMessage(message);
-    };
+    if (!realMessageBoxes) {
+        options.messageSink = [this](const ShownMessage &message) {
+            messages.append(message);
+            if (onMessage)
+                onMessage(message);
+        };
+    }
     form_ = std::make_unique<TForm1>(nullptr, options);
     return *form_;
 }

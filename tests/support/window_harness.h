@@ -4,8 +4,8 @@
 // raises collected instead of shown.
 
 #include "app/main_window.h"
-#include "link/inprocess_transport.h"
-#include "link/modbus_backend.h"
+#include "support/inprocess_transport.h"
+#include "support/register_map_backend.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,6 +31,8 @@ public:
 
     // End-to-end tests talk through the real serial and TCP transports instead.
     bool realTransports = false;
+    // Message boxes open as real modal dialogs instead of being collected in `messages`.
+    bool realMessageBoxes = false;
 
     RegisterMapBackend registers;
     InProcessLine line;

@@ -1,6 +1,7 @@
 // The configuration page against an in-process converter: the read-back's exact requests and the
 // controls it fills, each write's exact bytes and follow-up, and the converter clock.
 
+#include "config/converter_registers.h"
 #include "config/device_time.h"
 #include "model/converter_model.h"
 #include "support/window_harness.h"
@@ -49,13 +50,13 @@ QString Describe(const QList<RequestRecord> &requests)
 // A register map holding a whole converter configuration.
 void FillConverter(RegisterMapBackend &r, uint16_t version = 0x0205)
 {
-    r.SetRegisters(75, {0x31C2, 0xADF0});   // 2024-06-15 12:34:56
-    r.SetRegister(99, 0);
-    r.SetRegisters(500, {0x0105, 900, 5});  // address 5 (high byte dropped), poll 900 s, pause 5 s
-    r.SetRegister(531, 120);
-    r.SetRegisters(600, {version, 0x01D1, 0x7A3C});   // factory number 0x01D17A3C = 30505532
-    r.SetRegisters(620, {4, 1});           // 4800 baud, odd
-    r.SetRegister(657, 2);
+    r.SetRegisters(RegLaikas, {0x31C2, 0xADF0});   // 2024-06-15 12:34:56
+    r.SetRegister(RegPerleidimas, 0);
+    r.SetRegisters(RegAdresas, {0x0105, 900, 5});  // address 5 (high byte dropped), poll 900 s, pause 5 s
+    r.SetRegister(RegPerleidimoPeriodas, 120);
+    r.SetRegisters(RegVersija, {version, 0x01D1, 0x7A3C});   // factory number 0x01D17A3C = 30505532
+    r.SetRegisters(RegGreitis, {4, 1});           // 4800 baud, odd
+    r.SetRegister(RegFloatIsdestymas, 2);
 }
 
 // The window over RTU on a converter that takes every write, its start-up read-back done.
@@ -99,11 +100,11 @@ private slots:
         QCOMPARE(form.FloatIsdestymas, int16_t(2));
         QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:56"));
         // Version 2.05 switches the meter list to its second layout.
-        QCOMPARE(form.RegSkaitikliuKiekis, int16_t(21000));
-        QCOMPARE(form.RegSkaitikliuAdresai, int16_t(21001));
-        QCOMPARE(form.RegSkaitikliuIndeksai, int16_t(23000));
-        QCOMPARE(form.RegFiksuotiRastus, int16_t(19000));
-        QCOMPARE(form.MaxSkaitikliu, int16_t(250));
+        QCOMPARE(form.RegSkaitikliuKiekis, SecondMeterListLayout.count);
+        QCOMPARE(form.RegSkaitikliuAdresai, SecondMeterListLayout.addresses);
+        QCOMPARE(form.RegSkaitikliuIndeksai, SecondMeterListLayout.indexes);
+        QCOMPARE(form.RegFiksuotiRastus, SecondMeterListLayout.adopt);
+        QCOMPARE(form.MaxSkaitikliu, SecondMeterListLayout.meterSlots);
         // The read-back changes the record in memory only; the file keeps the operator's address.
         QVERIFY(!h.ConfigExists() || !h.ReadConfig().contains("Adresas=5"));
         QVERIFY(h.messages.isEmpty());
@@ -168,13 +169,13 @@ private slots:
         h.WriteConfig("[SERIAL]\nCOMM=1\n");
         TForm1 &form = h.Start();
         WaitIdle(form);
-        QCOMPARE(form.MaxSkaitikliu, int16_t(250));
-        h.registers.SetRegister(600, 0x0199);
+        QCOMPARE(form.MaxSkaitikliu, SecondMeterListLayout.meterSlots);
+        h.registers.SetRegister(RegVersija, 0x0199);
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
         QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija: 1.99"));
-        QCOMPARE(form.MaxSkaitikliu, int16_t(250));
-        QCOMPARE(form.RegFiksuotiRastus, int16_t(19000));
+        QCOMPARE(form.MaxSkaitikliu, SecondMeterListLayout.meterSlots);
+        QCOMPARE(form.RegFiksuotiRastus, SecondMeterListLayout.adopt);
     }
 
     void parityMaps()

@@ -34,10 +34,7 @@ QStringList IpFields(TForm1 &form)
 // Hands over a plain read with no handler, as the window's own requests are prepared.
 void SendRead(TForm1 &form, uint16_t start, uint8_t count)
 {
-    form.BeginRequest(3, start, count);
-    form.ModbusStack.OnReply = NoReplyHandler;
-    form.ModbusStack.OnError = NoErrorHandler;
-    form.MB->Exchange(form.ModbusStack);
+    form.ReadRegisters(start, count);
 }
 
 // Connects over TCP/IP and waits for the connected state.

@@ -2,7 +2,7 @@
 // A transport whose every step the test decides: it records what went out and answers only when
 // told (or at once from a backend), so the component's timing can be checked exactly.
 
-#include "link/modbus_backend.h"
+#include "model/modbus_backend.h"
 #include "link/transport.h"
 
 #include <QList>

@@ -23,17 +23,17 @@ QString TcpErrorExplanation(int code, const QString &address, uint16_t port)
 {
     const QString where = QStringLiteral("%1:%2").arg(address).arg(port);
     switch (code) {
-    case 10061:
+    case SocketErrorNumber::Refused:
         return QStringLiteral("Jungtis atmesta: adresu %1 niekas nelaukia ryšio.").arg(where);
-    case 10060:
+    case SocketErrorNumber::TimedOut:
         return QStringLiteral("Adresas %1 neatsako (baigėsi laukimo laikas).").arg(where);
-    case 10065:
+    case SocketErrorNumber::HostUnreachable:
         return QStringLiteral("Mazgas %1 nepasiekiamas.").arg(address);
-    case 10051:
+    case SocketErrorNumber::NetworkUnreachable:
         return QStringLiteral("Tinklas iki %1 nepasiekiamas.").arg(address);
-    case 10054:
+    case SocketErrorNumber::ConnectionReset:
         return QStringLiteral("Ryšį su %1 nutraukė kita pusė.").arg(where);
-    case 11001:
+    case SocketErrorNumber::HostNotFound:
         return QStringLiteral("Mazgas %1 nerastas.").arg(address);
     default:
         return QString();
@@ -46,13 +46,13 @@ void TForm1::ApplySettings()
 {
     Interfeisas_rb->SetItemIndex(Settings.ComIndex);
     EdJutiklioAdresas->SetValue(Settings.Address);
-    MobdusTipoRb->SetItemIndex(Settings.LinkType != 0 ? 1 : 0);
+    MobdusTipoRb->SetItemIndex(Settings.LinkType == mtTCPIP ? 1 : 0);
     TMaskEdit *fields[4] = {KompiuterioIP1, KompiuterioIP2, KompiuterioIP3, KompiuterioIP4};
     for (int i = 0; i < 4; ++i)
         fields[i]->SetText(QString::number(Settings.Ip[i]));
     // The IP group and the COM port group share the foot of the right-hand column.
-    GrIPNumeris->setVisible(Settings.LinkType == 1);
-    Interfeisas_rb->setVisible(Settings.LinkType == 0);
+    GrIPNumeris->setVisible(Settings.LinkType == mtTCPIP);
+    Interfeisas_rb->setVisible(Settings.LinkType == mtRTU);
 }
 
 void TForm1::ReadIpFields()
@@ -68,16 +68,16 @@ void TForm1::SetUpLink()
     // Also ends a TCP connection attempt still under way, so that it cannot report in later
     // on a link that has been changed.
     MB->Disconnect();
-    MB->SetModbusType(Settings.LinkType != 0 ? mtTCPIP : mtRTU);
+    MB->SetModbusType(Settings.LinkType == mtTCPIP ? mtTCPIP : mtRTU);
     Settings.Address = static_cast<int16_t>(EdJutiklioAdresas->Value());
     ReadIpFields();
-    if (Settings.LinkType == 0) {
+    if (Settings.LinkType == mtRTU) {
         MB->SetComPort(ComPortFor(Settings.ComIndex));
         if (!MB->Connect())
             ShowPortError(Settings.ComIndex, QString());
-        MB->SetTimeOut(800);
+        MB->SetTimeOut(LinkTimeouts::Rtu);
     } else {
-        MB->SetTimeOut(3000);
+        MB->SetTimeOut(LinkTimeouts::Tcp);
         MB->SetTCPPort(Settings.TcpPort);
         MB->SetIP(Settings.IpText);
         ConnectBt->setText(QStringLiteral("Sujungti"));
@@ -130,9 +130,9 @@ void TForm1::PakeistasRysioTipas(QObject *)
 {
     if (Updating)
         return;
-    Settings.LinkType = MobdusTipoRb->ItemIndex() != 0 ? 1 : 0;
-    GrIPNumeris->setVisible(Settings.LinkType == 1);
-    Interfeisas_rb->setVisible(Settings.LinkType == 0);
+    Settings.LinkType = MobdusTipoRb->ItemIndex() != 0 ? mtTCPIP : mtRTU;
+    GrIPNumeris->setVisible(Settings.LinkType == mtTCPIP);
+    Interfeisas_rb->setVisible(Settings.LinkType == mtRTU);
     SetUpLink();
 }
 

@@ -1,4 +1,4 @@
-#include "link/inprocess_transport.h"
+#include "support/inprocess_transport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // request and answers from a ModbusBackend (a register map the test fills, or the simulated
 // converter's model), or stays silent, or rejects, as the test says.
 
-#include "link/modbus_backend.h"
+#include "model/modbus_backend.h"
 #include "link/transport.h"
 
 #include <QList>

@@ -1,0 +1,223 @@
+// The page "Konfigūravimas": the meter list on the left, the converter's settings in the middle,
+// the float layout, clock, address, version and the link on the right.
+
+#include "app/control_factory.h"
+#include "app/grid_captions.h"
+#include "app/main_window.h"
+#include "widgets/indicator_lamp.h"
+#include "widgets/mask_edit.h"
+#include "widgets/radio_group.h"
+#include "widgets/spin_field.h"
+#include "widgets/string_grid.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void TForm1::BuildConfigurationPage()
+{
+    auto *configLayout = new QHBoxLayout(TabKonfiguravimas);
+
+    // Left-hand area: the meter list.
+    PanSkaitikliuKonfig = new QFrame(TabKonfiguravimas);
+    SetName(PanSkaitikliuKonfig, "PanSkaitikliuKonfig");
+    {
+        auto *layout = new QVBoxLayout(PanSkaitikliuKonfig);
+        layout->setContentsMargins(0, 0, 0, 0);
+        RxSkaitikliuKiekis = new TSpinField(1, 250, 1, PanSkaitikliuKonfig);
+        SetName(RxSkaitikliuKiekis, "RxSkaitikliuKiekis");
+        auto *countRow = new QHBoxLayout;
+        countRow->addWidget(new QLabel(QStringLiteral("Skaitiklių kiekis")));
+        countRow->addWidget(RxSkaitikliuKiekis);
+        countRow->addStretch(1);
+        layout->addLayout(countRow);
+
+        GridSkaitikliuAdresai = new TAdvStringGrid(4, 6, PanSkaitikliuKonfig);
+        SetName(GridSkaitikliuAdresai, "GridSkaitikliuAdresai");
+        SetGridColumns(GridSkaitikliuAdresai, MeterListCaptions, MeterListWidths);
+        GridSkaitikliuAdresai->SetHeaderRowHeight(40);
+        GridSkaitikliuAdresai->SetDefaultRowHeight(24);
+        GridSkaitikliuAdresai->SetWordWrap(true);
+        GridSkaitikliuAdresai->SetEditingAllowed(true);
+        GridSkaitikliuAdresai->SetShowVerticalScrollBarOnly(true);
+        GridSkaitikliuAdresai->setMinimumWidth(40 + 58 + 115 + 115 + 24);
+        layout->addWidget(GridSkaitikliuAdresai, 1);
+
+        LMDButton5 = FlatButton(QStringLiteral("Perduoti"), PanSkaitikliuKonfig);
+        SetName(LMDButton5, "LMDButton5");
+        layout->addWidget(LMDButton5);
+    }
+    PanSkaitikliuKonfig->setVisible(false);
+    // The meter list takes the room there is; the two settings columns keep a readable width.
+    configLayout->addWidget(PanSkaitikliuKonfig, 1);
+
+    // Middle column.
+    Panel2 = new QFrame(TabKonfiguravimas);
+    SetName(Panel2, "Panel2");
+    {
+        auto *layout = new QVBoxLayout(Panel2);
+        layout->setContentsMargins(0, 0, 0, 0);
+
+        GrRysioParametrai = new QGroupBox(QStringLiteral("Ryšio su skaitikliais parametrai"), Panel2);
+        SetName(GrRysioParametrai, "GrRysioParametrai");
+        auto *linkLayout = new QVBoxLayout(GrRysioParametrai);
+        RgGreitis = new TRadioGroup(QStringLiteral("Greitis"),
+                                    {QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
+                                     QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600")},
+                                    2, GrRysioParametrai);
+        SetName(RgGreitis, "RgGreitis");
+        RgParitetas = new TRadioGroup(QStringLiteral("Paritetas"),
+                                      {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")},
+                                      2, GrRysioParametrai);
+        SetName(RgParitetas, "RgParitetas");
+        LMDButton3 = FlatButton(QStringLiteral("Perduoti"), GrRysioParametrai);
+        SetName(LMDButton3, "LMDButton3");
+        linkLayout->addWidget(RgGreitis);
+        linkLayout->addWidget(RgParitetas);
+        linkLayout->addWidget(LMDButton3);
+        layout->addWidget(GrRysioParametrai);
+
+        GrPerleidimoPeriodas = new QGroupBox(QStringLiteral("MV-3 perleidimo periodas"), Panel2);
+        SetName(GrPerleidimoPeriodas, "GrPerleidimoPeriodas");
+        auto *restartLayout = new QVBoxLayout(GrPerleidimoPeriodas);
+        RxPerleidimoPeriodas = new TSpinField(0, 30000, 15, GrPerleidimoPeriodas);
+        SetName(RxPerleidimoPeriodas, "RxPerleidimoPeriodas");
+        restartLayout->addLayout(SpinRow(QString(), RxPerleidimoPeriodas, QStringLiteral("sek.")));
+        LMDButton4 = FlatButton(QStringLiteral("Perduoti"), GrPerleidimoPeriodas);
+        SetName(LMDButton4, "LMDButton4");
+        restartLayout->addWidget(LMDButton4);
+        layout->addWidget(GrPerleidimoPeriodas);
+
+        GrApklausosLaikai = new QGroupBox(QStringLiteral("Apklausos laikai"), Panel2);
+        SetName(GrApklausosLaikai, "GrApklausosLaikai");
+        auto *pollLayout = new QVBoxLayout(GrApklausosLaikai);
+        RxApklausosPeriodas = new TSpinField(1, 28800, 15, GrApklausosLaikai);
+        SetName(RxApklausosPeriodas, "RxApklausosPeriodas");
+        RxApklausosPeriodas->setToolTip(QStringLiteral("Nustatyti kas kiek laiko kaupti periodinius duomenis"));
+        RxApklausuPauze = new TSpinField(1, 20, 15, GrApklausosLaikai);
+        SetName(RxApklausuPauze, "RxApklausuPauze");
+        pollLayout->addLayout(SpinRow(QStringLiteral("Apklausos periodas"), RxApklausosPeriodas, QStringLiteral("sek.")));
+        pollLayout->addLayout(SpinRow(QStringLiteral("Pauzė iki kito skaitiklio"), RxApklausuPauze, QStringLiteral("sek.")));
+        LMDButton1 = FlatButton(QStringLiteral("Perduoti"), GrApklausosLaikai);
+        SetName(LMDButton1, "LMDButton1");
+        pollLayout->addWidget(LMDButton1);
+        layout->addWidget(GrApklausosLaikai);
+
+        LMDButton7 = FlatButton(QStringLiteral("Perleisti (\"Reset\") MV-3"), Panel2);
+        SetName(LMDButton7, "LMDButton7");
+        layout->addWidget(LMDButton7);
+        layout->addStretch(1);
+    }
+    Panel2->setMaximumWidth(440);
+    Panel2->setMinimumWidth(360);
+    configLayout->addWidget(Panel2, 0);
+
+    // Right-hand column.
+    Panel1 = new QFrame(TabKonfiguravimas);
+    SetName(Panel1, "Panel1");
+    {
+        auto *layout = new QVBoxLayout(Panel1);
+        layout->setContentsMargins(0, 0, 0, 0);
+
+        RgFloatIsdestymas = new TRadioGroup(QStringLiteral("Float skaičiaus išdėstymas"),
+                                            {QStringLiteral("E M1 M2 M3"), QStringLiteral("M1 E M3 M2"),
+                                             QStringLiteral("M2 M3 E M1"), QStringLiteral("M3 M2 M1 E")},
+                                            1, Panel1);
+        SetName(RgFloatIsdestymas, "RgFloatIsdestymas");
+        layout->addWidget(RgFloatIsdestymas);
+        LMDButton8 = FlatButton(QStringLiteral("Perduoti"), Panel1);
+        SetName(LMDButton8, "LMDButton8");
+        layout->addWidget(LMDButton8);
+
+        LMDButton6 = FlatButton(QStringLiteral("Nuskaityti visą konfigūraciją"), Panel1);
+        SetName(LMDButton6, "LMDButton6");
+        layout->addWidget(LMDButton6);
+
+        TxLaikas = new QLabel(Panel1);
+        SetName(TxLaikas, "TxLaikas");
+        TxLaikas->setAlignment(Qt::AlignCenter);
+        QFont clockFont = TxLaikas->font();
+        clockFont.setPointSize(clockFont.pointSize() + 2);
+        clockFont.setBold(true);
+        TxLaikas->setFont(clockFont);
+        TxLaikas->setMinimumHeight(28);
+        TxLaikas->setFrameShape(QFrame::StyledPanel);
+        TxLaikas->setStyleSheet(QStringLiteral("QLabel { background: #fbfaf6; }"));
+        layout->addWidget(TxLaikas);
+        BtPerduotiLaika = FlatButton(QStringLiteral("Nustatyti esamą laiką"), Panel1);
+        SetName(BtPerduotiLaika, "BtPerduotiLaika");
+        layout->addWidget(BtPerduotiLaika);
+
+        GrAdresas = new QGroupBox(QStringLiteral("MV-3 ModBus adresas"), Panel1);
+        SetName(GrAdresas, "GrAdresas");
+        auto *addressLayout = new QHBoxLayout(GrAdresas);
+        EdJutiklioAdresas = new TSpinField(1, 255, 1, GrAdresas);
+        SetName(EdJutiklioAdresas, "EdJutiklioAdresas");
+        LMDButton2 = FlatButton(QStringLiteral("Perduoti"), GrAdresas);
+        SetName(LMDButton2, "LMDButton2");
+        addressLayout->addWidget(EdJutiklioAdresas);
+        addressLayout->addWidget(LMDButton2);
+        layout->addWidget(GrAdresas);
+
+        LbVersija = Label(QStringLiteral("Versija"), Panel1);
+        SetName(LbVersija, "LbVersija");
+        Lb_GamyklinisNumeris = Label(QStringLiteral("Numeris:"), Panel1);
+        SetName(Lb_GamyklinisNumeris, "Lb_GamyklinisNumeris");
+        for (QLabel *info : {LbVersija, Lb_GamyklinisNumeris}) {
+            QFont bold = info->font();
+            bold.setBold(true);
+            info->setFont(bold);
+        }
+        layout->addWidget(LbVersija);
+        layout->addWidget(Lb_GamyklinisNumeris);
+
+        MobdusTipoRb = new TRadioGroup(QStringLiteral("Tipas"),
+                                       {QStringLiteral("RTU"), QStringLiteral("TCP/IP")}, 2, Panel1);
+        SetName(MobdusTipoRb, "MobdusTipoRb");
+        layout->addWidget(MobdusTipoRb);
+
+        layout->addStretch(1);
+
+        // The IP group and the COM port group share the foot of the column; one is visible.
+        GrIPNumeris = new QGroupBox(Panel1);
+        SetName(GrIPNumeris, "GrIPNumeris");
+        {
+            auto *ipLayout = new QGridLayout(GrIPNumeris);
+            LbNumerisIrIP = Label(QStringLiteral("IP numeris"), GrIPNumeris);
+            SetName(LbNumerisIrIP, "LbNumerisIrIP");
+            ConnectInd = new TIndicatorLamp(GrIPNumeris);
+            SetName(ConnectInd, "ConnectInd");
+            ConnectInd->SetLit(false);
+            ConnectInd->SetFlashing(false);
+            ConnectInd->SetFlashRateHz(1);
+            ipLayout->addWidget(LbNumerisIrIP, 0, 0, 1, 3);
+            ipLayout->addWidget(ConnectInd, 0, 3, Qt::AlignRight);
+            TMaskEdit **fields[4] = {&KompiuterioIP1, &KompiuterioIP2, &KompiuterioIP3, &KompiuterioIP4};
+            const char *names[4] = {"KompiuterioIP1", "KompiuterioIP2", "KompiuterioIP3", "KompiuterioIP4"};
+            for (int i = 0; i < 4; ++i) {
+                *fields[i] = new TMaskEdit(3, GrIPNumeris);
+                SetName(*fields[i], names[i]);
+                ipLayout->addWidget(*fields[i], 1, i);
+            }
+            ConnectBt = FlatButton(QStringLiteral("Sujungti"), GrIPNumeris);
+            SetName(ConnectBt, "ConnectBt");
+            ipLayout->addWidget(ConnectBt, 2, 0, 1, 4);
+        }
+        layout->addWidget(GrIPNumeris);
+
+        Interfeisas_rb = new TRadioGroup(QStringLiteral("Portas"),
+                                         {QStringLiteral("COM1"), QStringLiteral("COM2"),
+                                          QStringLiteral("COM3"), QStringLiteral("COM4")},
+                                         2, Panel1);
+        SetName(Interfeisas_rb, "Interfeisas_rb");
+        Interfeisas_rb->setToolTip(QStringLiteral("Nustatyti kuris COM portas naudojamas"));
+        layout->addWidget(Interfeisas_rb);
+    }
+    Panel1->setFixedWidth(260);
+    configLayout->addWidget(Panel1, 0, Qt::AlignLeft);
+    configLayout->addStretch(0);
+}

@@ -1,0 +1,46 @@
+// The page "Diagnostika": the converter's M-Bus counters and the log of its captured sequence.
+
+#include "app/control_factory.h"
+#include "app/grid_captions.h"
+#include "app/main_window.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+void TForm1::BuildDiagnosticsPage()
+{
+    auto *layout = new QVBoxLayout(TabDiagnostika);
+    GroupBox6 = new QGroupBox(QStringLiteral("MBUS ryšio statistika"), TabDiagnostika);
+    SetName(GroupBox6, "GroupBox6");
+    auto *statsLayout = new QGridLayout(GroupBox6);
+    RxOk = new QLabel(GroupBox6);
+    RxBadCRC = new QLabel(GroupBox6);
+    RxTimeOut = new QLabel(GroupBox6);
+    SetName(RxOk, "RxOk");
+    SetName(RxBadCRC, "RxBadCRC");
+    SetName(RxTimeOut, "RxTimeOut");
+    statsLayout->addWidget(new QLabel(QStringLiteral("Priimta teisingai:")), 0, 0);
+    statsLayout->addWidget(RxOk, 0, 1);
+    statsLayout->addWidget(new QLabel(QStringLiteral("Priimta su klaidomis:")), 1, 0);
+    statsLayout->addWidget(RxBadCRC, 1, 1);
+    statsLayout->addWidget(new QLabel(QStringLiteral("Negauta atsakymų")), 2, 0);
+    statsLayout->addWidget(RxTimeOut, 2, 1);
+    statsLayout->setColumnMinimumWidth(1, 120);
+    GroupBox6->setMaximumWidth(420);
+
+    MemoGrupe = new QPlainTextEdit(TabDiagnostika);
+    SetName(MemoGrupe, "MemoGrupe");
+    MemoGrupe->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoGrupe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoGrupe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoGrupe->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(230, 225, 174); }"));
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    MemoGrupe->setFont(mono);
+
+    layout->addWidget(GroupBox6);
+    layout->addWidget(MemoGrupe, 1);
+}

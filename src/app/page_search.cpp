@@ -1,0 +1,70 @@
+// The page "Skaitiklių paieška": the search state, its progress, the meters found and the two
+// buttons.
+
+#include "app/control_factory.h"
+#include "app/grid_captions.h"
+#include "app/main_window.h"
+#include "widgets/string_grid.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void TForm1::BuildSearchPage()
+{
+    auto *layout = new QVBoxLayout(TabPaieska);
+    GrPaieskosBusena = new QGroupBox(QStringLiteral("Paieškos būsena"), TabPaieska);
+    SetName(GrPaieskosBusena, "GrPaieskosBusena");
+    auto *stateLayout = new QVBoxLayout(GrPaieskosBusena);
+    LbPaieskosBusena = new QLabel(GrPaieskosBusena);
+    SetName(LbPaieskosBusena, "LbPaieskosBusena");
+    QFont stateFont = LbPaieskosBusena->font();
+    stateFont.setBold(true);
+    LbPaieskosBusena->setFont(stateFont);
+    stateLayout->addWidget(LbPaieskosBusena);
+
+    PnPaieskosInform = new QFrame(GrPaieskosBusena);
+    SetName(PnPaieskosInform, "PnPaieskosInform");
+    auto *informLayout = new QGridLayout(PnPaieskosInform);
+    RxPieskosPozicija = new QLabel(PnPaieskosInform);
+    RxPaieskosKomanda = new QLabel(PnPaieskosInform);
+    RxRastaPaieskosMetu = new QLabel(PnPaieskosInform);
+    SetName(RxPieskosPozicija, "RxPieskosPozicija");
+    SetName(RxPaieskosKomanda, "RxPaieskosKomanda");
+    SetName(RxRastaPaieskosMetu, "RxRastaPaieskosMetu");
+    informLayout->addWidget(new QLabel(QStringLiteral("Pozicija:")), 0, 0);
+    informLayout->addWidget(RxPieskosPozicija, 0, 1);
+    informLayout->addWidget(new QLabel(QStringLiteral("Komanda:")), 1, 0);
+    informLayout->addWidget(RxPaieskosKomanda, 1, 1);
+    informLayout->addWidget(new QLabel(QStringLiteral("Rasta:")), 2, 0);
+    informLayout->addWidget(RxRastaPaieskosMetu, 2, 1);
+    informLayout->setColumnStretch(1, 1);
+    PnPaieskosInform->setVisible(false);
+    stateLayout->addWidget(PnPaieskosInform);
+    GrPaieskosBusena->setMaximumWidth(420);
+
+    auto *buttons = new QHBoxLayout;
+    BtAtliktiPaieska = FlatButton(QStringLiteral("Atlikti paiešką"), TabPaieska);
+    SetName(BtAtliktiPaieska, "BtAtliktiPaieska");
+    BtFiksuotiSurastus = FlatButton(QStringLiteral("Fiksuoti surastus"), TabPaieska);
+    SetName(BtFiksuotiSurastus, "BtFiksuotiSurastus");
+    buttons->addWidget(BtAtliktiPaieska);
+    buttons->addWidget(BtFiksuotiSurastus);
+    buttons->addStretch(1);
+
+    GridRasti = new TAdvStringGrid(3, 6, TabPaieska);
+    SetName(GridRasti, "GridRasti");
+    SetGridColumns(GridRasti, FoundMetersCaptions, FoundMetersWidths);
+    GridRasti->SetShowVerticalScrollBarOnly(true);
+    GridRasti->setMaximumWidth(40 + 115 + 115 + 24);
+    GridRasti->setVisible(false);
+
+    layout->addWidget(GrPaieskosBusena);
+    layout->addLayout(buttons);
+    layout->addWidget(GridRasti, 1);
+    layout->addStretch(0);
+}

@@ -1,0 +1,20 @@
+# The program entry (main.cpp, the mv3konfig target itself), the main window and the settings.
+list(APPEND MV3CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
+)
+list(APPEND MV3UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main_window_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/control_factory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_current_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_configuration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_search.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_diagnostics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_boxes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stop_signals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/request_helpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection_control.cpp
+)

@@ -1,0 +1,65 @@
+#pragma once
+// What a link to the converter is made of, without any QObject: the link type, the serial line,
+// the TCP address, the time-outs and the error numbers the operator sees. The settings record
+// (Qt Core only) and the component both build on it.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+enum TModbusType : uint8_t { mtRTU = 0, mtTCPIP = 1 };
+
+enum class SerialParity : uint8_t { None, Even, Odd };
+
+// Why a serial port did not open, so that the operator is told more than "bad port".
+enum class OpenFailure : uint8_t { None, NoSuchDevice, PermissionDenied, Busy, Other };
+
+// The converter's address on a LAN until the operator gives another (a private address).
+inline constexpr const char *DefaultIpText = "192.168.0.100";
+inline constexpr uint16_t DefaultTcpPort = 502;
+inline constexpr int DefaultBaudRate = 9600;
+// Over RTU the converter is always addressed as slave 254, whatever its own address.
+inline constexpr uint8_t RtuSlaveAddress = 254;
+
+// Reply time-outs in milliseconds, as the window sets them on the component.
+namespace LinkTimeouts {
+inline constexpr uint16_t Design = 400;          // the component's value until the link is set up
+inline constexpr uint16_t Rtu = 800;             // after every RTU set-up
+inline constexpr uint16_t RtuStartup = 1000;     // once the start-up read-back is queued (RTU)
+inline constexpr uint16_t Tcp = 3000;            // after every TCP/IP set-up
+} // namespace LinkTimeouts
+
+// TCP error numbers shown to the operator. They follow the Winsock numbering that technicians
+// know from other Modbus tools; an error with no number of its own is 10000 + Qt's socket error.
+namespace SocketErrorNumber {
+inline constexpr int Base = 10000;
+inline constexpr int NetworkUnreachable = 10051;
+inline constexpr int ConnectionReset = 10054;
+inline constexpr int TimedOut = 10060;
+inline constexpr int Refused = 10061;
+inline constexpr int HostUnreachable = 10065;
+inline constexpr int HostNotFound = 11001;
+inline constexpr int Unknown = Base - 1;          // Base + Qt's UnknownSocketError (-1)
+} // namespace SocketErrorNumber
+
+// The device behind each COM item when the settings name none.
+inline std::array<QString, 4> DefaultSerialDevices()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
+#else
+    return {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS2"),
+            QStringLiteral("/dev/ttyS3")};
+#endif
+}
+
+// Everything a transport needs to know about the link it is to carry.
+struct LinkParams {
+    TModbusType type = mtRTU;
+    int comIndex = 1;              // 0..3 = COM1..COM4 (for messages and in-process tests)
+    QString serialDevice;          // RTU: the device behind the COM item
+    int baudRate = DefaultBaudRate;
+    SerialParity parity = SerialParity::None;
+    QString host;                  // TCP: dotted IPv4 address
+    uint16_t port = DefaultTcpPort;
+};
