@@ -1,15 +1,27 @@
 // Connection control: choosing RTU or TCP/IP, the COM port or the IP address, connecting, and
-// showing the operator the state of the link.
+// showing the operator the state of the link (the lamp, the status line, the window title, the
+// no-link notice with the link controls beside it).
 
 #include "app/main_window.h"
+#include "link/ip_address.h"
+#include "widgets/elided_label.h"
+#include "widgets/indicator_lamp.h"
 #include "widgets/mask_edit.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
+
+// How often a COM port whose device has gone (an unplugged adapter) is tried again.
+constexpr int ReopenIntervalMs = 3000;
 
 // COM item index -> component port number; an index outside the table takes COM1.
 TComPortNumber ComPortFor(int comIndex)
@@ -18,25 +30,42 @@ TComPortNumber ComPortFor(int comIndex)
     return (comIndex >= 0 && comIndex < 4) ? table[comIndex] : pnCOM1;
 }
 
-// What a TCP error number means, for the line under the box's main text.
+QString Now()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A command the operator may copy from a box: kept on one line.
+QString Command(const QString &command)
+{
+    return QStringLiteral("<nobr><code>%1</code></nobr>").arg(command.toHtmlEscaped());
+}
+
+// What a TCP error number means and what to do, for the line under the box's main text.
 QString TcpErrorExplanation(int code, const QString &address, uint16_t port)
 {
     const QString where = QStringLiteral("%1:%2").arg(address).arg(port);
     switch (code) {
     case SocketErrorNumber::Refused:
-        return QStringLiteral("Jungtis atmesta: adresu %1 niekas nelaukia ryšio.").arg(where);
+        return QStringLiteral("Jungtis atmesta: adresu %1 niekas nelaukia ryšio. Patikrinkite IP adresą ir ar "
+                              "keitiklio Modbus TCP prievadas yra %2.")
+            .arg(where)
+            .arg(port);
     case SocketErrorNumber::TimedOut:
-        return QStringLiteral("Adresas %1 neatsako (baigėsi laukimo laikas).").arg(where);
+        return QStringLiteral("Adresas %1 neatsako (baigėsi laukimo laikas). Patikrinkite, ar keitiklis įjungtas, "
+                              "prijungtas prie tinklo ir ar IP adresas teisingas.")
+            .arg(where);
     case SocketErrorNumber::HostUnreachable:
-        return QStringLiteral("Mazgas %1 nepasiekiamas.").arg(address);
+        return QStringLiteral("Mazgas %1 nepasiekiamas. Patikrinkite tinklo kabelį ir IP adresą.").arg(address);
     case SocketErrorNumber::NetworkUnreachable:
-        return QStringLiteral("Tinklas iki %1 nepasiekiamas.").arg(address);
+        return QStringLiteral("Tinklas iki %1 nepasiekiamas. Patikrinkite kompiuterio tinklo nustatymus.").arg(address);
     case SocketErrorNumber::ConnectionReset:
-        return QStringLiteral("Ryšį su %1 nutraukė kita pusė.").arg(where);
+        return QStringLiteral("Ryšį su %1 nutraukė kita pusė. Spauskite „Sujungti“, kad prisijungtumėte iš naujo.")
+            .arg(where);
     case SocketErrorNumber::HostNotFound:
-        return QStringLiteral("Mazgas %1 nerastas.").arg(address);
+        return QStringLiteral("Mazgas %1 nerastas. Įveskite keitiklio IP adresą skaičiais.").arg(address);
     default:
-        return QString();
+        return QStringLiteral("Patikrinkite IP adresą ir tinklo ryšį, tada spauskite „Sujungti“.");
     }
 }
 
@@ -53,14 +82,50 @@ void TForm1::ApplySettings()
     // The IP group and the COM port group share the foot of the right-hand column.
     GrIPNumeris->setVisible(Settings.LinkType == mtTCPIP);
     Interfeisas_rb->setVisible(Settings.LinkType == mtRTU);
+    BtPortai->setVisible(Settings.LinkType == mtRTU);
 }
 
-void TForm1::ReadIpFields()
+bool TForm1::ReadIpFields()
+{
+    // Each field takes only 0..255, so nothing can wrap; an empty field leaves the record as it
+    // was (the caller says so where TCP/IP needs the address).
+    const std::optional<std::array<uint8_t, 4>> octets = OctetsFromFields(
+        {KompiuterioIP1->Text(), KompiuterioIP2->Text(), KompiuterioIP3->Text(), KompiuterioIP4->Text()});
+    if (!octets)
+        return false;
+    Settings.Ip = *octets;
+    Settings.IpText = IpToText(Settings.Ip);
+    return true;
+}
+
+bool TForm1::ReadIpFieldsChecked()
+{
+    if (ReadIpFields())
+        return true;
+    ShowError(QStringLiteral("IP adresas nepilnas"),
+              QStringLiteral("Įveskite visus keturis keitiklio IP adreso skaičius (kiekvienas nuo 0 iki 255), "
+                             "tada spauskite „Sujungti“."));
+    return false;
+}
+
+void TForm1::SpreadIpText(int field, const QStringList &parts)
 {
     TMaskEdit *fields[4] = {KompiuterioIP1, KompiuterioIP2, KompiuterioIP3, KompiuterioIP4};
-    for (int i = 0; i < 4; ++i)
-        Settings.Ip[i] = static_cast<uint8_t>(StrToInt(fields[i]->Text().trimmed()) & 0xFF);
-    Settings.IpText = IpToText(Settings.Ip);
+    int at = field;
+    for (const QString &part : parts) {
+        if (at >= 4)
+            break;
+        // The first part stays in the field it was typed into; the others fill the fields after.
+        if (at > field)
+            fields[at]->SetText(part);
+        ++at;
+    }
+    // A '.' typed after an octet (or a pasted address) moves on, as in any address entry.
+    const int next = std::min(field + int(parts.size()) - 1, 3);
+    if (next > field) {
+        fields[next]->setFocus();
+        fields[next]->selectAll();
+    }
 }
 
 void TForm1::SetUpLink()
@@ -68,49 +133,145 @@ void TForm1::SetUpLink()
     // Also ends a TCP connection attempt still under way, so that it cannot report in later
     // on a link that has been changed.
     MB->Disconnect();
+    ReopenTimer->stop();
     MB->SetModbusType(Settings.LinkType == mtTCPIP ? mtTCPIP : mtRTU);
     Settings.Address = static_cast<int16_t>(EdJutiklioAdresas->Value());
-    ReadIpFields();
     if (Settings.LinkType == mtRTU) {
+        // The IP fields are not looked at: whatever they hold cannot keep the port shut.
         MB->SetComPort(ComPortFor(Settings.ComIndex));
-        if (!MB->Connect())
-            ShowPortError(Settings.ComIndex, QString());
+        OpenComPort(false);
         MB->SetTimeOut(LinkTimeouts::Rtu);
     } else {
+        ReadIpFields();
         MB->SetTimeOut(LinkTimeouts::Tcp);
         MB->SetTCPPort(Settings.TcpPort);
         MB->SetIP(Settings.IpText);
         ConnectBt->setText(QStringLiteral("Sujungti"));
         ConnectBt->setVisible(true);
     }
+    LinkChanged();
+}
+
+bool TForm1::OpenComPort(bool quiet)
+{
+    const bool opened = MB->Connect();
+    const int comIndex = Settings.ComIndex;
+    const QString device = (comIndex >= 0 && comIndex < 4) ? Settings.SerialDevices[comIndex] : QString();
+    if (opened) {
+        ReopenTimer->stop();
+        portProblem_.clear();
+        return true;
+    }
+    // A device that is not there may be an adapter not yet plugged in: try again, quietly.
+    if (MB->LastOpenFailure() == OpenFailure::NoSuchDevice) {
+        reopenDevice_ = device;
+        ReopenTimer->start(ReopenIntervalMs);
+    }
+    if (!quiet)
+        ShowPortError(comIndex, QString());
+    else
+        portProblem_ = PortProblemText(comIndex, QString());
+    UpdateLinkView();
+    return false;
+}
+
+void TForm1::ReopenPort()
+{
+    if (Settings.LinkType != mtRTU || MB->Connected()) {
+        ReopenTimer->stop();
+        return;
+    }
+    if (!OpenComPort(true))
+        return;
+    LinkChanged();
+    SetWriteStatus(QStringLiteral("Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(Now()));
+    NuskaitytiKonfiguracija();
+}
+
+QString TForm1::PortProblemText(int comIndex, const QString &reason) const
+{
+    const QString device = (comIndex >= 0 && comIndex < 4) ? Settings.SerialDevices[comIndex] : QString();
+    if (!reason.isEmpty())
+        return QStringLiteral("%1 atjungtas (%2)").arg(device, reason);
+    switch (MB->LastOpenFailure()) {
+    case OpenFailure::NoSuchDevice:
+        return QStringLiteral("%1 nėra; bandoma atidaryti kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
+    case OpenFailure::PermissionDenied:
+        return QStringLiteral("nėra teisės atidaryti %1").arg(device);
+    case OpenFailure::Busy:
+        return QStringLiteral("%1 naudoja kita programa").arg(device);
+    case OpenFailure::Other:
+    case OpenFailure::None:
+        break;
+    }
+    return QStringLiteral("%1 neatsidaro").arg(device);
 }
 
 void TForm1::ShowPortError(int comIndex, const QString &reason)
 {
-    QString why = reason;
-    if (why.isEmpty()) {
-        const QString device = (comIndex >= 0 && comIndex < 4) ? Settings.SerialDevices[comIndex] : QString();
-        switch (MB->LastOpenFailure()) {
+    const QString device = (comIndex >= 0 && comIndex < 4) ? Settings.SerialDevices[comIndex] : QString();
+    portProblem_ = PortProblemText(comIndex, reason);
+    QString why;
+    QString cause;
+    if (!reason.isEmpty()) {
+        cause = QStringLiteral("lost:") + device;
+        why = QStringLiteral("Prievadas %1 dingo (%2): adapteris greičiausiai ištrauktas. Prijunkite jį vėl; programa "
+                             "bando atidaryti prievadą kas %3 s ir tada vėl nuskaitys konfigūraciją.")
+                  .arg(device.toHtmlEscaped(), reason.toHtmlEscaped())
+                  .arg(ReopenIntervalMs / 1000);
+    } else {
+        const OpenFailure failure = MB->LastOpenFailure();
+        cause = QStringLiteral("open:%1:%2").arg(device).arg(int(failure));
+        switch (failure) {
         case OpenFailure::NoSuchDevice:
-            why = QStringLiteral("Prievado %1 nėra.").arg(device);
+            why = QStringLiteral("Prievado %1 nėra. Prijunkite USB–RS485 adapterį (programa bando atidaryti prievadą "
+                                 "kas %2 s) arba pasirinkite kitą COM prievadą; mygtukas „…“ šalia prievadų parodo "
+                                 "esamus ir leidžia priskirti vieną iš jų.")
+                      .arg(device.toHtmlEscaped())
+                      .arg(ReopenIntervalMs / 1000);
             break;
-        case OpenFailure::PermissionDenied:
-            why = QStringLiteral("Nėra teisės atidaryti %1.").arg(device);
+        case OpenFailure::PermissionDenied: {
 #ifdef Q_OS_LINUX
-            why += QStringLiteral(" Naudotojas turi priklausyti grupei „dialout“"
-                                  " (sudo usermod -aG dialout $USER, po to prisijungti iš naujo).");
+            // The group that may open the device: usually "dialout", but not on every system.
+            const QString group = QFileInfo(device).group();
+            const QString needed = group.isEmpty() || group == u"root" ? QStringLiteral("dialout") : group;
+            why = QStringLiteral("Nėra teisės atidaryti %1. Įtraukite naudotoją į grupę „%2“: %3, tada atsijunkite ir "
+                                 "vėl prisijunkite prie kompiuterio.")
+                      .arg(device.toHtmlEscaped(), needed.toHtmlEscaped(),
+                           Command(QStringLiteral("sudo usermod -aG %1 $USER").arg(needed)));
+#else
+            why = QStringLiteral("Nėra teisės atidaryti %1. Uždarykite kitas programas, kurios galėtų jį naudoti, "
+                                 "arba pasirinkite kitą COM prievadą.")
+                      .arg(device.toHtmlEscaped());
 #endif
             break;
+        }
         case OpenFailure::Busy:
-            why = QStringLiteral("Prievadą %1 jau naudoja kita programa.").arg(device);
+            why = QStringLiteral("Prievadą %1 jau naudoja kita programa. Uždarykite ją arba pasirinkite kitą COM "
+                                 "prievadą.")
+                      .arg(device.toHtmlEscaped());
             break;
         case OpenFailure::Other:
         case OpenFailure::None:
-            why = MB->LastOpenError();
+            why = QStringLiteral("Prievado %1 atidaryti nepavyko (%2). Patikrinkite adapterį arba pasirinkite kitą COM "
+                                 "prievadą.")
+                      .arg(device.toHtmlEscaped(), MB->LastOpenError().toHtmlEscaped());
             break;
         }
     }
-    ShowError(QStringLiteral("Blogas portas COM") + QString::number(comIndex + 1), why);
+    UpdateLinkView();
+    ShowErrorOnce(cause, QStringLiteral("Blogas portas COM") + QString::number(comIndex + 1), why);
+}
+
+void TForm1::PortLost(const QString &reason)
+{
+    ShowPages(true);
+    LinkChanged();
+    if (Settings.LinkType == mtRTU) {
+        reopenDevice_ = Settings.SerialDevices[std::clamp<int>(Settings.ComIndex, 0, 3)];
+        ReopenTimer->start(ReopenIntervalMs);
+    }
+    ShowPortError(Settings.ComIndex, reason);
 }
 
 void TForm1::Pakeistas_COMM(QObject *)
@@ -121,9 +282,13 @@ void TForm1::Pakeistas_COMM(QObject *)
     // The choice reaches the file before the port is tried, even if it then fails to open.
     SaveSettingsReporting();
     MB->Disconnect();
+    ReopenTimer->stop();
     MB->SetComPort(ComPortFor(Settings.ComIndex));
-    if (!MB->Connect())
-        ShowPortError(Settings.ComIndex, QString());
+    const bool opened = OpenComPort(false);
+    LinkChanged();
+    // A port that works is read as start-up reads it: the page shows this converter's values.
+    if (opened)
+        NuskaitytiKonfiguracija();
 }
 
 void TForm1::PakeistasRysioTipas(QObject *)
@@ -133,7 +298,10 @@ void TForm1::PakeistasRysioTipas(QObject *)
     Settings.LinkType = MobdusTipoRb->ItemIndex() != 0 ? mtTCPIP : mtRTU;
     GrIPNumeris->setVisible(Settings.LinkType == mtTCPIP);
     Interfeisas_rb->setVisible(Settings.LinkType == mtRTU);
+    BtPortai->setVisible(Settings.LinkType == mtRTU);
     SetUpLink();
+    if (Settings.LinkType == mtRTU && MB->Connected())
+        NuskaitytiKonfiguracija();
 }
 
 void TForm1::ValdytiSujungima(QObject *)
@@ -141,18 +309,22 @@ void TForm1::ValdytiSujungima(QObject *)
     if (MB->Connected()) {
         MB->Disconnect();
         ConnectBt->setText(QStringLiteral("Sujungti"));
+        LinkChanged();
         return;
     }
-    ReadIpFields();
+    if (!ReadIpFieldsChecked())
+        return;
     SaveSettingsReporting();
     ConnectBt->setVisible(false);
     MB->SetTCPPort(Settings.TcpPort);
     MB->SetIP(Settings.IpText);
     MB->Connect();
+    UpdateLinkView();
 }
 
 void TForm1::TCP_IP_Sujungta(uint32_t, uint32_t)
 {
+    LinkChanged();
     NuskaitytiKonfiguracija();
     ConnectBt->setText(QStringLiteral("Atjungti"));
     ConnectBt->setVisible(true);
@@ -166,17 +338,169 @@ void TForm1::TCP_IP_Nesujungta(uint32_t, uint32_t, int32_t ErrorCode)
     // With the link closed no answer can bring the pages back, and the operator needs the
     // connect button on them.
     ShowPages(true);
-    ShowError(QStringLiteral("Negalimas sujungimas su ") + MB->ClientIP + QStringLiteral("  Klaida ")
-                  + QString::number(ErrorCode),
-              TcpErrorExplanation(ErrorCode, MB->ClientIP, MB->TCPPort()));
+    LinkChanged();
+    portProblem_ = QStringLiteral("klaida %1").arg(ErrorCode);
+    UpdateLinkView();
+    ShowErrorOnce(QStringLiteral("tcp:%1:%2").arg(MB->ClientIP).arg(ErrorCode),
+                  QStringLiteral("Negalimas sujungimas su ") + MB->ClientIP + QStringLiteral("  Klaida ")
+                      + QString::number(ErrorCode),
+                  TcpErrorExplanation(ErrorCode, MB->ClientIP, MB->TCPPort()));
 }
 
 void TForm1::MBTimeOut(uint32_t, uint32_t)
 {
     ShowPages(false);
+    if (converterAnswering_) {
+        // What was read stays on screen, marked as read before the converter went silent.
+        converterAnswering_ = false;
+        ++linkEpoch_;
+        ShowGroupReadStates();
+    }
+    silentSince_ = QTime::currentTime();
+    UpdateLinkView();
 }
 
 void TForm1::MBReceived(uint32_t, uint32_t)
 {
     ShowPages(true);
+    lastAnswerAt_ = QTime::currentTime();
+    const bool wasAnswering = converterAnswering_;
+    converterAnswering_ = MB->Connected();
+    portProblem_.clear();
+    if (!wasAnswering)
+        UpdateLinkView();
+    else
+        UpdateAnswerTime();
+    RetryIncompleteReadBack();
+}
+
+// ---- The link as the operator sees it ----
+
+void TForm1::LinkChanged()
+{
+    ++linkEpoch_;
+    converterAnswering_ = false;
+    readBackRetries_ = 0;
+    ShowGroupReadStates();
+    UpdateLinkView();
+}
+
+QString TForm1::LinkDescription() const
+{
+    if (Settings.LinkType == mtTCPIP)
+        return QStringLiteral("TCP %1:%2, unit %3").arg(Settings.IpText).arg(Settings.TcpPort).arg(Settings.Address & 0xFF);
+    const int comIndex = std::clamp<int>(Settings.ComIndex, 0, 3);
+    const char parity = Settings.SerialLineParity == SerialParity::Even  ? 'E'
+                        : Settings.SerialLineParity == SerialParity::Odd ? 'O'
+                                                                          : 'N';
+    return QStringLiteral("COM%1 → %2, %3 8%4%5, slave %6")
+        .arg(comIndex + 1)
+        .arg(Settings.SerialDevices[comIndex])
+        .arg(Settings.SerialBaudRate)
+        .arg(QLatin1Char(parity))
+        .arg(1)
+        .arg(RtuSlaveAddress);
+}
+
+void TForm1::UpdateLinkView()
+{
+    const bool open = MB->Connected();
+    ConnectInd->SetLit(open && converterAnswering_);
+
+    QString state;
+    if (Settings.LinkType == mtTCPIP)
+        state = open ? QStringLiteral("prijungta") : !ConnectBt->isVisibleTo(this) ? QStringLiteral("jungiamasi")
+                                                                                  : QStringLiteral("neprijungta");
+    else
+        state = open ? QStringLiteral("atidarytas") : QStringLiteral("neatidarytas");
+    if (!portProblem_.isEmpty() && !open)
+        state += QStringLiteral(": ") + portProblem_;
+    LbRysys->SetFullText(LinkDescription() + QStringLiteral(" — ") + state);
+
+    const QString where = Settings.LinkType == mtTCPIP
+        ? QStringLiteral("TCP %1").arg(Settings.IpText)
+        : QStringLiteral("COM%1").arg(std::clamp<int>(Settings.ComIndex, 0, 3) + 1);
+    setWindowTitle(QStringLiteral("MV-3 konfigūravimas — ") + where);
+    UpdateAnswerTime();
+}
+
+void TForm1::UpdateAnswerTime()
+{
+    QString text;
+    if (MB->Connected() && !converterAnswering_ && silentSince_.isValid())
+        text = QStringLiteral("Keitiklis neatsako nuo %1").arg(silentSince_.toString(QStringLiteral("HH:mm:ss")));
+    else if (lastAnswerAt_.isValid())
+        text = QStringLiteral("Paskutinis atsakymas %1").arg(lastAnswerAt_.toString(QStringLiteral("HH:mm:ss")));
+    else
+        text = QStringLiteral("Atsakymų dar nebuvo");
+    LbAtsakymas->setText(text);
+}
+
+void TForm1::SetWriteStatus(const QString &text, bool problem)
+{
+    LbIrasymas->SetFullText(text);
+    LbIrasymas->setProperty("problem", problem);
+    LbIrasymas->setStyleSheet(problem ? QStringLiteral("QLabel { color: #c00000; font-weight: bold; }") : QString());
+}
+
+// ---- Which configuration values were read from this converter ----
+
+TForm1::ReadState TForm1::GroupReadState(ConfigGroup group) const
+{
+    const int epoch = groupReadEpoch_[size_t(group)];
+    if (epoch == 0)
+        return ReadState::Never;
+    return epoch == linkEpoch_ ? ReadState::Current : ReadState::Earlier;
+}
+
+void TForm1::MarkGroupRead(ConfigGroup group)
+{
+    const bool changed = groupReadEpoch_[size_t(group)] != linkEpoch_;
+    groupReadEpoch_[size_t(group)] = linkEpoch_;
+    groupReadAt_[size_t(group)] = QDateTime::currentDateTime();
+    if (changed)
+        ShowGroupReadStates();
+}
+
+void TForm1::ShowGroupReadStates()
+{
+    QWidget *const groups[int(ConfigGroup::Count)] = {RgFloatIsdestymas, GrAdresas, GrApklausosLaikai,
+                                                       GrRysioParametrai, GrPerleidimoPeriodas};
+    for (int g = 0; g < int(ConfigGroup::Count); ++g) {
+        QWidget *group = groups[g];
+        const ReadState state = GroupReadState(ConfigGroup(g));
+        QString tip;
+        if (state == ReadState::Never)
+            tip = QStringLiteral("Šios reikšmės dar neperskaitytos iš keitiklio: rodomos programos pradinės reikšmės.");
+        else if (state == ReadState::Earlier)
+            tip = QStringLiteral("Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali "
+                                 "skirtis.")
+                      .arg(groupReadAt_[size_t(g)].toString(QStringLiteral("HH:mm:ss")));
+        if (group->toolTip() == tip)
+            continue;
+        group->setToolTip(tip);
+        // Greyed like disabled text, in whatever palette the desktop uses; still editable.
+        QPalette palette = group->parentWidget() ? group->parentWidget()->palette() : group->palette();
+        if (state != ReadState::Current) {
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+                palette.setColor(QPalette::Active, role, palette.color(QPalette::Disabled, role));
+                palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Disabled, role));
+            }
+        }
+        group->setPalette(palette);
+    }
+}
+
+bool TForm1::ConfirmWriteOfUnread(ConfigGroup group, const QString &what)
+{
+    if (GroupReadState(group) != ReadState::Never || writeConfirmed_[size_t(group)])
+        return true;
+    if (!AskQuestion(QStringLiteral("Grupės „%1“ reikšmės dar nebuvo perskaitytos iš keitiklio. Vis tiek įrašyti "
+                                    "rodomas reikšmes?")
+                         .arg(what),
+                     QStringLiteral("Rodomos programos pradinės reikšmės, ne keitiklio. Norėdami pirmiau pamatyti "
+                                    "keitiklio reikšmes, spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")))
+        return false;
+    writeConfirmed_[size_t(group)] = true;
+    return true;
 }

@@ -12,33 +12,68 @@
 #include <cstdio>
 #include <exception>
 
+namespace {
+
+struct Options {
+    QCommandLineOption config{QStringLiteral("config"),
+                              QStringLiteral("Use the settings file <path> instead of konfig.ini beside the program."),
+                              QStringLiteral("path")};
+    QCommandLineOption screenshot{
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a PNG of the window to <file> once the first exchanges have settled, then exit."),
+        QStringLiteral("file")};
+    QCommandLineOption page{QStringLiteral("page"),
+                            QStringLiteral("With --screenshot: the page to show, in tab order: 0 Esamos reikšmės, "
+                                           "1 Konfigūravimas (default), 2 Skaitiklių paieška, 3 Diagnostika."),
+                            QStringLiteral("n"), QStringLiteral("1")};
+};
+
+void Describe(QCommandLineParser &parser, const Options &options)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("mv3konfig"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MV3_VERSION));
+    parser.setApplicationDescription(QStringLiteral("Configures and watches an MV-3 converter over Modbus RTU or TCP."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(options.config);
+    parser.addOption(options.screenshot);
+    parser.addOption(options.page);
+}
+
+// --help and --version need no window, so they need no display either.
+bool AsksOnlyForText(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // Full stop as decimal separator for the whole process, whatever the operator's locale.
     QLocale::setDefault(QLocale::c());
-    TApplication app(argc, argv);
-    TApplication::setApplicationName(QStringLiteral("mv3konfig"));
-    TApplication::setApplicationDisplayName(QStringLiteral("MV-3 konfigūravimas"));
-    TApplication::setApplicationVersion(QStringLiteral(MV3_VERSION));
+    const Options described;
+    if (AsksOnlyForText(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCommandLineParser parser;
+        Describe(parser, described);
+        parser.process(core);   // prints and exits
+        return 0;
+    }
 
+    TApplication app(argc, argv);
+    TApplication::setApplicationDisplayName(QStringLiteral("MV-3 konfigūravimas"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Configures and watches an MV-3 converter over Modbus RTU or TCP."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption configOption(QStringLiteral("config"),
-        QStringLiteral("Use the settings file <path> instead of konfig.ini beside the program."),
-        QStringLiteral("path"));
-    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
-        QStringLiteral("Save a PNG of the window to <file> once the first exchanges have settled, then exit."),
-        QStringLiteral("file"));
-    const QCommandLineOption pageOption(QStringLiteral("page"),
-        QStringLiteral("With --screenshot: the page to show, in tab order: 0 Esamos reikšmės, "
-                       "1 Konfigūravimas (default), 2 Skaitiklių paieška, 3 Diagnostika."),
-        QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOption(configOption);
-    parser.addOption(screenshotOption);
-    parser.addOption(pageOption);
+    Describe(parser, described);
     parser.process(app);
+    const QCommandLineOption &configOption = described.config;
+    const QCommandLineOption &screenshotOption = described.screenshot;
+    const QCommandLineOption &pageOption = described.page;
 
     TFormOptions options;
     options.configPath = parser.value(configOption);

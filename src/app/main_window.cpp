@@ -3,6 +3,8 @@
 #include "app/main_window.h"
 #include "app/ini_file.h"
 #include "link/exception_text.h"
+#include "link/serial_ports.h"
+#include "widgets/mask_edit.h"
 #include "widgets/indicator_lamp.h"
 #include "widgets/mask_edit.h"
 #include "widgets/radio_group.h"
@@ -13,7 +15,11 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QStackedLayout>
+#include <QBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <exception>
@@ -21,6 +27,7 @@
 TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     : QWidget(Owner)
     , MessageSink(options.messageSink)
+    , QuestionSink(options.questionSink)
 {
     // 1. Controls and components with their design values; no handler of ours runs here.
     CreateControls();
@@ -41,10 +48,15 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     Updating = true;
     EsamuApklausaVyksta = false;
     // 7. and 8.
-    const QString path = options.configPath.isEmpty()
-        ? TSettings::ProgramDirectory() + QStringLiteral("konfig.ini")
-        : options.configPath;
+    const QString path = options.configPath.isEmpty() ? TSettings::DefaultPath() : options.configPath;
     Settings.Load(path);
+    // COM items the file names no device for: the USB adapters present first (on Linux).
+    serialByIdDirectory_ = options.serialByIdDirectory.isNull() ? DefaultByIdDirectory() : options.serialByIdDirectory;
+    const std::array<QString, 4> suggested = SuggestedSerialDevices(SerialPortChoices(serialByIdDirectory_));
+    for (size_t i = 0; i < Settings.SerialDevices.size(); ++i) {
+        if (!Settings.SerialDeviceInFile[i])
+            Settings.SerialDevices[i] = suggested[i];
+    }
     MB->SetSerialDevices(Settings.SerialDevices);
     MB->SetSerialLine(Settings.SerialBaudRate, Settings.SerialLineParity);
     // 9.
@@ -67,6 +79,10 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     RodytiKonfiguracija();
     // 16.
     Updating = false;
+
+    RestoreWindowGeometry();
+    ShowGroupReadStates();
+    UpdateLinkView();
 }
 
 // The component, the timer and every control are children and go with the window; the
@@ -99,10 +115,14 @@ void TForm1::BindHandlers()
     MB->OnReceived = [this](uint32_t a, uint32_t b) { MBReceived(a, b); };
     MB->OnTCPConnected = [this](uint32_t a, uint32_t b) { TCP_IP_Sujungta(a, b); };
     MB->OnTCP_Error = [this](uint32_t a, uint32_t b, int32_t code) { TCP_IP_Nesujungta(a, b, code); };
-    MB->OnLinkLost = [this](const QString &reason) {
-        ShowPages(true);
-        ShowPortError(Settings.ComIndex, reason);
-    };
+    MB->OnLinkLost = [this](const QString &reason) { PortLost(reason); };
+    connect(ReopenTimer, &QTimer::timeout, this, [this] { Guarded([&] { ReopenPort(); }); });
+    connect(BtPortai, &QToolButton::clicked, this, [this] { Guarded([&] { ListSerialPorts(); }); });
+    TMaskEdit *ipFields[4] = {KompiuterioIP1, KompiuterioIP2, KompiuterioIP3, KompiuterioIP4};
+    for (int i = 0; i < 4; ++i) {
+        connect(ipFields[i], &TMaskEdit::SpreadRequested, this,
+                [this, i](const QStringList &parts) { Guarded([&] { SpreadIpText(i, parts); }); });
+    }
     MB->OnHandlerException = [this](const QString &message) { ShowException(message); };
 }
 
@@ -113,6 +133,16 @@ void TForm1::Guarded(const std::function<void()> &handler)
     } catch (...) {
         ShowException(ExceptionText(std::current_exception()));
     }
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // Where the window stands once the desktop has placed it; only a change from here is saved.
+    QTimer::singleShot(0, this, [this] { restoredGeometry_ = QRect(pos(), size()); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -128,6 +158,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::Pabaiga(QObject *, bool &CanClose)
 {
     SaveSettingsReporting();
+    SaveWindowGeometry();
     CanClose = true;
 }
 
@@ -135,40 +166,63 @@ void TForm1::SaveSettingsReporting()
 {
     QString why;
     if (!Settings.Save(&why))
-        ShowError(QStringLiteral("Nepavyko įrašyti nustatymų į failą ") + Settings.FilePath, why);
+        ReportSettingsNotSaved(why);
+}
+
+void TForm1::ReportSettingsNotSaved(const QString &why)
+{
+    // The system's own words go to the log; the operator is told in Lithuanian, once a run.
+    qWarning("mv3konfig: cannot write %s: %s", qUtf8Printable(Settings.FilePath), qUtf8Printable(why));
+    SetWriteStatus(QStringLiteral("Nustatymai neįrašyti į %1").arg(Settings.FilePath), true);
+    ShowErrorOnce(QStringLiteral("settings:") + Settings.FilePath,
+                  QStringLiteral("Nepavyko įrašyti nustatymų į failą ") + Settings.FilePath,
+                  SettingsNotWritableText(Settings.FilePath));
+}
+
+void TForm1::RestoreWindowGeometry()
+{
+    QRect wanted = Settings.WindowGeometry.isValid() ? Settings.WindowGeometry : QRect(QPoint(), size());
+    // Never larger than the screen, never off it (a laptop with a smaller screen than last time).
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        wanted.setWidth(std::min(wanted.width(), available.width()));
+        wanted.setHeight(std::min(wanted.height(), available.height()));
+        if (Settings.WindowGeometry.isValid() && !available.intersects(wanted))
+            wanted.moveTopLeft(available.topLeft());
+    }
+    resize(wanted.size());
+    if (Settings.WindowGeometry.isValid())
+        move(wanted.topLeft());
+    restoredGeometry_ = QRect(pos(), size());
+}
+
+void TForm1::SaveWindowGeometry()
+{
+    // Only what the operator changed is written, so a file nobody resized stays as it was.
+    const QRect now(pos(), size());
+    if (now == restoredGeometry_ || isMaximized() || isMinimized())
+        return;
+    QString why;
+    if (!Settings.SaveWindowGeometry(now, &why))
+        qWarning("mv3konfig: window size not saved: %s", qUtf8Printable(why));
 }
 
 void TForm1::ShowPages(bool pages)
 {
-    auto *stack = static_cast<QStackedLayout *>(layout());
-    stack->setCurrentWidget(pages ? static_cast<QWidget *>(PgMain) : LbNeraRysio);
+    QWidget *target = pages ? static_cast<QWidget *>(PgMain) : PnNeraRysio;
+    if (PgStack->currentWidget() == target)
+        return;
+    // The link controls go with whichever view is shown.
+    if (pages) {
+        if (linkHome_)
+            linkHome_->insertWidget(linkHomeIndex_, PnRysys);
+    } else {
+        noticeLinkArea_->insertWidget(1, PnRysys);
+    }
+    PgStack->setCurrentWidget(target);
 }
 
 bool TForm1::NoLinkShown() const
 {
-    return static_cast<QStackedLayout *>(layout())->currentWidget() == LbNeraRysio;
-}
-
-namespace {
-
-class EConvertError : public std::exception {
-public:
-    explicit EConvertError(const QString &text)
-        : message_(QStringLiteral("„%1“ nėra teisingas sveikasis skaičius").arg(text).toUtf8())
-    {
-    }
-    const char *what() const noexcept override { return message_.constData(); }
-
-private:
-    QByteArray message_;
-};
-
-} // namespace
-
-int StrToInt(const QString &text)
-{
-    const std::optional<int> value = ParseIniInteger(text);
-    if (!value)
-        throw EConvertError(text);
-    return *value;
+    return PgStack->currentWidget() == PnNeraRysio;
 }

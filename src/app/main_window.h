@@ -10,7 +10,10 @@
 #include "link/transport.h"
 
 #include <QDateTime>
+#include <QRect>
+#include <QTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -18,15 +21,22 @@
 #include <functional>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QStackedWidget;
 class QTabWidget;
+class QToolButton;
 class QTimer;
+class QBoxLayout;
+class QDialog;
 class QFrame;
+class QHBoxLayout;
 class TAdvStringGrid;
+class TElidedLabel;
 class TIndicatorLamp;
 class TMaskEdit;
 class TRadioGroup;
@@ -34,8 +44,10 @@ class TSpinField;
 
 // A message box the window shows: caption "Klaida" and an OK button, or the error box for an
 // exception that escaped a handler.
+// A message box the window shows: caption "Klaida" and an OK button, the error box for an
+// exception that escaped a handler, or a yes/no question (default answer No).
 struct ShownMessage {
-    enum Kind { Error, Exception };
+    enum Kind { Error, Exception, Question };
     Kind kind = Error;
     QString caption;
     QString text;
@@ -47,6 +59,11 @@ struct TFormOptions {
     TransportFactory transportFactory;    // empty: the real serial and TCP transports
     // When set, message boxes go here instead of opening a modal dialog (tests, screenshots).
     std::function<void(const ShownMessage &)> messageSink;
+    // When set, questions go here and its answer is taken; with only messageSink set every
+    // question is answered No, so nothing is written that the operator did not confirm.
+    std::function<bool(const ShownMessage &)> questionSink;
+    // Where stable serial device names live (tests give a folder of their own); empty: the system's.
+    QString serialByIdDirectory;
 };
 
 // One meter's latest current values.
@@ -138,6 +155,18 @@ public:
     QLabel *RxTimeOut = nullptr;
     QPlainTextEdit *MemoGrupe = nullptr;
 
+    // Around the pages: the link controls (moved onto the no-link view while it shows, so the
+    // operator can always pick another port or link type), and the status line under the pages.
+    QStackedWidget *PgStack = nullptr;
+    QWidget *PnNeraRysio = nullptr;        // the no-link view: LbNeraRysio and the link controls
+    QFrame *PnRysys = nullptr;             // link type, COM port or IP address, connect, lamp
+    QToolButton *BtPortai = nullptr;       // lists the serial ports present, maps one onto COMn
+    QFrame *StatusLine = nullptr;
+    TElidedLabel *LbRysys = nullptr;       // the link: port, device, line settings, slave
+    QLabel *LbAtsakymas = nullptr;         // time of the converter's last answer
+    TElidedLabel *LbIrasymas = nullptr;    // outcome of the last write, or of the read-back
+    QTimer *ReopenTimer = nullptr;         // reopens a COM port whose device has gone
+
     // ---- State ----
     bool Updating = false;
     TSettings Settings;
@@ -187,7 +216,11 @@ public:
     // ---- Connection control ----
     void ApplySettings();
     void SetUpLink();
-    void ReadIpFields();
+    // The four IP fields into Settings.Ip and IpText; false (record unchanged) when a field is
+    // empty. Every field holds 0..255 only.
+    bool ReadIpFields();
+    // Fills the fields from a dotted address typed or pasted into field `field`.
+    void SpreadIpText(int field, const QStringList &parts);
     void Pakeistas_COMM(QObject *Sender);
     void PakeistasRysioTipas(QObject *Sender);
     void ValdytiSujungima(QObject *Sender);
@@ -198,9 +231,10 @@ public:
 
     // ---- Configuration read-back ----
     void NuskaitytiKonfiguracija();
-    void NuskaitytiApklausosLaikus();
-    void NuskaitytiRysioParametrus();
-    void NuskaitytiPerleidimoLaika();
+    // tag: 0 for a read of its own; a read-back's tag or a write check's tag otherwise.
+    void NuskaitytiApklausosLaikus(uint32_t tag = 0);
+    void NuskaitytiRysioParametrus(uint32_t tag = 0);
+    void NuskaitytiPerleidimoLaika(uint32_t tag = 0);
     void RodytiKonfiguracija();
     void NuskaitytiVisaKonfig(QObject *Sender);
     void PriimtasFloatIsdestymas(uint32_t, MODBUS_BODY *Reply);
@@ -227,9 +261,13 @@ public:
     void ApklausosLaikaiIrasyti(uint32_t, MODBUS_BODY *Reply);
     void RysioParametraiIrasyti(uint32_t, MODBUS_BODY *Reply);
     void PerleidimoLaikasIrasytas(uint32_t, MODBUS_BODY *Reply);
+    void IrasymasNeatsakytas(uint32_t, MODBUS_BODY *Reply);
+    void IrasymasAtmestas(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
+    void PerleidimasIssiustas(uint32_t, MODBUS_BODY *Reply);
+    void LaikasNustatytas(uint32_t, MODBUS_BODY *Reply);
 
     // ---- Converter clock ----
-    void NuskaitytiLaika();
+    void NuskaitytiLaika(uint32_t tag = 0);
     void PriimtasLaikas(uint32_t, MODBUS_BODY *Reply);
     void NustatytiLaika(QObject *Sender);
 
@@ -239,17 +277,40 @@ public:
     // ---- Messages ----
     // "Klaida" box with one OK button; informative text (optional) under the main text.
     void ShowError(const QString &text, const QString &informative = QString());
+    // The same, shown only the first time this run for the given cause (a port that will not
+    // open, a settings file that cannot be written ...): the status line keeps telling after.
+    void ShowErrorOnce(const QString &cause, const QString &text, const QString &informative = QString());
+    // A yes/no question; true only when the operator answers Yes (No is the default button).
+    bool AskQuestion(const QString &text, const QString &informative = QString());
     // The error box for an exception that escaped a handler.
     void ShowException(const QString &message);
+    // Runs a handler, showing an exception that escapes it in the error box (every control's
+    // handler runs inside it).
+    void Guarded(const std::function<void()> &handler);
     // Shows a box now, or, when asked from inside a component handler, once it has returned.
     void ShowMessage(const ShownMessage &message);
     std::function<void(const ShownMessage &)> MessageSink;
+    std::function<bool(const ShownMessage &)> QuestionSink;
 
     // True while the window shows the no-link notice instead of the pages.
     bool NoLinkShown() const;
 
+    // ---- What the operator is told about the link ----
+    // The groups of the configuration page whose values come from the converter.
+    enum class ConfigGroup { FloatLayout, Address, PollTimes, LinkParams, RestartPeriod, Count };
+    enum class ReadState { Never, Current, Earlier };
+    ReadState GroupReadState(ConfigGroup group) const;
+    // The link description of the status line ("COM1 → /dev/ttyUSB0, 9600 8N1, slave 254").
+    QString LinkDescription() const;
+    // True while the link is open and the converter answers (the lamp is lit).
+    bool ConverterAnswering() const { return converterAnswering_; }
+    bool ReadBackIncomplete() const { return readBackIncomplete_; }
+    // Tells the operator the outcome of a write or a read-back on the status line.
+    void SetWriteStatus(const QString &text, bool problem = false);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void CreateControls();
@@ -258,18 +319,78 @@ private:
     void BuildConfigurationPage();
     void BuildSearchPage();
     void BuildDiagnosticsPage();
+    void SetButtonHints();
     void BindHandlers();
     void SaveSettingsReporting();
     void ShowPortError(int comIndex, const QString &reason);
     void ShowPages(bool pages);
     void HandOver(const MODBUS_HANDLERS &handlers, uint32_t tag);
+
+    // Link state behind the lamp, the status line, the title and the configuration groups.
+    void LinkChanged();                    // a link opened, closed or was switched
+    void UpdateLinkView();
+    void MarkGroupRead(ConfigGroup group);
+    void ShowGroupReadStates();
+    // Asks before a group whose values were never read from the converter is written.
+    bool ConfirmWriteOfUnread(ConfigGroup group, const QString &what);
+    // Opens the chosen COM port; a port that opens reads the configuration as start-up does.
+    bool OpenComPort(bool quiet);
+    void ReopenPort();
+    void PortLost(const QString &reason);
+    QString PortProblemText(int comIndex, const QString &reason) const;
+    void UpdateAnswerTime();
+    void ListSerialPorts();
+public:
+    // The dialog behind BtPortai (returned open-able, for tests); and what its choice does: the
+    // device becomes COMn's (saved as COMn= in konfig.ini) and is opened if COMn is in use.
+    QDialog *SerialPortDialog();
+    void AssignSerialDevice(int comIndex, const QString &path);
+private:
+    void ReportSettingsNotSaved(const QString &why);
+    void RestoreWindowGeometry();
+    void SaveWindowGeometry();
+    QRect restoredGeometry_;
+    bool shownOnce_ = false;
+    QString serialByIdDirectory_;
+    bool ReadIpFieldsChecked();
+    // The full read-back: its requests are counted so that one ending incomplete is run again
+    // when the converter next answers.
+    void StartReadBackTracking();
+    void ReadBackRequestEnded(uint32_t tag, bool answered);
+    uint32_t ReadBackTag() const { return uint32_t(readBackGeneration_) << 16; }
+    void ReadBackUnanswered(uint32_t, MODBUS_BODY *Reply);
+    void ReadBackRefused(uint32_t, uint32_t, uint32_t);
+    void RetryIncompleteReadBack();
+    // A group write whose read-back checks it ("Įrašyta ir patikrinta").
+    void WriteGroupChecked(ConfigGroup group, uint16_t start, std::initializer_list<uint16_t> values,
+                           TReplyHandler readBack);
+    void CheckWrite(const MODBUS_BODY *Reply);
+    void WriteCheckUnanswered(const MODBUS_BODY *Reply);
+    void ReportReadBackWrites();
+
+    bool converterAnswering_ = false;
+    int linkEpoch_ = 0;                    // bumped when a link opens, closes or is switched
+    std::array<int, int(ConfigGroup::Count)> groupReadEpoch_{};   // 0: never read
+    std::array<QDateTime, int(ConfigGroup::Count)> groupReadAt_{};
+    std::array<bool, int(ConfigGroup::Count)> writeConfirmed_{};
+    QTime lastAnswerAt_;
+    QTime silentSince_;
+    QString portProblem_;
+    QBoxLayout *linkHome_ = nullptr;        // the link panel's place on the configuration page
+    int linkHomeIndex_ = -1;
+    QHBoxLayout *noticeLinkArea_ = nullptr; // its place beside the no-link notice                  // why the COM port or TCP link is not open, for the status line
+    uint16_t readBackGeneration_ = 0;
+    int readBackOutstanding_ = 0;
+    bool readBackFailed_ = false;
+    bool readBackIncomplete_ = false;
+    int readBackRetries_ = 0;
+    QString reopenDevice_;
+    std::array<std::vector<uint16_t>, size_t(ConfigGroup::Count)> pendingWrites_{};
+    int pendingAddressWrite_ = -1;         // an address or float layout write awaiting its read-back
+    int pendingFloatWrite_ = -1;
     void PresentMessage(const ShownMessage &message);
     void ShowQueuedMessages();
     QList<ShownMessage> queuedMessages_;
-    // Runs a handler, showing an exception that escapes it in the error box.
-    void Guarded(const std::function<void()> &handler);
-};
+    QSet<QString> shownCauses_;
 
-// Text-to-integer conversion that fails the way the toolkit's does: an exception whose message
-// names the text (the message loop then shows it in the error box).
-int StrToInt(const QString &text);
+};

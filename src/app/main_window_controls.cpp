@@ -3,13 +3,42 @@
 
 #include "app/control_factory.h"
 #include "app/main_window.h"
+#include "widgets/elided_label.h"
 
 #include <QLabel>
-#include <QStackedLayout>
+#include <QScrollArea>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
+
+namespace {
+
+// Moves a page's content (its layout with every widget in it) into a scroll area that fills the
+// page, so that the page itself stays the tab and its children keep their places.
+void ScrollWhenTooSmall(QWidget *page)
+{
+    QLayout *content = page->layout();
+    if (!content)
+        return;
+    auto *inner = new QWidget;
+    inner->setObjectName(page->objectName() + QStringLiteral("Content"));
+    inner->setLayout(content);   // takes the layout and its widgets off the page
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(inner);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(scroll);
+}
+
+} // namespace
 
 void TForm1::CreateControls()
 {
@@ -17,23 +46,32 @@ void TForm1::CreateControls()
     setObjectName(QStringLiteral("Form1"));
     resize(1180, 720);
 
-    auto *root = new QStackedLayout(this);
-    root->setStackingMode(QStackedLayout::StackOne);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
 
-    // ---- The no-link notice and the pages share the window's area. ----
-    PgMain = new QTabWidget(this);
+    // ---- The pages, or the no-link notice in their place. ----
+    PgStack = new QStackedWidget(this);
+    SetName(PgStack, "PgStack");
+    PgMain = new QTabWidget(PgStack);
     SetName(PgMain, "PgMain");
     PgMain->setDocumentMode(true);
     PgMain->tabBar()->setExpanding(false);
     PgMain->tabBar()->setDrawBase(false);
-    // Tabs drawn as buttons.
+    // Tabs drawn as buttons; their text colour is given with their background, so that a dark
+    // desktop palette cannot put light text on them.
     PgMain->setStyleSheet(QStringLiteral(
         "QTabBar::tab { border: 1px solid #9a9a9a; border-radius: 3px; padding: 6px 16px;"
-        " margin: 4px 2px; background: #ece9e2; }"
+        " margin: 4px 2px; background: #ece9e2; color: #1e1e1e; }"
         "QTabBar::tab:selected { background: #cfe0f3; border-color: #5b86b5; font-weight: bold; }"
         "QTabBar::tab:hover:!selected { background: #f5f3ee; }"));
 
-    LbNeraRysio = new QLabel(QStringLiteral("Nėra ryšio su MV-3"), this);
+    // The notice stands where the pages were, large and red; the link controls stand under it,
+    // so that the operator can pick another port or link type while the converter is silent.
+    PnNeraRysio = new QWidget(PgStack);
+    SetName(PnNeraRysio, "PnNeraRysio");
+    auto *noticeLayout = new QVBoxLayout(PnNeraRysio);
+    LbNeraRysio = new QLabel(QStringLiteral("Nėra ryšio su MV-3"), PnNeraRysio);
     SetName(LbNeraRysio, "LbNeraRysio");
     LbNeraRysio->setAlignment(Qt::AlignCenter);
     QFont noLinkFont = LbNeraRysio->font();
@@ -41,10 +79,40 @@ void TForm1::CreateControls()
     noLinkFont.setBold(true);
     LbNeraRysio->setFont(noLinkFont);
     LbNeraRysio->setStyleSheet(QStringLiteral("color: #d00000;"));
+    noticeLayout->addStretch(2);
+    noticeLayout->addWidget(LbNeraRysio);
+    noticeLayout->addSpacing(16);
+    noticeLinkArea_ = new QHBoxLayout;
+    noticeLinkArea_->addStretch(1);
+    noticeLinkArea_->addStretch(1);
+    noticeLayout->addLayout(noticeLinkArea_);
+    noticeLayout->addStretch(3);
 
-    root->addWidget(PgMain);
-    root->addWidget(LbNeraRysio);
-    root->setCurrentWidget(PgMain);
+    PgStack->addWidget(PgMain);
+    PgStack->addWidget(PnNeraRysio);
+    PgStack->setCurrentWidget(PgMain);
+    root->addWidget(PgStack, 1);
+
+    // ---- The status line: the link, the last answer, the outcome of the last write. ----
+    StatusLine = new QFrame(this);
+    SetName(StatusLine, "StatusLine");
+    StatusLine->setFrameShape(QFrame::StyledPanel);
+    auto *statusLayout = new QHBoxLayout(StatusLine);
+    statusLayout->setContentsMargins(6, 2, 6, 2);
+    LbRysys = new TElidedLabel(StatusLine);
+    LbIrasymas = new TElidedLabel(StatusLine);
+    LbAtsakymas = new QLabel(StatusLine);
+    SetName(LbRysys, "LbRysys");
+    SetName(LbIrasymas, "LbIrasymas");
+    SetName(LbAtsakymas, "LbAtsakymas");
+    LbAtsakymas->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusLayout->addWidget(LbRysys, 3);
+    statusLayout->addWidget(LbIrasymas, 3);
+    statusLayout->addWidget(LbAtsakymas, 0);
+    root->addWidget(StatusLine);
+
+    ReopenTimer = new QTimer(this);
+    SetName(ReopenTimer, "ReopenTimer");
 
     MB = new TFastModbus(this);
     SetName(MB, "MB");
@@ -77,6 +145,16 @@ void TForm1::CreateControls()
     BuildConfigurationPage();
     BuildSearchPage();
     BuildDiagnosticsPage();
+    SetButtonHints();
 
     PgMain->setCurrentWidget(TabKonfiguravimas);
+
+    // Pages taller or wider than a small screen (1024 x 600, or a larger one at 200 %) scroll
+    // instead of pushing the window off the screen; the grid pages scroll by themselves.
+    for (QWidget *page : {TabKonfiguravimas, TabPaieska})
+        ScrollWhenTooSmall(page);
+
+    // Where the link panel lives while the pages are shown.
+    linkHome_ = qobject_cast<QBoxLayout *>(PnRysys->parentWidget()->layout());
+    linkHomeIndex_ = linkHome_ ? linkHome_->indexOf(PnRysys) : -1;
 }

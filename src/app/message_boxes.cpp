@@ -9,12 +9,21 @@
 #include "app/main_window.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
 
 // More boxes than this waiting at once say nothing new; the rest are dropped.
 constexpr int MaxQueuedMessages = 8;
+
+void PrepareBox(QMessageBox &box)
+{
+    // Wide enough that a path or a command stays on one line; where a text quotes a command it
+    // keeps it together itself (rich text, white-space: nowrap).
+    box.setTextFormat(Qt::AutoText);
+    box.setStyleSheet(QStringLiteral("QMessageBox QLabel { min-width: 30em; }"));
+}
 
 } // namespace
 
@@ -23,9 +32,36 @@ void TForm1::ShowError(const QString &text, const QString &informative)
     ShowMessage({ShownMessage::Error, QStringLiteral("Klaida"), text, informative});
 }
 
+void TForm1::ShowErrorOnce(const QString &cause, const QString &text, const QString &informative)
+{
+    if (shownCauses_.contains(cause))
+        return;
+    shownCauses_.insert(cause);
+    ShowError(text, informative);
+}
+
 void TForm1::ShowException(const QString &text)
 {
     ShowMessage({ShownMessage::Exception, windowTitle(), text, QString()});
+}
+
+bool TForm1::AskQuestion(const QString &text, const QString &informative)
+{
+    const ShownMessage message{ShownMessage::Question, QStringLiteral("Patvirtinkite"), text, informative};
+    if (QuestionSink)
+        return QuestionSink(message);
+    if (MessageSink) {
+        MessageSink(message);
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, message.caption, text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setInformativeText(informative);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Taip"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Ne"));
+    PrepareBox(box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TForm1::ShowMessage(const ShownMessage &message)
@@ -60,5 +96,6 @@ void TForm1::PresentMessage(const ShownMessage &message)
     }
     QMessageBox box(QMessageBox::Critical, message.caption, message.text, QMessageBox::Ok, this);
     box.setInformativeText(message.informative);
+    PrepareBox(box);
     box.exec();
 }

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 void TForm1::BuildConfigurationPage()
@@ -146,7 +147,7 @@ void TForm1::BuildConfigurationPage()
         TxLaikas->setFont(clockFont);
         TxLaikas->setMinimumHeight(28);
         TxLaikas->setFrameShape(QFrame::StyledPanel);
-        TxLaikas->setStyleSheet(QStringLiteral("QLabel { background: #fbfaf6; }"));
+        TxLaikas->setStyleSheet(QStringLiteral("QLabel { background: #fbfaf6; color: #1e1e1e; }"));
         layout->addWidget(TxLaikas);
         BtPerduotiLaika = FlatButton(QStringLiteral("Nustatyti esamą laiką"), Panel1);
         SetName(BtPerduotiLaika, "BtPerduotiLaika");
@@ -175,47 +176,74 @@ void TForm1::BuildConfigurationPage()
         layout->addWidget(LbVersija);
         layout->addWidget(Lb_GamyklinisNumeris);
 
-        MobdusTipoRb = new TRadioGroup(QStringLiteral("Tipas"),
-                                       {QStringLiteral("RTU"), QStringLiteral("TCP/IP")}, 2, Panel1);
-        SetName(MobdusTipoRb, "MobdusTipoRb");
-        layout->addWidget(MobdusTipoRb);
-
         layout->addStretch(1);
 
+        // The link controls, kept together so that they can stand beside the no-link notice
+        // while the converter does not answer (the window moves this panel there and back).
+        PnRysys = new QFrame(Panel1);
+        SetName(PnRysys, "PnRysys");
+        auto *linkLayout = new QVBoxLayout(PnRysys);
+        linkLayout->setContentsMargins(0, 0, 0, 0);
+
+        MobdusTipoRb = new TRadioGroup(QStringLiteral("Tipas"),
+                                       {QStringLiteral("RTU"), QStringLiteral("TCP/IP")}, 2, PnRysys);
+        SetName(MobdusTipoRb, "MobdusTipoRb");
+        MobdusTipoRb->setToolTip(QStringLiteral("Kaip pasiekiamas keitiklis: nuosekliuoju prievadu (Modbus RTU) ar "
+                                                "tinklu (Modbus TCP/IP)"));
+        // The lamp is lit while the link is open and the converter answers, on either link type.
+        ConnectInd = new TIndicatorLamp(PnRysys);
+        SetName(ConnectInd, "ConnectInd");
+        ConnectInd->SetLit(false);
+        ConnectInd->SetFlashing(false);
+        ConnectInd->SetFlashRateHz(1);
+        ConnectInd->setToolTip(QStringLiteral("Šviečia, kai ryšys atidarytas ir keitiklis atsako"));
+        auto *typeRow = new QHBoxLayout;
+        typeRow->addWidget(MobdusTipoRb, 1);
+        typeRow->addWidget(ConnectInd, 0, Qt::AlignVCenter);
+        linkLayout->addLayout(typeRow);
+
         // The IP group and the COM port group share the foot of the column; one is visible.
-        GrIPNumeris = new QGroupBox(Panel1);
+        GrIPNumeris = new QGroupBox(PnRysys);
         SetName(GrIPNumeris, "GrIPNumeris");
         {
             auto *ipLayout = new QGridLayout(GrIPNumeris);
             LbNumerisIrIP = Label(QStringLiteral("IP numeris"), GrIPNumeris);
             SetName(LbNumerisIrIP, "LbNumerisIrIP");
-            ConnectInd = new TIndicatorLamp(GrIPNumeris);
-            SetName(ConnectInd, "ConnectInd");
-            ConnectInd->SetLit(false);
-            ConnectInd->SetFlashing(false);
-            ConnectInd->SetFlashRateHz(1);
-            ipLayout->addWidget(LbNumerisIrIP, 0, 0, 1, 3);
-            ipLayout->addWidget(ConnectInd, 0, 3, Qt::AlignRight);
+            ipLayout->addWidget(LbNumerisIrIP, 0, 0, 1, 4);
             TMaskEdit **fields[4] = {&KompiuterioIP1, &KompiuterioIP2, &KompiuterioIP3, &KompiuterioIP4};
             const char *names[4] = {"KompiuterioIP1", "KompiuterioIP2", "KompiuterioIP3", "KompiuterioIP4"};
             for (int i = 0; i < 4; ++i) {
                 *fields[i] = new TMaskEdit(3, GrIPNumeris);
                 SetName(*fields[i], names[i]);
+                (*fields[i])->SetOctetMode();
+                (*fields[i])->setToolTip(QStringLiteral("Keitiklio IP adreso %1 skaičius (0–255); galima įklijuoti "
+                                                        "visą adresą")
+                                             .arg(i + 1));
                 ipLayout->addWidget(*fields[i], 1, i);
             }
             ConnectBt = FlatButton(QStringLiteral("Sujungti"), GrIPNumeris);
             SetName(ConnectBt, "ConnectBt");
+            ConnectBt->setToolTip(QStringLiteral("Prisijungti prie keitiklio šiuo IP adresu arba atsijungti"));
             ipLayout->addWidget(ConnectBt, 2, 0, 1, 4);
         }
-        layout->addWidget(GrIPNumeris);
+        linkLayout->addWidget(GrIPNumeris);
 
         Interfeisas_rb = new TRadioGroup(QStringLiteral("Portas"),
                                          {QStringLiteral("COM1"), QStringLiteral("COM2"),
                                           QStringLiteral("COM3"), QStringLiteral("COM4")},
-                                         2, Panel1);
+                                         2, PnRysys);
         SetName(Interfeisas_rb, "Interfeisas_rb");
         Interfeisas_rb->setToolTip(QStringLiteral("Nustatyti kuris COM portas naudojamas"));
-        layout->addWidget(Interfeisas_rb);
+        BtPortai = new QToolButton(PnRysys);
+        SetName(BtPortai, "BtPortai");
+        BtPortai->setText(QStringLiteral("…"));
+        BtPortai->setToolTip(QStringLiteral("Rodyti kompiuterio nuosekliuosius prievadus ir priskirti vieną iš jų "
+                                            "pasirinktam COM"));
+        auto *portRow = new QHBoxLayout;
+        portRow->addWidget(Interfeisas_rb, 1);
+        portRow->addWidget(BtPortai, 0, Qt::AlignBottom);
+        linkLayout->addLayout(portRow);
+        layout->addWidget(PnRysys);
     }
     Panel1->setFixedWidth(260);
     configLayout->addWidget(Panel1, 0, Qt::AlignLeft);

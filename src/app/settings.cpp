@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cstdlib>
 
 #include "app/ini_file.h"
 
@@ -10,6 +13,7 @@ namespace {
 const QString SerialSection = QStringLiteral("SERIAL");
 const QString ModbusSection = QStringLiteral("MODBUS");
 const QString EthernetSection = QStringLiteral("Ethernet");
+const QString WindowSection = QStringLiteral("Langas");
 
 // The file keeps full integers; the record keeps their low 16 bits.
 int16_t Low16(int value)
@@ -66,10 +70,23 @@ void TSettings::Load(const QString &path)
         const QString device =
             ini.ReadString(SerialSection, QStringLiteral("COM%1").arg(i + 1), QString()).trimmed();
         SerialDevices[i] = device.isEmpty() ? defaults[i] : device;
+        SerialDeviceInFile[i] = !device.isEmpty();
     }
     const int baud = ini.ReadInteger(SerialSection, QStringLiteral("Greitis"), 9600);
     SerialBaudRate = baud > 0 ? baud : 9600;
     SerialLineParity = ParseParity(ini.ReadString(SerialSection, QStringLiteral("Paritetas"), QString()));
+    WindowGeometry = QRect();
+    const QStringList geometry = ini.ReadString(WindowSection, QStringLiteral("Geometrija"), QString()).split(u',');
+    if (geometry.size() == 4) {
+        int v[4];
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i)
+            v[i] = geometry[i].trimmed().toInt(&ok);
+        // A size no screen has is not taken.
+        if (ok && v[2] >= 200 && v[3] >= 150 && v[2] <= 20000 && v[3] <= 20000 && std::abs(v[0]) <= 100000
+            && std::abs(v[1]) <= 100000)
+            WindowGeometry = QRect(v[0], v[1], v[2], v[3]);
+    }
     const int port = ini.ReadInteger(EthernetSection, QStringLiteral("Portas"), 502);
     TcpPort = (port >= 1 && port <= 65535) ? static_cast<uint16_t>(port) : uint16_t{502};
 }
@@ -125,9 +142,76 @@ bool TSettings::SaveTo(const QString &path, QString *errorText)
     return true;
 }
 
+bool TSettings::SaveSerialDevice(int index, QString *errorText)
+{
+    if (index < 0 || index >= int(SerialDevices.size()))
+        return false;
+    IniFile ini;
+    if (!ini.Load(FilePath)) {
+        if (errorText)
+            *errorText = ini.errorString();
+        return false;
+    }
+    ini.WriteString(SerialSection, QStringLiteral("COM%1").arg(index + 1), SerialDevices[size_t(index)]);
+    if (!ini.Save(FilePath)) {
+        if (errorText)
+            *errorText = ini.errorString();
+        return false;
+    }
+    SerialDeviceInFile[size_t(index)] = true;
+    return true;
+}
+
+bool TSettings::SaveWindowGeometry(const QRect &geometry, QString *errorText)
+{
+    IniFile ini;
+    if (!ini.Load(FilePath)) {
+        if (errorText)
+            *errorText = ini.errorString();
+        return false;
+    }
+    ini.WriteString(WindowSection, QStringLiteral("Geometrija"),
+                    QStringLiteral("%1,%2,%3,%4").arg(geometry.x()).arg(geometry.y()).arg(geometry.width()).arg(geometry.height()));
+    if (!ini.Save(FilePath)) {
+        if (errorText)
+            *errorText = ini.errorString();
+        return false;
+    }
+    WindowGeometry = geometry;
+    return true;
+}
+
+QString SettingsNotWritableText(const QString &path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    QString why;
+    if (!folder.exists() || !folder.isDir())
+        why = QStringLiteral("Aplanko %1 nėra.").arg(folder.absoluteFilePath());
+    else if (file.exists() && !file.isFile())
+        why = QStringLiteral("Vietoje failo yra aplankas ar įrenginys.");
+    else if ((file.exists() && !file.isWritable()) || !folder.isWritable())
+        why = QStringLiteral("Nėra teisės rašyti į šią vietą.");
+    else
+        why = QStringLiteral("Rašymas nepavyko (gal pilnas diskas?).");
+    return why + QStringLiteral(" Nustatymai galioja tik iki programos uždarymo. Kad jie išliktų, paleiskite programą "
+                                "su rašomu failu: <nobr><code>mv3konfig --config KELIAS/konfig.ini</code></nobr>");
+}
+
 bool TSettings::Save(QString *errorText)
 {
     return SaveTo(FilePath, errorText);
+}
+
+QString TSettings::DefaultPath()
+{
+    const QString besideProgram = ProgramDirectory() + QStringLiteral("konfig.ini");
+    if (QFileInfo::exists(besideProgram) || QFileInfo(ProgramDirectory()).isWritable())
+        return besideProgram;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return besideProgram;
+    return QDir(folder).filePath(QStringLiteral("konfig.ini"));
 }
 
 QString TSettings::ProgramDirectory()

@@ -1,6 +1,7 @@
 #pragma once
 // The tool's own link settings and the settings file konfig.ini.
 
+#include <QRect>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -9,6 +10,8 @@
 
 // Formats four octets as dotted decimal without leading zeros (10, 0, 0, 1 -> "10.0.0.1").
 QString IpToText(const std::array<uint8_t, 4> &ip);
+// Why a settings file cannot be written, in Lithuanian, and what to do (the --config option).
+QString SettingsNotWritableText(const QString &path);
 
 class TSettings {
 public:
@@ -23,9 +26,13 @@ public:
     // [SERIAL] COM1..COM4 = the device behind each COM item, Greitis = RTU baud rate,
     // Paritetas = RTU parity (N/E/O, NONE/EVEN/ODD or 0/2/1); [Ethernet] Portas = TCP port.
     std::array<QString, 4> SerialDevices = DefaultSerialDevices();
+    std::array<bool, 4> SerialDeviceInFile{};   // COMn= is in the file (else the default above)
     int SerialBaudRate = DefaultBaudRate;
     SerialParity SerialLineParity = SerialParity::None;
     uint16_t TcpPort = DefaultTcpPort;
+    // [Langas] Geometrija=x,y,w,h: where the window was left (written only when it was moved or
+    // resized); invalid when the file has none.
+    QRect WindowGeometry;
 
     void SetDefaults();               // COM2, RTU, the default address text and its octets
     // Missing file or key: the key's default. A "COMM" that names none of COM1..COM4 gives COM1
@@ -37,6 +44,13 @@ public:
     // already holds these values is not rewritten.
     bool SaveTo(const QString &path, QString *errorText = nullptr);
     bool Save(QString *errorText = nullptr);
+    // Writes COMn= (n = index + 1) for the device the operator mapped onto that COM item; every
+    // other line stays as it was.
+    bool SaveSerialDevice(int index, QString *errorText = nullptr);
+    bool SaveWindowGeometry(const QRect &geometry, QString *errorText = nullptr);
     static QString ProgramDirectory(); // the executable's directory with a trailing separator
+    // konfig.ini beside the program; for an installed program whose folder the user cannot
+    // write to (and that holds no konfig.ini), the user's own settings folder instead.
+    static QString DefaultPath();
 
 };

@@ -1,4 +1,9 @@
 // Reading the converter's settings back into the configuration fields and the page's controls.
+//
+// The requests of one full read-back carry its generation in the high 16 bits of their tag (the
+// low 16 bits stay free for the slot of a chunked read). They are counted as they are handed over
+// and as they end, so that a read-back that ends with a reply missing or refused is known, and is
+// run again when the converter next answers.
 
 #include "app/main_window.h"
 #include "config/converter_registers.h"
@@ -7,53 +12,93 @@
 #include "widgets/spin_field.h"
 
 #include <QLabel>
+#include <QTime>
+
+namespace {
+
+// A few automatic runs of an incomplete read-back; after that the operator's button.
+constexpr int MaxReadBackRetries = 3;
+// Tags of reads that check a write (high 16 bits): never a read-back generation.
+constexpr uint32_t WriteCheckMark = 0xFFFF0000u;
+
+} // namespace
 
 void TForm1::NuskaitytiKonfiguracija()
 {
+    StartReadBackTracking();
+    const uint32_t tag = ReadBackTag();
+    const TReplyHandler missed = ReplyHandler<&TForm1::ReadBackUnanswered>(this);
+    const TErrorHandler refused = ErrorHandler<&TForm1::ReadBackRefused>(this);
     // Old firmware has no float layout register and refuses the read: fall back to layout 0.
     ReadRegisters(RegFloatIsdestymas, 1,
                   {.OnReply = ReplyHandler<&TForm1::PriimtasFloatIsdestymas>(this),
-                   .OnError = ErrorHandler<&TForm1::NeraFloatIsdestymo>(this)});
-    ReadRegisters(RegAdresas, 1, {.OnReply = ReplyHandler<&TForm1::PriimtasAdresas>(this)});
-    ReadRegisters(RegVersija, 3, {.OnReply = ReplyHandler<&TForm1::PriimtaVersija>(this)});
+                   .OnNoReply = missed,
+                   .OnError = ErrorHandler<&TForm1::NeraFloatIsdestymo>(this)},
+                  tag);
+    ReadRegisters(RegAdresas, 1,
+                  {.OnReply = ReplyHandler<&TForm1::PriimtasAdresas>(this), .OnNoReply = missed, .OnError = refused},
+                  tag);
+    ReadRegisters(RegVersija, 3,
+                  {.OnReply = ReplyHandler<&TForm1::PriimtaVersija>(this), .OnNoReply = missed, .OnError = refused},
+                  tag);
 }
 
 void TForm1::NuskaitytiVisaKonfig(QObject *)
 {
+    readBackRetries_ = 0;
     NuskaitytiKonfiguracija();
 }
 
-void TForm1::NuskaitytiApklausosLaikus()
+void TForm1::NuskaitytiApklausosLaikus(uint32_t tag)
 {
-    ReadRegisters(RegApklausosPeriodas, 2, {.OnReply = ReplyHandler<&TForm1::PriimtiApklausosLaikai>(this)});
+    ReadRegisters(RegApklausosPeriodas, 2,
+                  {.OnReply = ReplyHandler<&TForm1::PriimtiApklausosLaikai>(this),
+                   .OnNoReply = tag ? ReplyHandler<&TForm1::ReadBackUnanswered>(this) : NoReplyHandler,
+                   .OnError = tag ? ErrorHandler<&TForm1::ReadBackRefused>(this) : NoErrorHandler},
+                  tag);
 }
 
-void TForm1::NuskaitytiRysioParametrus()
+void TForm1::NuskaitytiRysioParametrus(uint32_t tag)
 {
-    ReadRegisters(RegGreitis, 2, {.OnReply = ReplyHandler<&TForm1::PriimtiRysioParametrai>(this)});
+    ReadRegisters(RegGreitis, 2,
+                  {.OnReply = ReplyHandler<&TForm1::PriimtiRysioParametrai>(this),
+                   .OnNoReply = tag ? ReplyHandler<&TForm1::ReadBackUnanswered>(this) : NoReplyHandler,
+                   .OnError = tag ? ErrorHandler<&TForm1::ReadBackRefused>(this) : NoErrorHandler},
+                  tag);
 }
 
-void TForm1::NuskaitytiPerleidimoLaika()
+void TForm1::NuskaitytiPerleidimoLaika(uint32_t tag)
 {
-    ReadRegisters(RegPerleidimoPeriodas, 1, {.OnReply = ReplyHandler<&TForm1::PriimtasPerleidimoLaikas>(this)});
+    ReadRegisters(RegPerleidimoPeriodas, 1,
+                  {.OnReply = ReplyHandler<&TForm1::PriimtasPerleidimoLaikas>(this),
+                   .OnNoReply = tag ? ReplyHandler<&TForm1::ReadBackUnanswered>(this) : NoReplyHandler,
+                   .OnError = tag ? ErrorHandler<&TForm1::ReadBackRefused>(this) : NoErrorHandler},
+                  tag);
 }
 
 void TForm1::PriimtasFloatIsdestymas(uint32_t, MODBUS_BODY *Reply)
 {
     // Only the low byte carries the code; the next RodytiKonfiguracija shows it.
     FloatIsdestymas = Reply->Data[1];
+    MarkGroupRead(ConfigGroup::FloatLayout);
+    ReadBackRequestEnded(Reply->Tag, true);
 }
 
 void TForm1::NeraFloatIsdestymo(uint32_t, uint32_t, uint32_t)
 {
     FloatIsdestymas = 0;
+    // The converter has no such register: layout 0 is what it uses.
+    MarkGroupRead(ConfigGroup::FloatLayout);
+    ReadBackRequestEnded(ReadBackTag(), true);
 }
 
 void TForm1::PriimtasAdresas(uint32_t, MODBUS_BODY *Reply)
 {
     // In force for the next request under TCP/IP; the file keeps the operator's address.
     Settings.Address = Reply->Data[1];
+    MarkGroupRead(ConfigGroup::Address);
     RodytiKonfiguracija();
+    ReadBackRequestEnded(Reply->Tag, true);
 }
 
 void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
@@ -75,30 +120,42 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
     Lb_GamyklinisNumeris->setText(QStringLiteral("Numeris: ")
                                   + QString::number(static_cast<int32_t>(GamyklinisNumeris)));
 
-    NuskaitytiLaika();
-    NuskaitytiApklausosLaikus();
-    NuskaitytiRysioParametrus();
-    NuskaitytiPerleidimoLaika();
+    // The rest of this read-back carries its tag, so that it is counted with it.
+    const uint32_t tag = Reply->Tag;
+    NuskaitytiLaika(tag);
+    NuskaitytiApklausosLaikus(tag);
+    NuskaitytiRysioParametrus(tag);
+    NuskaitytiPerleidimoLaika(tag);
+    ReadBackRequestEnded(tag, true);
 }
 
 void TForm1::PriimtiApklausosLaikai(uint32_t, MODBUS_BODY *Reply)
 {
     ApklausosPeriodas = ReadWordBE(Reply->Data);
     ApklausuPauze = static_cast<int16_t>(ReadWordBE(Reply->Data + 2));
+    MarkGroupRead(ConfigGroup::PollTimes);
     RodytiKonfiguracija();
+    CheckWrite(Reply);
+    ReadBackRequestEnded(Reply->Tag, true);
 }
 
 void TForm1::PriimtiRysioParametrai(uint32_t, MODBUS_BODY *Reply)
 {
     GreicioKodas = static_cast<int16_t>(ReadWordBE(Reply->Data));
     ParitetoKodas = static_cast<int16_t>(ReadWordBE(Reply->Data + 2));
+    MarkGroupRead(ConfigGroup::LinkParams);
     RodytiKonfiguracija();
+    CheckWrite(Reply);
+    ReadBackRequestEnded(Reply->Tag, true);
 }
 
 void TForm1::PriimtasPerleidimoLaikas(uint32_t, MODBUS_BODY *Reply)
 {
     PerleidimoPeriodas = ReadWordBE(Reply->Data);
+    MarkGroupRead(ConfigGroup::RestartPeriod);
     RodytiKonfiguracija();
+    CheckWrite(Reply);
+    ReadBackRequestEnded(Reply->Tag, true);
 }
 
 int TForm1::KodasIParitetas(int code)
@@ -126,4 +183,82 @@ void TForm1::RodytiKonfiguracija()
                                         ? FloatIsdestymas
                                         : -1);
     Updating = wasUpdating;
+}
+
+// ---- Read-back bookkeeping ----
+
+void TForm1::StartReadBackTracking()
+{
+    // 1 .. 0xFFFE: 0 marks a request of no read-back, 0xFFFF the reads that check a write.
+    readBackGeneration_ = uint16_t(readBackGeneration_ % 0xFFFE + 1);
+    readBackOutstanding_ = 0;
+    readBackFailed_ = false;
+}
+
+void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
+{
+    if (readBackGeneration_ == 0 || (tag >> 16) != readBackGeneration_ || readBackOutstanding_ <= 0)
+        return;
+    if (!answered)
+        readBackFailed_ = true;
+    if (--readBackOutstanding_ > 0)
+        return;
+    readBackIncomplete_ = readBackFailed_;
+    if (pendingAddressWrite_ >= 0 || pendingFloatWrite_ >= 0) {
+        ReportReadBackWrites();
+        return;
+    }
+    const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    if (readBackIncomplete_) {
+        SetWriteStatus(QStringLiteral("Konfigūracija perskaityta ne visa (%1); ji bus skaitoma dar kartą, kai keitiklis "
+                                      "atsakys")
+                           .arg(at),
+                       true);
+    } else {
+        readBackRetries_ = 0;
+        SetWriteStatus(QStringLiteral("Konfigūracija perskaityta %1").arg(at));
+    }
+}
+
+void TForm1::ReadBackUnanswered(uint32_t, MODBUS_BODY *Reply)
+{
+    if ((Reply->Tag & 0xFFFF0000u) == WriteCheckMark) {
+        WriteCheckUnanswered(Reply);
+        return;
+    }
+    ReadBackRequestEnded(Reply->Tag, false);
+}
+
+void TForm1::ReadBackRefused(uint32_t, uint32_t, uint32_t)
+{
+    // An exception names no tag; it belongs to the read-back under way.
+    ReadBackRequestEnded(ReadBackTag(), false);
+}
+
+void TForm1::ReportReadBackWrites()
+{
+    const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    QStringList differ;
+    if (pendingFloatWrite_ >= 0 && FloatIsdestymas != pendingFloatWrite_)
+        differ << QStringLiteral("išdėstymas %1 vietoj %2").arg(FloatIsdestymas).arg(pendingFloatWrite_);
+    if (pendingAddressWrite_ >= 0 && Settings.Address != pendingAddressWrite_)
+        differ << QStringLiteral("adresas %1 vietoj %2").arg(Settings.Address).arg(pendingAddressWrite_);
+    pendingFloatWrite_ = -1;
+    pendingAddressWrite_ = -1;
+    if (readBackIncomplete_)
+        SetWriteStatus(QStringLiteral("Įrašas nepatikrintas: konfigūracija perskaityta ne visa (%1)").arg(at), true);
+    else if (!differ.isEmpty())
+        SetWriteStatus(QStringLiteral("Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)")
+                           .arg(differ.join(QStringLiteral(", ")), at),
+                       true);
+    else
+        SetWriteStatus(QStringLiteral("Įrašyta ir patikrinta %1").arg(at));
+}
+
+void TForm1::RetryIncompleteReadBack()
+{
+    if (!readBackIncomplete_ || readBackOutstanding_ > 0 || readBackRetries_ >= MaxReadBackRetries)
+        return;
+    ++readBackRetries_;
+    NuskaitytiKonfiguracija();
 }

@@ -6,15 +6,22 @@
 #include "link/big_endian.h"
 
 #include <QLabel>
+#include <QTime>
 
-void TForm1::NuskaitytiLaika()
+void TForm1::NuskaitytiLaika(uint32_t tag)
 {
-    ReadRegisters(RegLaikas, 2, {.OnReply = ReplyHandler<&TForm1::PriimtasLaikas>(this)});
+    // tag: a read-back's, which counts this read with it; 0 for the poll's own read.
+    ReadRegisters(RegLaikas, 2,
+                  {.OnReply = ReplyHandler<&TForm1::PriimtasLaikas>(this),
+                   .OnNoReply = tag ? ReplyHandler<&TForm1::ReadBackUnanswered>(this) : NoReplyHandler,
+                   .OnError = tag ? ErrorHandler<&TForm1::ReadBackRefused>(this) : NoErrorHandler},
+                  tag);
 }
 
 void TForm1::PriimtasLaikas(uint32_t, MODBUS_BODY *Reply)
 {
     TxLaikas->setText(FormatWallClock(DeviceTimeToDateTime(ReadLongBE(Reply->Data))));
+    ReadBackRequestEnded(Reply->Tag, true);
 }
 
 void TForm1::NustatytiLaika(QObject *)
@@ -22,5 +29,15 @@ void TForm1::NustatytiLaika(QObject *)
     // The computer's local wall-clock time as it stands, without any daylight-saving correction.
     const uint32_t now = DateTimeToDeviceTime(CurrentWallClock());
     // High word first, as every 32-bit value of the converter; nothing is read back.
-    WriteRegisters(RegLaikas, {static_cast<uint16_t>(now >> 16), static_cast<uint16_t>(now & 0xFFFF)});
+    WriteRegisters(RegLaikas, {static_cast<uint16_t>(now >> 16), static_cast<uint16_t>(now & 0xFFFF)},
+                   {.OnReply = ReplyHandler<&TForm1::LaikasNustatytas>(this),
+                    .OnNoReply = ReplyHandler<&TForm1::IrasymasNeatsakytas>(this),
+                    .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)});
+}
+
+void TForm1::LaikasNustatytas(uint32_t, MODBUS_BODY *)
+{
+    // The clock is read on every tick of this page: the next read shows what the converter holds.
+    SetWriteStatus(QStringLiteral("Keitiklio laikas nustatytas %1")
+                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }

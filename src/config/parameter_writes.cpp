@@ -1,10 +1,26 @@
-// Writing each group of the converter's settings, each followed by its read-back.
+// Writing each group of the converter's settings, each followed by its read-back. The read-back
+// of a group also checks the write: the status line says "Įrašyta ir patikrinta" once the
+// converter holds what was sent, or what went wrong.
 
 #include "app/main_window.h"
 #include "config/converter_registers.h"
 #include "link/big_endian.h"
+#include "link/modbus_pdu.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
+
+#include <QTime>
+
+namespace {
+
+constexpr uint32_t WriteCheckMark = 0xFFFF0000u;
+
+QString Now()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
 
 int TForm1::ParitetasIKoda(int item)
 {
@@ -30,52 +46,74 @@ void TForm1::SurinktiKonfiguracija()
 
 void TForm1::PerduotiAdresa(QObject *)
 {
+    if (!ConfirmWriteOfUnread(ConfigGroup::Address, QStringLiteral("MV-3 ModBus adresas")))
+        return;
     JutiklioAdresas = static_cast<int16_t>(EdJutiklioAdresas->Value());
     Settings.Address = JutiklioAdresas;
     // Saved before the write goes out: under TCP/IP the write itself already goes to the new
     // address.
     SaveSettingsReporting();
+    pendingAddressWrite_ = JutiklioAdresas;
     WriteRegisters(RegAdresas, {static_cast<uint16_t>(JutiklioAdresas)},
-                   {.OnReply = ReplyHandler<&TForm1::IrasymasBaigtas>(this)});
+                   {.OnReply = ReplyHandler<&TForm1::IrasymasBaigtas>(this),
+                    .OnNoReply = ReplyHandler<&TForm1::IrasymasNeatsakytas>(this),
+                    .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)});
 }
 
 void TForm1::PerduotiLaikus(QObject *)
 {
+    if (!ConfirmWriteOfUnread(ConfigGroup::PollTimes, QStringLiteral("Apklausos laikai")))
+        return;
     SurinktiKonfiguracija();
-    // Read back whether the write was answered or not.
-    const TReplyHandler readBack = ReplyHandler<&TForm1::ApklausosLaikaiIrasyti>(this);
-    WriteRegisters(RegApklausosPeriodas, {ApklausosPeriodas, static_cast<uint16_t>(ApklausuPauze)},
-                   {.OnReply = readBack, .OnNoReply = readBack});
+    WriteGroupChecked(ConfigGroup::PollTimes, RegApklausosPeriodas,
+                      {ApklausosPeriodas, static_cast<uint16_t>(ApklausuPauze)},
+                      ReplyHandler<&TForm1::ApklausosLaikaiIrasyti>(this));
 }
 
 void TForm1::PerduotiRysioParametrus(QObject *)
 {
+    if (!ConfirmWriteOfUnread(ConfigGroup::LinkParams, QStringLiteral("Ryšio su skaitikliais parametrai")))
+        return;
     SurinktiKonfiguracija();
-    const TReplyHandler readBack = ReplyHandler<&TForm1::RysioParametraiIrasyti>(this);
-    WriteRegisters(RegGreitis, {static_cast<uint16_t>(GreicioKodas), static_cast<uint16_t>(ParitetoKodas)},
-                   {.OnReply = readBack, .OnNoReply = readBack});
+    WriteGroupChecked(ConfigGroup::LinkParams, RegGreitis,
+                      {static_cast<uint16_t>(GreicioKodas), static_cast<uint16_t>(ParitetoKodas)},
+                      ReplyHandler<&TForm1::RysioParametraiIrasyti>(this));
 }
 
 void TForm1::PerduotiPerleidimoLaika(QObject *)
 {
+    if (!ConfirmWriteOfUnread(ConfigGroup::RestartPeriod, QStringLiteral("MV-3 perleidimo periodas")))
+        return;
     SurinktiKonfiguracija();
-    const TReplyHandler readBack = ReplyHandler<&TForm1::PerleidimoLaikasIrasytas>(this);
-    WriteRegisters(RegPerleidimoPeriodas, {PerleidimoPeriodas}, {.OnReply = readBack, .OnNoReply = readBack});
+    WriteGroupChecked(ConfigGroup::RestartPeriod, RegPerleidimoPeriodas, {PerleidimoPeriodas},
+                      ReplyHandler<&TForm1::PerleidimoLaikasIrasytas>(this));
 }
 
 void TForm1::PerduotiFloatSeka(QObject *)
 {
+    if (!ConfirmWriteOfUnread(ConfigGroup::FloatLayout, QStringLiteral("Float skaičiaus išdėstymas")))
+        return;
     // The current values are decoded with the new layout from now on, before the converter has
     // answered. With no item selected the layout in force is sent back unchanged.
     if (RgFloatIsdestymas->ItemIndex() >= 0)
         FloatIsdestymas = static_cast<int16_t>(RgFloatIsdestymas->ItemIndex());
+    pendingFloatWrite_ = FloatIsdestymas;
     WriteRegisters(RegFloatIsdestymas, {static_cast<uint16_t>(FloatIsdestymas)},
-                   {.OnReply = ReplyHandler<&TForm1::IrasymasBaigtas>(this)});
+                   {.OnReply = ReplyHandler<&TForm1::IrasymasBaigtas>(this),
+                    .OnNoReply = ReplyHandler<&TForm1::IrasymasNeatsakytas>(this),
+                    .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)});
 }
 
 void TForm1::resetMV3(QObject *)
 {
-    WriteRegisters(RegPerleidimas, {PerleidimoKomanda});
+    // A restart stops the converter's polling for a while: never at one stray click.
+    if (!AskQuestion(QStringLiteral("Perleisti MV-3 dabar?"),
+                     QStringLiteral("Keitiklis bus paleistas iš naujo: kelias sekundes jis neatsakys ir neapklaus "
+                                    "skaitiklių.")))
+        return;
+    WriteRegisters(RegPerleidimas, {PerleidimoKomanda},
+                   {.OnReply = ReplyHandler<&TForm1::PerleidimasIssiustas>(this),
+                    .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)});
 }
 
 void TForm1::IrasymasBaigtas(uint32_t, MODBUS_BODY *)
@@ -83,17 +121,80 @@ void TForm1::IrasymasBaigtas(uint32_t, MODBUS_BODY *)
     NuskaitytiKonfiguracija();
 }
 
-void TForm1::ApklausosLaikaiIrasyti(uint32_t, MODBUS_BODY *)
+void TForm1::ApklausosLaikaiIrasyti(uint32_t, MODBUS_BODY *Reply)
 {
-    NuskaitytiApklausosLaikus();
+    NuskaitytiApklausosLaikus(Reply->Tag);
 }
 
-void TForm1::RysioParametraiIrasyti(uint32_t, MODBUS_BODY *)
+void TForm1::RysioParametraiIrasyti(uint32_t, MODBUS_BODY *Reply)
 {
-    NuskaitytiRysioParametrus();
+    NuskaitytiRysioParametrus(Reply->Tag);
 }
 
-void TForm1::PerleidimoLaikasIrasytas(uint32_t, MODBUS_BODY *)
+void TForm1::PerleidimoLaikasIrasytas(uint32_t, MODBUS_BODY *Reply)
 {
-    NuskaitytiPerleidimoLaika();
+    NuskaitytiPerleidimoLaika(Reply->Tag);
+}
+
+// ---- What the operator is told about a write ----
+
+void TForm1::WriteGroupChecked(ConfigGroup group, uint16_t start, std::initializer_list<uint16_t> values,
+                               TReplyHandler readBack)
+{
+    pendingWrites_[size_t(group)].assign(values.begin(), values.end());
+    // Read back whether the write was answered or not; a refused write is only reported.
+    WriteRegisters(start, values,
+                   {.OnReply = readBack, .OnNoReply = readBack, .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)},
+                   WriteCheckMark | uint32_t(group));
+}
+
+void TForm1::CheckWrite(const MODBUS_BODY *Reply)
+{
+    if ((Reply->Tag & 0xFFFF0000u) != WriteCheckMark)
+        return;
+    const size_t group = Reply->Tag & 0xFFFFu;
+    if (group >= pendingWrites_.size())
+        return;
+    const std::vector<uint16_t> written = std::exchange(pendingWrites_[group], {});
+    if (written.empty())
+        return;
+    QStringList differ;
+    for (size_t i = 0; i < written.size() && i < size_t(Reply->RegisterCount); ++i) {
+        const uint16_t held = ReadWordBE(Reply->Data + 2 * i);
+        if (held != written[i])
+            differ << QStringLiteral("%1 vietoj %2").arg(held).arg(written[i]);
+    }
+    if (differ.isEmpty())
+        SetWriteStatus(QStringLiteral("Įrašyta ir patikrinta %1").arg(Now()));
+    else
+        SetWriteStatus(QStringLiteral("Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)")
+                           .arg(differ.join(QStringLiteral(", ")), Now()),
+                       true);
+}
+
+void TForm1::WriteCheckUnanswered(const MODBUS_BODY *Reply)
+{
+    const size_t group = Reply->Tag & 0xFFFFu;
+    if (group < pendingWrites_.size())
+        pendingWrites_[group].clear();
+    SetWriteStatus(QStringLiteral("Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą (%1)").arg(Now()), true);
+}
+
+void TForm1::IrasymasNeatsakytas(uint32_t, MODBUS_BODY *)
+{
+    SetWriteStatus(QStringLiteral("Keitiklis neatsakė į įrašą (%1); patikrinkite ryšį ir perduokite dar kartą").arg(Now()),
+                   true);
+}
+
+void TForm1::IrasymasAtmestas(uint32_t ExceptionCode, uint32_t, uint32_t StartRegister)
+{
+    SetWriteStatus(QStringLiteral("Keitiklis atmetė įrašą į registrą %1: %2 (%3)")
+                       .arg(StartRegister)
+                       .arg(ModbusExceptionText(ExceptionCode), Now()),
+                   true);
+}
+
+void TForm1::PerleidimasIssiustas(uint32_t, MODBUS_BODY *)
+{
+    SetWriteStatus(QStringLiteral("Perleidimo komanda priimta %1; keitiklis pasileidžia iš naujo").arg(Now()));
 }

@@ -67,3 +67,29 @@ QString DescribeRequest(const RequestRecord &request)
         text += QStringLiteral(" data ") + QString::fromLatin1(request.data.toHex());
     return text;
 }
+
+QString ModbusExceptionText(uint32_t code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("neleistina funkcija (1)");
+    case 2:
+        return QStringLiteral("neleistinas registro adresas (2)");
+    case 3:
+        return QStringLiteral("neleistina reikšmė (3)");
+    case 4:
+        return QStringLiteral("įrenginio klaida (4)");
+    case 5:
+        return QStringLiteral("užklausa priimta, vykdoma (5)");
+    case 6:
+        return QStringLiteral("įrenginys užimtas (6)");
+    case 8:
+        return QStringLiteral("atminties pariteto klaida (8)");
+    case 10:
+        return QStringLiteral("šliuzo kelias nepasiekiamas (10)");
+    case 11:
+        return QStringLiteral("įrenginys už šliuzo neatsako (11)");
+    default:
+        return QStringLiteral("išimtis %1").arg(code);
+    }
+}

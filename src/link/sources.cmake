@@ -5,10 +5,12 @@ list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/modbus_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_pdu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exception_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ip_address.cpp
 )
 list(APPEND MV3LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transport.h
   ${CMAKE_CURRENT_LIST_DIR}/transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fast_modbus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_transports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serial_ports.cpp
 )

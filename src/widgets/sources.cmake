@@ -5,4 +5,5 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/spin_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mask_edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/indicator_lamp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/elided_label.cpp
 )

@@ -91,9 +91,30 @@ BackendReply InProcessLine::Answer(const LinkParams &link, uint8_t slave, const 
 InProcessTransport::InProcessTransport(InProcessLine *line, const LinkParams &params, QObject *parent)
     : ModbusTransport(parent), line_(line), params_(params)
 {
+    line_->Attach(this);
 }
 
-InProcessTransport::~InProcessTransport() = default;
+InProcessTransport::~InProcessTransport()
+{
+    line_->Detach(this);
+}
+
+void InProcessTransport::Unplug(int comIndex)
+{
+    if (!open_ || params_.type != mtRTU || params_.comIndex != comIndex)
+        return;
+    ++generation_;
+    open_ = false;
+    emit Lost(QStringLiteral("the device was removed"));
+}
+
+void InProcessLine::UnplugPort(int comIndex)
+{
+    SetPortFails(comIndex, OpenFailure::NoSuchDevice);
+    const QList<InProcessTransport *> transports = transports_;
+    for (InProcessTransport *transport : transports)
+        transport->Unplug(comIndex);
+}
 
 bool InProcessTransport::Open(OpenFailure *failure, QString *reason)
 {

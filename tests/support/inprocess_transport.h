@@ -12,6 +12,8 @@
 #include <deque>
 #include <memory>
 
+class InProcessTransport;
+
 struct LoggedRequest {
     RequestRecord request;
     LinkParams link;               // the link it went out on
@@ -44,6 +46,9 @@ public:
     void SetPortFails(int comIndex, OpenFailure why = OpenFailure::NoSuchDevice);
     void SetPortWorks(int comIndex) { failingPorts_.remove(comIndex); }
     bool PortFails(int comIndex, OpenFailure *why) const;
+    // The adapter behind a COM item is pulled out: the port fails to open from now on, and a link
+    // open on it is lost (SetPortWorks plugs it back in).
+    void UnplugPort(int comIndex);
     // TCP connections: refused with this error number (0 = they succeed).
     void SetTcpRefused(int errorNumber) { tcpRefused_ = errorNumber; }
     int TcpRefused() const { return tcpRefused_; }
@@ -57,6 +62,8 @@ public:
     // Used by the transport.
     BackendReply Answer(const LinkParams &link, uint8_t slave, const QByteArray &requestPdu);
     void NoteOpen() { ++openCount_; }
+    void Attach(InProcessTransport *transport) { transports_.append(transport); }
+    void Detach(InProcessTransport *transport) { transports_.removeAll(transport); }
 
 private:
     ModbusBackend *backend_;
@@ -70,6 +77,7 @@ private:
     int tcpRefused_ = 0;
     QList<LoggedRequest> log_;
     int openCount_ = 0;
+    QList<InProcessTransport *> transports_;
 };
 
 class InProcessTransport : public ModbusTransport {
@@ -84,6 +92,9 @@ public:
     void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
     void Abort() override;
     bool NeedsQuietLineAfterTimeout() const override { return false; }
+
+    // The device under an open RTU link went away.
+    void Unplug(int comIndex);
 
     // A factory for TFastModbus::SetTransportFactory.
     static TransportFactory Factory(InProcessLine *line);

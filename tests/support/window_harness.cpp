@@ -48,6 +48,10 @@ TForm1 &WindowHarness::Start()
             if (onMessage)
                 onMessage(message);
         };
+        options.questionSink = [this](const ShownMessage &question) {
+            questions.append(question);
+            return answer(question);
+        };
     }
     form_ = std::make_unique<TForm1>(nullptr, options);
     return *form_;

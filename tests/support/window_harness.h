@@ -34,6 +34,10 @@ public:
     // Message boxes open as real modal dialogs instead of being collected in `messages`.
     bool realMessageBoxes = false;
 
+    // Questions the window asks, and how they are answered (No unless the test says otherwise).
+    QList<ShownMessage> questions;
+    std::function<bool(const ShownMessage &)> answer = [](const ShownMessage &) { return false; };
+
     RegisterMapBackend registers;
     InProcessLine line;
     QList<ShownMessage> messages;

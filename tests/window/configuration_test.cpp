@@ -224,10 +224,13 @@ private slots:
 
         QPushButton *buttons[] = {nullptr, form.LMDButton1, form.LMDButton2, form.LMDButton3, form.LMDButton4,
                                   nullptr, nullptr, form.LMDButton7, form.LMDButton8};
+        // The restart asks first; every group was read at start-up, so nothing else asks.
+        h.answer = [](const ShownMessage &) { return true; };
         QTest::mouseClick(buttons[button], Qt::LeftButton);
         WaitIdle(form);
         COMPARE_REQUESTS(h.Requests(), expected);
         QVERIFY(h.messages.isEmpty());
+        QCOMPARE(h.questions.size(), button == 7 ? 1 : 0);
     }
 
     void writeWithoutAnswerStillReadsBack()

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -54,7 +55,8 @@ private slots:
         WindowHarness h;
         h.WriteConfig("[MODBUS]\nTIPAS=1\n");
         TForm1 &form = h.Start();
-        QCOMPARE(form.windowTitle(), QStringLiteral("MV-3 konfigūravimas"));
+        // The caption, then the link in use.
+        QVERIFY2(form.windowTitle().startsWith(QStringLiteral("MV-3 konfigūravimas — ")), qPrintable(form.windowTitle()));
         QCOMPARE(form.PgMain->count(), 4);
         const QStringList tabs{"Esamos reikšmės", "Konfigūravimas", "Skaitiklių paieška", "Diagnostika"};
         const QList<QWidget *> pages{form.TabEsamos, form.TabKonfiguravimas, form.TabPaieska, form.TabDiagnostika};
@@ -123,11 +125,11 @@ private slots:
             QCOMPARE(b->text(), QStringLiteral("Perduoti"));
         QCOMPARE(form.LMDButton7->text(), QStringLiteral("Perleisti (\"Reset\") MV-3"));
 
-        // Only two controls show a hover hint.
-        int hinted = 0;
-        for (const QWidget *w : form.findChildren<QWidget *>())
-            hinted += w->toolTip().isEmpty() ? 0 : 1;
-        QCOMPARE(hinted, 2);
+        // Every button says what it does when the pointer rests on it.
+        for (const QAbstractButton *b : form.findChildren<QAbstractButton *>()) {
+            if (!qobject_cast<const QRadioButton *>(b))
+                QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->objectName() + QStringLiteral(" ") + b->text()));
+        }
 
         // Limits of the spin fields and what they show after start-up: the configuration fields
         // (all 0 until a converter is read) within the limits, the count field its design value,

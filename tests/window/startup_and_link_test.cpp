@@ -1,5 +1,6 @@
 // The window started headless on an in-process line: start-up, settings, link control.
 
+#include "config/converter_registers.h"
 #include "support/window_harness.h"
 #include "widgets/indicator_lamp.h"
 #include "widgets/mask_edit.h"
@@ -35,6 +36,17 @@ QStringList IpFields(TForm1 &form)
 void SendRead(TForm1 &form, uint16_t start, uint8_t count)
 {
     form.ReadRegisters(start, count);
+}
+
+// A converter whose whole configuration can be read, so that no read-back is left to run again.
+void FillConverter(RegisterMapBackend &r)
+{
+    r.SetRegisters(RegLaikas, {0, 0});
+    r.SetRegisters(RegAdresas, {1, 60, 2});
+    r.SetRegister(RegPerleidimoPeriodas, 3600);
+    r.SetRegisters(RegVersija, {0x0205, 0, 1});
+    r.SetRegisters(RegGreitis, {3, 0});
+    r.SetRegister(RegFloatIsdestymas, 0);
 }
 
 // Connects over TCP/IP and waits for the connected state.
@@ -206,8 +218,11 @@ private slots:
         form.KompiuterioIP2->SetText(QString());
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
         QTest::qWait(20);
+        // A box that says what to do, not a conversion error; nothing sent, saved or connected.
         QCOMPARE(h.messages.size(), 1);
-        QCOMPARE(h.messages.first().kind, ShownMessage::Exception);
+        QCOMPARE(h.messages.first().kind, ShownMessage::Error);
+        QCOMPARE(h.messages.first().text, QStringLiteral("IP adresas nepilnas"));
+        QVERIFY(h.messages.first().informative.contains(QStringLiteral("0 iki 255")));
         QCOMPARE(h.line.OpenCount(), 0);
         QCOMPARE(h.ReadConfig(), before);
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
@@ -250,7 +265,7 @@ private slots:
     {
         WindowHarness h;
         h.WriteConfig("[SERIAL]\nCOMM=1\nAdresas=9\n");
-        h.registers.SetRegister(500, 1);
+        FillConverter(h.registers);
         TForm1 &form = h.Start();
         WaitIdle(form);
         h.line.ClearLog();
@@ -345,16 +360,6 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
-    void connectIndicatorStaysUnlit()
-    {
-        WindowHarness h;
-        h.WriteConfig(TcpConfig());
-        TForm1 &form = h.Start();
-        form.show();
-        ConnectTcp(form);
-        QVERIFY(!form.ConnectInd->Lit());
-        QVERIFY(!form.ConnectInd->Flashing());
-    }
 };
 
 QTEST_MAIN(StartupAndLinkTest)
