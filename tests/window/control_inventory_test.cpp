@@ -127,7 +127,8 @@ private slots:
 
         // Every button says what it does when the pointer rests on it.
         for (const QAbstractButton *b : form.findChildren<QAbstractButton *>()) {
-            if (!qobject_cast<const QRadioButton *>(b))
+            // Ours, that is: not the radio items of a group nor the tab bar's own scroll arrows.
+            if (!qobject_cast<const QRadioButton *>(b) && !b->parent()->inherits("QTabBar"))
                 QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->objectName() + QStringLiteral(" ") + b->text()));
         }
 
