@@ -79,6 +79,7 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
     NuskaitytiApklausosLaikus();
     NuskaitytiRysioParametrus();
     NuskaitytiPerleidimoLaika();
+    NuskaitytiSkaitikliuAdresus();
 }
 
 void TForm1::PriimtiApklausosLaikai(uint32_t, MODBUS_BODY *Reply)

@@ -28,11 +28,13 @@ RequestRecord Write(uint16_t start, const QByteArray &hex, uint8_t slave = 254)
     return RequestRecord{slave, 16, start, uint16_t(data.size() / 2), data};
 }
 
-// The three requests that start every full read-back, and the four its version reply queues.
+// The three requests that start every full read-back, and the five its version reply queues
+// (the last one the meter count of the second layout, which this register map refuses, so the
+// meter list read ends there).
 QList<RequestRecord> FullReadBack(uint8_t slave = 254)
 {
     return {Read(657, 1, slave), Read(500, 1, slave), Read(600, 3, slave), Read(75, 2, slave),
-            Read(501, 2, slave), Read(620, 2, slave), Read(531, 1, slave)};
+            Read(501, 2, slave), Read(620, 2, slave), Read(531, 1, slave), Read(21000, 1, slave)};
 }
 
 QString Describe(const QList<RequestRecord> &requests)
