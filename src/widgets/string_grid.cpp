@@ -337,6 +337,7 @@ bool TAdvStringGrid::StartEditing(int col, int row)
     editCol_ = col;
     editRow_ = row;
     editing_ = true;
+    typedEntry_ = false;
     PlaceEditor();
     editor_->show();
     editor_->setFocus(Qt::OtherFocusReason);
@@ -370,9 +371,12 @@ bool TAdvStringGrid::FinishEditing(bool commit)
         if (!editing_)
             return accepted; // the handler rebuilt the grid and the edited cell went away
         if (!accepted) {
-            // Keep the operator's text in the editor so it can be corrected.
+            // Keep the operator's text in the editor, selected, so it can be corrected or typed
+            // over; the arrow keys now move within it.
             if (editor_->isVisible())
                 editor_->setFocus(Qt::OtherFocusReason);
+            editor_->selectAll();
+            typedEntry_ = false;
             return false;
         }
     }
@@ -738,6 +742,7 @@ void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
             // Typing replaces the cell's text, filtered by the editor kind like any keystroke.
             editor_->clear();
             editor_->insert(typed);
+            typedEntry_ = true;
         }
         return;
     }
@@ -769,6 +774,13 @@ bool TAdvStringGrid::eventFilter(QObject *watched, QEvent *event)
             if (FinishEditing(true))
                 SetCurrentCell(col - 1, row);
             return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (!typedEntry_)
+                break;
+            if (FinishEditing(true))
+                SetCurrentCell(key->key() == Qt::Key_Left ? col - 1 : col + 1, row);
+            return true;
         case Qt::Key_Up:
             if (FinishEditing(true))
                 SetCurrentCell(col, row - 1);
@@ -788,6 +800,9 @@ bool TAdvStringGrid::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        // A click into the text means the operator wants to edit it in place.
+        typedEntry_ = false;
     } else if (event->type() == QEvent::ShortcutOverride) {
         // Keep Escape and Enter from window shortcuts while editing.
         const int k = static_cast<QKeyEvent *>(event)->key();
