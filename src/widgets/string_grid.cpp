@@ -191,6 +191,7 @@ void TAdvStringGrid::SetEditingAllowed(bool allowed)
     editingAllowed_ = allowed;
     if (!allowed && editing_)
         CloseEditor();
+    ScheduleRepaint();
 }
 
 void TAdvStringGrid::SetWordWrap(bool wrap)
@@ -557,7 +558,9 @@ QColor TAdvStringGrid::CellBackground(int col, int row) const
 {
     if (row == 0 || col == 0)
         return headerColor_;
-    if (col == currentCol_ && row == currentRow_) {
+    // The current cell is where an edit would start; a read-only grid has none to show, and a
+    // highlighted row there would read as a chosen one.
+    if (editingAllowed_ && col == currentCol_ && row == currentRow_) {
         const QColor hl = palette().color(QPalette::Highlight);
         return hasFocus() || editing_ ? hl : Blend(palette().color(QPalette::Base), hl, 0.3);
     }
@@ -582,7 +585,7 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
         return;
     Qt::Alignment h, v;
     CellAlignment(row, col, &h, &v);
-    const bool current = !fixed && col == currentCol_ && row == currentRow_ && (hasFocus() || editing_);
+    const bool current = editingAllowed_ && !fixed && col == currentCol_ && row == currentRow_ && (hasFocus() || editing_);
     p.setPen(palette().color(current ? QPalette::HighlightedText : QPalette::Text));
     int flags = (h | v).toInt();
     const QRect textRect = rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1);

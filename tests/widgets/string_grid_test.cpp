@@ -67,6 +67,7 @@ private slots:
     void keyboardNavigation_data();
     void keyboardNavigation();
     void fixedRowAndColumnStayWhileScrolling();
+    void currentCellShownOnlyWhereEditing();
 };
 
 void StringGridTest::cellsOutsideTheGridAreIgnored()
@@ -545,6 +546,21 @@ void StringGridTest::fixedRowAndColumnStayWhileScrolling()
     QCOMPARE(grid.CurrentRow(), 250);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(200, 70));
     QCOMPARE(grid.CurrentRow(), 1 + (70 - 40 + vOff) / 24);
+}
+
+void StringGridTest::currentCellShownOnlyWhereEditing()
+{
+    auto grid = MakeGrid();
+    grid->setFrameShape(QFrame::NoFrame);
+    ShowAndActivate(grid.get());
+    grid->SetCurrentCell(2, 2);
+    const QPoint inCell(grid->ColWidth(0) + grid->ColWidth(1) + 2, 24 + 24 + 3);
+    const QRgb base = grid->palette().color(QPalette::Base).rgb();
+    auto colour = [&] { return grid->viewport()->grab().toImage().pixel(inCell); };
+    QVERIFY(colour() != base);
+    // A read-only grid has no cursor: no cell of it looks chosen.
+    grid->SetEditingAllowed(false);
+    QCOMPARE(colour(), base);
 }
 
 QTEST_MAIN(StringGridTest)
