@@ -455,11 +455,12 @@ void StringGridTest::messageBoxInValidateDoesNotReenterCommit()
     QVERIFY(grid->IsEditing());
     QCOMPARE(grid->Editor()->text(), QString("abc"));
     QCOMPARE(grid->GetCellEx(2, 2), QString());
+    window.activateWindow(); // the offscreen platform does not reactivate it after the box
+    QTRY_VERIFY(grid->Editor()->hasFocus());
+    QCOMPARE(grid->Editor()->selectedText(), QString("abc"));   // still ready to be typed over
 
     // The operator leaves the refused edit for another control: one more validation, and the
     // editor keeps the text and gets the focus back.
-    window.activateWindow(); // the offscreen platform does not reactivate it after the box
-    QTRY_VERIFY(grid->Editor()->hasFocus());
     other->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     QCOMPARE(calls, 2);
