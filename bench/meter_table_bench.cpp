@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -66,34 +67,52 @@ Replies MakeReplies(RegisterMapBackend &r)
     return replies;
 }
 
-// The maximum on a loaded machine is mostly the scheduler's; the 99th percentile shows the
-// code's own worst case better.
+// CPU time of this thread, where the platform tells it: on a loaded machine the wall-clock
+// maximum is mostly other processes' time slices, the thread's CPU time is what the UI thread
+// itself spent.
+double ThreadCpuUs()
+{
+#if defined(__unix__)
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1000.0;
+#else
+    return 0;
+#endif
+}
+
 struct Stats {
     double median;
-    double p99;
     double max;
+    double cpuMedian;
+    double cpuMax;
 };
 
 Stats Measure(int reps, const std::function<void(int)> &run, const std::function<void()> &between = {})
 {
     std::vector<double> us;
+    std::vector<double> cpu;
     us.reserve(size_t(reps));
+    cpu.reserve(size_t(reps));
     QElapsedTimer t;
     for (int i = 0; i < reps; ++i) {
+        const double cpuStart = ThreadCpuUs();
         t.start();
         run(i);
         us.push_back(double(t.nsecsElapsed()) / 1000.0);
+        cpu.push_back(ThreadCpuUs() - cpuStart);
         if (between)
             between();
     }
     std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)], us.back()};
+    std::sort(cpu.begin(), cpu.end());
+    return {us[us.size() / 2], us.back(), cpu[cpu.size() / 2], cpu.back()};
 }
 
 void Print(const char *what, Stats s)
 {
-    std::printf("%-66s median %6.3f ms  p99 %6.3f ms  max %6.3f ms\n", what, s.median / 1000.0, s.p99 / 1000.0,
-                s.max / 1000.0);
+    std::printf("%-62s wall median %6.3f max %6.3f ms | thread CPU median %6.3f max %6.3f ms\n", what,
+                s.median / 1000.0, s.max / 1000.0, s.cpuMedian / 1000.0, s.cpuMax / 1000.0);
 }
 
 void DrainLine(TForm1 &form)
