@@ -8,6 +8,8 @@
 #include "link/fast_modbus.h"
 #include "link/modbus_stack.h"
 #include "link/transport.h"
+#include "meters/meter_address.h"
+#include "widgets/string_grid.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -271,6 +273,44 @@ public:
     void PriimtasLaikas(uint32_t, MODBUS_BODY *Reply);
     void NustatytiLaika(QObject *Sender);
 
+    // ---- Meter list ----
+    // The stored list: meter i shows in row i + 1 of GridSkaitikliuAdresai. The addresses are one
+    // plain block of bytes, copied straight into and out of register data.
+    int16_t SkaitikliuKiekis = 0;
+    std::array<int16_t, MaxMeters> SkaitikliuIndeksai{};
+    std::array<SkaitiklioAdresas, MaxMeters> SkaitikliuAdresai{};
+    void RodytiSkaitikliuLentele();
+    void PakestasSkaitikliuKiekis(QObject *Sender);
+    void GridSkaitikliuAdresaiCellValidate(QObject *Sender, int ACol, int ARow, QString &Value, bool &Valid);
+    void GridSkaitikliuAdresaiGetEditorType(QObject *Sender, int ACol, int ARow, TEditorType &AEditor);
+    void GridSkaitikliuAdresaiGetAlignment(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign,
+                                           Qt::Alignment &VAlign);
+    void SurinktiSkaitikliuLentele();
+    // readBackTag: a configuration read-back's tag (high 16 bits) when the list ends one, else 0.
+    void NuskaitytiSkaitikliuAdresus(uint32_t readBackTag = 0);
+    void PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply);
+    void PriimtiSkaitikliuAdresai(uint32_t, MODBUS_BODY *Reply);
+    void PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply);
+    void PerduotiSkaitikliuAdresus(QObject *Sender);
+    void SkaitikliaiPerduoti(uint32_t, MODBUS_BODY *Reply);
+
+    // ---- Meter search ----
+    int16_t PaieskosBusena = 0;
+    int16_t RastuKiekis = 0;
+    std::array<SkaitiklioAdresas, MaxRastu> RastiAdresai{};
+    bool RastiNuskaityti = false;
+    static const std::array<QString, 3> PaieskosBusenosTekstai;
+    void StartPaieska(QObject *Sender);
+    void TikrintiPaieska();
+    void PriimtaPaieskosBusena(uint32_t, MODBUS_BODY *Reply);
+    void PriimtaPaieskosEiga(uint32_t, MODBUS_BODY *Reply);
+    void NuskaitytiRastuKieki();
+    void PriimtasRastuKiekis(uint32_t, MODBUS_BODY *Reply);
+    void PriimtiRastiAdresai(uint32_t, MODBUS_BODY *Reply);
+    void RodytiRastus();
+    void FiksuotiSurastus(QObject *Sender);
+    void GridRastiCanEditCell(QObject *Sender, int ARow, int ACol, bool &CanEdit);
+
     // ---- Poll timer ----
     void SystemTimer(QObject *Sender);
 
@@ -321,10 +361,17 @@ private:
     void BuildDiagnosticsPage();
     void SetButtonHints();
     void BindHandlers();
+    // Meter list and meter search: grid events and buttons of their pages.
+    void BindMeterHandlers();
+    // Chunks of the found list still awaited by the fetch under way (bit k: the chunk of
+    // found meters from 20 k).
+    uint32_t rastiLaukiami_ = 0;
     void SaveSettingsReporting();
     void ShowPortError(int comIndex, const QString &reason);
     void ShowPages(bool pages);
     void HandOver(const MODBUS_HANDLERS &handlers, uint32_t tag);
+    template <auto Handler>
+    MODBUS_HANDLERS MeterListReadHandlers(uint32_t readBackTag);
 
     // Link state behind the lamp, the status line, the title and the configuration groups.
     void LinkChanged();                    // a link opened, closed or was switched

@@ -45,7 +45,9 @@ void TForm1::BuildConfigurationPage()
         GridSkaitikliuAdresai->SetWordWrap(true);
         GridSkaitikliuAdresai->SetEditingAllowed(true);
         GridSkaitikliuAdresai->SetShowVerticalScrollBarOnly(true);
-        GridSkaitikliuAdresai->setMinimumWidth(40 + 58 + 115 + 115 + 24);
+        // As wide as its columns and scroll bar: the send button below it then reads as the
+        // table's own, and the settings columns get the rest of the page.
+        GridSkaitikliuAdresai->setFixedWidth(GridSkaitikliuAdresai->sizeHint().width());
         layout->addWidget(GridSkaitikliuAdresai, 1);
 
         LMDButton5 = FlatButton(QStringLiteral("Perduoti"), PanSkaitikliuKonfig);
@@ -53,8 +55,7 @@ void TForm1::BuildConfigurationPage()
         layout->addWidget(LMDButton5);
     }
     PanSkaitikliuKonfig->setVisible(false);
-    // The meter list takes the room there is; the two settings columns keep a readable width.
-    configLayout->addWidget(PanSkaitikliuKonfig, 1);
+    configLayout->addWidget(PanSkaitikliuKonfig, 0);
 
     // Middle column.
     Panel2 = new QFrame(TabKonfiguravimas);

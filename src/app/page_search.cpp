@@ -59,6 +59,9 @@ void TForm1::BuildSearchPage()
     GridRasti = new TAdvStringGrid(3, 6, TabPaieska);
     SetName(GridRasti, "GridRasti");
     SetGridColumns(GridRasti, FoundMetersCaptions, FoundMetersWidths);
+    // Tall enough for the captions on two lines, as in the meter table.
+    GridRasti->SetHeaderRowHeight(40);
+    GridRasti->SetDefaultRowHeight(24);
     GridRasti->SetShowVerticalScrollBarOnly(true);
     GridRasti->setMaximumWidth(40 + 115 + 115 + 24);
     GridRasti->setVisible(false);

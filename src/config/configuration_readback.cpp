@@ -120,12 +120,14 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
     Lb_GamyklinisNumeris->setText(QStringLiteral("Numeris: ")
                                   + QString::number(static_cast<int32_t>(GamyklinisNumeris)));
 
-    // The rest of this read-back carries its tag, so that it is counted with it.
+    // The rest of this read-back carries its tag, so that it is counted with it; the meter list
+    // ends it.
     const uint32_t tag = Reply->Tag;
     NuskaitytiLaika(tag);
     NuskaitytiApklausosLaikus(tag);
     NuskaitytiRysioParametrus(tag);
     NuskaitytiPerleidimoLaika(tag);
+    NuskaitytiSkaitikliuAdresus(tag & 0xFFFF0000u);
     ReadBackRequestEnded(tag, true);
 }
 

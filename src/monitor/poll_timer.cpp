@@ -10,4 +10,6 @@ void TForm1::SystemTimer(QObject *)
     // polled, and the component keeps a single probe on the line.
     if (PgMain->currentWidget() == TabKonfiguravimas)
         NuskaitytiLaika();
+    if (PgMain->currentWidget() == TabPaieska)
+        TikrintiPaieska();
 }

@@ -191,6 +191,7 @@ void TAdvStringGrid::SetEditingAllowed(bool allowed)
     editingAllowed_ = allowed;
     if (!allowed && editing_)
         CloseEditor();
+    ScheduleRepaint();
 }
 
 void TAdvStringGrid::SetWordWrap(bool wrap)
@@ -337,6 +338,7 @@ bool TAdvStringGrid::StartEditing(int col, int row)
     editCol_ = col;
     editRow_ = row;
     editing_ = true;
+    typedEntry_ = false;
     PlaceEditor();
     editor_->show();
     editor_->setFocus(Qt::OtherFocusReason);
@@ -370,9 +372,12 @@ bool TAdvStringGrid::FinishEditing(bool commit)
         if (!editing_)
             return accepted; // the handler rebuilt the grid and the edited cell went away
         if (!accepted) {
-            // Keep the operator's text in the editor so it can be corrected.
+            // Keep the operator's text in the editor, selected, so it can be corrected or typed
+            // over; the arrow keys now move within it.
             if (editor_->isVisible())
                 editor_->setFocus(Qt::OtherFocusReason);
+            editor_->selectAll();
+            typedEntry_ = false;
             return false;
         }
     }
@@ -553,7 +558,9 @@ QColor TAdvStringGrid::CellBackground(int col, int row) const
 {
     if (row == 0 || col == 0)
         return headerColor_;
-    if (col == currentCol_ && row == currentRow_) {
+    // The current cell is where an edit would start; a read-only grid has none to show, and a
+    // highlighted row there would read as a chosen one.
+    if (editingAllowed_ && col == currentCol_ && row == currentRow_) {
         const QColor hl = palette().color(QPalette::Highlight);
         return hasFocus() || editing_ ? hl : Blend(palette().color(QPalette::Base), hl, 0.3);
     }
@@ -578,7 +585,7 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
         return;
     Qt::Alignment h, v;
     CellAlignment(row, col, &h, &v);
-    const bool current = !fixed && col == currentCol_ && row == currentRow_ && (hasFocus() || editing_);
+    const bool current = editingAllowed_ && !fixed && col == currentCol_ && row == currentRow_ && (hasFocus() || editing_);
     p.setPen(palette().color(current ? QPalette::HighlightedText : QPalette::Text));
     int flags = (h | v).toInt();
     const QRect textRect = rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1);
@@ -738,6 +745,7 @@ void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
             // Typing replaces the cell's text, filtered by the editor kind like any keystroke.
             editor_->clear();
             editor_->insert(typed);
+            typedEntry_ = true;
         }
         return;
     }
@@ -769,6 +777,13 @@ bool TAdvStringGrid::eventFilter(QObject *watched, QEvent *event)
             if (FinishEditing(true))
                 SetCurrentCell(col - 1, row);
             return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (!typedEntry_)
+                break;
+            if (FinishEditing(true))
+                SetCurrentCell(key->key() == Qt::Key_Left ? col - 1 : col + 1, row);
+            return true;
         case Qt::Key_Up:
             if (FinishEditing(true))
                 SetCurrentCell(col, row - 1);
@@ -788,6 +803,9 @@ bool TAdvStringGrid::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        // A click into the text means the operator wants to edit it in place.
+        typedEntry_ = false;
     } else if (event->type() == QEvent::ShortcutOverride) {
         // Keep Escape and Enter from window shortcuts while editing.
         const int k = static_cast<QKeyEvent *>(event)->key();

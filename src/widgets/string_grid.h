@@ -125,6 +125,10 @@ private:
     QLineEdit *editor_ = nullptr;                // created once, shown while editing
     bool editing_ = false;
     bool committing_ = false;
+    // The editor was opened by typing into the cell: Left and Right leave it for the next cell, as
+    // in a spreadsheet. Opened with F2, Enter or a double-click (or once a text was refused) they
+    // move the caret instead.
+    bool typedEntry_ = false;
     int editCol_ = -1;
     int editRow_ = -1;
     QValidator *digitsValidator_ = nullptr;

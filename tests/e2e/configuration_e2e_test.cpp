@@ -15,25 +15,44 @@
 
 namespace {
 
-// The request part of the simulator's log lines (without the time stamp).
+// The request part of the simulator's log lines (without the time stamp). The configuration
+// page reads the clock every two seconds; those reads may fall anywhere, so only the first clock
+// read (the read-back's own) is kept.
 QStringList LoggedRequests(const QString &logPath)
 {
     QStringList requests;
+    bool clockSeen = false;
     for (const QString &line : ReadLines(logPath)) {
         const qsizetype space = line.indexOf(QLatin1Char(' '));
-        if (space > 0)
-            requests << line.mid(space + 1);
+        if (space <= 0)
+            continue;
+        const QString request = line.mid(space + 1);
+        if (request.contains(QLatin1String(" fc=3 start=75 count=2 "))) {
+            if (clockSeen)
+                continue;
+            clockSeen = true;
+        }
+        requests << request;
     }
     return requests;
 }
 
+// The full read-back, ending with the meter list in the second layout: the count, the address
+// block in 13 chunks and the index block in five.
 QStringList ReadBackLog(const QString &transport, int slave)
 {
     const QString prefix = QStringLiteral("%1 slave=%2 fc=3 ").arg(transport).arg(slave);
-    QStringList lines;
+    QStringList requests;
     for (const char *request : {"start=657 count=1", "start=500 count=1", "start=600 count=3", "start=75 count=2",
-                                "start=501 count=2", "start=620 count=2", "start=531 count=1"})
-        lines << prefix + QString::fromLatin1(request) + QStringLiteral(" answered");
+                                "start=501 count=2", "start=620 count=2", "start=531 count=1", "start=21000 count=1"})
+        requests << QString::fromLatin1(request);
+    for (int first = 0; first < 250; first += 20)
+        requests << QStringLiteral("start=%1 count=%2").arg(21001 + 4 * first).arg(4 * std::min(20, 250 - first));
+    for (int first = 0; first < 250; first += 50)
+        requests << QStringLiteral("start=%1 count=50").arg(23000 + first);
+    QStringList lines;
+    for (const QString &request : requests)
+        lines << prefix + request + QStringLiteral(" answered");
     return lines;
 }
 
@@ -77,7 +96,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.RxPerleidimoPeriodas->Value(), 3600.0, 10000);
         CheckConfigurationShown(form);
         QVERIFY(h.messages.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(LoggedRequests(log).mid(0, 7), ReadBackLog(QStringLiteral("rtu"), 254), 5000);
+        const QStringList readBack = ReadBackLog(QStringLiteral("rtu"), 254);
+        QTRY_COMPARE_WITH_TIMEOUT(LoggedRequests(log).mid(0, readBack.size()), readBack, 5000);
 
         // A write goes through with its bytes, followed by its read-back.
         form.show();
@@ -86,7 +106,7 @@ private slots:
         QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
         const QStringList expected{QStringLiteral("rtu slave=254 fc=16 start=501 count=2 data=03840007 answered"),
                                    QStringLiteral("rtu slave=254 fc=3 start=501 count=2 answered")};
-        QTRY_VERIFY_WITH_TIMEOUT(LoggedRequests(log).mid(7).join(QLatin1Char('\n')).contains(expected.join(QLatin1Char('\n'))),
+        QTRY_VERIFY_WITH_TIMEOUT(LoggedRequests(log).mid(readBack.size()).join(QLatin1Char('\n')).contains(expected.join(QLatin1Char('\n'))),
                                  5000);
         QTRY_COMPARE_WITH_TIMEOUT(int(form.RxApklausuPauze->Value()), 7, 5000);
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 900);
@@ -113,7 +133,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.RxPerleidimoPeriodas->Value(), 3600.0, 10000);
         CheckConfigurationShown(form);
         QVERIFY(h.messages.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(LoggedRequests(log).mid(0, 7), ReadBackLog(QStringLiteral("tcp"), 1), 5000);
+        const QStringList readBack = ReadBackLog(QStringLiteral("tcp"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(LoggedRequests(log).mid(0, readBack.size()), readBack, 5000);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "support/register_map_backend.h"
 
+#include "config/converter_registers.h"
+
 void RegisterMapBackend::SetRegisters(uint16_t start, std::initializer_list<uint16_t> values)
 {
     for (uint16_t v : values)
@@ -46,4 +48,24 @@ BackendReply RegisterMapBackend::Process(uint8_t, const QByteArray &requestPdu)
         return reply;
     }
     return {false, ExceptionPdu(function, 1)};
+}
+
+void FillReadableConverter(RegisterMapBackend &r, uint16_t version)
+{
+    // Only what the test has not set already.
+    const auto fill = [&r](uint16_t start, std::initializer_list<uint16_t> values) {
+        for (uint16_t value : values) {
+            if (!r.Has(start))
+                r.SetRegister(start, value);
+            ++start;
+        }
+    };
+    fill(RegLaikas, {0x31C2, 0xADF0});   // 2024-06-15 12:34:56
+    fill(RegAdresas, {1, 60, 2});
+    fill(RegPerleidimoPeriodas, {3600});
+    fill(RegVersija, {version, 0, 1});
+    fill(RegGreitis, {3, 0});
+    fill(RegFloatIsdestymas, {0});
+    fill(uint16_t(FirstMeterListLayout.count), {0});
+    fill(uint16_t(SecondMeterListLayout.count), {0});
 }

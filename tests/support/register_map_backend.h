@@ -24,3 +24,8 @@ private:
     QHash<uint16_t, uint16_t> registers_;
     bool acceptAnyWrite_ = false;
 };
+
+// A converter whose whole configuration reads back (firmware `version`, an empty meter list in
+// both layouts), so that no read-back is left incomplete and run again; tests set what they look
+// at before or after it (it fills only registers not set yet).
+void FillReadableConverter(RegisterMapBackend &registers, uint16_t version = 0x0205);

@@ -62,10 +62,12 @@ private slots:
     void typingOpensEditorWithThatCharacter();
     void refusedTextKeepsEditorOpen();
     void escapeRestoresOldText();
+    void leftAndRightLeaveATypedEntryOnly();
     void messageBoxInValidateDoesNotReenterCommit();
     void keyboardNavigation_data();
     void keyboardNavigation();
     void fixedRowAndColumnStayWhileScrolling();
+    void currentCellShownOnlyWhereEditing();
 };
 
 void StringGridTest::cellsOutsideTheGridAreIgnored()
@@ -354,6 +356,7 @@ void StringGridTest::refusedTextKeepsEditorOpen()
     QTest::keyClick(grid->Editor(), Qt::Key_Return);
     QVERIFY(grid->IsEditing());
     QCOMPARE(grid->Editor()->text(), QString("1234567"));
+    QCOMPARE(grid->Editor()->selectedText(), QString("1234567"));   // ready to be typed over
     QCOMPARE(grid->GetCellEx(3, 1), QString("3/1"));
 
     // Neither moving away nor a click on another cell leaves the refused edit.
@@ -365,6 +368,11 @@ void StringGridTest::refusedTextKeepsEditorOpen()
     QVERIFY(grid->IsEditing());
     QCOMPARE(grid->CurrentRow(), 1);
 
+    // After a refusal the arrow keys correct the text instead of leaving the cell.
+    QTest::keyClick(grid->Editor(), Qt::Key_Left);
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(grid->CurrentCol(), 3);
+    QTest::keyClick(grid->Editor(), Qt::Key_End);
     QTest::keyClicks(grid->Editor(), "8");
     QTest::keyClick(grid->Editor(), Qt::Key_Return);
     QVERIFY(!grid->IsEditing());
@@ -387,6 +395,37 @@ void StringGridTest::escapeRestoresOldText()
     // F2 afterwards shows the stored text, not the abandoned one.
     QTest::keyClick(grid.get(), Qt::Key_F2);
     QCOMPARE(grid->Editor()->text(), QString("1/4"));
+}
+
+void StringGridTest::leftAndRightLeaveATypedEntryOnly()
+{
+    auto grid = MakeGrid();
+    ShowAndActivate(grid.get());
+
+    // Typed into: Right and Left commit and move, as Up and Down do.
+    grid->SetCurrentCell(1, 2);
+    QTest::keyClicks(grid.get(), "ab");
+    QTest::keyClick(grid->Editor(), Qt::Key_Right);
+    QVERIFY(!grid->IsEditing());
+    QCOMPARE(grid->GetCellEx(1, 2), QString("ab"));
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(2, 2));
+    QTest::keyClicks(grid.get(), "cd");
+    QTest::keyClick(grid->Editor(), Qt::Key_Left);
+    QCOMPARE(grid->GetCellEx(2, 2), QString("cd"));
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(1, 2));
+
+    // Opened with F2: they move the caret within the text.
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QTest::keyClick(grid->Editor(), Qt::Key_Home);
+    QTest::keyClick(grid->Editor(), Qt::Key_Right);
+    QTest::keyClicks(grid->Editor(), "X");
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(grid->Editor()->text(), QString("aXb"));
+    QTest::keyClick(grid->Editor(), Qt::Key_Left);
+    QVERIFY(grid->IsEditing());
+    QTest::keyClick(grid->Editor(), Qt::Key_Enter);
+    QCOMPARE(grid->GetCellEx(1, 2), QString("aXb"));
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(1, 2));
 }
 
 void StringGridTest::messageBoxInValidateDoesNotReenterCommit()
@@ -416,11 +455,12 @@ void StringGridTest::messageBoxInValidateDoesNotReenterCommit()
     QVERIFY(grid->IsEditing());
     QCOMPARE(grid->Editor()->text(), QString("abc"));
     QCOMPARE(grid->GetCellEx(2, 2), QString());
+    window.activateWindow(); // the offscreen platform does not reactivate it after the box
+    QTRY_VERIFY(grid->Editor()->hasFocus());
+    QCOMPARE(grid->Editor()->selectedText(), QString("abc"));   // still ready to be typed over
 
     // The operator leaves the refused edit for another control: one more validation, and the
     // editor keeps the text and gets the focus back.
-    window.activateWindow(); // the offscreen platform does not reactivate it after the box
-    QTRY_VERIFY(grid->Editor()->hasFocus());
     other->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     QCOMPARE(calls, 2);
@@ -507,6 +547,21 @@ void StringGridTest::fixedRowAndColumnStayWhileScrolling()
     QCOMPARE(grid.CurrentRow(), 250);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(200, 70));
     QCOMPARE(grid.CurrentRow(), 1 + (70 - 40 + vOff) / 24);
+}
+
+void StringGridTest::currentCellShownOnlyWhereEditing()
+{
+    auto grid = MakeGrid();
+    grid->setFrameShape(QFrame::NoFrame);
+    ShowAndActivate(grid.get());
+    grid->SetCurrentCell(2, 2);
+    const QPoint inCell(grid->ColWidth(0) + grid->ColWidth(1) + 2, 24 + 24 + 3);
+    const QRgb base = grid->palette().color(QPalette::Base).rgb();
+    auto colour = [&] { return grid->viewport()->grab().toImage().pixel(inCell); };
+    QVERIFY(colour() != base);
+    // A read-only grid has no cursor: no cell of it looks chosen.
+    grid->SetEditingAllowed(false);
+    QCOMPARE(colour(), base);
 }
 
 QTEST_MAIN(StringGridTest)

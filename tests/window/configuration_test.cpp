@@ -28,11 +28,13 @@ RequestRecord Write(uint16_t start, const QByteArray &hex, uint8_t slave = 254)
     return RequestRecord{slave, 16, start, uint16_t(data.size() / 2), data};
 }
 
-// The three requests that start every full read-back, and the four its version reply queues.
+// The three requests that start every full read-back, and the five its version reply queues
+// (the last one the meter count of the second layout, which this register map refuses, so the
+// meter list read ends there).
 QList<RequestRecord> FullReadBack(uint8_t slave = 254)
 {
     return {Read(657, 1, slave), Read(500, 1, slave), Read(600, 3, slave), Read(75, 2, slave),
-            Read(501, 2, slave), Read(620, 2, slave), Read(531, 1, slave)};
+            Read(501, 2, slave), Read(620, 2, slave), Read(531, 1, slave), Read(21000, 1, slave)};
 }
 
 QString Describe(const QList<RequestRecord> &requests)
@@ -57,6 +59,7 @@ void FillConverter(RegisterMapBackend &r, uint16_t version = 0x0205)
     r.SetRegisters(RegVersija, {version, 0x01D1, 0x7A3C});   // factory number 0x01D17A3C = 30505532
     r.SetRegisters(RegGreitis, {4, 1});           // 4800 baud, odd
     r.SetRegister(RegFloatIsdestymas, 2);
+    FillReadableConverter(r, version);
 }
 
 // The window over RTU on a converter that takes every write, its start-up read-back done.

@@ -38,17 +38,6 @@ void SendRead(TForm1 &form, uint16_t start, uint8_t count)
     form.ReadRegisters(start, count);
 }
 
-// A converter whose whole configuration can be read, so that no read-back is left to run again.
-void FillConverter(RegisterMapBackend &r)
-{
-    r.SetRegisters(RegLaikas, {0, 0});
-    r.SetRegisters(RegAdresas, {1, 60, 2});
-    r.SetRegister(RegPerleidimoPeriodas, 3600);
-    r.SetRegisters(RegVersija, {0x0205, 0, 1});
-    r.SetRegisters(RegGreitis, {3, 0});
-    r.SetRegister(RegFloatIsdestymas, 0);
-}
-
 // Connects over TCP/IP and waits for the connected state.
 void ConnectTcp(TForm1 &form)
 {
@@ -265,7 +254,7 @@ private slots:
     {
         WindowHarness h;
         h.WriteConfig("[SERIAL]\nCOMM=1\nAdresas=9\n");
-        FillConverter(h.registers);
+        FillReadableConverter(h.registers);
         TForm1 &form = h.Start();
         WaitIdle(form);
         h.line.ClearLog();

@@ -1,0 +1,130 @@
+// The meter list to and from the converter, in the register layout the firmware version chose:
+// the count, then the address block in chunks of 20 meters, then the index block.
+
+#include "app/main_window.h"
+#include "config/converter_registers.h"
+#include "link/big_endian.h"
+#include "meters/meter_address.h"
+
+#include <algorithm>
+#include <cstring>
+
+static_assert(sizeof(TForm1::SkaitikliuAdresai) == 8 * MaxMeters, "the address list must stay one block of bytes");
+static_assert(sizeof(TForm1::RastiAdresai) == 8 * MaxRastu, "the found list must stay one block of bytes");
+
+namespace {
+
+// Slots a layout may claim, never more than the stored list holds.
+int SlotsOf(int16_t maxMeters)
+{
+    return std::clamp<int>(maxMeters, 0, MaxMeters);
+}
+
+} // namespace
+
+template <auto Handler>
+MODBUS_HANDLERS TForm1::MeterListReadHandlers(uint32_t readBackTag)
+{
+    // Outside a read-back only OnReply is named; within one, a missing or refused reply marks the
+    // read-back incomplete.
+    if (readBackTag == 0)
+        return {.OnReply = ReplyHandler<Handler>(this)};
+    return {.OnReply = ReplyHandler<Handler>(this),
+            .OnNoReply = ReplyHandler<&TForm1::ReadBackUnanswered>(this),
+            .OnError = ErrorHandler<&TForm1::ReadBackRefused>(this)};
+}
+
+void TForm1::NuskaitytiSkaitikliuAdresus(uint32_t readBackTag)
+{
+    // readBackTag: the high 16 bits of a configuration read-back's tag when the list ends one, so
+    // that its requests are counted with it; the low 16 bits of each tag stay the chunk's slot.
+    ReadRegisters(uint16_t(RegSkaitikliuKiekis), 1, MeterListReadHandlers<&TForm1::PriimtasSkaitikliuKiekis>(readBackTag),
+                  readBackTag);
+}
+
+void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
+{
+    // The register is unsigned on the converter's side; a value that reads negative here is no
+    // count at all and ends the read like an empty list.
+    const int count = static_cast<int16_t>(ReadWordBE(Reply->Data));
+    SkaitikliuKiekis = static_cast<int16_t>(std::clamp<int>(count, 0, MaxSkaitikliu));
+    const uint32_t readBackTag = Reply->Tag & 0xFFFF0000u;
+    if (SkaitikliuKiekis == 0) {
+        ReadBackRequestEnded(Reply->Tag, true);
+        return;
+    }
+
+    // Every slot, not only the counted ones: raising the count later shows what the converter
+    // holds there.
+    const int slotCount = SlotsOf(MaxSkaitikliu);
+    for (const ItemChunk &chunk : SplitIntoChunks(slotCount, AddressesPerChunk)) {
+        ReadRegisters(uint16_t(RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
+                      uint8_t(RegistersPerAddress * chunk.count),
+                      MeterListReadHandlers<&TForm1::PriimtiSkaitikliuAdresai>(readBackTag),
+                      readBackTag | uint32_t(chunk.first));
+    }
+    // After the addresses, so that each index reply finds its addresses stored when it redraws.
+    for (const ItemChunk &chunk : SplitIntoChunks(slotCount, IndexesPerRead(slotCount))) {
+        ReadRegisters(uint16_t(RegSkaitikliuIndeksai + chunk.first), uint8_t(chunk.count),
+                      MeterListReadHandlers<&TForm1::PriimtiSkaitikliuIndeksai>(readBackTag),
+                      readBackTag | uint32_t(chunk.first));
+    }
+    ReadBackRequestEnded(Reply->Tag, true);
+}
+
+void TForm1::PriimtiSkaitikliuAdresai(uint32_t, MODBUS_BODY *Reply)
+{
+    const int first = int(Reply->Tag & 0xFFFF);
+    const int meters = Reply->RegisterCount / RegistersPerAddress;
+    for (int i = 0; i < meters && first + i < MaxMeters; ++i)
+        std::memcpy(SkaitikliuAdresai[size_t(first + i)].data(), Reply->Data + 8 * i, 8);
+    ReadBackRequestEnded(Reply->Tag, true);
+}
+
+void TForm1::PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply)
+{
+    const int first = int(Reply->Tag & 0xFFFF);
+    const int count = Reply->RegisterCount;
+    for (int i = 0; i < count && first + i < MaxMeters; ++i)
+        SkaitikliuIndeksai[size_t(first + i)] = static_cast<int16_t>(ReadWordBE(Reply->Data + 2 * i));
+    RodytiSkaitikliuLentele();
+    ReadBackRequestEnded(Reply->Tag, true);
+}
+
+void TForm1::PerduotiSkaitikliuAdresus(QObject *)
+{
+    SurinktiSkaitikliuLentele();
+    // The count field goes up to 250 whatever the converter holds; a longer list would be
+    // written past the converter's blocks. The edits are in the stored list by now, so they
+    // survive lowering the count.
+    if (SkaitikliuKiekis > MaxSkaitikliu) {
+        ShowError(QStringLiteral("Keitiklis talpina ne daugiau kaip %1 skaitiklių; sąraše yra %2. "
+                                 "Sumažinkite skaitiklių kiekį.")
+                      .arg(MaxSkaitikliu)
+                      .arg(SkaitikliuKiekis));
+        return;
+    }
+    const int count = SkaitikliuKiekis;
+    WriteRegisters(uint16_t(RegSkaitikliuKiekis), {uint16_t(count)});
+
+    const auto *bytes = reinterpret_cast<const uint8_t *>(SkaitikliuAdresai.data());
+    for (const ItemChunk &chunk : SplitIntoChunks(count, AddressesPerChunk)) {
+        WriteRegisterBytes(uint16_t(RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
+                           bytes + 8 * chunk.first, RegistersPerAddress * chunk.count);
+    }
+    // Each index chunk is followed by a read-back of the whole list, answered or not.
+    const TReplyHandler readBack = ReplyHandler<&TForm1::SkaitikliaiPerduoti>(this);
+    for (const ItemChunk &chunk : SplitIntoChunks(count, IndexesPerWrite)) {
+        uint16_t values[IndexesPerWrite];
+        for (int k = 0; k < chunk.count; ++k)
+            values[k] = uint16_t(SkaitikliuIndeksai[size_t(chunk.first + k)]);
+        WriteRegisters(uint16_t(RegSkaitikliuIndeksai + chunk.first),
+                       std::span<const uint16_t>(values, size_t(chunk.count)),
+                       {.OnReply = readBack, .OnNoReply = readBack});
+    }
+}
+
+void TForm1::SkaitikliaiPerduoti(uint32_t, MODBUS_BODY *)
+{
+    NuskaitytiSkaitikliuAdresus();
+}

@@ -1,0 +1,414 @@
+// The meter table on the configuration page against an in-process converter: the list read in
+// either register layout, the table it shows, the cells' editors and validation, the count field,
+// and the send with its exact bytes and read-backs.
+
+#include "config/converter_registers.h"
+#include "support/request_expectations.h"
+#include "support/window_harness.h"
+#include "widgets/spin_field.h"
+#include "widgets/string_grid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// Meter i of the converter's list: serial 1234xxxx (xxxx = i in hex), maker and type 2D2C0704,
+// index 7 + i, except meter 0 whose index is 300 (written back as 01 2C).
+QByteArray SlotBytes(int i)
+{
+    return QByteArray::fromHex(QByteArray::number(i & 0xFF, 16).rightJustified(2, '0')
+                               + QByteArray::number(i >> 8, 16).rightJustified(2, '0') + "34122d2c0704");
+}
+
+uint16_t SlotIndex(int i)
+{
+    return i == 0 ? 300 : uint16_t(7 + i);
+}
+
+QString SerialOf(int i)
+{
+    return QStringLiteral("1234%1").arg(i, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QByteArray IndexBytes(uint16_t index)
+{
+    return QByteArray(1, char(index >> 8)) + QByteArray(1, char(index & 0xFF));
+}
+
+void FillConverter(RegisterMapBackend &r, uint16_t version)
+{
+    r.SetRegisters(RegLaikas, {0x31C2, 0xADF0});
+    r.SetRegisters(RegAdresas, {1, 60, 2});
+    r.SetRegister(RegPerleidimoPeriodas, 3600);
+    r.SetRegisters(RegVersija, {version, 0, 1});
+    r.SetRegisters(RegGreitis, {5, 0});
+    r.SetRegister(RegFloatIsdestymas, 0);
+}
+
+// Every slot of the layout filled; the count register says `reported`.
+void FillMeterList(RegisterMapBackend &r, const MeterListLayout &layout, uint16_t reported, bool withIndexes = true)
+{
+    r.SetRegister(uint16_t(layout.count), reported);
+    for (int i = 0; i < layout.meterSlots; ++i) {
+        const QByteArray b = SlotBytes(i);
+        for (int k = 0; k < 4; ++k)
+            r.SetRegister(uint16_t(layout.addresses + 4 * i + k), uint16_t(uint8_t(b[2 * k]) << 8 | uint8_t(b[2 * k + 1])));
+        if (withIndexes)
+            r.SetRegister(uint16_t(layout.indexes + i), SlotIndex(i));
+    }
+}
+
+const QList<RequestRecord> SettingsReadBack{Read(657, 1), Read(500, 1), Read(600, 3), Read(75, 2),
+                                            Read(501, 2), Read(620, 2), Read(531, 1)};
+
+// The reads of a whole list after its count: every address chunk, then every index chunk.
+QList<RequestRecord> ListReads(const MeterListLayout &layout)
+{
+    QList<RequestRecord> reads;
+    for (int first = 0; first < layout.meterSlots; first += 20)
+        reads << Read(uint16_t(layout.addresses + 4 * first), uint16_t(4 * std::min(20, layout.meterSlots - first)));
+    const int perRead = layout.meterSlots > 100 ? layout.meterSlots / 5 : layout.meterSlots;
+    for (int first = 0; first < layout.meterSlots; first += perRead)
+        reads << Read(uint16_t(layout.indexes + first), uint16_t(perRead));
+    return reads;
+}
+
+const MeterListLayout &LayoutOf(uint16_t version)
+{
+    return version >= 0x0200 ? SecondMeterListLayout : FirstMeterListLayout;
+}
+
+// The window over RTU on a converter with `reported` meters; its start-up read-back done.
+TForm1 &StartOnConverter(WindowHarness &h, uint16_t version, uint16_t reported)
+{
+    FillConverter(h.registers, version);
+    FillMeterList(h.registers, LayoutOf(version), reported);
+    h.registers.SetAcceptAnyWrite(true);
+    h.WriteConfig("[SERIAL]\nCOMM=1\n");
+    TForm1 &form = h.Start();
+    form.Timer1->stop();
+    form.show();
+    WaitIdle(form);
+    return form;
+}
+
+QStringList Row(TAdvStringGrid *grid, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < grid->GetColCountEx(); ++c)
+        cells << grid->GetCellEx(c, row);
+    return cells;
+}
+
+QStringList SlotRow(int i)
+{
+    return {QString::number(i + 1), QString::number(SlotIndex(i)), SerialOf(i), QStringLiteral("2D2C0704")};
+}
+
+} // namespace
+
+class MeterListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsTheListInEitherLayout_data()
+    {
+        QTest::addColumn<uint16_t>("version");
+        QTest::addColumn<uint16_t>("reported");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QList<RequestRecord>>("listReads");
+        QTest::newRow("first layout, 3 meters")
+            << uint16_t(0x0199) << uint16_t(3) << 3
+            << QList<RequestRecord>{Read(1000, 1), Read(1001, 80), Read(1081, 80), Read(1161, 80), Read(1241, 80),
+                                    Read(1321, 80), Read(1500, 100)};
+        QTest::newRow("second layout, 300 reported")
+            << uint16_t(0x0205) << uint16_t(300) << 250
+            << QList<RequestRecord>{Read(21000, 1),  Read(21001, 80), Read(21081, 80), Read(21161, 80),
+                                    Read(21241, 80), Read(21321, 80), Read(21401, 80), Read(21481, 80),
+                                    Read(21561, 80), Read(21641, 80), Read(21721, 80), Read(21801, 80),
+                                    Read(21881, 80), Read(21961, 40), Read(23000, 50), Read(23050, 50),
+                                    Read(23100, 50), Read(23150, 50), Read(23200, 50)};
+    }
+
+    void readsTheListInEitherLayout()
+    {
+        QFETCH(uint16_t, version);
+        QFETCH(uint16_t, reported);
+        QFETCH(int, shown);
+        QFETCH(QList<RequestRecord>, listReads);
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, version, reported);
+
+        // The read-back of the settings ends with the meter list.
+        COMPARE_REQUESTS(h.Requests(), SettingsReadBack + listReads);
+        QVERIFY(form.PanSkaitikliuKonfig->isVisible());
+        QVERIFY(form.GridSkaitikliuAdresai->isVisible());
+        QCOMPARE(form.SkaitikliuKiekis, int16_t(shown));
+        QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), shown);
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), shown + 1);
+        // Each chunk landed in its own slots: first, a chunk's edge and the last row.
+        for (int i : {0, 1, 19, 20, shown - 1})
+            if (i < shown)
+                QCOMPARE(Row(form.GridSkaitikliuAdresai, i + 1), SlotRow(i));
+        // Beyond the count the stored list mirrors the converter's slots too.
+        const int slotCount = LayoutOf(version).meterSlots;
+        QCOMPARE(SerialText(form.SkaitikliuAdresai[size_t(slotCount - 1)]), SerialOf(slotCount - 1));
+        QCOMPARE(form.SkaitikliuIndeksai[size_t(slotCount - 1)], int16_t(SlotIndex(slotCount - 1)));
+        QVERIFY(h.messages.isEmpty());
+    }
+
+    void noCountLeavesTheTable_data()
+    {
+        QTest::addColumn<uint16_t>("countRegister");
+        QTest::newRow("0") << uint16_t(0);
+        QTest::newRow("32768 reads negative") << uint16_t(0x8000);
+        QTest::newRow("65535 reads negative") << uint16_t(0xFFFF);
+    }
+
+    void noCountLeavesTheTable()
+    {
+        QFETCH(uint16_t, countRegister);
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, 0x0199, countRegister);
+        // Nothing to show yet: the read ended at the count and the panel stays hidden.
+        COMPARE_REQUESTS(h.Requests(), SettingsReadBack + QList<RequestRecord>{Read(1000, 1)});
+        QVERIFY(!form.PanSkaitikliuKonfig->isVisible());
+        QCOMPARE(form.SkaitikliuKiekis, int16_t(0));
+
+        h.registers.SetRegister(1000, 2);
+        form.NuskaitytiSkaitikliuAdresus();
+        WaitIdle(form);
+        QVERIFY(form.PanSkaitikliuKonfig->isVisible());
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
+
+        // Once shown, a count that is no count leaves the table as it is.
+        h.registers.SetRegister(1000, countRegister);
+        h.line.ClearLog();
+        form.NuskaitytiSkaitikliuAdresus();
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), QList<RequestRecord>{Read(1000, 1)});
+        QVERIFY(form.PanSkaitikliuKonfig->isVisible());
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
+        QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), 2);
+        QCOMPARE(Row(form.GridSkaitikliuAdresai, 2), SlotRow(1));
+    }
+
+    void sendsTheList_data()
+    {
+        QTest::addColumn<uint16_t>("version");
+        QTest::addColumn<int>("meters");
+        QTest::newRow("1 meter") << uint16_t(0x0205) << 1;
+        QTest::newRow("45 meters, first layout") << uint16_t(0x0199) << 45;
+        QTest::newRow("250 meters, second layout") << uint16_t(0x0205) << 250;
+    }
+
+    void sendsTheList()
+    {
+        QFETCH(uint16_t, version);
+        QFETCH(int, meters);
+        const MeterListLayout &layout = LayoutOf(version);
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, version, uint16_t(std::min<int>(meters + 5, layout.meterSlots)));
+        form.RxSkaitikliuKiekis->SetValue(meters);
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), meters + 1);
+        // The operator's edits in the last row: a new serial and index.
+        TAdvStringGrid *grid = form.GridSkaitikliuAdresai;
+        QVERIFY(grid->CommitEdit(2, meters, QStringLiteral("87654321")));
+        QVERIFY(grid->CommitEdit(1, meters, QStringLiteral("42")));
+        h.line.ClearLog();
+
+        QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+        WaitIdle(form);
+
+        QByteArray addresses;
+        QByteArray indexes;
+        for (int i = 0; i < meters; ++i) {
+            addresses += i == meters - 1 ? QByteArray::fromHex("21436587") + SlotBytes(i).mid(4) : SlotBytes(i);
+            indexes += IndexBytes(i == meters - 1 ? 42 : SlotIndex(i));
+        }
+        QList<RequestRecord> expected{Write(uint16_t(layout.count), IndexBytes(uint16_t(meters)).toHex())};
+        for (int a = 0; a < meters; a += 20)
+            expected << WriteBytes(uint16_t(layout.addresses + 4 * a), addresses.mid(8 * a, 8 * std::min(20, meters - a)));
+        int indexChunks = 0;
+        for (int s = 0; s < meters; s += 50, ++indexChunks)
+            expected << WriteBytes(uint16_t(layout.indexes + s), indexes.mid(2 * s, 2 * std::min(50, meters - s)));
+        // One read-back per index chunk: their count reads queue behind the writes.
+        for (int k = 0; k < indexChunks; ++k)
+            expected << Read(uint16_t(layout.count), 1);
+        for (int k = 0; k < indexChunks; ++k)
+            expected << ListReads(layout);
+        COMPARE_REQUESTS(h.Requests(), expected);
+        QVERIFY(h.messages.isEmpty());
+
+        // Read back: the converter's list with the edits.
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), meters + 1);
+        QCOMPARE(Row(grid, meters), (QStringList{QString::number(meters), "42", "87654321", "2D2C0704"}));
+        if (meters > 1)
+            QCOMPARE(Row(grid, 1), SlotRow(0));
+    }
+
+    void overlongListIsRefused()
+    {
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, 0x0199, 3);
+        TAdvStringGrid *grid = form.GridSkaitikliuAdresai;
+        form.RxSkaitikliuKiekis->SetValue(120);
+        QVERIFY(grid->CommitEdit(2, 2, QStringLiteral("AAAABBBB")));
+        h.line.ClearLog();
+
+        QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+        WaitIdle(form);
+        QVERIFY(h.Requests().isEmpty());
+        QCOMPARE(h.MessageTexts(), QStringList{QStringLiteral("Keitiklis talpina ne daugiau kaip 100 skaitiklių; "
+                                                              "sąraše yra 120. Sumažinkite skaitiklių kiekį.")});
+        QCOMPARE(h.messages.first().caption, QStringLiteral("Klaida"));
+
+        // Lowering the count as told keeps the edit, and the list goes out.
+        form.RxSkaitikliuKiekis->SetValue(100);
+        QCOMPARE(grid->GetCellEx(2, 2), QStringLiteral("AAAABBBB"));
+        QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(h.Requests().first(), Write(1000, "0064"));
+        QCOMPARE(h.messages.size(), 1);
+    }
+
+    void cellValidation_data()
+    {
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("message");
+        const QString index = QStringLiteral("Skaitiklio indeksas gali būti nuo 0 iki ");
+        const QString length = QStringLiteral("Ilgis turi būti 8");
+        QTest::newRow("index 99 of 100") << 100 << 1 << "99" << true << "";
+        QTest::newRow("index 100 of 100") << 100 << 1 << "100" << false << index + "99";
+        QTest::newRow("index 249 of 250") << 250 << 1 << "249" << true << "";
+        QTest::newRow("index 250 of 250") << 250 << 1 << "250" << false << index + "249";
+        QTest::newRow("index 0") << 100 << 1 << "0" << true << "";
+        QTest::newRow("index too long for a number") << 250 << 1 << "99999999999999" << false << index + "249";
+        QTest::newRow("empty index") << 100 << 1 << "" << false << "";
+        QTest::newRow("index with letters") << 100 << 1 << "1a" << false << "";
+        QTest::newRow("serial") << 100 << 2 << "0123ABCD" << true << "";
+        QTest::newRow("serial of 7") << 100 << 2 << "0123ABC" << false << length;
+        QTest::newRow("serial of 9") << 100 << 2 << "0123ABCDE" << false << length;
+        QTest::newRow("empty serial") << 100 << 2 << "" << false << length;
+        QTest::newRow("serial with G") << 100 << 2 << "0123ABCG" << false << "";
+        QTest::newRow("serial in lower case") << 100 << 2 << "0123abcd" << false << "";
+        QTest::newRow("maker of 7") << 250 << 3 << "2D2C070" << false << length;
+        QTest::newRow("maker with a blank") << 250 << 3 << "2D2C 704" << false << "";
+        QTest::newRow("maker") << 250 << 3 << "FFFFFFFF" << true << "";
+        QTest::newRow("row number column untested") << 100 << 0 << "x" << true << "";
+    }
+
+    void cellValidation()
+    {
+        QFETCH(int, slotCount);
+        QFETCH(int, col);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(QString, message);
+        WindowHarness h;
+        h.WriteConfig("[MODBUS]\nTIPAS=1\n");
+        TForm1 &form = h.Start();
+        form.SetMeterListLayout(slotCount == 100 ? FirstMeterListLayout : SecondMeterListLayout);
+
+        bool accepted = true;
+        form.GridSkaitikliuAdresaiCellValidate(form.GridSkaitikliuAdresai, col, 1, text, accepted);
+        QCOMPARE(accepted, valid);
+        QCOMPARE(h.MessageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        for (const ShownMessage &m : h.messages)
+            QCOMPARE(m.caption, QStringLiteral("Klaida"));
+    }
+
+    void editorsAndAlignment()
+    {
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, 0x0199, 3);
+        TAdvStringGrid *grid = form.GridSkaitikliuAdresai;
+        QCOMPARE(grid->EditorTypeFor(1, 1), edPositiveNumeric);
+        QCOMPARE(grid->EditorTypeFor(2, 1), edUpperCase);
+        QCOMPARE(grid->EditorTypeFor(3, 1), edUpperCase);
+        QCOMPARE(grid->HorizontalAlignmentFor(0, 2), Qt::Alignment(Qt::AlignHCenter));
+        QCOMPARE(grid->HorizontalAlignmentFor(2, 0), Qt::Alignment(Qt::AlignHCenter));
+        QCOMPARE(grid->HorizontalAlignmentFor(2, 1), Qt::Alignment(Qt::AlignHCenter));
+        QCOMPARE(grid->HorizontalAlignmentFor(2, 2), Qt::Alignment(Qt::AlignLeft));
+        QCOMPARE(grid->HorizontalAlignmentFor(2, 3), Qt::Alignment(Qt::AlignLeft));
+
+        // Typed in lower case, taken in upper case; a sign never reaches the index.
+        QVERIFY(grid->CommitEdit(2, 1, QStringLiteral("abcdef01")));
+        QCOMPARE(grid->GetCellEx(2, 1), QStringLiteral("ABCDEF01"));
+        QVERIFY(!grid->CommitEdit(1, 1, QStringLiteral("-1")));
+        QCOMPARE(grid->GetCellEx(1, 1), QStringLiteral("300"));
+
+        // In place: a refused index keeps its editor open with the text selected; Escape
+        // restores the cell.
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        grid->setFocus();
+        grid->SetCurrentCell(1, 2);
+        QTest::keyClicks(grid, "100");
+        QTest::keyClick(grid->Editor(), Qt::Key_Return);
+        QCOMPARE(h.MessageTexts(), QStringList{QStringLiteral("Skaitiklio indeksas gali būti nuo 0 iki 99")});
+        QVERIFY(grid->IsEditing());
+        QCOMPARE(grid->Editor()->selectedText(), QStringLiteral("100"));
+        QTest::keyClick(grid->Editor(), Qt::Key_Escape);
+        QVERIFY(!grid->IsEditing());
+        QCOMPARE(grid->GetCellEx(1, 2), QString::number(SlotIndex(1)));
+        // Typed over with a good one, Down accepts it and moves on.
+        QTest::keyClicks(grid, "99");
+        QTest::keyClick(grid->Editor(), Qt::Key_Down);
+        QCOMPARE(grid->GetCellEx(1, 2), QStringLiteral("99"));
+        QCOMPARE(grid->CurrentRow(), 3);
+        QCOMPARE(h.messages.size(), 1);
+    }
+
+    void countChangeRestoresStoredRows()
+    {
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, 0x0199, 3);
+        TAdvStringGrid *grid = form.GridSkaitikliuAdresai;
+        QVERIFY(grid->CommitEdit(2, 2, QStringLiteral("99999999")));
+        QVERIFY(grid->CommitEdit(1, 2, QStringLiteral("5")));
+
+        // Edits not sent give way to the stored list; new rows show the converter's slots.
+        form.RxSkaitikliuKiekis->SetValue(5);
+        QCOMPARE(grid->RowCount(), 6);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(Row(grid, i + 1), SlotRow(i));
+        // Past the converter's 100 slots nothing was ever read: zeros.
+        form.RxSkaitikliuKiekis->SetValue(102);
+        QCOMPARE(Row(grid, 101), (QStringList{"101", "0", "00000000", "00000000"}));
+        QCOMPARE(Row(grid, 100), SlotRow(99));
+        QCOMPARE(h.Requests().size(), SettingsReadBack.size() + 7);   // nothing was asked for
+    }
+
+    void indexWriteOutcomeDecidesTheReadBack()
+    {
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, 0x0199, 1);
+
+        // The count write gets no answer: the writes waiting behind it end unanswered, and the
+        // index write's read-back still follows.
+        h.line.ClearLog();
+        h.line.SilenceNext();
+        QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), QList<RequestRecord>{Write(1000, "0001")} + QList<RequestRecord>{Read(1000, 1)}
+                                           + ListReads(FirstMeterListLayout));
+
+        // A converter that refuses the index write: no read-back.
+        h.registers.Clear();
+        FillMeterList(h.registers, FirstMeterListLayout, 1, false);
+        h.registers.SetAcceptAnyWrite(false);
+        h.line.ClearLog();
+        QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(1000, "0001"), WriteBytes(1001, SlotBytes(0)),
+                                                             Write(1500, "012c")}));
+    }
+};
+
+QTEST_MAIN(MeterListTest)
+#include "meter_list_test.moc"
