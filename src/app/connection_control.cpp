@@ -192,7 +192,7 @@ QString TForm1::PortProblemText(int comIndex, const QString &reason) const
 {
     const QString device = (comIndex >= 0 && comIndex < 4) ? Settings.SerialDevices[comIndex] : QString();
     if (!reason.isEmpty())
-        return QStringLiteral("%1 atjungtas (%2)").arg(device, reason);
+        return QStringLiteral("%1 atjungtas; bandoma atidaryti kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
     switch (MB->LastOpenFailure()) {
     case OpenFailure::NoSuchDevice:
         return QStringLiteral("%1 nėra; bandoma atidaryti kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
@@ -215,9 +215,11 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
     QString cause;
     if (!reason.isEmpty()) {
         cause = QStringLiteral("lost:") + device;
-        why = QStringLiteral("Prievadas %1 dingo (%2): adapteris greičiausiai ištrauktas. Prijunkite jį vėl; programa "
-                             "bando atidaryti prievadą kas %3 s ir tada vėl nuskaitys konfigūraciją.")
-                  .arg(device.toHtmlEscaped(), reason.toHtmlEscaped())
+        // The system's words (English) go to the log; the operator reads what happened and what to do.
+        qInfo("mv3konfig: %s lost: %s", qUtf8Printable(device), qUtf8Printable(reason));
+        why = QStringLiteral("Prievadas %1 dingo: adapteris greičiausiai ištrauktas. Prijunkite jį vėl; programa bando "
+                             "atidaryti prievadą kas %2 s ir tada vėl nuskaitys konfigūraciją.")
+                  .arg(device.toHtmlEscaped())
                   .arg(ReopenIntervalMs / 1000);
     } else {
         const OpenFailure failure = MB->LastOpenFailure();
@@ -438,6 +440,7 @@ void TForm1::UpdateAnswerTime()
 
 void TForm1::SetWriteStatus(const QString &text, bool problem)
 {
+    ++statusSerial_;
     LbIrasymas->SetFullText(text);
     LbIrasymas->setProperty("problem", problem);
     LbIrasymas->setStyleSheet(problem ? QStringLiteral("QLabel { color: #c00000; font-weight: bold; }") : QString());

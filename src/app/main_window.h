@@ -431,6 +431,8 @@ private:
     bool readBackFailed_ = false;
     bool readBackIncomplete_ = false;
     int readBackRetries_ = 0;
+    int statusSerial_ = 0;                 // bumped by every status line message
+    int readBackStatusSerial_ = 0;
     QString reopenDevice_;
     std::array<std::vector<uint16_t>, size_t(ConfigGroup::Count)> pendingWrites_{};
     int pendingAddressWrite_ = -1;         // an address or float layout write awaiting its read-back

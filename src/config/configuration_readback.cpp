@@ -195,6 +195,7 @@ void TForm1::StartReadBackTracking()
     readBackGeneration_ = uint16_t(readBackGeneration_ % 0xFFFE + 1);
     readBackOutstanding_ = 0;
     readBackFailed_ = false;
+    readBackStatusSerial_ = statusSerial_;
 }
 
 void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
@@ -218,7 +219,9 @@ void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
                        true);
     } else {
         readBackRetries_ = 0;
-        SetWriteStatus(QStringLiteral("Konfigūracija perskaityta %1").arg(at));
+        // A write's outcome told meanwhile stays on the line.
+        if (statusSerial_ == readBackStatusSerial_)
+            SetWriteStatus(QStringLiteral("Konfigūracija perskaityta %1").arg(at));
     }
 }
 

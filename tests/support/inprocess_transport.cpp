@@ -56,7 +56,9 @@ BackendReply InProcessLine::Answer(const LinkParams &link, uint8_t slave, const 
     entry.link = link;
 
     BackendReply reply;
-    if (!rejections_.empty()) {
+    if (rejectionsAt_.contains(entry.request.start)) {
+        reply.pdu = ExceptionPdu(entry.request.function, rejectionsAt_.take(entry.request.start));
+    } else if (!rejections_.empty()) {
         const uint8_t code = rejections_.front();
         rejections_.pop_front();
         reply.pdu = ExceptionPdu(entry.request.function, code);
