@@ -94,6 +94,7 @@ void TForm1::BindHandlers()
                 [this, button = button, handler = handler] { Guarded([&] { (this->*handler)(button); }); });
     }
     connect(Timer1, &QTimer::timeout, this, [this] { Guarded([&] { SystemTimer(Timer1); }); });
+    BindMonitorHandlers();
 
     MB->OnTimeOut = [this](uint32_t a, uint32_t b) { MBTimeOut(a, b); };
     MB->OnReceived = [this](uint32_t a, uint32_t b) { MBReceived(a, b); };

@@ -8,6 +8,12 @@ void TForm1::SystemTimer(QObject *)
 {
     // The link state is not looked at: while the converter is silent the page on view is still
     // polled, and the component keeps a single probe on the line.
-    if (PgMain->currentWidget() == TabKonfiguravimas)
+    QWidget *const page = PgMain->currentWidget();
+    if (page == TabKonfiguravimas)
         NuskaitytiLaika();
+    // The search page's step (the search state) comes here, between the clock and the values.
+    if (page == TabEsamos && !EsamuApklausaVyksta)
+        NuskaitytiEsamas();
+    if (page == TabDiagnostika)
+        NuskaitytiDiagnostika();
 }
