@@ -262,7 +262,6 @@ public:
         QDateTime readAt;
     };
     std::array<ShownMeterRow, MaxMeters> EsamuRodoma{};
-    int EsamuRodomaEiluciu = -1;            // the row count RodytiEsamas last set
 
     // ---- Diagnostics ----
     uint32_t PriimtaTeisingai = 0;

@@ -10,6 +10,7 @@
 #include "widgets/string_grid.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -88,13 +89,31 @@ void TForm1::EsamosAtmestos(uint32_t, uint32_t, uint32_t StartRegister)
 
 void TForm1::RodytiEsamas()
 {
+    // The grid ends up exactly as a rewrite of every cell of every row would leave it, but only
+    // the rows whose texts can have changed since they were last written are written again: a
+    // cycle over 250 meters would otherwise format and write 875,000 cells.
     const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
-    GridEsamos->SetRowCountEx(count + 1);
+    const int rows = GridEsamos->RowCount();
+    if (rows != count + 1) {
+        // Rows the grid drops lose their texts, and rows it adds come empty.
+        for (int i = std::max(0, std::min(rows, count + 1) - 1); i < MaxMeters; ++i)
+            EsamuRodoma[size_t(i)].known = false;
+        GridEsamos->SetRowCountEx(count + 1);
+    }
     for (int i = 0; i < count; ++i) {
         const SkaitiklioReiksmes &meter = SkaitikliuReiksmes[size_t(i)];
+        ShownMeterRow &shown = EsamuRodoma[size_t(i)];
+        const auto bits = std::bit_cast<std::array<uint32_t, 12>>(meter.Reiksmes);
+        // A row without values shows its number only, whatever is stored behind it.
+        if (shown.known && shown.valid == meter.Galioja
+            && (!meter.Galioja
+                || (shown.valueBits == bits && shown.readAt == meter.NuskaitymoLaikas
+                    && shown.readAt.timeSpec() == meter.NuskaitymoLaikas.timeSpec())))
+            continue;
         const auto texts = CurrentValuesRow(i, meter.Galioja, meter.Reiksmes, meter.NuskaitymoLaikas);
         for (int c = 0; c < CurrentValuesColumns; ++c)
             GridEsamos->SetCellEx(c, i + 1, texts[size_t(c)]);
+        shown = ShownMeterRow{true, meter.Galioja, bits, meter.NuskaitymoLaikas};
     }
 }
 

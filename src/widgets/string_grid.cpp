@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -133,7 +134,7 @@ void TAdvStringGrid::SetCellEx(int col, int row, const QString &text)
     if (cell == text)
         return;
     cell = text;
-    ScheduleRepaint();
+    RepaintCell(col, row);
 }
 
 QString TAdvStringGrid::GetCellEx(int col, int row) const
@@ -541,6 +542,16 @@ QSize TAdvStringGrid::sizeHint() const
 
 // ---- Painting ----
 
+void TAdvStringGrid::RepaintCell(int col, int row)
+{
+    // A cell out of view costs no paint, and one in view repaints only its own rectangle.
+    if (repaintPending_)
+        return;
+    const QRect rect = CellRect(col, row);
+    if (rect.intersects(viewport()->rect()))
+        viewport()->update(rect);
+}
+
 void TAdvStringGrid::ScheduleRepaint()
 {
     if (repaintPending_)
@@ -590,9 +601,10 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
     p.drawText(textRect, flags, text);
 }
 
-void TAdvStringGrid::paintEvent(QPaintEvent *)
+void TAdvStringGrid::paintEvent(QPaintEvent *event)
 {
     repaintPending_ = false;
+    const QRegion &dirty = event->region();
     if (colCount_ == 0 || rowCount_ == 0)
         return;
     QPainter p(viewport());
@@ -617,10 +629,17 @@ void TAdvStringGrid::paintEvent(QPaintEvent *)
         ++firstCol;
     }
 
+    // Only the cells that reach into the region to be painted are drawn.
+    auto drawIfDirty = [&](int col, int row, const QRect &rect) {
+        if (dirty.intersects(rect))
+            DrawCell(p, col, row, rect);
+    };
     auto forEachCol = [&](int row, int y, int height) {
+        if (!dirty.intersects(QRect(0, y, vpW, height)))
+            return;
         int x = firstLeft;
         for (int c = firstCol; c < colCount_ && x < vpW; ++c) {
-            DrawCell(p, c, row, QRect(x, y, colWidths_[size_t(c)], height));
+            drawIfDirty(c, row, QRect(x, y, colWidths_[size_t(c)], height));
             x += colWidths_[size_t(c)];
         }
     };
@@ -635,10 +654,10 @@ void TAdvStringGrid::paintEvent(QPaintEvent *)
 
     p.setClipRect(QRect(0, headerH, fixedW, vpH - headerH));
     for (int r = firstRow; r <= lastRow; ++r)
-        DrawCell(p, 0, r, QRect(0, RowTop(r) - vOff, fixedW, defaultRowHeight_));
+        drawIfDirty(0, r, QRect(0, RowTop(r) - vOff, fixedW, defaultRowHeight_));
 
     p.setClipping(false);
-    DrawCell(p, 0, 0, QRect(0, 0, fixedW, headerH));
+    drawIfDirty(0, 0, QRect(0, 0, fixedW, headerH));
 }
 
 void TAdvStringGrid::resizeEvent(QResizeEvent *event)

@@ -84,10 +84,10 @@ Values SomeValues(int meter, int round = 0)
     return v;
 }
 
-void FillBlocks(RegisterMapBackend &r, int meters, int round = 0)
+void FillBlocks(RegisterMapBackend &r, int meters, int round = 0, int minute = 0)
 {
     for (int i = 0; i < meters; ++i)
-        SetBlock(r, i, 0xFFFF, SomeValues(i, round), uint32_t(834842096 + 60 * round + i));
+        SetBlock(r, i, 0xFFFF, SomeValues(i, round), uint32_t(834842096 + 60 * minute + i));
 }
 
 // The window over RTU on the register map, the timer stopped (the tests tick it), the
@@ -454,7 +454,7 @@ private slots:
         watch.Attach(form);
         for (round = 0; round < 5; ++round) {
             if (story == QLatin1String("values"))
-                FillBlocks(h.registers, kMeters, round % 3);   // a round repeats the values of an earlier one
+                FillBlocks(h.registers, kMeters, round % 3, round / 2);   // values or time alike now and then
             Tick(form);
             WaitIdle(form);
             check("after a cycle");
