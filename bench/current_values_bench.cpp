@@ -144,7 +144,8 @@ int main(int argc, char **argv)
     };
 
     auto runCycle = [&](int round, int *paints) {
-        FillBlocks(registers, round);
+        if (round >= 0)
+            FillBlocks(registers, round);
         QCoreApplication::processEvents();
         counter.paints = 0;
         const double start = ThreadCpuMs();
@@ -169,6 +170,20 @@ int main(int argc, char **argv)
     std::printf("one cycle through PriimtosEsamos (250 replies, each shown and painted):\n"
                 "    CPU median %7.2f ms   worst %7.2f ms   (%d paints of the grid per cycle)\n",
                 real.median, real.worst, paints);
+
+    // The same with nothing new in the blocks: what the line, the component and the handlers
+    // cost without a row to write or a cell to paint.
+    std::vector<double> still;
+    for (int run = 0; run < kRuns; ++run)
+        still.push_back(runCycle(-1, &paints));
+    const Figures idle = Summarise(still);
+    std::printf("one cycle whose replies change nothing (line, component, handlers):\n"
+                "    CPU median %7.2f ms   worst %7.2f ms   (%d paints of the grid per cycle)\n",
+                idle.median, idle.worst, paints);
+
+    // --cycles-only: without the reference below (for profiling the window's own path).
+    if (QCoreApplication::arguments().contains(QStringLiteral("--cycles-only")))
+        return 0;
 
     // The plain rebuild on the same grid: after every reply all 250 x 14 cells rewritten from
     // freshly formatted texts, and the whole grid repainted.

@@ -245,6 +245,7 @@ public:
     // A block read the converter refused (exception response).
     void EsamosAtmestos(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
     void RodytiEsamas();
+    void FitCurrentValuesColumns(int count);
     void GridEsamosGetAlignment(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign, Qt::Alignment &VAlign);
     // Refuses every cell (GridEsamos and GridRasti are read-only).
     void GridRastiCanEditCell(QObject *Sender, int ARow, int ACol, bool &CanEdit);
@@ -260,6 +261,7 @@ public:
         bool valid = false;
         std::array<uint32_t, 12> valueBits{};
         QDateTime readAt;
+        std::array<int, 14> textWidths{};   // what each cell's text needs to show whole
     };
     std::array<ShownMeterRow, MaxMeters> EsamuRodoma{};
 

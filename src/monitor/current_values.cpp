@@ -1,6 +1,7 @@
 // The page "Esamos reikšmės": one 27-register block per meter, decoded in the float byte order in
 // force, shown one grid row per meter.
 
+#include "app/grid_captions.h"
 #include "app/main_window.h"
 #include "config/converter_registers.h"
 #include "config/device_time.h"
@@ -100,6 +101,7 @@ void TForm1::RodytiEsamas()
             EsamuRodoma[size_t(i)].known = false;
         GridEsamos->SetRowCountEx(count + 1);
     }
+    bool widthsChanged = rows != count + 1;
     for (int i = 0; i < count; ++i) {
         const SkaitiklioReiksmes &meter = SkaitikliuReiksmes[size_t(i)];
         ShownMeterRow &shown = EsamuRodoma[size_t(i)];
@@ -111,9 +113,28 @@ void TForm1::RodytiEsamas()
                     && shown.readAt.timeSpec() == meter.NuskaitymoLaikas.timeSpec())))
             continue;
         const auto texts = CurrentValuesRow(i, meter.Galioja, meter.Reiksmes, meter.NuskaitymoLaikas);
-        for (int c = 0; c < CurrentValuesColumns; ++c)
+        const std::array<int, CurrentValuesColumns> widthsBefore = shown.textWidths;
+        shown = ShownMeterRow{true, meter.Galioja, bits, meter.NuskaitymoLaikas, {}};
+        for (int c = 0; c < CurrentValuesColumns; ++c) {
             GridEsamos->SetCellEx(c, i + 1, texts[size_t(c)]);
-        shown = ShownMeterRow{true, meter.Galioja, bits, meter.NuskaitymoLaikas};
+            shown.textWidths[size_t(c)] = texts[size_t(c)].isEmpty() ? 0 : GridEsamos->CellWidthFor(texts[size_t(c)]);
+        }
+        widthsChanged = widthsChanged || shown.textWidths != widthsBefore;
+    }
+    if (widthsChanged)
+        FitCurrentValuesColumns(count);
+}
+
+void TForm1::FitCurrentValuesColumns(int count)
+{
+    // A number cut off at the cell's edge reads as another number: a column is widened to its
+    // widest text on show, and goes back to its design width when that text is gone.
+    for (int c = 0; c < CurrentValuesColumns; ++c) {
+        int width = CurrentValuesWidths[size_t(c)];
+        for (int i = 0; i < count; ++i)
+            width = std::max(width, EsamuRodoma[size_t(i)].textWidths[size_t(c)]);
+        if (width != GridEsamos->ColWidth(c))
+            GridEsamos->SetColWidth(c, width);
     }
 }
 

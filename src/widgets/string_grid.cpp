@@ -11,6 +11,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -75,6 +76,7 @@ TAdvStringGrid::TAdvStringGrid(int colCount, int rowCount, QWidget *parent)
     // Vertical scrolling goes by whole rows, so no row hides half under the header.
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setSingleStep(kDefaultColWidth / 2);
+    advances_.fill(-1.0);
     digitsValidator_ = new DigitsValidator(this);
     upperValidator_ = new UpperCaseValidator(this);
     UpdateScrollBars();
@@ -169,6 +171,32 @@ void TAdvStringGrid::SetColWidth(int col, int width)
 int TAdvStringGrid::ColWidth(int col) const
 {
     return col >= 0 && col < colCount_ ? colWidths_[size_t(col)] : 0;
+}
+
+int TAdvStringGrid::CellWidthFor(const QString &text) const
+{
+    // Laying a text out costs microseconds, and a page may ask for thousands of widths after
+    // each reply. Plain ASCII texts (numbers, dates) are summed from cached character advances,
+    // rounded up with a pixel to spare for kerning; anything else is laid out.
+    const QFont font = viewport()->font();
+    if (font != advanceFont_) {
+        advanceFont_ = font;
+        advances_.fill(-1.0);
+    }
+    qreal width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7F) {
+            width = viewport()->fontMetrics().horizontalAdvance(text);
+            break;
+        }
+        qreal &advance = advances_[u];
+        if (advance < 0)
+            advance = QFontMetricsF(font).horizontalAdvance(c);
+        width += advance;
+    }
+    // DrawCell's text rectangle: kPadX on the left, kPadX and the grid line on the right.
+    return int(std::ceil(width)) + 1 + 2 * kPadX + 1;
 }
 
 void TAdvStringGrid::SetDefaultRowHeight(int height)

@@ -14,7 +14,9 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QFont>
 #include <QString>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -43,6 +45,8 @@ public:
     // Stored properties.
     void SetColWidth(int col, int width);
     int ColWidth(int col) const;
+    // The column width at which `text` shows whole on one line of a cell.
+    int CellWidthFor(const QString &text) const;
     void SetDefaultRowHeight(int height);                    // data rows
     void SetHeaderRowHeight(int height);                     // row 0
     void SetEditingAllowed(bool allowed);                    // goEditing
@@ -131,4 +135,6 @@ private:
     int editRow_ = -1;
     QValidator *digitsValidator_ = nullptr;
     QValidator *upperValidator_ = nullptr;
+    mutable QFont advanceFont_;                  // the font advances_ holds (CellWidthFor)
+    mutable std::array<qreal, 128> advances_{};  // of ASCII characters, -1 not yet measured
 };

@@ -468,9 +468,15 @@ private slots:
         WindowHarness h;
         FillBlocks(h.registers, 2);
         TForm1 &form = StartOnValuesPage(h, 2);
+        TAdvStringGrid *grid = form.GridEsamos;
+        const QList<int> designWidths{35, 130, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65};
+        QList<int> widths;
+        for (int c = 0; c < 14; ++c)
+            widths << grid->ColWidth(c);
+        QCOMPARE(widths, designWidths);
+
         Tick(form);
         WaitIdle(form);
-        TAdvStringGrid *grid = form.GridEsamos;
         QVERIFY(!grid->StartEditing(2, 1));
         QVERIFY(!grid->CommitEdit(2, 1, QStringLiteral("5")));
         bool canEdit = true;
@@ -479,10 +485,39 @@ private slots:
         QCOMPARE(grid->HorizontalAlignmentFor(0, 5), Qt::Alignment(Qt::AlignHCenter));
         QCOMPARE(grid->HorizontalAlignmentFor(2, 0), Qt::Alignment(Qt::AlignHCenter));
         QCOMPARE(grid->HorizontalAlignmentFor(2, 5), Qt::Alignment(Qt::AlignLeft));
-        QList<int> widths;
-        for (int c = 0; c < 14; ++c)
-            widths << grid->ColWidth(c);
-        QCOMPARE(widths, (QList<int>{35, 130, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65}));
+    }
+
+    void columnsWidenToShowWholeTexts()
+    {
+        // A value cut off at the cell's edge would read as another number.
+        WindowHarness h;
+        Values wide = SomeValues(0);
+        wide[0] = 9999998976.0f;   // "9999998976.00"
+        wide[1] = -3.0e38f;        // "-3.000000054E+38"
+        SetBlock(h.registers, 0, 0xFFFF, SomeValues(0), 834842096);
+        SetBlock(h.registers, 1, 0xFFFF, wide, 834842096);
+        TForm1 &form = StartOnValuesPage(h, 2);
+        TAdvStringGrid *grid = form.GridEsamos;
+        Tick(form);
+        WaitIdle(form);
+        // Laid out, each text fits between the cell's 3-pixel margins and its grid line.
+        const QFontMetrics metrics = grid->viewport()->fontMetrics();
+        for (int c = 0; c < 14; ++c) {
+            for (int r = 1; r <= 2; ++r) {
+                const QString text = grid->GetCellEx(c, r);
+                QVERIFY2(grid->ColWidth(c) >= metrics.horizontalAdvance(text) + 7, qPrintable(text));
+            }
+        }
+        QVERIFY(grid->ColWidth(2) > 65);
+        QVERIFY(grid->ColWidth(3) > grid->ColWidth(2));
+        QCOMPARE(grid->ColWidth(4), 65);
+
+        // The wide texts gone, the columns go back to their design widths.
+        SetBlock(h.registers, 1, 0x0000, wide, 834842096);
+        Tick(form);
+        WaitIdle(form);
+        QCOMPARE(grid->ColWidth(2), 65);
+        QCOMPARE(grid->ColWidth(3), 65);
     }
 };
 
