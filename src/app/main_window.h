@@ -249,7 +249,7 @@ public:
     void GridEsamosGetAlignment(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign, Qt::Alignment &VAlign);
     // Refuses every cell (GridEsamos and GridRasti are read-only).
     void GridRastiCanEditCell(QObject *Sender, int ARow, int ACol, bool &CanEdit);
-    // Wires the grid events of the current-values and diagnostics pages.
+    // Wires the events of GridEsamos.
     void BindMonitorHandlers();
     // Each cycle's reads carry its number in the high half of their tag (the low half is the
     // meter), so that a late reply of an earlier cycle cannot end the current one.

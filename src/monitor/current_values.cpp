@@ -60,7 +60,7 @@ void TForm1::PriimtosEsamos(uint32_t, MODBUS_BODY *Reply)
     meter.Galioja = ReadWordBE(Reply->Data) == kValid;
     if (meter.Galioja) {
         // The byte order in force now: a change shows from the next reply on.
-        for (int k = 0; k < 12; ++k)
+        for (int k = 0; k < CurrentValuesPerMeter; ++k)
             meter.Reiksmes[size_t(k)] = FloatFromBytes(Reply->Data + kValuesAt + 4 * k, FloatIsdestymas);
         meter.NuskaitymoLaikas = DeviceTimeToDateTime(ReadLongBE(Reply->Data + kReadTimeAt));
     }
@@ -80,11 +80,12 @@ void TForm1::EsamosNepriimtos(uint32_t, MODBUS_BODY *Reply)
 void TForm1::EsamosAtmestos(uint32_t, uint32_t, uint32_t StartRegister)
 {
     // A refused read carries no tag: the meter is known from its register. Like a reply without
-    // values, it ends the cycle when it was the cycle's last.
+    // values, it ends the cycle when it was the cycle's last; a meter the cycle did not ask for
+    // belongs to an earlier one.
     if (StartRegister < RegEsamos)
         return;
     const int i = int((StartRegister - RegEsamos) / EsamuBlokas);
-    if (i + 1 >= SkaitikliuKiekis || i + 1 >= EsamuCikloKiekis)
+    if (i < EsamuCikloKiekis && (i + 1 >= SkaitikliuKiekis || i + 1 == EsamuCikloKiekis))
         EsamuApklausaVyksta = false;
 }
 

@@ -2,6 +2,8 @@
 // pair and over TCP on loopback: the values page fills with the simulator's meters in each of the
 // four float byte orders (each written with the float layout's "Perduoti" and read back), showing
 // the same values every time; the diagnostics page shows the counters and a captured frame.
+// With MV3_SCREENSHOT_DIR set, the RTU run also saves the two pages there as PNGs (the pictures
+// in docs/ come from MV3_SCREENSHOT_DIR=docs).
 
 #include "config/converter_registers.h"
 #include "sim/support/sim_process.h"

@@ -245,6 +245,28 @@ private slots:
         QCOMPARE(watch.tags[3] & 0xFFFF, 0u);
     }
 
+    void countOutsideTheConverterIsBounded()
+    {
+        // The count comes from the converter: more meters than it has blocks for are not asked
+        // for, and a negative count asks nothing.
+        WindowHarness h;
+        FillBlocks(h.registers, MaxMeters);
+        TForm1 &form = StartOnValuesPage(h, 300);
+        Tick(form);
+        WaitIdle(form);
+        COMPARE_REQUESTS(h.Requests(), Cycle(MaxMeters));
+        QVERIFY(!form.EsamuApklausaVyksta);
+        QCOMPARE(form.GridEsamos->RowCount(), MaxMeters + 1);
+        QCOMPARE(form.GridEsamos->GetCellEx(0, MaxMeters), QStringLiteral("250"));
+
+        h.line.ClearLog();
+        form.SkaitikliuKiekis = -3;
+        Tick(form);
+        WaitIdle(form);
+        QVERIFY(h.Requests().isEmpty());
+        QVERIFY(!form.EsamuApklausaVyksta);
+    }
+
     // How a cycle ends. `script` says what happens as answer n arrives: "n:grow N", "n:lower N",
     // "n:short" (the next answer is cut short, so it ends without an answer), "n:silence" (the
     // next request gets no answer) or "n:tick".
