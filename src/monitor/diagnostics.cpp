@@ -48,16 +48,18 @@ void TForm1::PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply)
     if (GrupesIlgis < kShortestShown)
         return;
     // One read returns at most 125 registers: a longer sequence is read (and shown) up to there.
+    // The read carries the length it was asked for, so that a length read answered meanwhile
+    // (a line backed up past a tick) cannot change how many of its bytes show.
     const int registers = std::min((GrupesIlgis + 1) / 2, MaxReadRegisters);
-    ReadRegisters(RegGrupe, static_cast<uint8_t>(registers), {.OnReply = ReplyHandler<&TForm1::PriimtaGrupe>(this)});
+    ReadRegisters(RegGrupe, static_cast<uint8_t>(registers), {.OnReply = ReplyHandler<&TForm1::PriimtaGrupe>(this)},
+                  static_cast<uint16_t>(GrupesIlgis));
 }
 
 void TForm1::PriimtaGrupe(uint32_t, MODBUS_BODY *Reply)
 {
-    // The length stored with the read still belongs to this sequence (replies come in order);
-    // never more than the reply carried or the copy holds.
-    const int length = std::clamp<int>(GrupesIlgis, 0, GrupesTalpa);
-    const int shown = std::min(length, 2 * int(Reply->RegisterCount));
+    // Never more than the reply carried or the copy holds.
+    const int length = static_cast<int16_t>(Reply->Tag & 0xFFFF);
+    const int shown = std::clamp(std::min(length, 2 * int(Reply->RegisterCount)), 0, GrupesTalpa);
     std::copy_n(Reply->Data, shown, GrupesBaitai.begin());
 
     const QTextDocument *memo = MemoGrupe->document();
@@ -65,5 +67,5 @@ void TForm1::PriimtaGrupe(uint32_t, MODBUS_BODY *Reply)
         MemoGrupe->clear();
     MemoGrupe->appendPlainText(CaptureLine(CurrentWallClock(),
                                            std::span<const uint8_t>(GrupesBaitai.data(), size_t(shown)),
-                                           shown < int(GrupesIlgis)));
+                                           shown < length));
 }

@@ -162,6 +162,33 @@ private slots:
             QCOMPARE(form.GrupesBaitai[size_t(p)], p < bytesShown ? CaptureByte(p) : uint8_t(0));
     }
 
+    void sequenceShowsTheLengthItWasReadFor()
+    {
+        // A line backed up past a tick: the next length (30) is answered between the read of an
+        // 11-byte sequence and its reply; that reply still shows its own 11 bytes.
+        WindowHarness h;
+        FillConverter(h.registers, 11);
+        TForm1 &form = StartOnDiagnosticsPage(h);
+        const auto previous = form.MB->OnReceived;
+        bool ticked = false;
+        form.MB->OnReceived = [&](uint32_t tag, uint32_t start) {
+            if (start == RegGrupesIlgis && !ticked) {
+                ticked = true;
+                QMetaObject::invokeMethod(form.Timer1, "timeout");
+                h.registers.SetRegister(RegGrupesIlgis, 30);
+            }
+            previous(tag, start);
+        };
+        Tick(form);
+        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Read(RegStatistika, 6), Read(RegGrupesIlgis, 1),
+                                                             Read(RegStatistika, 6), Read(RegGrupesIlgis, 1),
+                                                             Read(RegGrupe, 6), Read(RegGrupe, 15)}));
+        const QStringList lines = MemoLines(form);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].mid(23), ExpectedHex(11));
+        QCOMPARE(lines[1].mid(23), ExpectedHex(30));
+    }
+
     void memoEmptiedBeforeItsHundredAndSecondLine()
     {
         WindowHarness h;
