@@ -11,7 +11,7 @@ inline constexpr std::array<const char *, 14> CurrentValuesCaptions = {
     "Eil. Nr.",  "Nuskaitymo laikas", "Energija 1", "Energija 2",       "Kiekis 1",
     "Kiekis 2",  "Galia 1",           "Galia 2",    "Srautas 1",        "Srautas 2",
     "Paduod. temerat.", "Grįžtama temperat.", "Laikas 1", "Laikas 2"};
-inline constexpr std::array<int, 14> CurrentValuesWidths = {35, 140, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65};
+inline constexpr std::array<int, 14> CurrentValuesWidths = {35, 130, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65};
 
 // The meter list on the configuration page (GridSkaitikliuAdresai).
 inline constexpr std::array<const char *, 4> MeterListCaptions = {"Eil. Nr.", "Indeksas", "Sk. numeris",

@@ -111,6 +111,7 @@ void TForm1::BindHandlers()
     }
     connect(Timer1, &QTimer::timeout, this, [this] { Guarded([&] { SystemTimer(Timer1); }); });
     BindMeterHandlers();
+    BindMonitorHandlers();
 
     MB->OnTimeOut = [this](uint32_t a, uint32_t b) { MBTimeOut(a, b); };
     MB->OnReceived = [this](uint32_t a, uint32_t b) { MBReceived(a, b); };

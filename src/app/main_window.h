@@ -314,6 +314,42 @@ public:
     // ---- Poll timer ----
     void SystemTimer(QObject *Sender);
 
+    // ---- Current values ----
+    void NuskaitytiEsamas();
+    void PriimtosEsamos(uint32_t, MODBUS_BODY *Reply);
+    void EsamosNepriimtos(uint32_t, MODBUS_BODY *Reply);
+    // A block read the converter refused (exception response).
+    void EsamosAtmestos(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
+    void RodytiEsamas();
+    void FitCurrentValuesColumns(int count);
+    void GridEsamosGetAlignment(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign, Qt::Alignment &VAlign);
+    // Wires the events of GridEsamos (its can-edit handler is GridRastiCanEditCell, above).
+    void BindMonitorHandlers();
+    // Each cycle's reads carry its number in the high half of their tag (the low half is the
+    // meter), so that a late reply of an earlier cycle cannot end the current one.
+    uint16_t EsamuCiklas = 0;
+    int EsamuCikloKiekis = 0;               // reads the current cycle issued
+    // What GridEsamos shows per row, so that a reply rewrites only the rows whose texts change.
+    struct ShownMeterRow {
+        bool known = false;                 // false: the row's cells are to be written anew
+        bool valid = false;
+        std::array<uint32_t, 12> valueBits{};
+        QDateTime readAt;
+        std::array<int, 14> textWidths{};   // what each cell's text needs to show whole
+    };
+    std::array<ShownMeterRow, MaxMeters> EsamuRodoma{};
+
+    // ---- Diagnostics ----
+    uint32_t PriimtaTeisingai = 0;
+    uint32_t PriimtaSuKlaidomis = 0;
+    uint32_t NegautaAtsakymu = 0;
+    int16_t GrupesIlgis = 0;
+    std::array<uint8_t, GrupesTalpa> GrupesBaitai{};
+    void NuskaitytiDiagnostika();
+    void PriimtaStatistika(uint32_t, MODBUS_BODY *Reply);
+    void PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply);
+    void PriimtaGrupe(uint32_t, MODBUS_BODY *Reply);
+
     // ---- Messages ----
     // "Klaida" box with one OK button; informative text (optional) under the main text.
     void ShowError(const QString &text, const QString &informative = QString());

@@ -49,12 +49,10 @@ void TForm1::BindMeterHandlers()
                                                    Qt::Alignment &v) {
         GridSkaitikliuAdresaiGetAlignment(sender, row, col, h, v);
     };
-    // The found meters and the current values are for reading only.
-    for (TAdvStringGrid *grid : {GridRasti, GridEsamos}) {
-        grid->OnCanEditCell = [this](QObject *sender, int row, int col, bool &canEdit) {
-            GridRastiCanEditCell(sender, row, col, canEdit);
-        };
-    }
+    // The found meters are for reading only (the current values bind the same handler).
+    GridRasti->OnCanEditCell = [this](QObject *sender, int row, int col, bool &canEdit) {
+        GridRastiCanEditCell(sender, row, col, canEdit);
+    };
 
     const std::pair<QPushButton *, void (TForm1::*)(QObject *)> buttons[] = {
         {LMDButton5, &TForm1::PerduotiSkaitikliuAdresus},

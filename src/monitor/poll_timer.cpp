@@ -8,8 +8,13 @@ void TForm1::SystemTimer(QObject *)
 {
     // The link state is not looked at: while the converter is silent the page on view is still
     // polled, and the component keeps a single probe on the line.
-    if (PgMain->currentWidget() == TabKonfiguravimas)
+    QWidget *const page = PgMain->currentWidget();
+    if (page == TabKonfiguravimas)
         NuskaitytiLaika();
-    if (PgMain->currentWidget() == TabPaieska)
+    if (page == TabPaieska)
         TikrintiPaieska();
+    if (page == TabEsamos && !EsamuApklausaVyksta)
+        NuskaitytiEsamas();
+    if (page == TabDiagnostika)
+        NuskaitytiDiagnostika();
 }

@@ -1,7 +1,11 @@
 # The 2-second poll, the current values with their float byte orders, and the diagnostics page.
 list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/float_order.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/value_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/capture_line.cpp
 )
 list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/poll_timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/current_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
 )

@@ -4,12 +4,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QValidator>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -74,6 +76,7 @@ TAdvStringGrid::TAdvStringGrid(int colCount, int rowCount, QWidget *parent)
     // Vertical scrolling goes by whole rows, so no row hides half under the header.
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setSingleStep(kDefaultColWidth / 2);
+    advances_.fill(-1.0);
     digitsValidator_ = new DigitsValidator(this);
     upperValidator_ = new UpperCaseValidator(this);
     UpdateScrollBars();
@@ -133,7 +136,7 @@ void TAdvStringGrid::SetCellEx(int col, int row, const QString &text)
     if (cell == text)
         return;
     cell = text;
-    ScheduleRepaint();
+    RepaintCell(col, row);
 }
 
 QString TAdvStringGrid::GetCellEx(int col, int row) const
@@ -168,6 +171,32 @@ void TAdvStringGrid::SetColWidth(int col, int width)
 int TAdvStringGrid::ColWidth(int col) const
 {
     return col >= 0 && col < colCount_ ? colWidths_[size_t(col)] : 0;
+}
+
+int TAdvStringGrid::CellWidthFor(const QString &text) const
+{
+    // Laying a text out costs microseconds, and a page may ask for thousands of widths after
+    // each reply. Plain ASCII texts (numbers, dates) are summed from cached character advances,
+    // rounded up with a pixel to spare for kerning; anything else is laid out.
+    const QFont font = viewport()->font();
+    if (font != advanceFont_) {
+        advanceFont_ = font;
+        advances_.fill(-1.0);
+    }
+    qreal width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7F) {
+            width = viewport()->fontMetrics().horizontalAdvance(text);
+            break;
+        }
+        qreal &advance = advances_[u];
+        if (advance < 0)
+            advance = QFontMetricsF(font).horizontalAdvance(c);
+        width += advance;
+    }
+    // DrawCell's text rectangle: kPadX on the left, kPadX and the grid line on the right.
+    return int(std::ceil(width)) + 1 + 2 * kPadX + 1;
 }
 
 void TAdvStringGrid::SetDefaultRowHeight(int height)
@@ -546,6 +575,16 @@ QSize TAdvStringGrid::sizeHint() const
 
 // ---- Painting ----
 
+void TAdvStringGrid::RepaintCell(int col, int row)
+{
+    // A cell out of view costs no paint, and one in view repaints only its own rectangle.
+    if (repaintPending_)
+        return;
+    const QRect rect = CellRect(col, row);
+    if (rect.intersects(viewport()->rect()))
+        viewport()->update(rect);
+}
+
 void TAdvStringGrid::ScheduleRepaint()
 {
     if (repaintPending_)
@@ -597,9 +636,10 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
     p.drawText(textRect, flags, text);
 }
 
-void TAdvStringGrid::paintEvent(QPaintEvent *)
+void TAdvStringGrid::paintEvent(QPaintEvent *event)
 {
     repaintPending_ = false;
+    const QRegion &dirty = event->region();
     if (colCount_ == 0 || rowCount_ == 0)
         return;
     QPainter p(viewport());
@@ -624,10 +664,17 @@ void TAdvStringGrid::paintEvent(QPaintEvent *)
         ++firstCol;
     }
 
+    // Only the cells that reach into the region to be painted are drawn.
+    auto drawIfDirty = [&](int col, int row, const QRect &rect) {
+        if (dirty.intersects(rect))
+            DrawCell(p, col, row, rect);
+    };
     auto forEachCol = [&](int row, int y, int height) {
+        if (!dirty.intersects(QRect(0, y, vpW, height)))
+            return;
         int x = firstLeft;
         for (int c = firstCol; c < colCount_ && x < vpW; ++c) {
-            DrawCell(p, c, row, QRect(x, y, colWidths_[size_t(c)], height));
+            drawIfDirty(c, row, QRect(x, y, colWidths_[size_t(c)], height));
             x += colWidths_[size_t(c)];
         }
     };
@@ -642,10 +689,10 @@ void TAdvStringGrid::paintEvent(QPaintEvent *)
 
     p.setClipRect(QRect(0, headerH, fixedW, vpH - headerH));
     for (int r = firstRow; r <= lastRow; ++r)
-        DrawCell(p, 0, r, QRect(0, RowTop(r) - vOff, fixedW, defaultRowHeight_));
+        drawIfDirty(0, r, QRect(0, RowTop(r) - vOff, fixedW, defaultRowHeight_));
 
     p.setClipping(false);
-    DrawCell(p, 0, 0, QRect(0, 0, fixedW, headerH));
+    drawIfDirty(0, 0, QRect(0, 0, fixedW, headerH));
 }
 
 void TAdvStringGrid::resizeEvent(QResizeEvent *event)

@@ -3,9 +3,10 @@
 //
 // Cells are addressed by column, then row, both 0-based. Row 0 and column 0 are fixed header
 // cells (drawn in the header colour, never scrolled away, never edited). The window writes every
-// cell through SetCellEx, header texts and row numbers included. Writing a cell is cheap: it
-// stores the text and schedules one repaint, so a page can rewrite thousands of cells after each
-// reply.
+// cell through SetCellEx, header texts and row numbers included. Writing a cell is cheap: an
+// unchanged text costs a comparison, a changed one in view schedules a repaint of that cell's
+// rectangle only (coalesced into one paint), and one out of view none; a paint draws only the
+// cells that reach into the region to be painted.
 //
 // Events keep the argument orders the window's handlers were written for: validation and
 // editor kind pass the column before the row; alignment and can-edit pass the row before the
@@ -13,7 +14,9 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QFont>
 #include <QString>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -42,6 +45,8 @@ public:
     // Stored properties.
     void SetColWidth(int col, int width);
     int ColWidth(int col) const;
+    // The column width at which `text` shows whole on one line of a cell.
+    int CellWidthFor(const QString &text) const;
     void SetDefaultRowHeight(int height);                    // data rows
     void SetHeaderRowHeight(int height);                     // row 0
     void SetEditingAllowed(bool allowed);                    // goEditing
@@ -87,7 +92,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void ScheduleRepaint();
+    void ScheduleRepaint();                      // the whole viewport
+    void RepaintCell(int col, int row);
     void UpdateScrollBars();
     int RowHeight(int row) const;
     int RowTop(int row) const;                   // y of a data row in content coordinates
@@ -133,4 +139,6 @@ private:
     int editRow_ = -1;
     QValidator *digitsValidator_ = nullptr;
     QValidator *upperValidator_ = nullptr;
+    mutable QFont advanceFont_;                  // the font advances_ holds (CellWidthFor)
+    mutable std::array<qreal, 128> advances_{};  // of ASCII characters, -1 not yet measured
 };

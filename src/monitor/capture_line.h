@@ -1,0 +1,12 @@
+#pragma once
+// One line of the diagnostics page's capture log.
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <span>
+
+// "yyyy-mm-dd hh:nn:ss -- " then every byte as two upper-case hex digits followed by a blank:
+// "2024-06-15 12:34:56 -- 68 0A E5 ". With `cut` (the converter holds more than was read) the
+// line ends in "..." after the last blank.
+QString CaptureLine(const QDateTime &at, std::span<const uint8_t> bytes, bool cut = false);

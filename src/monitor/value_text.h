@@ -1,0 +1,25 @@
+#pragma once
+// The texts of the current-values page: a meter's row and the number text of one value.
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+
+inline constexpr int CurrentValuesColumns = 14;   // row number, read time, twelve values
+inline constexpr int CurrentValuesPerMeter = 12;
+
+// One value as the page shows it:
+//   0, -0 and NaN          " " (a single blank: the meter gave nothing there)
+//   infinities             "∞" and "-∞"
+//   below 1e10 in size     rounded to 10 significant digits, then to two decimals (halves away
+//                          from zero), fixed notation: "1234.50", "-2.50", "0.00"
+//   from 1e10 on           10 significant digits in exponent notation, trailing zeros of the
+//                          mantissa dropped: "1.23456794E+10", "1E+11", "-3.402823466E+38"
+// The sign shows only on a text that is not all zeros ("-0.001" shows as "0.00").
+QString CurrentValueText(float value);
+
+// The fourteen cells of meter `index`'s row: its number, then, for a block that carried values,
+// the read time ("yyyy-mm-dd hh:nn:ss") and the twelve values; otherwise nothing but the number.
+std::array<QString, CurrentValuesColumns> CurrentValuesRow(int index, bool valid,
+                                                           const std::array<float, CurrentValuesPerMeter> &values,
+                                                           const QDateTime &readAt);
