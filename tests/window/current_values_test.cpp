@@ -94,6 +94,8 @@ void FillBlocks(RegisterMapBackend &r, int meters, int round = 0, int minute = 0
 // current-values page on view, the start-up exchanges done and the log cleared.
 TForm1 &StartOnValuesPage(WindowHarness &h, int meters)
 {
+    // A converter whose configuration reads back whole, so that no read-back is run again.
+    FillReadableConverter(h.registers);
     h.WriteConfig("[SERIAL]\nCOMM=1\n");
     TForm1 &form = h.Start();
     form.Timer1->stop();

@@ -49,6 +49,8 @@ void FillConverter(RegisterMapBackend &r, uint16_t length)
 
 TForm1 &StartOnDiagnosticsPage(WindowHarness &h)
 {
+    // A converter whose configuration reads back whole, so that no read-back is run again.
+    FillReadableConverter(h.registers);
     h.WriteConfig("[SERIAL]\nCOMM=1\n");
     TForm1 &form = h.Start();
     form.Timer1->stop();
