@@ -36,7 +36,7 @@ void TForm1::BuildDiagnosticsPage()
     MemoGrupe->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoGrupe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoGrupe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoGrupe->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(230, 225, 174); }"));
+    MemoGrupe->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(230, 225, 174); color: #1e1e1e; }"));
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     MemoGrupe->setFont(mono);

@@ -593,6 +593,15 @@ void TAdvStringGrid::ScheduleRepaint()
     viewport()->update();
 }
 
+QColor ReadableTextOn(const QColor &background, const QColor &preferred)
+{
+    // Relative luminance, near enough for telling dark from light.
+    const auto luminance = [](const QColor &c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+    if (std::abs(luminance(background) - luminance(preferred)) >= 0.4)
+        return preferred;
+    return luminance(background) > 0.5 ? QColor(30, 30, 30) : QColor(240, 240, 240);
+}
+
 QColor TAdvStringGrid::CellBackground(int col, int row) const
 {
     if (row == 0 || col == 0)
@@ -625,7 +634,9 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
     Qt::Alignment h, v;
     CellAlignment(row, col, &h, &v);
     const bool current = editingAllowed_ && !fixed && col == currentCol_ && row == currentRow_ && (hasFocus() || editing_);
-    p.setPen(palette().color(current ? QPalette::HighlightedText : QPalette::Text));
+    // The header and band colours are fixed light colours: under a dark desktop palette its light
+    // text would vanish on them.
+    p.setPen(ReadableTextOn(CellBackground(col, row), palette().color(current ? QPalette::HighlightedText : QPalette::Text)));
     int flags = (h | v).toInt();
     const QRect textRect = rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1);
     // The header row is made tall for two-line captions, so it wraps whatever the data cells do.

@@ -26,6 +26,10 @@ class QValidator;
 
 enum TEditorType { edNormal, edPositiveNumeric, edUpperCase };
 
+// `preferred` where it stands out on `background`, else near-black or near-white: the grid's
+// fixed light header and band colours stay readable under a dark desktop palette.
+QColor ReadableTextOn(const QColor &background, const QColor &preferred);
+
 class TAdvStringGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:

@@ -60,6 +60,33 @@ class ProgramLifecycleTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void helpAndVersionNeedNoDisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("--version") << "--version" << "mv3konfig " MV3_TEST_VERSION;
+        QTest::newRow("--help") << "--help" << "--config <path>";
+    }
+
+    void helpAndVersionNeedNoDisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, says);
+        // A platform that needs a display, and no display: a window could not even start.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(Program(), {option});
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(out.contains(says), qPrintable(out));
+    }
+
     void stopSignalSavesTheSettings_data()
     {
         QTest::addColumn<QByteArray>("config");

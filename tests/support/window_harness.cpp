@@ -42,6 +42,8 @@ TForm1 &WindowHarness::Start()
     options.configPath = ConfigPath();
     if (!realTransports)
         options.transportFactory = InProcessTransport::Factory(&line);
+    options.serialByIdDirectory = serialByIdDirectory.isEmpty() ? dir_.filePath(QStringLiteral("no-by-id"))
+                                                                : serialByIdDirectory;
     if (!realMessageBoxes) {
         options.messageSink = [this](const ShownMessage &message) {
             messages.append(message);

@@ -31,6 +31,9 @@ public:
 
     // End-to-end tests talk through the real serial and TCP transports instead.
     bool realTransports = false;
+    // Where the window looks for stable serial device names (empty: an empty folder of its own,
+    // so that the machine's adapters do not change what a test sees).
+    QString serialByIdDirectory;
     // Message boxes open as real modal dialogs instead of being collected in `messages`.
     bool realMessageBoxes = false;
 

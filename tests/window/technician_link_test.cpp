@@ -10,6 +10,7 @@
 #include "widgets/mask_edit.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
+#include "widgets/string_grid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -493,6 +494,26 @@ private slots:
         const QSize smallest = form.minimumSizeHint();
         QVERIFY2(smallest.width() <= 512 && smallest.height() <= 280,
                  qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
+    }
+
+    void fixedColoursStayReadableOnADarkDesktop()
+    {
+        // Every widget that paints a fixed light background names its text colour too, or a dark
+        // palette's light text would vanish on it.
+        WindowHarness h;
+        h.WriteConfig("[MODBUS]\nTIPAS=1\n");
+        TForm1 &form = h.Start();
+        for (const QWidget *w : form.findChildren<QWidget *>()) {
+            const QString sheet = w->styleSheet();
+            if (sheet.contains(QStringLiteral("background")))
+                QVERIFY2(sheet.contains(QStringLiteral("color:")), qPrintable(w->objectName() + QStringLiteral(": ") + sheet));
+        }
+        // The grids pick their text colour by the cell's background.
+        const QColor white(250, 250, 250);
+        const QColor header(239, 227, 214);
+        QVERIFY(ReadableTextOn(header, white).lightnessF() < 0.3);
+        QCOMPARE(ReadableTextOn(QColor(30, 30, 30), white), white);
+        QCOMPARE(ReadableTextOn(header, QColor(0, 0, 0)), QColor(0, 0, 0));
     }
 
     void tabOrderFollowsTheScreen()
