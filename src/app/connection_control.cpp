@@ -482,15 +482,10 @@ void TForm1::ShowGroupReadStates()
         if (group->toolTip() == tip)
             continue;
         group->setToolTip(tip);
-        // Greyed like disabled text, in whatever palette the desktop uses; still editable.
-        QPalette palette = group->parentWidget() ? group->parentWidget()->palette() : group->palette();
-        if (state != ReadState::Current) {
-            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
-                palette.setColor(QPalette::Active, role, palette.color(QPalette::Disabled, role));
-                palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Disabled, role));
-            }
-        }
-        group->setPalette(palette);
+        // Greyed (the group and everything in it), in whatever palette the desktop uses; still
+        // editable. A style sheet rather than a palette: the pages' own style sheet would stop a
+        // palette from reaching the items inside.
+        group->setStyleSheet(state == ReadState::Current ? QString() : QStringLiteral("QGroupBox, QRadioButton, QSpinBox, QLabel { color: palette(mid); }"));
     }
 }
 
