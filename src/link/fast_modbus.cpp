@@ -1,6 +1,7 @@
 #include "link/fast_modbus.h"
 
 #include "link/exception_text.h"
+#include "link/modbus_frames.h"
 #include "link/modbus_pdu.h"
 #include "link/qt_transports.h"
 
@@ -43,31 +44,17 @@ QByteArray BuildPdu(const MODBUS_STACK &r)
                            QByteArray(reinterpret_cast<const char *>(r.Data), 2 * r.RegisterCount));
 }
 
-// Qt's clients check neither function code nor register count of a raw reply, so it is done here
-// for every transport. A read's values go into the copy only once the whole reply checks out.
 Ending Evaluate(MODBUS_STACK &r, const QByteArray &pdu, uint32_t *exceptionCode)
 {
-    if (pdu.isEmpty())
-        return Ending::NoReply;
-    const auto function = static_cast<uint8_t>(pdu.at(0));
-    if (function == (r.FunctionCode | 0x80)) {
-        if (pdu.size() != 2)
-            return Ending::NoReply;
-        *exceptionCode = static_cast<uint8_t>(pdu.at(1));
-        return Ending::Exception;
-    }
-    if (function != r.FunctionCode)
-        return Ending::NoReply;
-    const int bytes = 2 * r.RegisterCount;
-    if (function == 3) {
-        if (pdu.size() != 2 + bytes || static_cast<uint8_t>(pdu.at(1)) != bytes)
-            return Ending::NoReply;
-        std::memcpy(r.Data, pdu.constData() + 2, static_cast<size_t>(bytes));
+    switch (CheckReplyPdu(r, pdu, exceptionCode)) {
+    case ReplyVerdict::Reply:
         return Ending::Reply;
+    case ReplyVerdict::Exception:
+        return Ending::Exception;
+    case ReplyVerdict::Unusable:
+        break;
     }
-    if (pdu.size() != 5 || PduWord(pdu, 1) != r.StartRegister || PduWord(pdu, 3) != r.RegisterCount)
-        return Ending::NoReply;
-    return Ending::Reply;
+    return Ending::NoReply;
 }
 
 } // namespace
@@ -102,6 +89,7 @@ struct TFastModbus::Private {
     bool probeTaken = false;                 // silent mode: the probe has been handed over
     bool quietWait = false;                  // RTU: waiting for the line to go quiet
     bool pumping = false;
+    bool starting = false;
     // Bumped by Connect() and Disconnect(): link events of an earlier link are not delivered.
     quint64 epoch = 0;
 
@@ -190,16 +178,20 @@ struct TFastModbus::Private {
         if (ending == Ending::Reply || ending == Ending::Exception)
             q->silent_ = false;
         EndRequest(std::move(request), ending, exceptionCode);
-        if (ending == Ending::TimeOut) {
-            q->silent_ = true;
-            EndAllWaiting();
-            if (transport && transport->NeedsQuietLineAfterTimeout()) {
-                // An RTU reply carries no transaction number: let a late one pass before the
-                // next request, or it would be taken for that request's answer.
-                quietWait = true;
-                quietTimer.start(TimeoutMs());
-                quietCap.start(QuietCapFactor * TimeoutMs());
-            }
+        if (ending != Ending::TimeOut) {
+            // The line is free: the next waiting request goes out now, before this one's handler
+            // runs (handlers may relay out half the window). Delivery keeps its order.
+            StartNext();
+            return;
+        }
+        q->silent_ = true;
+        EndAllWaiting();
+        if (transport && transport->NeedsQuietLineAfterTimeout()) {
+            // An RTU reply carries no transaction number: let a late one pass before the
+            // next request, or it would be taken for that request's answer.
+            quietWait = true;
+            quietTimer.start(TimeoutMs());
+            quietCap.start(QuietCapFactor * TimeoutMs());
         }
     }
 
@@ -210,13 +202,18 @@ struct TFastModbus::Private {
 
     void StartNext()
     {
-        if (!CanStart())
+        // A transport that ends a request inside Send would recurse through the whole queue.
+        if (starting)
             return;
-        current = std::move(waiting.front());
-        waiting.pop_front();
-        const QByteArray pdu = BuildPdu(*current);
-        deadline.start(TimeoutMs() + DeadlineMarginMs);
-        transport->Send(current->SlaveAddress, pdu, TimeoutMs());
+        starting = true;
+        while (CanStart()) {
+            current = std::move(waiting.front());
+            waiting.pop_front();
+            const QByteArray pdu = BuildPdu(*current);
+            deadline.start(TimeoutMs() + DeadlineMarginMs);
+            transport->Send(current->SlaveAddress, pdu, TimeoutMs());
+        }
+        starting = false;
     }
 
     template <class F>
@@ -437,7 +434,7 @@ TFastModbus::TFastModbus(QObject *owner) : QObject(owner), d(std::make_unique<Pr
         if (d->link == LinkState::Connecting)
             d->OnConnectionFailed(SocketErrorNumber::TimedOut, QStringLiteral("connection timed out"));
     });
-    d->factory = MakeQtTransport;
+    d->factory = MakeLinkTransport;
 }
 
 TFastModbus::~TFastModbus()

@@ -2,9 +2,10 @@
 // TFastModbus: the Modbus master that carries every exchange with the converter.
 //
 // Exchange() copies the request into a FIFO queue and returns at once. One request is on the
-// line at a time, in the order handed over (also over TCP: never pipelined). When it ends, the
-// copy's handler runs on the UI thread with the copy, and only then does the next request go out;
-// a handler may hand over new requests, which queue behind those already waiting.
+// line at a time, in the order handed over (also over TCP: never pipelined). When it ends with
+// anything but a time-out, the next waiting request goes out at once, and then the copy's handler
+// runs on the UI thread with the copy (handlers run in the order the requests ended); a handler
+// may hand over new requests, which queue behind those already waiting.
 //
 // How a request ends:
 //   answer accepted (function code, register count and, for a write, the echoed start and

@@ -48,6 +48,8 @@ QByteArray Registers(std::initializer_list<uint16_t> values)
 // real one: each answer goes out after the previous one, `delayFor(i)` later (negative: never).
 class FakeRtuDevice : public QObject {
 public:
+    static constexpr int kTurnaroundMs = 15;
+
     std::function<int(int)> delayFor = [](int) { return 0; };
     std::function<QByteArray(int)> valuesFor = [](int) { return Registers({1, 2}); };
     QList<QByteArray> requests;
@@ -81,7 +83,9 @@ private:
             const int delay = delayFor(index);
             if (delay < 0)
                 continue;
-            const qint64 at = std::max(clock_.elapsed(), busyUntil_ + 5) + delay;
+            // A converter answers no sooner than a real 9600-baud line allows: the request's
+            // time on the wire and the silence that ends it.
+            const qint64 at = std::max(clock_.elapsed() + kTurnaroundMs, busyUntil_ + 5) + delay;
             busyUntil_ = at;
             QByteArray answer = frame.left(2);
             const QByteArray values = valuesFor(index);

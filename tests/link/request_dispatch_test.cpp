@@ -266,9 +266,46 @@ private slots:
         QCOMPARE(line.maxOutstanding, 1);
     }
 
+    void nextRequestGoesOutBeforeTheHandlerRuns_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("ending");
+
+        QTest::newRow("answer") << Hex("03020004") << "reply 1";
+        QTest::newRow("exception") << Hex("8304") << "error 4 3 10";
+        QTest::newRow("unusable") << Hex("0302") << "noreply 1";
+    }
+
+    void nextRequestGoesOutBeforeTheHandlerRuns()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, ending);
+
+        Open();
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, static_cast<uint16_t>(10 * tag), 1);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE(line.sent.size(), 1);
+        line.Answer(answer);
+        // The line is handed the next request at once; the first handler has not run yet.
+        QCOMPARE(line.sent.size(), 2);
+        QVERIFY(rec.log.isEmpty());
+        line.Answer(Hex("03020005"));
+        QCOMPARE(line.sent.size(), 3);
+        QTRY_COMPARE(rec.log.size(), ending == "noreply 1" ? 3 : 4);
+        QCOMPARE(rec.log.contains(ending), true);
+        QCOMPARE(rec.log.indexOf(ending) < rec.log.indexOf("reply 2"), true);
+        QCOMPARE(line.maxOutstanding, 1);
+
+        // A time-out is different: the waiting requests end with it and nothing goes out.
+        line.NoAnswer();
+        QTRY_COMPARE(rec.log.last(), QStringLiteral("noreply 3"));
+        QCOMPARE(line.sent.size(), 3);
+    }
+
     void handlerDisconnectsAndReconnects()
     {
-        line.autoAnswer = CountingBackend();
         Open();
         Reentrant reconnect{mb.get(), &rec};
         for (uint32_t tag = 1; tag <= 3; ++tag) {
@@ -277,6 +314,13 @@ private slots:
                 r.OnReply = ReplyHandler<&Reentrant::ReconnectReply>(&reconnect);
             mb->Exchange(r);
         }
+        QTRY_COMPARE(line.sent.size(), 1);
+        line.Answer(Hex("03020004"));
+        // Request 2 is on the line when the handler disconnects: it ends like the waiting one.
+        QTRY_COMPARE(line.sent.size(), 3);
+        QCOMPARE(DecodeRequestPdu(1, line.sent.at(1).pdu).start, uint16_t(20));
+        QCOMPARE(DecodeRequestPdu(1, line.sent.at(2).pdu).start, uint16_t(40));
+        line.Answer(Hex("03020007"));
         QTRY_COMPARE(rec.Count("reply"), 2);
         QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "noreply 2", "noreply 3", "received 4",
                                        "reply 4"}));
