@@ -21,6 +21,10 @@ constexpr int DeadlineMarginMs = 300;
 constexpr int ConnectTimeoutMs = 5000;
 // Qt's clients ignore time-outs below 10 ms.
 constexpr int MinTimeoutMs = 10;
+// After an RTU time-out the line must stay quiet this many time-outs before the next request: a
+// late answer up to three time-outs after its request then passes first. A line that never goes
+// quiet holds the next request back for at most QuietCapFactor time-outs.
+constexpr int QuietFactor = 2;
 constexpr int QuietCapFactor = 4;
 static_assert(SocketErrorNumber::Unknown == SocketErrorNumber::Base + QAbstractSocket::UnknownSocketError);
 
@@ -190,7 +194,7 @@ struct TFastModbus::Private {
             // An RTU reply carries no transaction number: let a late one pass before the
             // next request, or it would be taken for that request's answer.
             quietWait = true;
-            quietTimer.start(TimeoutMs());
+            quietTimer.start(QuietFactor * TimeoutMs());
             quietCap.start(QuietCapFactor * TimeoutMs());
         }
     }
@@ -396,7 +400,7 @@ struct TFastModbus::Private {
     void OnLineActivity()
     {
         if (quietWait)
-            quietTimer.start(TimeoutMs());
+            quietTimer.start(QuietFactor * TimeoutMs());
     }
 
     void OnQuiet()

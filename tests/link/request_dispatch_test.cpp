@@ -444,7 +444,8 @@ private slots:
             sinceActivity.start();
         }
         QTRY_COMPARE(line.sent.size(), 2);
-        QVERIFY2(sinceActivity.elapsed() >= 90, qPrintable(QString::number(sinceActivity.elapsed())));
+        // Two time-outs of quiet: a late answer up to three time-outs after its request passes.
+        QVERIFY2(sinceActivity.elapsed() >= 190, qPrintable(QString::number(sinceActivity.elapsed())));
 
         // A line that never goes quiet holds the next request back for at most 4 time-outs.
         line.NoAnswer();
