@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "config/converter_registers.h"
 #include "link/big_endian.h"
+#include "link/modbus_pdu.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
@@ -44,9 +45,12 @@ void TForm1::PriimtasFloatIsdestymas(uint32_t, MODBUS_BODY *Reply)
     FloatIsdestymas = Reply->Data[1];
 }
 
-void TForm1::NeraFloatIsdestymo(uint32_t, uint32_t, uint32_t)
+void TForm1::NeraFloatIsdestymo(uint32_t ExceptionCode, uint32_t, uint32_t)
 {
-    FloatIsdestymas = 0;
+    // Only "no such register" or "no such function" says the firmware has no layout register; a
+    // busy or failing converter says nothing about it, and the layout stays as it was.
+    if (ExceptionCode == ExceptionIllegalFunction || ExceptionCode == ExceptionIllegalDataAddress)
+        FloatIsdestymas = 0;
 }
 
 void TForm1::PriimtasAdresas(uint32_t, MODBUS_BODY *Reply)
