@@ -3,8 +3,9 @@
 //
 // Reading: section and key names match case-insensitively (ASCII); the first matching section
 // and the first matching key in it count; names and values are trimmed of blanks; lines starting
-// with ';' or '#' are comments. Writing: a key's value is replaced in place, keeping its line's
-// indentation, the spacing around '=' and its line ending; a missing key is added at the end of
+// with ';' or '#' are comments, and so is the rest of a key line from a ';' that follows a blank.
+// Only a regular file of at most 1 MB is read. Writing: a key's value is replaced in place,
+// keeping its line's indentation, the spacing around '=', an inline comment and its line ending; a missing key is added at the end of
 // its section (after the section's last key line), a missing section at the end of the file.
 // Every other byte (comments, blank lines, unknown keys, key order, line endings, a UTF-8 byte
 // order mark) is kept. Save replaces the file atomically (temporary file, then rename).
@@ -20,12 +21,16 @@ std::optional<int> ParseIniInteger(QStringView text);
 
 class IniFile {
 public:
+    static constexpr qsizetype MaxBytes = 1024 * 1024;
+
     IniFile() = default;
 
-    // A file that does not exist loads as an empty file (returns true). False only when the file
-    // exists but cannot be read; errorString() says why.
+    // A file that does not exist loads as an empty file (returns true). False when the path
+    // exists but is not a regular file, is larger than MaxBytes or cannot be read; errorString()
+    // says why, for the operator.
     bool Load(const QString &path);
-    bool Save(const QString &path);            // atomic; false with errorString() on failure
+    // Atomic; false with errorString() on failure, also when the path is not a regular file.
+    bool Save(const QString &path);
     QString errorString() const { return error_; }
 
     std::optional<QString> Value(const QString &section, const QString &key) const;

@@ -10,6 +10,7 @@
 #include "widgets/string_grid.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -45,6 +46,11 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
         ? TSettings::ProgramDirectory() + QStringLiteral("konfig.ini")
         : options.configPath;
     Settings.Load(path);
+    if (!Settings.LoadProblems.isEmpty()) {
+        ShowError(QStringLiteral("Dalis nustatymų iš %1 nenaudojama").arg(QDir::toNativeSeparators(path)),
+                  Settings.LoadProblems.join(u'\n')
+                      + QStringLiteral("\nPataisykite failą ir paleiskite programą iš naujo."));
+    }
     MB->SetSerialDevices(Settings.SerialDevices);
     MB->SetSerialLine(Settings.SerialBaudRate, Settings.SerialLineParity);
     // 9.
