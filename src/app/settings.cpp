@@ -107,7 +107,11 @@ void TSettings::Load(const QString &path)
     IniFile ini;
     if (!ini.Load(path))
         LoadProblems << ini.errorString() + QStringLiteral(" Naudojami numatytieji nustatymai.");
+    Read(ini);
+}
 
+void TSettings::Read(const IniFile &ini)
+{
     ComIndex = ReadComm(ini.Value(SerialSection, QStringLiteral("COMM"))).value;
     Address = ReadAddress(ini.Value(SerialSection, QStringLiteral("Adresas"))).value;
     LinkType = ReadLinkType(ini.Value(ModbusSection, QStringLiteral("TIPAS"))).value;
@@ -175,6 +179,21 @@ bool TSettings::SaveTo(const QString &path, QString *errorText)
         return false;
     }
     const QByteArray before = ini.Bytes();
+    Write(ini);
+
+    // Nothing to change: leave the file alone, so a read-only install does not complain at every close.
+    if (ini.Bytes() == before)
+        return true;
+    if (!ini.Save(path)) {
+        if (errorText)
+            *errorText = ini.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TSettings::Write(IniFile &ini) const
+{
     // A value the operator wrote that the tool could not read stays as it stands, as long as
     // the record still holds what Load made of it: the file never gets the tool's guess.
     const auto keeps = [](const std::optional<QString> &text, KeyReading reading, int16_t value) {
@@ -193,16 +212,6 @@ bool TSettings::SaveTo(const QString &path, QString *errorText)
     const std::optional<QString> ip = ini.Value(EthernetSection, QStringLiteral("IP"));
     if (!(ip && !IpReadable(*ip) && ParseIpOctets(*ip) == Ip))
         ini.WriteString(EthernetSection, QStringLiteral("IP"), IpText);
-
-    // Nothing to change: leave the file alone, so a read-only install does not complain at every close.
-    if (ini.Bytes() == before)
-        return true;
-    if (!ini.Save(path)) {
-        if (errorText)
-            *errorText = ini.errorString();
-        return false;
-    }
-    return true;
 }
 
 bool TSettings::Save(QString *errorText)

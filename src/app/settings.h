@@ -9,6 +9,8 @@
 
 #include "link/link_params.h"
 
+class IniFile;
+
 // Formats four octets as dotted decimal without leading zeros (10, 0, 0, 1 -> "10.0.0.1").
 QString IpToText(const std::array<uint8_t, 4> &ip);
 // The octets of an IP text: tokens split at '.' or ',', a token that is not an integer gives 0,
@@ -51,6 +53,9 @@ public:
     // that already holds these values is not rewritten.
     bool SaveTo(const QString &path, QString *errorText = nullptr);
     bool Save(QString *errorText = nullptr);
+    // The reading and writing steps of Load and SaveTo, on a file's contents in memory.
+    void Read(const IniFile &ini);
+    void Write(IniFile &ini) const;    // IpText as it stands
     static QString ProgramDirectory(); // the executable's directory with a trailing separator
 
 };

@@ -60,8 +60,14 @@ RtuAnswerReader::State RtuAnswerReader::Evaluate()
             expected_ = 5;                      // slave, function, exception code, CRC
         else if (function == 16)
             expected_ = 8;                      // slave, function, start, count, CRC
-        else if (function == 3 && frame_.size() >= 3)
-            expected_ = 3 + static_cast<uint8_t>(frame_.at(2)) + 2;
+        else if (function == 3 && frame_.size() >= 3) {
+            // 125 registers at most: a larger count is no answer, and waiting for it would
+            // outgrow the largest frame.
+            const int bytes = static_cast<uint8_t>(frame_.at(2));
+            if (bytes > 250)
+                return State::Unusable;
+            expected_ = 3 + bytes + 2;
+        }
         else if (function != 3)
             return State::Unusable;             // cannot be sized: no boundary to trust
     }
