@@ -36,16 +36,7 @@ bool SameName(const QByteArray &bytes, qsizetype begin, qsizetype end, const QBy
     return true;
 }
 
-struct Line {
-    enum Kind { Other, Section, Key };
-    qsizetype begin = 0;
-    qsizetype contentEnd = 0;   // where the line ending starts
-    qsizetype end = 0;          // past the line ending
-    Kind kind = Other;
-    qsizetype nameBegin = 0, nameEnd = 0;
-    qsizetype valueBegin = 0, valueEnd = 0;   // trimmed; an empty value sits after the blanks
-    bool HasEnding() const { return end != contentEnd; }
-};
+using Line = IniLine;
 
 void Classify(const QByteArray &bytes, Line &line)
 {
@@ -233,6 +224,7 @@ bool IniFile::Load(const QString &path)
 {
     error_.clear();
     bytes_.clear();
+    split_ = false;
     if (path.isEmpty())
         return true;
     const QString shown = QDir::toNativeSeparators(path);
@@ -264,7 +256,23 @@ bool IniFile::Load(const QString &path)
         return false;
     }
     bytes_ = std::move(data);
+    split_ = false;
     return true;
+}
+
+void IniFile::SetBytes(const QByteArray &bytes)
+{
+    bytes_ = bytes;
+    split_ = false;
+}
+
+const std::vector<IniLine> &IniFile::Lines() const
+{
+    if (!split_) {
+        lines_ = SplitLines(bytes_);
+        split_ = true;
+    }
+    return lines_;
 }
 
 bool IniFile::Save(const QString &path)
@@ -295,7 +303,7 @@ bool IniFile::Save(const QString &path)
 
 std::optional<QString> IniFile::Value(const QString &section, const QString &key) const
 {
-    const std::vector<Line> lines = SplitLines(bytes_);
+    const std::vector<Line> &lines = Lines();
     const Lookup found = Find(bytes_, lines, NameBytes(section), NameBytes(key));
     if (found.keyLine < 0)
         return std::nullopt;
@@ -324,8 +332,9 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     QByteArray text = value.toUtf8();
     text.replace('\r', ' ').replace('\n', ' ');
 
-    const std::vector<Line> lines = SplitLines(bytes_);
+    const std::vector<Line> lines = Lines();   // a copy: the bytes change below
     const Lookup found = Find(bytes_, lines, sectionName, keyName);
+    split_ = false;
     if (found.keyLine >= 0) {
         const Line &line = lines[static_cast<size_t>(found.keyLine)];
         // An empty value stands right before its comment: keep a blank between them, or the

@@ -14,6 +14,19 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <vector>
+
+// Where one line of the file keeps its parts (byte offsets).
+struct IniLine {
+    enum Kind { Other, Section, Key };
+    qsizetype begin = 0;
+    qsizetype contentEnd = 0;   // where the line ending starts
+    qsizetype end = 0;          // past the line ending
+    Kind kind = Other;
+    qsizetype nameBegin = 0, nameEnd = 0;
+    qsizetype valueBegin = 0, valueEnd = 0;   // trimmed; an empty value sits after the blanks
+    bool HasEnding() const { return end != contentEnd; }
+};
 
 // The integer rule of ReadInteger, shared with the IP text parser: trimmed decimal with an optional
 // sign, or hexadecimal with a "$" or "0x" prefix, within the 32-bit signed range.
@@ -42,9 +55,14 @@ public:
     void WriteInteger(const QString &section, const QString &key, int value);
 
     const QByteArray &Bytes() const { return bytes_; }
-    void SetBytes(const QByteArray &bytes) { bytes_ = bytes; }
+    void SetBytes(const QByteArray &bytes);
 
 private:
+    // The lines, split once for all the reads between two changes.
+    const std::vector<IniLine> &Lines() const;
+
     QByteArray bytes_;
+    mutable std::vector<IniLine> lines_;
+    mutable bool split_ = false;
     QString error_;
 };

@@ -225,6 +225,7 @@ void RtuSerialTransport::TrySend()
         Finish({TransportResult::Failed, {}, port_.errorString()});
         return;
     }
+    port_.flush();
 }
 
 void RtuSerialTransport::OnReadyRead()
@@ -401,6 +402,8 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
     waiting_ = true;
     replyTimer_.start(send.timeoutMs);
     socket_->write(MbapFrame(transaction_, send.slave, send.pdu));
+    // Out now, not on the next turn of the event loop (after the reply handlers).
+    socket_->flush();
 }
 
 void TcpSocketTransport::Abort()
