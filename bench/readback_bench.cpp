@@ -7,7 +7,6 @@
 
 #include "app/main_window.h"
 #include "link/link_params.h"
-#include "link/modbus_frames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -294,7 +293,9 @@ int main(int argc, char *argv[])
         }
         if (reference.empty() || window.empty())
             return 1;
-        const SerialTiming timing = SerialTiming::For(9600, false);
+        // 8N1 is 10 bits a character; the line's silences count 11.
+        const double wireMs = 8 * 10 * 1000.0 / 9600;
+        const double silenceMs = 3.5 * 11 * 1000.0 / 9600;
         const double a = MedianMs(reference);
         const double b = MedianMs(window);
         std::printf("read-back, %d reads, RTU 9600 8N1 over a pty pair (mv3sim answers after the request's\n"
@@ -303,7 +304,7 @@ int main(int argc, char *argv[])
         std::printf("  libmodbus client %8.2f ms  (%.2f ms a read)\n", a, a / ReadCount);
         std::printf("  window           %8.2f ms  (%.2f ms a read)\n", b, b / ReadCount);
         std::printf("  a read request on the wire %.2f ms; the 3.5-character silence %.2f ms\n",
-                    timing.WireNs(8) / 1e6, timing.silence35Ns / 1e6);
+                    wireMs, silenceMs);
     }
     return 0;
 }
