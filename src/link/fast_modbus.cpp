@@ -15,11 +15,10 @@
 namespace {
 
 // Our own deadline runs a little past the transport's time-out, so that the transport normally
-// reports first; it only matters when the transport cannot (a truncated TCP reply stops Qt's
-// timer for good).
+// reports first; it only matters for a transport that cannot.
 constexpr int DeadlineMarginMs = 300;
 constexpr int ConnectTimeoutMs = 5000;
-// Qt's clients ignore time-outs below 10 ms.
+// Shorter time-outs than this are not honoured by the transports' timers.
 constexpr int MinTimeoutMs = 10;
 // After an RTU time-out the line must stay quiet this many time-outs before the next request: a
 // late answer up to three time-outs after its request then passes first. A line that never goes

@@ -18,8 +18,10 @@
 //                                        comes back, requests handed over while the probe is on
 //                                        the line end promptly with OnNoReply (the queue cannot
 //                                        grow while the converter is silent)
-//   a reply that cannot be used (short, wrong function, wrong count, CRC or framing error)
-//                                     -> OnNoReply
+//   a reply that cannot be used (short, wrong function, wrong count, CRC or framing error, a
+//   TCP reply from another unit id)   -> OnNoReply
+//   (What is not an answer to the request at all never ends it: a TCP frame of another
+//   transaction, RTU bytes that began before the request can have been heard.)
 //   link closed when handed over, link lost, Disconnect()
 //                                     -> OnNoReply, promptly, without OnTimeOut
 // Handlers and events are never called from inside Exchange(); they run from the event loop.
@@ -84,7 +86,8 @@ public:
     // Line settings from the settings file.
     void SetSerialDevices(const std::array<QString, 4> &devices);
     void SetSerialLine(int baudRate, SerialParity parity);
-    // Tests put an in-process transport under the component; the default builds Qt's clients.
+    // Tests put an in-process transport under the component; the default frames RTU on a serial
+    // port and TCP on a socket (qt_transports.h).
     void SetTransportFactory(TransportFactory factory);
 
     TModbusType ModbusType() const { return type_; }

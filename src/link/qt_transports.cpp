@@ -251,7 +251,6 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
     }
     if (reader_.Current() == RtuAnswerReader::State::Empty && (unwritten_ > 0 || now < earliestAnswerNs_)) {
         // Began before the request could have been heard: not its answer.
-        ++droppedEarly_;
         dropping_ = true;
         quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
         return;

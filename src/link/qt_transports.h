@@ -55,9 +55,6 @@ public:
     void Abort() override;
     bool NeedsQuietLineAfterTimeout() const override { return true; }
 
-    // Runs of bytes dropped because they began too early for the request on the line.
-    int DroppedEarly() const { return droppedEarly_; }
-
 private:
     struct Request {
         uint8_t slave = 0;
@@ -87,7 +84,6 @@ private:
     bool dropping_ = false;            // dropping bytes until the line is quiet
     bool open_ = false;
     bool closing_ = false;
-    int droppedEarly_ = 0;
     QTimer gapTimer_;
     QTimer replyTimer_;
     QTimer quietTimer_;
