@@ -3,7 +3,7 @@
 // real window (NuskaitytiKonfiguracija until the seventh reply has been handled), over loopback
 // TCP and over a socat pty pair at 9600 baud. Prints the median of many rounds.
 //
-//   readback_bench [--rounds N] [--rtu-rounds N] [--no-rtu]
+//   readback_bench [--rounds N] [--rtu-rounds N] [--no-tcp] [--no-rtu]
 
 #include "app/main_window.h"
 #include "link/link_params.h"
@@ -216,6 +216,7 @@ int main(int argc, char *argv[])
     int rounds = 300;
     int rtuRounds = 20;
     bool rtu = true;
+    bool tcp = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
@@ -224,10 +225,12 @@ int main(int argc, char *argv[])
             rtuRounds = args[++i].toInt();
         else if (args[i] == QLatin1String("--no-rtu"))
             rtu = false;
+        else if (args[i] == QLatin1String("--no-tcp"))
+            tcp = false;
     }
     QTemporaryDir dir;
 
-    {
+    if (tcp) {
         const uint16_t port = FreePort();
         Simulator sim;
         if (!sim.StartTcp(port)) {

@@ -107,14 +107,13 @@ RtuSerialTransport::RtuSerialTransport(const LinkParams &params, QObject *parent
     }
     connect(&gapTimer_, &QTimer::timeout, this, [this] { TrySend(); });
     connect(&replyTimer_, &QTimer::timeout, this, [this] {
-        if (request_ && written_)
-            Finish({TransportResult::NoAnswer, {}, QStringLiteral("no answer")});
+        if (!request_ || !written_)
+            return;
+        lateAnswerPossible_ = true;
+        Finish({TransportResult::NoAnswer, {}, QStringLiteral("no answer")});
     });
     connect(&quietTimer_, &QTimer::timeout, this, [this] { dropping_ = false; });
     connect(&port_, &QSerialPort::readyRead, this, [this] { OnReadyRead(); });
-    connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64 bytes) {
-        unwritten_ = std::max<qint64>(0, unwritten_ - bytes);
-    });
     connect(&port_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { OnPortError(error); });
 }
@@ -217,7 +216,6 @@ void RtuSerialTransport::TrySend()
     reader_.Clear();
     dropping_ = false;
     written_ = true;
-    unwritten_ = request_->frame.size();
     lineFreeNs_ = now + timing_.WireNs(request_->frame.size());
     earliestAnswerNs_ = lineFreeNs_ + timing_.silence15Ns;
     replyTimer_.start(request_->timeoutMs);
@@ -249,11 +247,16 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
         quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
         return;
     }
-    if (reader_.Current() == RtuAnswerReader::State::Empty && (unwritten_ > 0 || now < earliestAnswerNs_)) {
-        // Began before the request could have been heard: not its answer.
-        dropping_ = true;
-        quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
-        return;
+    if (reader_.Current() == RtuAnswerReader::State::Empty) {
+        // Still in the port's own buffer, or not yet through the line and the gap after it: a
+        // late answer to a request given up on, while one may come. On a line that has shown it
+        // carries bytes at once (a virtual pair), only the first holds.
+        beganEarly_ = now < earliestAnswerNs_;
+        if (port_.bytesToWrite() > 0 || (beganEarly_ && lateAnswerPossible_ && !instantLine_)) {
+            dropping_ = true;
+            quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
+            return;
+        }
     }
     switch (reader_.Append(bytes.constData(), bytes.size())) {
     case RtuAnswerReader::State::Empty:
@@ -268,6 +271,10 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
     QByteArray pdu;
     switch (CheckRtuFrame(reader_.Frame(), request_->slave, &pdu)) {
     case RtuFrameCheck::Good:
+        // No late answer can be on its way any more.
+        lateAnswerPossible_ = false;
+        if (beganEarly_)
+            instantLine_ = true;   // nothing else could have sent it: the line has no wire time
         Finish({TransportResult::Answered, pdu, {}});
         return;
     case RtuFrameCheck::BadCrc:
@@ -293,7 +300,6 @@ void RtuSerialTransport::ForgetRequest()
 {
     request_.reset();
     written_ = false;
-    unwritten_ = 0;
     reader_.Clear();
     dropping_ = false;
     gapTimer_.stop();
@@ -305,6 +311,8 @@ void RtuSerialTransport::Abort()
 {
     // Whatever still comes for the request given up on arrives with nothing on the line.
     ++generation_;
+    if (request_ && written_)
+        lateAnswerPossible_ = true;
     ForgetRequest();
 }
 

@@ -37,11 +37,15 @@ std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params);
 //
 // A request goes out once the line has been quiet for 3.5 characters. Its answer cannot begin
 // before the request has left the port (the bytes written, and the time the line needs to carry
-// them) plus the 1.5-character gap that ends a frame: bytes that begin earlier belong to
-// something else (typically a late answer to an earlier request). They are dropped, and so is
-// everything after them until the line has been quiet for 3.5 characters; the answer may still
-// come after that, within the time-out. An answer ends when its length is complete (known from
-// its function code and byte count), not on a silence: USB adapters deliver bytes in bursts.
+// them) plus the 1.5-character gap that ends a frame. While a late answer to a request given up
+// on may still come (after a time-out, until an answer is taken), bytes that begin earlier are
+// that late answer or noise: they are dropped, and so is everything after them until the line
+// has been quiet for 3.5 characters; the answer may still come after that, within the time-out.
+// A line that answers sooner than the wire allows when no late answer can be about (a virtual
+// serial pair with a program on the other end) is taken for what it is: from then on only bytes
+// that arrive while the request is still in the port's buffer are dropped. An answer ends when
+// its length is complete (known from its function code and byte count), not on a silence: USB
+// adapters deliver bytes in bursts.
 class RtuSerialTransport : public ModbusTransport {
     Q_OBJECT
 public:
@@ -77,11 +81,13 @@ private:
     RtuAnswerReader reader_;
     std::optional<Request> request_;   // waiting for a quiet line, or on the line
     bool written_ = false;             // the request has been handed to the port
-    qint64 unwritten_ = 0;             // of its bytes, not yet taken by the system
     int64_t earliestAnswerNs_ = 0;
     int64_t lastByteNs_ = INT64_MIN / 2;   // the last byte heard on the line
     int64_t lineFreeNs_ = INT64_MIN / 2;   // our last frame has left the port by then
     bool dropping_ = false;            // dropping bytes until the line is quiet
+    bool beganEarly_ = false;          // the answer being read began before the line allows
+    bool lateAnswerPossible_ = false;  // a request went unanswered; its answer may still come
+    bool instantLine_ = false;         // answers have come sooner than a real line carries them
     bool open_ = false;
     bool closing_ = false;
     QTimer gapTimer_;

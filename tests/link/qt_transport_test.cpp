@@ -249,6 +249,49 @@ private slots:
         QCOMPARE(device.requests.at(0), WithCrc(QByteArray::fromHex("fe0300640002")));
     }
 
+    void rtuAnswersInTurnAreAllTaken()
+    {
+        PtyPair pair;
+        QString error;
+        QVERIFY2(pair.Start(&error), qPrintable(error));
+        FakeRtuDevice device;
+        QVERIFY(device.Open(pair.SimEnd()));
+        device.valuesFor = [](int index) { return Registers({uint16_t(index), uint16_t(100 + index)}); };
+        ConnectRtu(pair.ClientEnd(), 500);
+
+        for (uint32_t tag = 0; tag < 20; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 100, 2, 254);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 20, 10000);
+        QCOMPARE(rec.Count("timeout"), 0);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(rec.replyData.at(i), Registers({uint16_t(i), uint16_t(100 + i)}));
+    }
+
+    // A program on a virtual serial pair answers sooner than any wire could carry the bytes. Once
+    // seen, that is taken for the line it is, also after a time-out.
+    void rtuVirtualPairKeepsWorkingAfterATimeout()
+    {
+        PtyPair pair;
+        QString error;
+        QVERIFY2(pair.Start(&error), qPrintable(error));
+        FakeRtuDevice device;
+        QVERIFY(device.Open(pair.SimEnd(), 1200));
+        device.turnaroundMs = 0;
+        device.delayFor = [](int index) { return index == 1 ? FakeRtuDevice::Never : 0; };
+        device.valuesFor = [](int index) { return Registers({uint16_t(index), 7}); };
+        ConnectRtu(pair.ClientEnd(), 300, 1200);
+
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 100, 2, 254);
+            mb->Exchange(r);
+            QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply") + rec.Count("noreply"), int(tag), 5000);
+        }
+        QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "timeout 2", "noreply 2", "received 3", "reply 3"}));
+        QCOMPARE(rec.replyData.last(), Registers({2, 7}));
+    }
+
     void rtuDeviceThatGoesAwayEndsPendingRequests()
     {
         PtyPair pair;
