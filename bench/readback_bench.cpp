@@ -5,6 +5,7 @@
 //
 //   readback_bench [--rounds N] [--rtu-rounds N] [--no-tcp] [--no-rtu]
 
+#include "app/application.h"
 #include "app/main_window.h"
 #include "link/link_params.h"
 
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <modbus.h>
 #include <vector>
 
@@ -117,87 +119,103 @@ private:
     QProcess socat_;
 };
 
-// One round of the seven reads by libmodbus; false if any failed.
-bool LibmodbusRound(modbus_t *ctx)
+// One round of the seven reads by libmodbus, timed; -1 if any failed.
+qint64 LibmodbusRound(modbus_t *ctx)
 {
     uint16_t values[8];
+    QElapsedTimer clock;
+    clock.start();
     for (const Read &r : ConfigurationReads) {
-        if (modbus_read_registers(ctx, r.start, r.count, values) != r.count)
-            return false;
-    }
-    return true;
-}
-
-std::vector<qint64> LibmodbusRounds(modbus_t *ctx, int rounds)
-{
-    std::vector<qint64> times;
-    QElapsedTimer clock;
-    for (int i = 0; i < rounds + 3; ++i) {
-        clock.start();
-        if (!LibmodbusRound(ctx)) {
+        if (modbus_read_registers(ctx, r.start, r.count, values) != r.count) {
             std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
-            return {};
+            return -1;
         }
-        if (i >= 3)   // the first rounds warm up
-            times.push_back(clock.nsecsElapsed());
     }
-    return times;
+    return clock.nsecsElapsed();
 }
 
-// The window on a settings file; the rounds start once its link is up and idle.
-std::vector<qint64> WindowRounds(const QString &configPath, bool tcp, int rounds)
-{
-    TFormOptions options;
-    options.configPath = configPath;
-    options.messageSink = [](const ShownMessage &m) {
-        std::fprintf(stderr, "window: %s %s\n", qUtf8Printable(m.text), qUtf8Printable(m.informative));
-    };
-    TForm1 form(nullptr, options);
-    form.show();
-    form.Timer1->stop();   // no clock reads in between
-    if (tcp) {
-        form.ValdytiSujungima(nullptr);
-        if (!WaitFor([&] { return form.MB->Connected(); }, 5000)) {
-            std::fprintf(stderr, "window: no TCP connection\n");
-            return {};
+// The window on a settings file, its link up and idle; Round() times one read-back.
+class WindowRunner {
+public:
+    WindowRunner(const QString &configPath, bool tcp)
+    {
+        TFormOptions options;
+        options.configPath = configPath;
+        options.messageSink = [](const ShownMessage &m) {
+            std::fprintf(stderr, "window: %s %s\n", qUtf8Printable(m.text), qUtf8Printable(m.informative));
+        };
+        form_ = std::make_unique<TForm1>(nullptr, options);
+        TForm1 &form = *form_;
+        form.show();
+        form.Timer1->stop();   // no clock reads in between
+        if (tcp) {
+            form.ValdytiSujungima(nullptr);
+            if (!WaitFor([&] { return form.MB->Connected(); }, 5000)) {
+                std::fprintf(stderr, "window: no TCP connection\n");
+                return;
+            }
         }
+        // The start-up or connection read-back first.
+        if (!WaitFor([&] { return form.MB->PendingCount() == 0; }, 10000))
+            return;
+        const auto shown = form.MB->OnReceived;
+        // The component calls a reply's handler right after this event, in the same turn of the
+        // event loop: once the seventh has arrived, the round ends when that turn returns.
+        form.MB->OnReceived = [this, shown](uint32_t a, uint32_t b) {
+            shown(a, b);
+            if (++received_ == ReadCount)
+                roundDone_ = true;
+        };
+        ready_ = true;
     }
-    // The start-up or connection read-back first.
-    if (!WaitFor([&] { return form.MB->PendingCount() == 0; }, 10000))
-        return {};
 
-    int received = 0;
-    bool roundDone = false;
-    const auto shown = form.MB->OnReceived;
-    form.MB->OnReceived = [&](uint32_t a, uint32_t b) {
-        shown(a, b);
-        if (++received == ReadCount)   // its handler runs next; the round ends after it
-            QTimer::singleShot(0, [&] { roundDone = true; });
-    };
+    bool Ready() const { return ready_; }
 
-    std::vector<qint64> times;
-    QElapsedTimer clock;
-    for (int i = 0; i < rounds + 3; ++i) {
-        received = 0;
-        roundDone = false;
+    // -1 when the read-back did not complete.
+    qint64 Round()
+    {
+        received_ = 0;
+        roundDone_ = false;
+        QElapsedTimer clock;
         clock.start();
-        form.NuskaitytiKonfiguracija();
+        form_->NuskaitytiKonfiguracija();
         QEventLoop loop;
-        while (!roundDone) {
+        while (!roundDone_) {
             loop.processEvents(QEventLoop::WaitForMoreEvents);
             if (clock.elapsed() > 10000) {
-                std::fprintf(stderr, "window: round %d got %d of %d replies\n", i, received, ReadCount);
-                return {};
+                std::fprintf(stderr, "window: got %d of %d replies\n", received_, ReadCount);
+                return -1;
             }
         }
         const qint64 elapsed = clock.nsecsElapsed();
-        if (i >= 3)
-            times.push_back(elapsed);
         // Whatever the read-back queues beyond the seven reads is not timed.
-        WaitFor([&] { return form.MB->PendingCount() == 0; }, 10000);
+        WaitFor([this] { return form_->MB->PendingCount() == 0; }, 10000);
+        return elapsed;
     }
-    form.MB->OnReceived = shown;
-    return times;
+
+private:
+    std::unique_ptr<TForm1> form_;
+    int received_ = 0;
+    bool roundDone_ = false;
+    bool ready_ = false;
+};
+
+// Rounds of both, one after the other, so that both see the same load of the machine; the first
+// rounds warm up.
+bool Interleave(modbus_t *ctx, WindowRunner &window, int rounds, std::vector<qint64> *reference,
+                std::vector<qint64> *ours)
+{
+    for (int i = 0; i < rounds + 3; ++i) {
+        const qint64 a = LibmodbusRound(ctx);
+        const qint64 b = window.Round();
+        if (a < 0 || b < 0)
+            return false;
+        if (i >= 3) {
+            reference->push_back(a);
+            ours->push_back(b);
+        }
+    }
+    return true;
 }
 
 void WriteConfig(const QString &path, const QByteArray &text)
@@ -212,6 +230,8 @@ void WriteConfig(const QString &path, const QByteArray &text)
 int main(int argc, char *argv[])
 {
     QLocale::setDefault(QLocale::c());
+    // As mv3konfig runs its window.
+    TApplication::ChooseEventDispatcher();
     QApplication app(argc, argv);
     int rounds = 300;
     int rtuRounds = 20;
@@ -243,71 +263,64 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
             return 1;
         }
-        const std::vector<qint64> reference = LibmodbusRounds(ctx, rounds);
-        modbus_close(ctx);
-        modbus_free(ctx);
-
         const QString config = dir.filePath(QStringLiteral("tcp.ini"));
         WriteConfig(config, QStringLiteral("[SERIAL]\nAdresas=1\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\nPortas=%1\n")
                                 .arg(port)
                                 .toUtf8());
-        const std::vector<qint64> window = WindowRounds(config, true, rounds);
-        if (reference.empty() || window.empty())
+        WindowRunner window(config, true);
+        std::vector<qint64> reference;
+        std::vector<qint64> ours;
+        const bool ok = window.Ready() && Interleave(ctx, window, rounds, &reference, &ours);
+        modbus_close(ctx);
+        modbus_free(ctx);
+        if (!ok)
             return 1;
         const double a = MedianMs(reference);
-        const double b = MedianMs(window);
-        std::printf("read-back, %d reads, loopback TCP, median of %d rounds:\n", ReadCount, rounds);
+        const double b = MedianMs(ours);
+        std::printf("read-back, %d reads, loopback TCP, median of %d rounds each, interleaved:\n", ReadCount, rounds);
         std::printf("  libmodbus client %8.3f ms\n  window           %8.3f ms   (%.2fx the client)\n", a, b, b / a);
         std::fflush(stdout);
     }
 
     if (rtu) {
         // libmodbus takes slave addresses up to 247 only: its converter answers as slave 1, the
-        // window's as 254, on a pty pair each, one after the other.
+        // window's as 254, each on a pty pair of its own.
+        Simulator simForClient;
+        Simulator simForWindow;
+        QString clientEnd;
+        QString windowEnd;
+        if (!simForClient.StartRtu(dir.path(), 1, &clientEnd)
+            || !simForWindow.StartRtu(dir.path(), RtuSlaveAddress, &windowEnd)) {
+            std::fprintf(stderr, "cannot start socat and mv3sim for RTU\n");
+            return 1;
+        }
+        modbus_t *ctx = modbus_new_rtu(qPrintable(clientEnd), 9600, 'N', 8, 1);
+        modbus_set_slave(ctx, 1);
+        if (modbus_connect(ctx) != 0) {
+            std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
+            return 1;
+        }
+        const QString config = dir.filePath(QStringLiteral("rtu.ini"));
+        WriteConfig(config, QStringLiteral("[SERIAL]\nCOMM=1\nCOM1=%1\n[MODBUS]\nTIPAS=0\n").arg(windowEnd).toUtf8());
+        WindowRunner window(config, false);
         std::vector<qint64> reference;
-        {
-            Simulator sim;
-            QString clientEnd;
-            if (!sim.StartRtu(dir.path(), 1, &clientEnd)) {
-                std::fprintf(stderr, "cannot start socat and mv3sim for RTU\n");
-                return 1;
-            }
-            modbus_t *ctx = modbus_new_rtu(qPrintable(clientEnd), 9600, 'N', 8, 1);
-            modbus_set_slave(ctx, 1);
-            if (modbus_connect(ctx) != 0) {
-                std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
-                return 1;
-            }
-            reference = LibmodbusRounds(ctx, rtuRounds);
-            modbus_close(ctx);
-            modbus_free(ctx);
-        }
-        std::vector<qint64> window;
-        {
-            Simulator sim;
-            QString clientEnd;
-            if (!sim.StartRtu(dir.path(), RtuSlaveAddress, &clientEnd)) {
-                std::fprintf(stderr, "cannot start socat and mv3sim for RTU\n");
-                return 1;
-            }
-            const QString config = dir.filePath(QStringLiteral("rtu.ini"));
-            WriteConfig(config, QStringLiteral("[SERIAL]\nCOMM=1\nCOM1=%1\n[MODBUS]\nTIPAS=0\n").arg(clientEnd).toUtf8());
-            window = WindowRounds(config, false, rtuRounds);
-        }
-        if (reference.empty() || window.empty())
+        std::vector<qint64> ours;
+        const bool ok = window.Ready() && Interleave(ctx, window, rtuRounds, &reference, &ours);
+        modbus_close(ctx);
+        modbus_free(ctx);
+        if (!ok)
             return 1;
         // 8N1 is 10 bits a character; the line's silences count 11.
         const double wireMs = 8 * 10 * 1000.0 / 9600;
         const double silenceMs = 3.5 * 11 * 1000.0 / 9600;
         const double a = MedianMs(reference);
-        const double b = MedianMs(window);
+        const double b = MedianMs(ours);
         std::printf("read-back, %d reads, RTU 9600 8N1 over a pty pair (mv3sim answers after the request's\n"
-                    "time on the wire and a 3.5-character silence), median of %d rounds:\n",
+                    "time on the wire and a 3.5-character silence), median of %d rounds each, interleaved:\n",
                     ReadCount, rtuRounds);
         std::printf("  libmodbus client %8.2f ms  (%.2f ms a read)\n", a, a / ReadCount);
         std::printf("  window           %8.2f ms  (%.2f ms a read)\n", b, b / ReadCount);
-        std::printf("  a read request on the wire %.2f ms; the 3.5-character silence %.2f ms\n",
-                    wireMs, silenceMs);
+        std::printf("  a read request on the wire %.2f ms; the 3.5-character silence %.2f ms\n", wireMs, silenceMs);
     }
     return 0;
 }

@@ -26,3 +26,11 @@ void TApplication::Report(const QString &message)
     else
         qWarning("%s", qUtf8Printable(message));
 }
+
+void TApplication::ChooseEventDispatcher()
+{
+#ifdef Q_OS_UNIX
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+#endif
+}

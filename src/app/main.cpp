@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
 {
     // Full stop as decimal separator for the whole process, whatever the operator's locale.
     QLocale::setDefault(QLocale::c());
+    TApplication::ChooseEventDispatcher();
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("mv3konfig"));
     TApplication::setApplicationDisplayName(QStringLiteral("MV-3 konfigūravimas"));

@@ -5,6 +5,7 @@
 #include "link/modbus_pdu.h"
 #include "link/qt_transports.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QtDebug>
 #include <algorithm>
@@ -92,12 +93,15 @@ struct TFastModbus::Private {
     bool probeTaken = false;                 // silent mode: the probe has been handed over
     bool quietWait = false;                  // RTU: waiting for the line to go quiet
     bool pumping = false;
+    bool pumpingNow = false;                 // a pump follows at once: no timer for it
     bool starting = false;
     // Bumped by Connect() and Disconnect(): link events of an earlier link are not delivered.
     quint64 epoch = 0;
 
     QTimer pumpTimer;
     QTimer deadline;
+    QElapsedTimer clock;
+    int64_t deadlineAt = 0;                  // when the request on the line is given up on
     QTimer quietTimer;
     QTimer quietCap;
     QTimer connectTimer;
@@ -105,7 +109,7 @@ struct TFastModbus::Private {
     int TimeoutMs() const { return std::max<int>(q->TimeOutValue, MinTimeoutMs); }
     void SchedulePump()
     {
-        if (!pumpTimer.isActive())
+        if (!pumpTimer.isActive() && !pumpingNow)
             pumpTimer.start();
     }
 
@@ -172,7 +176,7 @@ struct TFastModbus::Private {
 
     void FinishCurrent(Ending ending, uint32_t exceptionCode = 0)
     {
-        deadline.stop();
+        // The deadline timer is left running: it finds the next request's moment, or nothing.
         auto request = std::move(current);
         if (!request)
             return;
@@ -213,7 +217,10 @@ struct TFastModbus::Private {
             current = std::move(waiting.front());
             waiting.pop_front();
             const QByteArray pdu = BuildPdu(*current);
-            deadline.start(TimeoutMs() + DeadlineMarginMs);
+            // One clock read a request; the timer is set again only when it is not running.
+            deadlineAt = clock.nsecsElapsed() + int64_t{TimeoutMs() + DeadlineMarginMs} * 1000000;
+            if (!deadline.isActive())
+                deadline.start(TimeoutMs() + DeadlineMarginMs);
             transport->Send(current->SlaveAddress, pdu, TimeoutMs());
         }
         starting = false;
@@ -320,6 +327,7 @@ struct TFastModbus::Private {
     {
         if (pumping)
             return;   // a handler runs a nested event loop; the outer pump carries on after it
+        pumpTimer.stop();
         pumping = true;
         struct Reset {
             Private *d;
@@ -358,13 +366,23 @@ struct TFastModbus::Private {
             ending = Ending::NoReply;
             break;
         }
+        // The transport reports from the event loop, never from inside Exchange: deliver now
+        // rather than a turn later (the next request, if any, is on the line already).
+        pumpingNow = !pumping;
         FinishCurrent(ending, exceptionCode);
+        pumpingNow = false;
+        Pump();
     }
 
     void OnDeadline()
     {
         if (!current)
             return;
+        const int64_t left = deadlineAt - clock.nsecsElapsed();
+        if (left > 0) {
+            deadline.start(int((left + 999999) / 1000000));
+            return;
+        }
         FinishCurrent(Ending::TimeOut);
         if (transport)
             transport->Abort();
@@ -425,6 +443,7 @@ struct TFastModbus::Private {
 
 TFastModbus::TFastModbus(QObject *owner) : QObject(owner), d(std::make_unique<Private>(this))
 {
+    d->clock.start();
     d->pumpTimer.setSingleShot(true);
     d->pumpTimer.setInterval(0);
     for (QTimer *t : {&d->deadline, &d->quietTimer, &d->quietCap, &d->connectTimer})

@@ -24,7 +24,8 @@
 //   transaction, RTU bytes that began before the request can have been heard.)
 //   link closed when handed over, link lost, Disconnect()
 //                                     -> OnNoReply, promptly, without OnTimeOut
-// Handlers and events are never called from inside Exchange(); they run from the event loop.
+// Handlers and events are never called from inside Exchange(); they run from the event loop,
+// for an answer straight from the transport's report of it.
 // An exception escaping a handler or an event is caught here and passed to OnHandlerException.
 
 #include "link/modbus_stack.h"

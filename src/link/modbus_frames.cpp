@@ -145,9 +145,10 @@ MbapReader::Result MbapReader::Next(MbapAnswer *answer)
     const qsizetype available = buffer_.size() - consumed_;
     if (available < MbapHeaderSize)
         return Result::NeedMore;
-    const QByteArray header = buffer_.mid(consumed_, MbapHeaderSize);
-    const uint16_t protocol = PduWord(header, 2);
-    const uint16_t length = PduWord(header, 4);
+    const auto byteAt = [this](qsizetype i) { return static_cast<uint8_t>(buffer_.at(consumed_ + i)); };
+    const auto wordAt = [&byteAt](qsizetype i) { return static_cast<uint16_t>(byteAt(i) << 8 | byteAt(i + 1)); };
+    const uint16_t protocol = wordAt(2);
+    const uint16_t length = wordAt(4);
     if (protocol != 0 || length < MbapMinLength || length > MbapMaxLength) {
         broken_ = true;
         buffer_.clear();
@@ -156,8 +157,8 @@ MbapReader::Result MbapReader::Next(MbapAnswer *answer)
     }
     if (available < 6 + length)
         return Result::NeedMore;
-    answer->transaction = PduWord(header, 0);
-    answer->unit = static_cast<uint8_t>(header.at(6));
+    answer->transaction = wordAt(0);
+    answer->unit = byteAt(6);
     answer->pdu = buffer_.mid(consumed_ + MbapHeaderSize, length - 1);
     consumed_ += 6 + length;
     if (consumed_ == buffer_.size()) {

@@ -220,7 +220,9 @@ void RtuSerialTransport::TrySend()
     earliestAnswerNs_ = lineFreeNs_ + timing_.silence15Ns;
     replyTimer_.start(request_->timeoutMs);
     if (port_.write(request_->frame) != request_->frame.size()) {
-        Finish({TransportResult::Failed, {}, port_.errorString()});
+        // Reported from the event loop: we may be inside the component's Send.
+        ForgetRequest();
+        FailLater(port_.errorString());
         return;
     }
     port_.flush();
@@ -228,8 +230,9 @@ void RtuSerialTransport::TrySend()
 
 void RtuSerialTransport::OnReadyRead()
 {
-    for (;;) {
-        const QByteArray bytes = port_.read(ReadChunk);
+    // A handler run from Finished may have closed the port.
+    while (open_) {
+        const QByteArray bytes = port_.read(std::min(port_.bytesAvailable(), ReadChunk));
         if (bytes.isEmpty())
             break;
         Take(bytes);
@@ -338,9 +341,15 @@ TcpSocketTransport::TcpSocketTransport(const LinkParams &params, QObject *parent
 {
     replyTimer_.setSingleShot(true);
     reconnectTimer_.setSingleShot(true);
+    clock_.start();
     connect(&replyTimer_, &QTimer::timeout, this, [this] {
         if (!waiting_)
             return;
+        const int64_t left = replyDueNs_ - clock_.nsecsElapsed();
+        if (left > 0) {
+            replyTimer_.start(int((left + 999999) / 1000000));
+            return;
+        }
         // Part of a frame left behind would swallow the start of the next answer.
         if (state_ == State::Open && reader_.Partial())
             Reconnect();
@@ -407,7 +416,10 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
     ++transaction_;
     unit_ = send.slave;
     waiting_ = true;
-    replyTimer_.start(send.timeoutMs);
+    // One clock read a request; the timer is set again only when it is not running.
+    replyDueNs_ = clock_.nsecsElapsed() + int64_t{send.timeoutMs} * 1000000;
+    if (!replyTimer_.isActive())
+        replyTimer_.start(send.timeoutMs);
     socket_->write(MbapFrame(transaction_, send.slave, send.pdu));
     // Out now, not on the next turn of the event loop (after the reply handlers).
     socket_->flush();
@@ -485,7 +497,7 @@ void TcpSocketTransport::OnConnected()
 void TcpSocketTransport::OnReadyRead()
 {
     while (socket_) {
-        const QByteArray bytes = socket_->read(ReadChunk);
+        const QByteArray bytes = socket_->read(std::min(socket_->bytesAvailable(), ReadChunk));
         if (bytes.isEmpty())
             return;
         reader_.Append(bytes.constData(), bytes.size());
@@ -517,7 +529,6 @@ void TcpSocketTransport::OnReadyRead()
 void TcpSocketTransport::Finish(const TransportResult &result)
 {
     waiting_ = false;
-    replyTimer_.stop();
     emit Finished(result);
 }
 

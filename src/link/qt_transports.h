@@ -146,6 +146,8 @@ private:
     bool waiting_ = false;             // a request is on the line
     uint8_t unit_ = 0;                 // its unit id
     std::optional<PendingSend> pending_;   // handed over while reconnecting
+    QElapsedTimer clock_;
+    int64_t replyDueNs_ = 0;           // when the request on the line has had its time
     QTimer replyTimer_;
     QTimer reconnectTimer_;
 };

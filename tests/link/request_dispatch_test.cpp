@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -17,6 +18,25 @@ enum class Action { Answer, NoAnswer, Fail };
 struct Reentrant {
     TFastModbus *mb = nullptr;
     Recorder *rec = nullptr;
+    std::function<void()> onHandled = [] {};
+
+    void NotedReply(uint32_t unused, MODBUS_BODY *body)
+    {
+        onHandled();
+        rec->Reply(unused, body);
+    }
+
+    void NotedNoReply(uint32_t unused, MODBUS_BODY *body)
+    {
+        onHandled();
+        rec->NoReply(unused, body);
+    }
+
+    void NotedError(uint32_t code, uint32_t function, uint32_t start)
+    {
+        onHandled();
+        rec->Error(code, function, start);
+    }
 
     void ChainReply(uint32_t unused, MODBUS_BODY *body)
     {
@@ -254,7 +274,7 @@ private slots:
     {
         line.autoAnswer = CountingBackend();
         Open();
-        Reentrant chain{mb.get(), &rec};
+        Reentrant chain{mb.get(), &rec, [] {}};
         for (uint32_t tag = 1; tag <= 3; ++tag) {
             MODBUS_STACK r = rec.Read(tag, static_cast<uint16_t>(10 * tag), 1);
             r.OnReply = ReplyHandler<&Reentrant::ChainReply>(&chain);
@@ -282,20 +302,24 @@ private slots:
         QFETCH(QString, ending);
 
         Open();
+        // Every handler notes how many requests the line had been given when it ran.
+        QList<qsizetype> sentWhenHandled;
+        Reentrant chain{mb.get(), &rec, [] {}};
+        chain.onHandled = [&] { sentWhenHandled << line.sent.size(); };
         for (uint32_t tag = 1; tag <= 3; ++tag) {
             MODBUS_STACK r = rec.Read(tag, static_cast<uint16_t>(10 * tag), 1);
+            r.OnReply = ReplyHandler<&Reentrant::NotedReply>(&chain);
+            r.OnNoReply = ReplyHandler<&Reentrant::NotedNoReply>(&chain);
+            r.OnError = ErrorHandler<&Reentrant::NotedError>(&chain);
             mb->Exchange(r);
         }
         QTRY_COMPARE(line.sent.size(), 1);
         line.Answer(answer);
-        // The line is handed the next request at once; the first handler has not run yet.
-        QCOMPARE(line.sent.size(), 2);
-        QVERIFY(rec.log.isEmpty());
+        QCOMPARE(rec.log.value(rec.log.size() - 1), ending);
         line.Answer(Hex("03020005"));
-        QCOMPARE(line.sent.size(), 3);
-        QTRY_COMPARE(rec.log.size(), ending == "noreply 1" ? 3 : 4);
-        QCOMPARE(rec.log.contains(ending), true);
-        QCOMPARE(rec.log.indexOf(ending) < rec.log.indexOf("reply 2"), true);
+        QCOMPARE(rec.log.last(), QStringLiteral("reply 2"));
+        // Each handler ran with the next request already on the line, one at a time.
+        QCOMPARE(sentWhenHandled, (QList<qsizetype>{2, 3}));
         QCOMPARE(line.maxOutstanding, 1);
 
         // A time-out is different: the waiting requests end with it and nothing goes out.
@@ -307,7 +331,7 @@ private slots:
     void handlerDisconnectsAndReconnects()
     {
         Open();
-        Reentrant reconnect{mb.get(), &rec};
+        Reentrant reconnect{mb.get(), &rec, [] {}};
         for (uint32_t tag = 1; tag <= 3; ++tag) {
             MODBUS_STACK r = rec.Read(tag, static_cast<uint16_t>(10 * tag), 1);
             if (tag == 1)
@@ -332,7 +356,7 @@ private slots:
     {
         line.autoAnswer = CountingBackend();
         Open();
-        Reentrant thrower{mb.get(), &rec};
+        Reentrant thrower{mb.get(), &rec, [] {}};
         MODBUS_STACK r = rec.Read(1, 10, 1);
         r.OnReply = ReplyHandler<&Reentrant::ThrowingReply>(&thrower);
         mb->Exchange(r);
