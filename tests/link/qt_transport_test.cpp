@@ -1,6 +1,6 @@
-// The Qt transports under the component, against devices the test plays itself: an RTU device
-// on a socat pty pair, and a raw TCP server that misbehaves in ways Qt's client cannot recover
-// from on its own.
+// The serial and socket transports under the component, against devices the test plays itself:
+// an RTU device on a socat pty pair that answers late or at once, and a raw TCP server that
+// answers with other unit ids, other transactions, split or broken frames.
 
 #include "link/fast_modbus.h"
 #include "link/qt_transports.h"
