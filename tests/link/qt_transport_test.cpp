@@ -207,20 +207,22 @@ private slots:
     {
         QTest::addColumn<int>("lateBy");   // ms after the request, or FakeRtuDevice::WithNext
         QTest::addColumn<int>("baudRate");
+        QTest::addColumn<int>("timeoutMs");
 
-        // Time-out 300 ms. The first two land while the tool waits for a quiet line (the second
-        // after one time-out of quiet would have passed). The third lands on the next request
-        // while that is still on its way to the converter: at 1200 baud its 8 bytes take 67 ms
-        // on the wire, longer than the pty pair takes to carry the late bytes back.
-        QTest::newRow("1.5 time-outs late") << 450 << 9600;
-        QTest::newRow("2.5 time-outs late") << 750 << 9600;
-        QTest::newRow("on top of the next request") << int(FakeRtuDevice::WithNext) << 1200;
+        // The first two land while the tool waits for a quiet line (the second after one time-out
+        // of quiet would have passed). The third lands on the next request while that is still
+        // on its way to the converter: at 600 baud its 8 bytes take 133 ms on the wire, far
+        // longer than the pty pair takes to carry the late bytes back.
+        QTest::newRow("1.5 time-outs late") << 450 << 9600 << 300;
+        QTest::newRow("2.5 time-outs late") << 750 << 9600 << 300;
+        QTest::newRow("on top of the next request") << int(FakeRtuDevice::WithNext) << 600 << 600;
     }
 
     void rtuLateAnswerIsNeverTakenForTheNext()
     {
         QFETCH(int, lateBy);
         QFETCH(int, baudRate);
+        QFETCH(int, timeoutMs);
 
         PtyPair pair;
         QString error;
@@ -235,14 +237,14 @@ private slots:
         device.valuesFor = [](int index) {
             return index == 0 ? Registers({0x1111, 0x2222}) : Registers({0x3333, 0x4444});
         };
-        ConnectRtu(pair.ClientEnd(), 300, baudRate);
+        ConnectRtu(pair.ClientEnd(), uint16_t(timeoutMs), baudRate);
 
         MODBUS_STACK r = rec.Read(1, 100, 2, 254);
         mb->Exchange(r);
         QTRY_COMPARE_WITH_TIMEOUT(rec.log, (QStringList{"timeout 1", "noreply 1"}), 3000);
         r.Tag = 2;
         mb->Exchange(r);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.log.size(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.size(), 4, 8000);
         QCOMPARE(rec.log.mid(2), (QStringList{"received 2", "reply 2"}));
         QCOMPARE(rec.replyData.first(), Registers({0x3333, 0x4444}));
         QCOMPARE(device.requests.size(), 2);
@@ -277,16 +279,16 @@ private slots:
         QString error;
         QVERIFY2(pair.Start(&error), qPrintable(error));
         FakeRtuDevice device;
-        QVERIFY(device.Open(pair.SimEnd(), 1200));
+        QVERIFY(device.Open(pair.SimEnd(), 600));
         device.turnaroundMs = 0;
         device.delayFor = [](int index) { return index == 1 ? FakeRtuDevice::Never : 0; };
         device.valuesFor = [](int index) { return Registers({uint16_t(index), 7}); };
-        ConnectRtu(pair.ClientEnd(), 300, 1200);
+        ConnectRtu(pair.ClientEnd(), 600, 600);
 
         for (uint32_t tag = 1; tag <= 3; ++tag) {
             MODBUS_STACK r = rec.Read(tag, 100, 2, 254);
             mb->Exchange(r);
-            QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply") + rec.Count("noreply"), int(tag), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply") + rec.Count("noreply"), int(tag), 8000);
         }
         QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "timeout 2", "noreply 2", "received 3", "reply 3"}));
         QCOMPARE(rec.replyData.last(), Registers({2, 7}));
