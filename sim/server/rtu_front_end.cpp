@@ -1,5 +1,7 @@
 #include "server/rtu_front_end.h"
 
+#include "link/modbus_frames.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -52,10 +54,15 @@ QModbusResponse ModbusRtuFrontEnd::processRequest(const QModbusPdu &request)
         return QModbusResponse();   // Qt's RTU server sends nothing for an invalid response
     const QModbusResponse response(QModbusPdu::FunctionCode(uint8_t(answer.pdu.at(0))),
                                    answer.pdu.mid(1));
-    if (answer.delayMs > 0) {
+    // A pty carries bytes at once; a real line takes the request's time on the wire, and the
+    // converter answers only after the 3.5-character silence that ends it.
+    const SerialTiming timing = SerialTiming::For(line_.baudRate, line_.parity != QSerialPort::NoParity);
+    const int64_t turnaroundNs = timing.WireNs(pdu.size() + 3) + timing.silence35Ns;
+    const int delayMs = answer.delayMs + int((turnaroundNs + 999999) / 1000000);
+    if (delayMs > 0) {
         answering_ = true;
         QEventLoop wait;
-        QTimer::singleShot(answer.delayMs, &wait, &QEventLoop::quit);
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, &wait, &QEventLoop::quit);
         wait.exec();
         answering_ = false;
     }

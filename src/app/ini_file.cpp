@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdint>
@@ -35,16 +36,7 @@ bool SameName(const QByteArray &bytes, qsizetype begin, qsizetype end, const QBy
     return true;
 }
 
-struct Line {
-    enum Kind { Other, Section, Key };
-    qsizetype begin = 0;
-    qsizetype contentEnd = 0;   // where the line ending starts
-    qsizetype end = 0;          // past the line ending
-    Kind kind = Other;
-    qsizetype nameBegin = 0, nameEnd = 0;
-    qsizetype valueBegin = 0, valueEnd = 0;   // trimmed; an empty value sits after the blanks
-    bool HasEnding() const { return end != contentEnd; }
-};
+using Line = IniLine;
 
 void Classify(const QByteArray &bytes, Line &line)
 {
@@ -74,7 +66,15 @@ void Classify(const QByteArray &bytes, Line &line)
         line.valueBegin = equals + 1;
         while (line.valueBegin < line.contentEnd && IsBlank(bytes[line.valueBegin]))
             ++line.valueBegin;
+        // A ';' after a blank starts a comment ("IP=10.0.0.7   ; boiler room"); one right after
+        // the '=' or inside a word is part of the value.
         line.valueEnd = line.contentEnd;
+        for (qsizetype i = line.valueBegin; i < line.contentEnd; ++i) {
+            if (bytes[i] == ';' && IsBlank(bytes[i - 1])) {
+                line.valueEnd = i;
+                break;
+            }
+        }
         while (line.valueEnd > line.valueBegin && IsBlank(bytes[line.valueEnd - 1]))
             --line.valueEnd;
     }
@@ -224,27 +224,69 @@ bool IniFile::Load(const QString &path)
 {
     error_.clear();
     bytes_.clear();
-    QFile file(path);
-    if (path.isEmpty() || !file.exists())
+    split_ = false;
+    if (path.isEmpty())
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error_ = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    const QString shown = QDir::toNativeSeparators(path);
+    // Looked at before opening: opening a FIFO waits for a writer, a device reads without end.
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!info.isFile()) {
+        error_ = QStringLiteral("%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).").arg(shown);
         return false;
     }
-    QByteArray data = file.readAll();
+    if (info.size() > MaxBytes) {
+        error_ = QStringLiteral("%1 didesnis nei 1 MB: tai ne nustatymų failas.").arg(shown);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error_ = QStringLiteral("Nepavyko perskaityti %1: %2").arg(shown, file.errorString());
+        return false;
+    }
+    // The size may have changed since it was looked at.
+    QByteArray data = file.read(MaxBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        error_ = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        error_ = QStringLiteral("Nepavyko perskaityti %1: %2").arg(shown, file.errorString());
+        return false;
+    }
+    if (data.size() > MaxBytes) {
+        error_ = QStringLiteral("%1 didesnis nei 1 MB: tai ne nustatymų failas.").arg(shown);
         return false;
     }
     bytes_ = std::move(data);
+    split_ = false;
     return true;
+}
+
+void IniFile::SetBytes(const QByteArray &bytes)
+{
+    bytes_ = bytes;
+    split_ = false;
+}
+
+const std::vector<IniLine> &IniFile::Lines() const
+{
+    if (!split_) {
+        lines_ = SplitLines(bytes_);
+        split_ = true;
+    }
+    return lines_;
 }
 
 bool IniFile::Save(const QString &path)
 {
     error_.clear();
     if (path.isEmpty()) {
-        error_ = QStringLiteral("No file name was given.");
+        error_ = QStringLiteral("Nenurodytas failo vardas.");
+        return false;
+    }
+    // Replacing a directory, a device or a FIFO by a file is not ours to do.
+    const QFileInfo info(path);
+    if ((info.exists() || info.isSymLink()) && !info.isFile()) {
+        error_ = QStringLiteral("%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).")
+                     .arg(QDir::toNativeSeparators(path));
         return false;
     }
     // No direct-write fallback: a file that cannot be replaced whole is not written at all.
@@ -255,13 +297,13 @@ bool IniFile::Save(const QString &path)
         if (file.commit())
             return true;
     }
-    error_ = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    error_ = QStringLiteral("Nepavyko įrašyti %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
     return false;
 }
 
 std::optional<QString> IniFile::Value(const QString &section, const QString &key) const
 {
-    const std::vector<Line> lines = SplitLines(bytes_);
+    const std::vector<Line> &lines = Lines();
     const Lookup found = Find(bytes_, lines, NameBytes(section), NameBytes(key));
     if (found.keyLine < 0)
         return std::nullopt;
@@ -290,10 +332,15 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     QByteArray text = value.toUtf8();
     text.replace('\r', ' ').replace('\n', ' ');
 
-    const std::vector<Line> lines = SplitLines(bytes_);
+    const std::vector<Line> lines = Lines();   // a copy: the bytes change below
     const Lookup found = Find(bytes_, lines, sectionName, keyName);
+    split_ = false;
     if (found.keyLine >= 0) {
         const Line &line = lines[static_cast<size_t>(found.keyLine)];
+        // An empty value stands right before its comment: keep a blank between them, or the
+        // comment would read as part of the new value.
+        if (line.valueEnd < line.contentEnd && bytes_[line.valueEnd] == ';' && !text.isEmpty())
+            text.append(' ');
         bytes_.replace(line.valueBegin, line.valueEnd - line.valueBegin, text);
         return;
     }

@@ -3,8 +3,9 @@
 //
 // Reading: section and key names match case-insensitively (ASCII); the first matching section
 // and the first matching key in it count; names and values are trimmed of blanks; lines starting
-// with ';' or '#' are comments. Writing: a key's value is replaced in place, keeping its line's
-// indentation, the spacing around '=' and its line ending; a missing key is added at the end of
+// with ';' or '#' are comments, and so is the rest of a key line from a ';' that follows a blank.
+// Only a regular file of at most 1 MB is read. Writing: a key's value is replaced in place,
+// keeping its line's indentation, the spacing around '=', an inline comment and its line ending; a missing key is added at the end of
 // its section (after the section's last key line), a missing section at the end of the file.
 // Every other byte (comments, blank lines, unknown keys, key order, line endings, a UTF-8 byte
 // order mark) is kept. Save replaces the file atomically (temporary file, then rename).
@@ -13,6 +14,19 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <vector>
+
+// Where one line of the file keeps its parts (byte offsets).
+struct IniLine {
+    enum Kind { Other, Section, Key };
+    qsizetype begin = 0;
+    qsizetype contentEnd = 0;   // where the line ending starts
+    qsizetype end = 0;          // past the line ending
+    Kind kind = Other;
+    qsizetype nameBegin = 0, nameEnd = 0;
+    qsizetype valueBegin = 0, valueEnd = 0;   // trimmed; an empty value sits after the blanks
+    bool HasEnding() const { return end != contentEnd; }
+};
 
 // The integer rule of ReadInteger, shared with the IP text parser: trimmed decimal with an optional
 // sign, or hexadecimal with a "$" or "0x" prefix, within the 32-bit signed range.
@@ -20,12 +34,16 @@ std::optional<int> ParseIniInteger(QStringView text);
 
 class IniFile {
 public:
+    static constexpr qsizetype MaxBytes = 1024 * 1024;
+
     IniFile() = default;
 
-    // A file that does not exist loads as an empty file (returns true). False only when the file
-    // exists but cannot be read; errorString() says why.
+    // A file that does not exist loads as an empty file (returns true). False when the path
+    // exists but is not a regular file, is larger than MaxBytes or cannot be read; errorString()
+    // says why, for the operator.
     bool Load(const QString &path);
-    bool Save(const QString &path);            // atomic; false with errorString() on failure
+    // Atomic; false with errorString() on failure, also when the path is not a regular file.
+    bool Save(const QString &path);
     QString errorString() const { return error_; }
 
     std::optional<QString> Value(const QString &section, const QString &key) const;
@@ -37,9 +55,14 @@ public:
     void WriteInteger(const QString &section, const QString &key, int value);
 
     const QByteArray &Bytes() const { return bytes_; }
-    void SetBytes(const QByteArray &bytes) { bytes_ = bytes; }
+    void SetBytes(const QByteArray &bytes);
 
 private:
+    // The lines, split once for all the reads between two changes.
+    const std::vector<IniLine> &Lines() const;
+
     QByteArray bytes_;
+    mutable std::vector<IniLine> lines_;
+    mutable bool split_ = false;
     QString error_;
 };

@@ -12,6 +12,7 @@
 #include "widgets/string_grid.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -56,6 +57,11 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     for (size_t i = 0; i < Settings.SerialDevices.size(); ++i) {
         if (!Settings.SerialDeviceInFile[i])
             Settings.SerialDevices[i] = suggested[i];
+    }
+    if (!Settings.LoadProblems.isEmpty()) {
+        ShowError(QStringLiteral("Dalis nustatymų iš %1 nenaudojama").arg(QDir::toNativeSeparators(path)),
+                  Settings.LoadProblems.join(u'\n')
+                      + QStringLiteral("\nPataisykite failą ir paleiskite programą iš naujo."));
     }
     MB->SetSerialDevices(Settings.SerialDevices);
     MB->SetSerialLine(Settings.SerialBaudRate, Settings.SerialLineParity);

@@ -7,10 +7,12 @@
 // queued and opened from the event loop once the handler has returned.
 
 #include "app/main_window.h"
+#include "app/stop_signals.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -92,6 +94,13 @@ void TForm1::PresentMessage(const ShownMessage &message)
 {
     if (MessageSink) {
         MessageSink(message);
+        return;
+    }
+    if (StopRequested()) {
+        // The program is being stopped: nobody is there to press OK.
+        std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(message.text));
+        if (!message.informative.isEmpty())
+            std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(message.informative));
         return;
     }
     QMessageBox box(QMessageBox::Critical, message.caption, message.text, QMessageBox::Ok, this);

@@ -8,6 +8,8 @@
 
 #include "app/ini_file.h"
 
+#include <optional>
+
 namespace {
 
 const QString SerialSection = QStringLiteral("SERIAL");
@@ -31,6 +33,60 @@ SerialParity ParseParity(const QString &text)
     return SerialParity::None;
 }
 
+// What Load makes of a written key's text, and whether it could read it at all (a missing key
+// reads as its default).
+struct KeyReading {
+    int16_t value = 0;
+    bool readable = true;
+};
+
+KeyReading ReadComm(const std::optional<QString> &text)
+{
+    if (!text)
+        return {0, true};                      // the key's default 1: COM1
+    const std::optional<int> number = ParseIniInteger(*text);
+    if (!number)
+        return {0, false};
+    const int16_t comm = Low16(*number);
+    const int index = comm != 0 ? comm - 1 : 0;
+    // Outside COM1..COM4 there is no port to open: COM1.
+    if (index < 0 || index > 3)
+        return {0, false};
+    return {static_cast<int16_t>(index), true};
+}
+
+KeyReading ReadAddress(const std::optional<QString> &text)
+{
+    const std::optional<int> number = text ? ParseIniInteger(*text) : std::optional<int>(RtuSlaveAddress);
+    if (!number)
+        return {RtuSlaveAddress, false};
+    return {Low16(*number), true};
+}
+
+KeyReading ReadLinkType(const std::optional<QString> &text)
+{
+    const std::optional<int> number = text ? ParseIniInteger(*text) : std::optional<int>(mtRTU);
+    if (!number)
+        return {mtRTU, false};
+    return {Low16(*number) != mtRTU ? int16_t{mtTCPIP} : int16_t{mtRTU}, true};
+}
+
+// Four numbers 0..255 and nothing else: anything the octet rule had to guess at is not.
+bool IpReadable(QStringView text)
+{
+    int tokens = 0;
+    qsizetype start = 0;
+    for (qsizetype j = 0; j <= text.size(); ++j) {
+        if (j < text.size() && text[j] != u'.' && text[j] != u',')
+            continue;
+        const std::optional<int> value = ParseIniInteger(text.mid(start, j - start));
+        if (!value || *value < 0 || *value > 255 || ++tokens > 4)
+            return false;
+        start = j + 1;
+    }
+    return tokens == 4;
+}
+
 } // namespace
 
 QString IpToText(const std::array<uint8_t, 4> &ip)
@@ -50,30 +106,41 @@ void TSettings::Load(const QString &path)
 {
     SetDefaults();
     FilePath = path;
+    LoadProblems.clear();
 
-    // A file that exists but cannot be read is treated like a missing one: defaults, no report.
     IniFile ini;
-    ini.Load(path);
+    if (!ini.Load(path))
+        LoadProblems << ini.errorString() + QStringLiteral(" Naudojami numatytieji nustatymai.");
+    Read(ini);
+}
 
-    const int16_t comm = Low16(ini.ReadInteger(SerialSection, QStringLiteral("COMM"), 1));
-    const int comIndex = comm != 0 ? comm - 1 : 0;
-    // Outside COM1..COM4 there is no port to open: fall back to COM1; the next save corrects the file.
-    ComIndex = (comIndex >= 0 && comIndex <= 3) ? static_cast<int16_t>(comIndex) : int16_t{0};
-
-    Address = Low16(ini.ReadInteger(SerialSection, QStringLiteral("Adresas"), RtuSlaveAddress));
-    LinkType = Low16(ini.ReadInteger(ModbusSection, QStringLiteral("TIPAS"), mtRTU)) != mtRTU ? mtTCPIP : mtRTU;
+void TSettings::Read(const IniFile &ini)
+{
+    ComIndex = ReadComm(ini.Value(SerialSection, QStringLiteral("COMM"))).value;
+    Address = ReadAddress(ini.Value(SerialSection, QStringLiteral("Adresas"))).value;
+    LinkType = ReadLinkType(ini.Value(ModbusSection, QStringLiteral("TIPAS"))).value;
     IpText = ini.ReadString(EthernetSection, QStringLiteral("IP"), QString::fromLatin1(DefaultIpText));
     ParseIpText();
 
     const std::array<QString, 4> defaults = DefaultSerialDevices();
     for (size_t i = 0; i < SerialDevices.size(); ++i) {
-        const QString device =
-            ini.ReadString(SerialSection, QStringLiteral("COM%1").arg(i + 1), QString()).trimmed();
+        const QString key = QStringLiteral("COM%1").arg(i + 1);
+        const QString device = ini.ReadString(SerialSection, key, QString()).trimmed();
         SerialDevices[i] = device.isEmpty() ? defaults[i] : device;
+        if (!device.isEmpty() && !UsableDeviceName(device)) {
+            // A NUL or a control character would reach the system's open call.
+            SerialDevices[i] = defaults[i];
+            SerialDeviceInFile[i] = false;
+            LoadProblems << QStringLiteral("[SERIAL] %1: įrenginio pavadinime yra valdymo simbolių ar "
+                                           "sugadintų baitų (arba jis ilgesnis nei 255 ženklai); "
+                                           "naudojamas %2.")
+                                .arg(key, defaults[i]);
+            continue;
+        }
         SerialDeviceInFile[i] = !device.isEmpty();
     }
-    const int baud = ini.ReadInteger(SerialSection, QStringLiteral("Greitis"), 9600);
-    SerialBaudRate = baud > 0 ? baud : 9600;
+    const int baud = ini.ReadInteger(SerialSection, QStringLiteral("Greitis"), DefaultBaudRate);
+    SerialBaudRate = (baud >= MinBaudRate && baud <= MaxBaudRate) ? baud : DefaultBaudRate;
     SerialLineParity = ParseParity(ini.ReadString(SerialSection, QStringLiteral("Paritetas"), QString()));
     WindowGeometry = QRect();
     const QStringList geometry = ini.ReadString(WindowSection, QStringLiteral("Geometrija"), QString()).split(u',');
@@ -87,14 +154,13 @@ void TSettings::Load(const QString &path)
             && std::abs(v[1]) <= 100000)
             WindowGeometry = QRect(v[0], v[1], v[2], v[3]);
     }
-    const int port = ini.ReadInteger(EthernetSection, QStringLiteral("Portas"), 502);
-    TcpPort = (port >= 1 && port <= 65535) ? static_cast<uint16_t>(port) : uint16_t{502};
+    const int port = ini.ReadInteger(EthernetSection, QStringLiteral("Portas"), DefaultTcpPort);
+    TcpPort = (port >= 1 && port <= 65535) ? static_cast<uint16_t>(port) : DefaultTcpPort;
 }
 
-void TSettings::ParseIpText()
+std::array<uint8_t, 4> ParseIpOctets(QStringView text)
 {
-    Ip.fill(0);
-    const QStringView text(IpText);
+    std::array<uint8_t, 4> ip{};
     const qsizetype length = text.size();
     qsizetype start = 0;
     qsizetype j = 0;
@@ -102,9 +168,9 @@ void TSettings::ParseIpText()
     for (;;) {
         while (j < length && text[j] != u'.' && text[j] != u',')
             ++j;
-        if (octet < Ip.size()) {
+        if (octet < ip.size()) {
             const int value = ParseIniInteger(text.mid(start, j - start)).value_or(0);
-            Ip[octet] = static_cast<uint8_t>(value & 0xFF);
+            ip[octet] = static_cast<uint8_t>(value & 0xFF);
             ++octet;
         }
         ++j;
@@ -112,6 +178,12 @@ void TSettings::ParseIpText()
         if (j >= length)
             break;
     }
+    return ip;
+}
+
+void TSettings::ParseIpText()
+{
+    Ip = ParseIpOctets(IpText);
 }
 
 bool TSettings::SaveTo(const QString &path, QString *errorText)
@@ -126,10 +198,7 @@ bool TSettings::SaveTo(const QString &path, QString *errorText)
         return false;
     }
     const QByteArray before = ini.Bytes();
-    ini.WriteInteger(SerialSection, QStringLiteral("COMM"), ComIndex + 1);
-    ini.WriteInteger(SerialSection, QStringLiteral("Adresas"), Address);
-    ini.WriteInteger(ModbusSection, QStringLiteral("TIPAS"), LinkType == mtRTU ? mtRTU : mtTCPIP);
-    ini.WriteString(EthernetSection, QStringLiteral("IP"), IpText);
+    Write(ini);
 
     // Nothing to change: leave the file alone, so a read-only install does not complain at every close.
     if (ini.Bytes() == before)
@@ -196,6 +265,28 @@ QString SettingsNotWritableText(const QString &path)
         why = QStringLiteral("Rašymas nepavyko (gal pilnas diskas?).");
     return why + QStringLiteral(" Nustatymai galioja tik iki programos uždarymo. Kad jie išliktų, paleiskite programą "
                                 "su rašomu failu: <nobr><code>mv3konfig --config KELIAS/konfig.ini</code></nobr>");
+}
+
+void TSettings::Write(IniFile &ini) const
+{
+    // A value the operator wrote that the tool could not read stays as it stands, as long as
+    // the record still holds what Load made of it: the file never gets the tool's guess.
+    const auto keeps = [](const std::optional<QString> &text, KeyReading reading, int16_t value) {
+        return text && !reading.readable && reading.value == value;
+    };
+    const std::optional<QString> comm = ini.Value(SerialSection, QStringLiteral("COMM"));
+    if (!keeps(comm, ReadComm(comm), ComIndex))
+        ini.WriteInteger(SerialSection, QStringLiteral("COMM"), ComIndex + 1);
+    const std::optional<QString> address = ini.Value(SerialSection, QStringLiteral("Adresas"));
+    if (!keeps(address, ReadAddress(address), Address))
+        ini.WriteInteger(SerialSection, QStringLiteral("Adresas"), Address);
+    const int16_t linkType = LinkType == mtRTU ? int16_t{mtRTU} : int16_t{mtTCPIP};
+    const std::optional<QString> tipas = ini.Value(ModbusSection, QStringLiteral("TIPAS"));
+    if (!keeps(tipas, ReadLinkType(tipas), linkType))
+        ini.WriteInteger(ModbusSection, QStringLiteral("TIPAS"), linkType);
+    const std::optional<QString> ip = ini.Value(EthernetSection, QStringLiteral("IP"));
+    if (!(ip && !IpReadable(*ip) && ParseIpOctets(*ip) == Ip))
+        ini.WriteString(EthernetSection, QStringLiteral("IP"), IpText);
 }
 
 bool TSettings::Save(QString *errorText)

@@ -3,15 +3,26 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <array>
 #include <cstdint>
 
 #include "link/link_params.h"
 
+class IniFile;
+
 // Formats four octets as dotted decimal without leading zeros (10, 0, 0, 1 -> "10.0.0.1").
 QString IpToText(const std::array<uint8_t, 4> &ip);
 // Why a settings file cannot be written, in Lithuanian, and what to do (the --config option).
 QString SettingsNotWritableText(const QString &path);
+// The octets of an IP text: tokens split at '.' or ',', a token that is not an integer gives 0,
+// each keeps its low 8 bits, a fifth and later token is ignored.
+std::array<uint8_t, 4> ParseIpOctets(QStringView text);
+
+// Line speeds the serial transport is asked for; anything else in the file gives 9600.
+inline constexpr int MinBaudRate = 50;
+inline constexpr int MaxBaudRate = 4000000;
 
 class TSettings {
 public:
@@ -34,20 +45,28 @@ public:
     // resized); invalid when the file has none.
     QRect WindowGeometry;
 
+    // What Load could not use, one line each in the operator's words (empty: all was used):
+    // a path that is not a regular file of at most 1 MB or cannot be read, a device name with
+    // control characters. Values that are simply not numbers take their defaults silently.
+    QStringList LoadProblems;
+
     void SetDefaults();               // COM2, RTU, the default address text and its octets
-    // Missing file or key: the key's default. A "COMM" that names none of COM1..COM4 gives COM1
-    // (the next save writes that back).
+    // Missing file or key: the key's default. A "COMM" that names none of COM1..COM4 gives COM1.
     void Load(const QString &path);
     void ParseIpText();               // IpText -> Ip
-    // Writes "COMM", "Adresas", "TIPAS" and "IP" (IpText rebuilt from Ip first). False with
-    // errorText when the file cannot be written; the file on disk is then unchanged. A file that
-    // already holds these values is not rewritten.
+    // Writes "COMM", "Adresas", "TIPAS" and "IP" (IpText rebuilt from Ip first). A key whose text
+    // Load could not read keeps that text while the record still holds what Load made of it. False
+    // with errorText when the file cannot be written; the file on disk is then unchanged. A file
+    // that already holds these values is not rewritten.
     bool SaveTo(const QString &path, QString *errorText = nullptr);
     bool Save(QString *errorText = nullptr);
     // Writes COMn= (n = index + 1) for the device the operator mapped onto that COM item; every
     // other line stays as it was.
     bool SaveSerialDevice(int index, QString *errorText = nullptr);
     bool SaveWindowGeometry(const QRect &geometry, QString *errorText = nullptr);
+    // The reading and writing steps of Load and SaveTo, on a file's contents in memory.
+    void Read(const IniFile &ini);
+    void Write(IniFile &ini) const;    // IpText as it stands
     static QString ProgramDirectory(); // the executable's directory with a trailing separator
     // konfig.ini beside the program; for an installed program whose folder the user cannot
     // write to (and that holds no konfig.ini), the user's own settings folder instead.

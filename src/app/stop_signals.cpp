@@ -7,12 +7,19 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-extern "C" void OnStopSignal(int)
+extern "C" void OnStopSignal(int signal)
 {
     stopRequested = 1;
+    // The next one is not caught: if the program cannot act on this one, the second ends it.
+    std::signal(signal, SIG_DFL);
 }
 
 } // namespace
+
+bool StopRequested()
+{
+    return stopRequested != 0;
+}
 
 StopSignalWatcher::StopSignalWatcher()
 {
@@ -27,17 +34,13 @@ StopSignalWatcher::StopSignalWatcher()
 void StopSignalWatcher::SetWindow(QWidget *window)
 {
     window_ = window;
-    if (stopPending_)
+    if (StopRequested())
         QTimer::singleShot(0, this, &StopSignalWatcher::Poll);
 }
 
 void StopSignalWatcher::Poll()
 {
-    if (stopRequested) {
-        stopRequested = 0;
-        stopPending_ = true;
-    }
-    if (!stopPending_)
+    if (!StopRequested() || done_)
         return;
     // A modal box keeps its own loop running; close it first.
     while (QWidget *modal = QApplication::activeModalWidget()) {
@@ -45,8 +48,10 @@ void StopSignalWatcher::Poll()
         if (QApplication::activeModalWidget() == modal)
             break;
     }
-    if (window_) {
-        stopPending_ = false;
-        window_->close();
-    }
+    if (!window_)
+        return;   // still being built: closed as soon as it exists
+    done_ = true;
+    window_->close();
+    // Whatever is still open (a box, a nested loop), the program ends here.
+    QCoreApplication::exit(0);
 }

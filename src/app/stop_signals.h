@@ -1,12 +1,17 @@
 #pragma once
 // SIGTERM and SIGINT close the window through its normal close path, so the settings are saved.
 // Installed before the window is built: a stop that arrives while a box of the construction is
-// open closes the box and then the window as soon as it exists.
+// open closes the box and then the window as soon as it exists. From the stop on, nothing waits
+// for the operator: messages go to standard error instead of boxes (StopRequested), and the
+// program ends even if something is left open. A second stop signal ends it at once.
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+// True once a stop signal has arrived.
+bool StopRequested();
 
 class StopSignalWatcher : public QObject {
     Q_OBJECT
@@ -19,5 +24,5 @@ private:
 
     QTimer poll_;
     QPointer<QWidget> window_;
-    bool stopPending_ = false;
+    bool done_ = false;
 };

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "config/converter_registers.h"
 #include "link/big_endian.h"
+#include "link/modbus_pdu.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
@@ -84,12 +85,18 @@ void TForm1::PriimtasFloatIsdestymas(uint32_t, MODBUS_BODY *Reply)
     ReadBackRequestEnded(Reply->Tag, true);
 }
 
-void TForm1::NeraFloatIsdestymo(uint32_t, uint32_t, uint32_t)
+void TForm1::NeraFloatIsdestymo(uint32_t ExceptionCode, uint32_t, uint32_t)
 {
-    FloatIsdestymas = 0;
-    // The converter has no such register: layout 0 is what it uses.
-    MarkGroupRead(ConfigGroup::FloatLayout);
-    ReadBackRequestEnded(ReadBackTag(), true);
+    // Only "no such register" or "no such function" says the firmware has no layout register
+    // (layout 0 is what it uses); a busy or failing converter says nothing about it: the layout
+    // stays as it was and the read-back counts the read as missing.
+    if (ExceptionCode == ExceptionIllegalFunction || ExceptionCode == ExceptionIllegalDataAddress) {
+        FloatIsdestymas = 0;
+        MarkGroupRead(ConfigGroup::FloatLayout);
+        ReadBackRequestEnded(ReadBackTag(), true);
+    } else {
+        ReadBackRequestEnded(ReadBackTag(), false);
+    }
 }
 
 void TForm1::PriimtasAdresas(uint32_t, MODBUS_BODY *Reply)

@@ -1,9 +1,11 @@
 #include "link/fast_modbus.h"
 
 #include "link/exception_text.h"
+#include "link/modbus_frames.h"
 #include "link/modbus_pdu.h"
 #include "link/qt_transports.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QtDebug>
 #include <algorithm>
@@ -14,12 +16,15 @@
 namespace {
 
 // Our own deadline runs a little past the transport's time-out, so that the transport normally
-// reports first; it only matters when the transport cannot (a truncated TCP reply stops Qt's
-// timer for good).
+// reports first; it only matters for a transport that cannot.
 constexpr int DeadlineMarginMs = 300;
 constexpr int ConnectTimeoutMs = 5000;
-// Qt's clients ignore time-outs below 10 ms.
+// Shorter time-outs than this are not honoured by the transports' timers.
 constexpr int MinTimeoutMs = 10;
+// After an RTU time-out the line must stay quiet this many time-outs before the next request: a
+// late answer up to three time-outs after its request then passes first. A line that never goes
+// quiet holds the next request back for at most QuietCapFactor time-outs.
+constexpr int QuietFactor = 2;
 constexpr int QuietCapFactor = 4;
 static_assert(SocketErrorNumber::Unknown == SocketErrorNumber::Base + QAbstractSocket::UnknownSocketError);
 
@@ -43,31 +48,17 @@ QByteArray BuildPdu(const MODBUS_STACK &r)
                            QByteArray(reinterpret_cast<const char *>(r.Data), 2 * r.RegisterCount));
 }
 
-// Qt's clients check neither function code nor register count of a raw reply, so it is done here
-// for every transport. A read's values go into the copy only once the whole reply checks out.
 Ending Evaluate(MODBUS_STACK &r, const QByteArray &pdu, uint32_t *exceptionCode)
 {
-    if (pdu.isEmpty())
-        return Ending::NoReply;
-    const auto function = static_cast<uint8_t>(pdu.at(0));
-    if (function == (r.FunctionCode | 0x80)) {
-        if (pdu.size() != 2)
-            return Ending::NoReply;
-        *exceptionCode = static_cast<uint8_t>(pdu.at(1));
-        return Ending::Exception;
-    }
-    if (function != r.FunctionCode)
-        return Ending::NoReply;
-    const int bytes = 2 * r.RegisterCount;
-    if (function == 3) {
-        if (pdu.size() != 2 + bytes || static_cast<uint8_t>(pdu.at(1)) != bytes)
-            return Ending::NoReply;
-        std::memcpy(r.Data, pdu.constData() + 2, static_cast<size_t>(bytes));
+    switch (CheckReplyPdu(r, pdu, exceptionCode)) {
+    case ReplyVerdict::Reply:
         return Ending::Reply;
+    case ReplyVerdict::Exception:
+        return Ending::Exception;
+    case ReplyVerdict::Unusable:
+        break;
     }
-    if (pdu.size() != 5 || PduWord(pdu, 1) != r.StartRegister || PduWord(pdu, 3) != r.RegisterCount)
-        return Ending::NoReply;
-    return Ending::Reply;
+    return Ending::NoReply;
 }
 
 } // namespace
@@ -102,11 +93,15 @@ struct TFastModbus::Private {
     bool probeTaken = false;                 // silent mode: the probe has been handed over
     bool quietWait = false;                  // RTU: waiting for the line to go quiet
     bool pumping = false;
+    bool pumpingNow = false;                 // a pump follows at once: no timer for it
+    bool starting = false;
     // Bumped by Connect() and Disconnect(): link events of an earlier link are not delivered.
     quint64 epoch = 0;
 
     QTimer pumpTimer;
     QTimer deadline;
+    QElapsedTimer clock;
+    int64_t deadlineAt = 0;                  // when the request on the line is given up on
     QTimer quietTimer;
     QTimer quietCap;
     QTimer connectTimer;
@@ -114,7 +109,7 @@ struct TFastModbus::Private {
     int TimeoutMs() const { return std::max<int>(q->TimeOutValue, MinTimeoutMs); }
     void SchedulePump()
     {
-        if (!pumpTimer.isActive())
+        if (!pumpTimer.isActive() && !pumpingNow)
             pumpTimer.start();
     }
 
@@ -181,7 +176,7 @@ struct TFastModbus::Private {
 
     void FinishCurrent(Ending ending, uint32_t exceptionCode = 0)
     {
-        deadline.stop();
+        // The deadline timer is left running: it finds the next request's moment, or nothing.
         auto request = std::move(current);
         if (!request)
             return;
@@ -190,16 +185,20 @@ struct TFastModbus::Private {
         if (ending == Ending::Reply || ending == Ending::Exception)
             q->silent_ = false;
         EndRequest(std::move(request), ending, exceptionCode);
-        if (ending == Ending::TimeOut) {
-            q->silent_ = true;
-            EndAllWaiting();
-            if (transport && transport->NeedsQuietLineAfterTimeout()) {
-                // An RTU reply carries no transaction number: let a late one pass before the
-                // next request, or it would be taken for that request's answer.
-                quietWait = true;
-                quietTimer.start(TimeoutMs());
-                quietCap.start(QuietCapFactor * TimeoutMs());
-            }
+        if (ending != Ending::TimeOut) {
+            // The line is free: the next waiting request goes out now, before this one's handler
+            // runs (handlers may relay out half the window). Delivery keeps its order.
+            StartNext();
+            return;
+        }
+        q->silent_ = true;
+        EndAllWaiting();
+        if (transport && transport->NeedsQuietLineAfterTimeout()) {
+            // An RTU reply carries no transaction number: let a late one pass before the
+            // next request, or it would be taken for that request's answer.
+            quietWait = true;
+            quietTimer.start(QuietFactor * TimeoutMs());
+            quietCap.start(QuietCapFactor * TimeoutMs());
         }
     }
 
@@ -210,13 +209,21 @@ struct TFastModbus::Private {
 
     void StartNext()
     {
-        if (!CanStart())
+        // A transport that ends a request inside Send would recurse through the whole queue.
+        if (starting)
             return;
-        current = std::move(waiting.front());
-        waiting.pop_front();
-        const QByteArray pdu = BuildPdu(*current);
-        deadline.start(TimeoutMs() + DeadlineMarginMs);
-        transport->Send(current->SlaveAddress, pdu, TimeoutMs());
+        starting = true;
+        while (CanStart()) {
+            current = std::move(waiting.front());
+            waiting.pop_front();
+            const QByteArray pdu = BuildPdu(*current);
+            // One clock read a request; the timer is set again only when it is not running.
+            deadlineAt = clock.nsecsElapsed() + int64_t{TimeoutMs() + DeadlineMarginMs} * 1000000;
+            if (!deadline.isActive())
+                deadline.start(TimeoutMs() + DeadlineMarginMs);
+            transport->Send(current->SlaveAddress, pdu, TimeoutMs());
+        }
+        starting = false;
     }
 
     template <class F>
@@ -320,6 +327,7 @@ struct TFastModbus::Private {
     {
         if (pumping)
             return;   // a handler runs a nested event loop; the outer pump carries on after it
+        pumpTimer.stop();
         pumping = true;
         struct Reset {
             Private *d;
@@ -358,13 +366,23 @@ struct TFastModbus::Private {
             ending = Ending::NoReply;
             break;
         }
+        // The transport reports from the event loop, never from inside Exchange: deliver now
+        // rather than a turn later (the next request, if any, is on the line already).
+        pumpingNow = !pumping;
         FinishCurrent(ending, exceptionCode);
+        pumpingNow = false;
+        Pump();
     }
 
     void OnDeadline()
     {
         if (!current)
             return;
+        const int64_t left = deadlineAt - clock.nsecsElapsed();
+        if (left > 0) {
+            deadline.start(int((left + 999999) / 1000000));
+            return;
+        }
         FinishCurrent(Ending::TimeOut);
         if (transport)
             transport->Abort();
@@ -399,7 +417,7 @@ struct TFastModbus::Private {
     void OnLineActivity()
     {
         if (quietWait)
-            quietTimer.start(TimeoutMs());
+            quietTimer.start(QuietFactor * TimeoutMs());
     }
 
     void OnQuiet()
@@ -425,6 +443,7 @@ struct TFastModbus::Private {
 
 TFastModbus::TFastModbus(QObject *owner) : QObject(owner), d(std::make_unique<Private>(this))
 {
+    d->clock.start();
     d->pumpTimer.setSingleShot(true);
     d->pumpTimer.setInterval(0);
     for (QTimer *t : {&d->deadline, &d->quietTimer, &d->quietCap, &d->connectTimer})
@@ -437,7 +456,7 @@ TFastModbus::TFastModbus(QObject *owner) : QObject(owner), d(std::make_unique<Pr
         if (d->link == LinkState::Connecting)
             d->OnConnectionFailed(SocketErrorNumber::TimedOut, QStringLiteral("connection timed out"));
     });
-    d->factory = MakeQtTransport;
+    d->factory = MakeLinkTransport;
 }
 
 TFastModbus::~TFastModbus()

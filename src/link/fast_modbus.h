@@ -2,9 +2,10 @@
 // TFastModbus: the Modbus master that carries every exchange with the converter.
 //
 // Exchange() copies the request into a FIFO queue and returns at once. One request is on the
-// line at a time, in the order handed over (also over TCP: never pipelined). When it ends, the
-// copy's handler runs on the UI thread with the copy, and only then does the next request go out;
-// a handler may hand over new requests, which queue behind those already waiting.
+// line at a time, in the order handed over (also over TCP: never pipelined). When it ends with
+// anything but a time-out, the next waiting request goes out at once, and then the copy's handler
+// runs on the UI thread with the copy (handlers run in the order the requests ended); a handler
+// may hand over new requests, which queue behind those already waiting.
 //
 // How a request ends:
 //   answer accepted (function code, register count and, for a write, the echoed start and
@@ -17,11 +18,14 @@
 //                                        comes back, requests handed over while the probe is on
 //                                        the line end promptly with OnNoReply (the queue cannot
 //                                        grow while the converter is silent)
-//   a reply that cannot be used (short, wrong function, wrong count, CRC or framing error)
-//                                     -> OnNoReply
+//   a reply that cannot be used (short, wrong function, wrong count, CRC or framing error, a
+//   TCP reply from another unit id)   -> OnNoReply
+//   (What is not an answer to the request at all never ends it: a TCP frame of another
+//   transaction, RTU bytes that began before the request can have been heard.)
 //   link closed when handed over, link lost, Disconnect()
 //                                     -> OnNoReply, promptly, without OnTimeOut
-// Handlers and events are never called from inside Exchange(); they run from the event loop.
+// Handlers and events are never called from inside Exchange(); they run from the event loop,
+// for an answer straight from the transport's report of it.
 // An exception escaping a handler or an event is caught here and passed to OnHandlerException.
 
 #include "link/modbus_stack.h"
@@ -83,7 +87,8 @@ public:
     // Line settings from the settings file.
     void SetSerialDevices(const std::array<QString, 4> &devices);
     void SetSerialLine(int baudRate, SerialParity parity);
-    // Tests put an in-process transport under the component; the default builds Qt's clients.
+    // Tests put an in-process transport under the component; the default frames RTU on a serial
+    // port and TCP on a socket (qt_transports.h).
     void SetTransportFactory(TransportFactory factory);
 
     TModbusType ModbusType() const { return type_; }

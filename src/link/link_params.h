@@ -53,6 +53,19 @@ inline std::array<QString, 4> DefaultSerialDevices()
 #endif
 }
 
+// A serial device name fit to hand to the system: not empty, at most 255 characters, without
+// control characters (a NUL included) and without text that was not valid in the settings file.
+inline bool UsableDeviceName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 255)
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter || c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 // Everything a transport needs to know about the link it is to carry.
 struct LinkParams {
     TModbusType type = mtRTU;

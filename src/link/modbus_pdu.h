@@ -6,6 +6,11 @@
 #include <QString>
 #include <cstdint>
 
+// Exception codes that say the request itself cannot be served (others say the device is busy or
+// failing).
+inline constexpr uint8_t ExceptionIllegalFunction = 1;
+inline constexpr uint8_t ExceptionIllegalDataAddress = 2;
+
 // One request as the logs show it.
 struct RequestRecord {
     uint8_t slave = 0;

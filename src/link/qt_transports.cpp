@@ -1,16 +1,22 @@
 #include "link/qt_transports.h"
 
-#include <QModbusReply>
-#include <QModbusRtuSerialClient>
-#include <QModbusTcpClient>
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <QtDebug>
 #include <algorithm>
 
 namespace {
 
-// Qt's clients ignore time-outs below 10 ms.
 constexpr int MinTimeoutMs = 10;
+// Reads from a device in pieces of this size, so a flood never sits in memory at once.
+constexpr qint64 ReadChunk = 4096;
+
+// Whole milliseconds, rounded up, until a monotonic moment in nanoseconds.
+int MillisecondsUntil(int64_t momentNs, int64_t nowNs)
+{
+    const int64_t left = momentNs - nowNs;
+    return left <= 0 ? 0 : int((left + 999999) / 1000000);
+}
 
 QSerialPort::Parity QtParity(SerialParity parity)
 {
@@ -23,49 +29,6 @@ QSerialPort::Parity QtParity(SerialParity parity)
         break;
     }
     return QSerialPort::NoParity;
-}
-
-QModbusRequest RequestFromPdu(const QByteArray &pdu)
-{
-    return QModbusRequest(QModbusPdu::FunctionCode(static_cast<uint8_t>(pdu.at(0))), pdu.mid(1));
-}
-
-// Qt strips the exception bit from functionCode(); the component wants the PDU as it came.
-QByteArray PduBytes(const QModbusResponse &response)
-{
-    QByteArray pdu;
-    pdu.append(static_cast<char>(response.functionCode() | (response.isException() ? 0x80 : 0)));
-    pdu.append(response.data());
-    return pdu;
-}
-
-TransportResult ResultOf(const QModbusReply *reply)
-{
-    TransportResult result;
-    const QModbusResponse raw = reply->rawResult();
-    switch (reply->error()) {
-    case QModbusDevice::NoError:
-        result.status = TransportResult::Answered;
-        result.pdu = PduBytes(raw);
-        break;
-    case QModbusDevice::ProtocolError:
-        // Qt marks an exception response as a protocol error and keeps the response.
-        if (raw.isException()) {
-            result.status = TransportResult::Answered;
-            result.pdu = PduBytes(raw);
-        } else {
-            result.status = TransportResult::Failed;
-        }
-        break;
-    case QModbusDevice::TimeoutError:
-        result.status = TransportResult::NoAnswer;
-        break;
-    default:
-        result.status = TransportResult::Failed;
-        break;
-    }
-    result.detail = reply->errorString();
-    return result;
 }
 
 bool Says(const QString &text, const char *words)
@@ -122,113 +85,68 @@ OpenFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString 
     }
 }
 
-std::unique_ptr<ModbusTransport> MakeQtTransport(const LinkParams &params)
+std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params)
 {
     if (params.type == mtRTU)
-        return std::make_unique<QtRtuTransport>(params);
-    return std::make_unique<QtTcpTransport>(params);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Both
-
-QtClientTransport::QtClientTransport(const LinkParams &params, QObject *parent)
-    : ModbusTransport(parent), params_(params)
-{
-}
-
-void QtClientTransport::SendThrough(QModbusClient *client, uint8_t slave,
-                                    const QByteArray &requestPdu, int timeoutMs)
-{
-    const quint64 generation = generation_;
-    client->setTimeout(std::max(timeoutMs, MinTimeoutMs));
-    QModbusReply *reply = client->sendRawRequest(RequestFromPdu(requestPdu), slave);
-    if (!reply) {
-        // A link that broke inside the call has ended the request already.
-        if (generation == generation_)
-            FailLater(client->errorString());
-        return;
-    }
-    // Every reply is deleted, also one we stopped listening to.
-    connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
-    // Finished already (a broadcast waits for no answer): no finished signal follows.
-    if (reply->isFinished()) {
-        reply->deleteLater();
-        FailLater(QStringLiteral("no answer expected"));
-        return;
-    }
-    reply_ = reply;
-    connect(reply, &QModbusReply::finished, this, [this, reply] { OnReplyFinished(reply); });
-}
-
-void QtClientTransport::DropReply()
-{
-    if (!reply_)
-        return;
-    disconnect(reply_, nullptr, this, nullptr);
-    reply_ = nullptr;
-}
-
-void QtClientTransport::OnReplyFinished(QModbusReply *reply)
-{
-    if (reply != reply_)
-        return;
-    reply_ = nullptr;
-    emit Finished(ResultOf(reply));
+        return std::make_unique<RtuSerialTransport>(params);
+    return std::make_unique<TcpSocketTransport>(params);
 }
 
 // ---------------------------------------------------------------------------------------------
 // RTU
 
-QtRtuTransport::QtRtuTransport(const LinkParams &params, QObject *parent)
-    : QtClientTransport(params, parent), client_(new QModbusRtuSerialClient(this))
+RtuSerialTransport::RtuSerialTransport(const LinkParams &params, QObject *parent)
+    : ModbusTransport(parent)
+    , params_(params)
+    , timing_(SerialTiming::For(params.baudRate, params.parity != SerialParity::None))
 {
-    // Every parameter explicitly: Qt's default parity is even, the converter's line is not.
-    client_->setConnectionParameter(QModbusDevice::SerialPortNameParameter, params.serialDevice);
-    client_->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, params.baudRate);
-    client_->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
-    client_->setConnectionParameter(QModbusDevice::SerialParityParameter, QtParity(params.parity));
-    client_->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
-    // The component decides about repeating; Qt would repeat three times by default.
-    client_->setNumberOfRetries(0);
-
-    port_ = client_->findChild<QSerialPort *>();
-    if (port_) {
-        connect(port_, &QSerialPort::readyRead, this, &ModbusTransport::LineActivity);
-        connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-            // A hung-up tty (unplugged USB adapter) reads end-of-file: Qt reports that as a read
-            // error, over and over, not as a resource error.
-            if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError
-                || error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError
-                || error == QSerialPort::PermissionError)
-                OnDeviceGone();
-        });
-    } else
-        qWarning("QtRtuTransport: the RTU client has no serial port child; no quiet-line wait");
-    connect(client_, &QModbusDevice::errorOccurred, this,
-            [this](QModbusDevice::Error error) { OnClientError(int(error)); });
+    clock_.start();
+    for (QTimer *t : {&gapTimer_, &replyTimer_, &quietTimer_}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&gapTimer_, &QTimer::timeout, this, [this] { TrySend(); });
+    connect(&replyTimer_, &QTimer::timeout, this, [this] {
+        if (!request_ || !written_)
+            return;
+        lateAnswerPossible_ = true;
+        Finish({TransportResult::NoAnswer, {}, QStringLiteral("no answer")});
+    });
+    connect(&quietTimer_, &QTimer::timeout, this, [this] { dropping_ = false; });
+    connect(&port_, &QSerialPort::readyRead, this, [this] { OnReadyRead(); });
+    connect(&port_, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { OnPortError(error); });
 }
 
-QtRtuTransport::~QtRtuTransport()
+RtuSerialTransport::~RtuSerialTransport()
 {
-    DropReply();
-    disconnect(client_, nullptr, this, nullptr);
-    client_->disconnectDevice();
+    disconnect(&port_, nullptr, this, nullptr);
+    port_.close();
 }
 
-bool QtRtuTransport::Open(OpenFailure *failure, QString *reason)
+bool RtuSerialTransport::Open(OpenFailure *failure, QString *reason)
 {
-    busy_ = true;
-    const bool opened = client_->connectDevice()
-                        && client_->state() == QModbusDevice::ConnectedState;
-    busy_ = false;
+    if (!UsableDeviceName(params_.serialDevice)) {
+        if (failure)
+            *failure = OpenFailure::NoSuchDevice;
+        if (reason)
+            *reason = QStringLiteral("unusable device name");
+        return false;
+    }
+    port_.setPortName(params_.serialDevice);
+    port_.setBaudRate(params_.baudRate);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QtParity(params_.parity));
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    closing_ = true;   // errors raised by open() are reported here, not as a lost device
+    const bool opened = port_.open(QIODevice::ReadWrite);
+    closing_ = false;
     if (opened) {
         open_ = true;
         return true;
     }
-    const QSerialPort::SerialPortError error = port_ ? port_->error() : QSerialPort::UnknownError;
-    const QString text = port_ ? port_->errorString() : client_->errorString();
-    const OpenFailure why = ClassifyOpenError(error, text);
+    const OpenFailure why = ClassifyOpenError(port_.error(), port_.errorString());
     QString human;
     switch (why) {
     case OpenFailure::NoSuchDevice:
@@ -245,120 +163,210 @@ bool QtRtuTransport::Open(OpenFailure *failure, QString *reason)
         human = QStringLiteral("in use by another program");
         break;
     default:
-        human = text;
+        human = port_.errorString();
         break;
     }
     if (failure)
         *failure = why;
     if (reason)
         *reason = params_.serialDevice + QStringLiteral(": ") + human;
-    client_->disconnectDevice();
     return false;
 }
 
-void QtRtuTransport::Close()
+void RtuSerialTransport::Close()
 {
     ++generation_;
-    DropReply();
+    ForgetRequest();
     open_ = false;
-    busy_ = true;
-    client_->disconnectDevice();
-    busy_ = false;
+    closing_ = true;
+    port_.close();
+    closing_ = false;
 }
 
-bool QtRtuTransport::IsOpen() const
+void RtuSerialTransport::Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs)
 {
-    return open_ && client_->state() == QModbusDevice::ConnectedState;
-}
-
-void QtRtuTransport::Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs)
-{
-    Q_ASSERT_X(!reply_, "QtRtuTransport::Send", "one request at a time");
+    Q_ASSERT_X(!request_, "RtuSerialTransport::Send", "one request at a time");
     ++generation_;
-    if (requestPdu.isEmpty() || !IsOpen()) {
+    ForgetRequest();
+    if (requestPdu.isEmpty() || !open_) {
         FailLater(QStringLiteral("the serial port is not open"));
         return;
     }
-    busy_ = true;
-    SendThrough(client_, slave, requestPdu, timeoutMs);
-    busy_ = false;
+    request_ = Request{slave, RtuFrame(slave, requestPdu), std::max(timeoutMs, MinTimeoutMs)};
+    TrySend();
 }
 
-void QtRtuTransport::Abort()
+void RtuSerialTransport::TrySend()
 {
-    ++generation_;
-    if (!reply_)
+    if (!request_ || written_ || !open_)
         return;
-    QModbusReply *reply = reply_;
-    DropReply();
-    if (reply->isFinished())
+    // Whatever waits unread came before this request: it is not its answer.
+    if (port_.bytesAvailable() > 0) {
+        while (!port_.read(ReadChunk).isEmpty()) {
+        }
+        lastByteNs_ = Now();
+        emit LineActivity();
+    }
+    const int64_t now = Now();
+    const int64_t quietFrom = std::max(lastByteNs_, lineFreeNs_) + timing_.silence35Ns;
+    if (now < quietFrom) {
+        gapTimer_.start(std::max(1, MillisecondsUntil(quietFrom, now)));
         return;
-    // Qt's client still waits for an answer to it: reopening the port empties its queue and its
-    // buffers, so nothing of the old request can reach the next one.
-    busy_ = true;
-    client_->disconnectDevice();
-    const bool reopened = client_->connectDevice()
-                          && client_->state() == QModbusDevice::ConnectedState;
-    busy_ = false;
-    if (!reopened) {
-        const QString reason = DeviceError();
-        open_ = false;
-        client_->disconnectDevice();
-        LoseLater(reason);
+    }
+    reader_.Clear();
+    dropping_ = false;
+    written_ = true;
+    lineFreeNs_ = now + timing_.WireNs(request_->frame.size());
+    earliestAnswerNs_ = lineFreeNs_ + timing_.silence15Ns;
+    replyTimer_.start(request_->timeoutMs);
+    if (port_.write(request_->frame) != request_->frame.size()) {
+        // Reported from the event loop: we may be inside the component's Send.
+        ForgetRequest();
+        FailLater(port_.errorString());
+        return;
+    }
+    port_.flush();
+}
+
+void RtuSerialTransport::OnReadyRead()
+{
+    // A handler run from Finished may have closed the port.
+    while (open_) {
+        const QByteArray bytes = port_.read(std::min(port_.bytesAvailable(), ReadChunk));
+        if (bytes.isEmpty())
+            break;
+        Take(bytes);
     }
 }
 
-void QtRtuTransport::OnClientError(int error)
+void RtuSerialTransport::Take(const QByteArray &bytes)
 {
-    if (error == QModbusDevice::ConnectionError)
-        OnDeviceGone();
+    const int64_t now = Now();
+    lastByteNs_ = now;
+    emit LineActivity();
+    if (!request_ || !written_)
+        return;   // nothing on the line: stray or late bytes (a request waiting for the gap waits longer)
+    if (dropping_) {
+        quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
+        return;
+    }
+    if (reader_.Current() == RtuAnswerReader::State::Empty) {
+        // Still in the port's own buffer, or not yet through the line and the gap after it: a
+        // late answer to a request given up on, while one may come. On a line that has shown it
+        // carries bytes at once (a virtual pair), only the first holds.
+        beganEarly_ = now < earliestAnswerNs_;
+        if (port_.bytesToWrite() > 0 || (beganEarly_ && lateAnswerPossible_ && !instantLine_)) {
+            dropping_ = true;
+            quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
+            return;
+        }
+    }
+    switch (reader_.Append(bytes.constData(), bytes.size())) {
+    case RtuAnswerReader::State::Empty:
+    case RtuAnswerReader::State::Partial:
+        return;
+    case RtuAnswerReader::State::Unusable:
+        Finish({TransportResult::Failed, {}, QStringLiteral("an answer of a function that cannot be sized")});
+        return;
+    case RtuAnswerReader::State::Complete:
+        break;
+    }
+    QByteArray pdu;
+    switch (CheckRtuFrame(reader_.Frame(), request_->slave, &pdu)) {
+    case RtuFrameCheck::Good:
+        // No late answer can be on its way any more.
+        lateAnswerPossible_ = false;
+        if (beganEarly_)
+            instantLine_ = true;   // nothing else could have sent it: the line has no wire time
+        Finish({TransportResult::Answered, pdu, {}});
+        return;
+    case RtuFrameCheck::BadCrc:
+        Finish({TransportResult::Failed, {}, QStringLiteral("CRC error")});
+        return;
+    case RtuFrameCheck::OtherSlave:
+        Finish({TransportResult::Failed, {}, QStringLiteral("an answer from another slave")});
+        return;
+    case RtuFrameCheck::TooShort:
+        Finish({TransportResult::Failed, {}, QStringLiteral("a frame too short")});
+        return;
+    }
 }
 
-void QtRtuTransport::OnDeviceGone()
+void RtuSerialTransport::Finish(const TransportResult &result)
 {
-    // Qt leaves replies pending when the device goes away; closing ends them and the component
-    // ends its requests with OnNoReply.
-    if (busy_ || !open_)
+    ForgetRequest();
+    // The component may hand over the next request from inside this signal.
+    emit Finished(result);
+}
+
+void RtuSerialTransport::ForgetRequest()
+{
+    request_.reset();
+    written_ = false;
+    reader_.Clear();
+    dropping_ = false;
+    gapTimer_.stop();
+    replyTimer_.stop();
+    quietTimer_.stop();
+}
+
+void RtuSerialTransport::Abort()
+{
+    // Whatever still comes for the request given up on arrives with nothing on the line.
+    ++generation_;
+    if (request_ && written_)
+        lateAnswerPossible_ = true;
+    ForgetRequest();
+}
+
+void RtuSerialTransport::OnPortError(QSerialPort::SerialPortError error)
+{
+    // A hung-up tty (unplugged USB adapter) reads end-of-file: Qt reports that as a read error,
+    // over and over, not as a resource error.
+    const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+                      || error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError
+                      || error == QSerialPort::PermissionError;
+    if (!gone || closing_ || !open_)
         return;
-    const QString reason = DeviceError();
+    const QString reason = params_.serialDevice + QStringLiteral(": ") + port_.errorString();
     Close();
     emit Lost(reason);
 }
 
-QString QtRtuTransport::DeviceError() const
-{
-    return params_.serialDevice + QStringLiteral(": ")
-           + (port_ ? port_->errorString() : client_->errorString());
-}
-
-void QtRtuTransport::LoseLater(const QString &reason)
-{
-    Later([this, reason] { emit Lost(reason); });
-}
-
 // ---------------------------------------------------------------------------------------------
 // TCP
-//
-// Qt's TCP client matches a reply to its request by the transaction id only: it neither checks
-// the unit id of the reply nor shows it through its public API. With one request on the line at
-// a time and one converter behind the address, the transaction id is what we rely on.
 
-QtTcpTransport::QtTcpTransport(const LinkParams &params, QObject *parent)
-    : QtClientTransport(params, parent)
+TcpSocketTransport::TcpSocketTransport(const LinkParams &params, QObject *parent)
+    : ModbusTransport(parent), params_(params)
 {
+    replyTimer_.setSingleShot(true);
     reconnectTimer_.setSingleShot(true);
+    clock_.start();
+    connect(&replyTimer_, &QTimer::timeout, this, [this] {
+        if (!waiting_)
+            return;
+        const int64_t left = replyDueNs_ - clock_.nsecsElapsed();
+        if (left > 0) {
+            replyTimer_.start(int((left + 999999) / 1000000));
+            return;
+        }
+        // Part of a frame left behind would swallow the start of the next answer.
+        if (state_ == State::Open && reader_.Partial())
+            Reconnect();
+        Finish({TransportResult::NoAnswer, {}, QStringLiteral("no answer")});
+    });
     connect(&reconnectTimer_, &QTimer::timeout, this, [this] {
         if (state_ == State::Reconnecting)
             Fail(SocketErrorNumber::TimedOut, QStringLiteral("reconnection timed out"));
     });
 }
 
-QtTcpTransport::~QtTcpTransport()
+TcpSocketTransport::~TcpSocketTransport()
 {
-    DropClient();
+    DropSocket();
 }
 
-bool QtTcpTransport::Open(OpenFailure *failure, QString *reason)
+bool TcpSocketTransport::Open(OpenFailure *failure, QString *reason)
 {
     if (failure)
         *failure = OpenFailure::None;
@@ -366,120 +374,165 @@ bool QtTcpTransport::Open(OpenFailure *failure, QString *reason)
         reason->clear();
     ++generation_;
     state_ = State::Connecting;
-    if (!StartClient())
+    if (!StartSocket())
         FailConnectionLater(SocketErrorNumber::HostNotFound, QStringLiteral("invalid address ") + params_.host);
     return true;
 }
 
-void QtTcpTransport::Close()
+void TcpSocketTransport::Close()
 {
     ++generation_;
     state_ = State::Closed;
     pending_.reset();
+    waiting_ = false;
+    replyTimer_.stop();
     reconnectTimer_.stop();
-    DropClient();
+    DropSocket();
 }
 
-bool QtTcpTransport::IsOpen() const
+bool TcpSocketTransport::IsOpen() const
 {
     return state_ == State::Open || state_ == State::Reconnecting;
 }
 
-void QtTcpTransport::Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs)
+void TcpSocketTransport::Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs)
 {
-    Q_ASSERT_X(!reply_ && !pending_, "QtTcpTransport::Send", "one request at a time");
+    Q_ASSERT_X(!waiting_ && !pending_, "TcpSocketTransport::Send", "one request at a time");
     ++generation_;
     if (requestPdu.isEmpty() || !IsOpen()) {
         FailLater(QStringLiteral("not connected"));
         return;
     }
+    const PendingSend send{slave, requestPdu, std::max(timeoutMs, MinTimeoutMs)};
     if (state_ == State::Reconnecting) {
-        pending_ = PendingSend{slave, requestPdu, timeoutMs};
+        pending_ = send;
         return;
     }
-    SendThrough(client_, slave, requestPdu, timeoutMs);
+    SendNow(send);
 }
 
-void QtTcpTransport::Abort()
+void TcpSocketTransport::SendNow(const PendingSend &send)
+{
+    ++transaction_;
+    unit_ = send.slave;
+    waiting_ = true;
+    // One clock read a request; the timer is set again only when it is not running.
+    replyDueNs_ = clock_.nsecsElapsed() + int64_t{send.timeoutMs} * 1000000;
+    if (!replyTimer_.isActive())
+        replyTimer_.start(send.timeoutMs);
+    socket_->write(MbapFrame(transaction_, send.slave, send.pdu));
+    // Out now, not on the next turn of the event loop (after the reply handlers).
+    socket_->flush();
+}
+
+void TcpSocketTransport::Abort()
 {
     ++generation_;
     pending_.reset();
-    if (!reply_)
+    waiting_ = false;
+    replyTimer_.stop();
+    // A late answer carries the old transaction id and is dropped; part of a frame would
+    // swallow the start of the next answer, so then the connection is replaced.
+    if (state_ == State::Open && reader_.Partial())
+        Reconnect();
+}
+
+bool TcpSocketTransport::StartSocket()
+{
+    DropSocket();
+    const QHostAddress address(params_.host);
+    if (address.isNull())
+        return false;
+    socket_ = new QTcpSocket(this);
+    reader_.Clear();
+    connect(socket_, &QAbstractSocket::connected, this, [this] { OnConnected(); });
+    connect(socket_, &QIODevice::readyRead, this, [this] { OnReadyRead(); });
+    connect(socket_, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) { OnSocketError(error); });
+    connect(socket_, &QAbstractSocket::disconnected, this, [this] { OnDisconnected(); });
+    socket_->connectToHost(address, params_.port);
+    return true;
+}
+
+void TcpSocketTransport::DropSocket()
+{
+    if (!socket_)
         return;
-    const bool stuck = !reply_->isFinished();
-    DropReply();
-    if (!stuck || state_ != State::Open)
-        return;
-    // Qt's client stops its time-out as soon as a reply header arrives: after a truncated reply
-    // (or a length of 0) it would wait for the rest for good. A fresh connection clears it.
-    DropClient();
+    disconnect(socket_, nullptr, this, nullptr);
+    // abort(), not disconnectFromHost(): the latter lets a connection under way complete.
+    socket_->abort();
+    // We may be inside one of its signals.
+    socket_->deleteLater();
+    socket_ = nullptr;
+    reader_.Clear();
+}
+
+void TcpSocketTransport::Reconnect()
+{
+    // The transport's own business: no Connected and no ConnectionFailed for it unless it fails.
     state_ = State::Reconnecting;
     reconnectTimer_.start(ReconnectTimeoutMs);
-    if (!StartClient())
+    if (!StartSocket())
         FailConnectionLater(SocketErrorNumber::HostNotFound, QStringLiteral("invalid address ") + params_.host);
 }
 
-bool QtTcpTransport::StartClient()
+void TcpSocketTransport::OnConnected()
 {
-    DropClient();
-    client_ = new QModbusTcpClient(this);
-    client_->setConnectionParameter(QModbusDevice::NetworkAddressParameter, params_.host);
-    client_->setConnectionParameter(QModbusDevice::NetworkPortParameter, int(params_.port));
-    client_->setNumberOfRetries(0);
-    socket_ = client_->findChild<QTcpSocket *>();
-    connect(client_, &QModbusDevice::stateChanged, this,
-            [this](QModbusDevice::State state) { OnClientState(int(state)); });
-    if (socket_) {
-        connect(socket_, &QAbstractSocket::errorOccurred, this,
-                [this](QAbstractSocket::SocketError error) { OnSocketError(error); });
-        connect(socket_, &QAbstractSocket::disconnected, this, [this] { OnSocketDisconnected(); });
-    } else {
-        qWarning("QtTcpTransport: the TCP client has no socket child; errors are reported late");
-        connect(client_, &QModbusDevice::errorOccurred, this, [this](QModbusDevice::Error) {
-            if (state_ != State::Closed && client_->state() == QModbusDevice::UnconnectedState)
-                Fail(SocketErrorNumber::Unknown, client_->errorString());
-        });
-    }
-    return client_->connectDevice();
-}
-
-void QtTcpTransport::DropClient()
-{
-    DropReply();
-    if (!client_)
-        return;
-    disconnect(client_, nullptr, this, nullptr);
-    if (socket_) {
-        disconnect(socket_, nullptr, this, nullptr);
-        // abort(), not disconnectFromHost(): the latter lets a connection under way complete.
-        socket_->abort();
-    }
-    // We may be inside one of its signals.
-    client_->deleteLater();
-    client_ = nullptr;
-    socket_ = nullptr;
-}
-
-void QtTcpTransport::OnClientState(int state)
-{
-    if (state != QModbusDevice::ConnectedState)
-        return;
+    // Requests are small and answered one at a time: nothing is gained by waiting to merge them.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (state_ == State::Connecting) {
         state_ = State::Open;
         emit Connected();
     } else if (state_ == State::Reconnecting) {
-        // A reset is the transport's own business: no Connected for it.
         state_ = State::Open;
         reconnectTimer_.stop();
         if (pending_) {
             const PendingSend send = *pending_;
             pending_.reset();
-            SendThrough(client_, send.slave, send.pdu, send.timeoutMs);
+            SendNow(send);
         }
     }
 }
 
-void QtTcpTransport::OnSocketError(QAbstractSocket::SocketError error)
+void TcpSocketTransport::OnReadyRead()
+{
+    while (socket_) {
+        const QByteArray bytes = socket_->read(std::min(socket_->bytesAvailable(), ReadChunk));
+        if (bytes.isEmpty())
+            return;
+        reader_.Append(bytes.constData(), bytes.size());
+        MbapAnswer answer;
+        for (;;) {
+            const MbapReader::Result result = reader_.Next(&answer);
+            if (result == MbapReader::Result::NeedMore)
+                break;
+            if (result == MbapReader::Result::Broken) {
+                // The request on the line, if any, ends with its time-out.
+                Reconnect();
+                return;
+            }
+            if (!waiting_ || answer.transaction != transaction_)
+                continue;   // late, or never asked for
+            if (answer.unit != unit_) {
+                Finish({TransportResult::Failed, {},
+                        QStringLiteral("an answer from unit %1, not %2").arg(answer.unit).arg(unit_)});
+            } else {
+                Finish({TransportResult::Answered, answer.pdu, {}});
+            }
+            // The component may have handed over the next request, or closed the link.
+            if (!socket_)
+                return;
+        }
+    }
+}
+
+void TcpSocketTransport::Finish(const TransportResult &result)
+{
+    waiting_ = false;
+    emit Finished(result);
+}
+
+void TcpSocketTransport::OnSocketError(QAbstractSocket::SocketError error)
 {
     if (state_ == State::Closed || !socket_)
         return;
@@ -487,28 +540,29 @@ void QtTcpTransport::OnSocketError(QAbstractSocket::SocketError error)
     Fail(OperatorErrorNumber(error, text), text);
 }
 
-void QtTcpTransport::OnSocketDisconnected()
+void TcpSocketTransport::OnDisconnected()
 {
     if (state_ == State::Open || state_ == State::Reconnecting)
         Fail(SocketErrorNumber::ConnectionReset, QStringLiteral("connection closed by the converter"));
 }
 
-void QtTcpTransport::Fail(int code, const QString &reason)
+void TcpSocketTransport::Fail(int code, const QString &reason)
 {
-    // A reply still pending ends with the link: the component hears Failed first.
-    if (reply_) {
-        DropReply();
-        emit Finished({TransportResult::Failed, {}, reason});
-    }
+    // A request still on the line ends with the link: the component hears Failed first.
+    const bool wasWaiting = waiting_;
+    waiting_ = false;
+    replyTimer_.stop();
     ++generation_;
     pending_.reset();
     reconnectTimer_.stop();
     state_ = State::Closed;
-    DropClient();
+    DropSocket();
+    if (wasWaiting)
+        emit Finished({TransportResult::Failed, {}, reason});
     emit ConnectionFailed(code, reason);
 }
 
-void QtTcpTransport::FailConnectionLater(int code, const QString &reason)
+void TcpSocketTransport::FailConnectionLater(int code, const QString &reason)
 {
     Later([this, code, reason] { Fail(code, reason); });
 }

@@ -1,23 +1,24 @@
 #pragma once
-// The transports on Qt SerialBus that carry the tool's requests to a real converter.
+// The transports that carry the tool's requests to a real converter: Modbus RTU framed here on
+// a QSerialPort, Modbus TCP framed here on a QTcpSocket.
 //
 // Both carry one request at a time (the component never hands over a second before the first
-// has ended) and leave every check of the answer's content to the component: Qt's clients check
-// neither the function code nor the register count of a raw reply.
+// has ended) and leave every check of the answer's content to the component. The framing is
+// ours because Qt's clients cannot do what the line needs: Qt's RTU client takes any bytes that
+// arrive after a request for its answer, even bytes that began before the request had left the
+// port, and Qt's TCP client takes a reply from any unit id and waits for good on a short reply.
 
+#include "link/modbus_frames.h"
 #include "link/transport.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-class QModbusClient;
-class QModbusReply;
-class QModbusRtuSerialClient;
-class QModbusTcpClient;
 class QTcpSocket;
 
 // Error number shown to the operator for a socket error, in Winsock numbering (technicians know
@@ -29,61 +30,84 @@ int OperatorErrorNumber(QAbstractSocket::SocketError error, const QString &error
 // permission error; only the error text tells them apart.
 OpenFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString &errorString);
 
-// Qt's RTU client for an RTU link, Qt's TCP client for a TCP link.
-std::unique_ptr<ModbusTransport> MakeQtTransport(const LinkParams &params);
+// The serial transport for an RTU link, the socket transport for a TCP link.
+std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params);
 
-// What both Qt transports share: one raw request at a time through Qt's client, its reply
-// turned into a TransportResult.
-class QtClientTransport : public ModbusTransport {
+// Modbus RTU on a serial port.
+//
+// A request goes out once the line has been quiet for 3.5 characters. Its answer cannot begin
+// before the request has left the port (the bytes written, and the time the line needs to carry
+// them) plus the 1.5-character gap that ends a frame. While a late answer to a request given up
+// on may still come (after a time-out, until an answer is taken), bytes that begin earlier are
+// that late answer or noise: they are dropped, and so is everything after them until the line
+// has been quiet for 3.5 characters; the answer may still come after that, within the time-out.
+// A line that answers sooner than the wire allows when no late answer can be about (a virtual
+// serial pair with a program on the other end) is taken for what it is: from then on only bytes
+// that arrive while the request is still in the port's buffer are dropped. An answer ends when
+// its length is complete (known from its function code and byte count), not on a silence: USB
+// adapters deliver bytes in bursts.
+class RtuSerialTransport : public ModbusTransport {
     Q_OBJECT
 public:
-    explicit QtClientTransport(const LinkParams &params, QObject *parent = nullptr);
-
-protected:
-    // Puts the request on the line through client. It ends with one Finished unless DropReply
-    // comes first; one that Qt refuses ends Failed from the event loop.
-    void SendThrough(QModbusClient *client, uint8_t slave, const QByteArray &requestPdu,
-                     int timeoutMs);
-    // Stops listening to the reply on the line; Qt's client still ends and deletes it.
-    void DropReply();
-
-    LinkParams params_;
-    QModbusReply *reply_ = nullptr;
-
-private:
-    void OnReplyFinished(QModbusReply *reply);
-};
-
-class QtRtuTransport : public QtClientTransport {
-    Q_OBJECT
-public:
-    explicit QtRtuTransport(const LinkParams &params, QObject *parent = nullptr);
-    ~QtRtuTransport() override;
+    explicit RtuSerialTransport(const LinkParams &params, QObject *parent = nullptr);
+    ~RtuSerialTransport() override;
 
     bool Open(OpenFailure *failure, QString *reason) override;
     void Close() override;
-    bool IsOpen() const override;
+    bool IsOpen() const override { return open_; }
     void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
     void Abort() override;
     bool NeedsQuietLineAfterTimeout() const override { return true; }
 
 private:
-    void OnClientError(int error);
-    void OnDeviceGone();
-    void LoseLater(const QString &reason);
-    QString DeviceError() const;         // "<device>: <what the port says>"
+    struct Request {
+        uint8_t slave = 0;
+        QByteArray frame;
+        int timeoutMs = 0;
+    };
 
-    QModbusRtuSerialClient *client_ = nullptr;
-    QSerialPort *port_ = nullptr;        // the client's own port, watched for line activity
+    int64_t Now() const { return clock_.nsecsElapsed(); }
+    void TrySend();
+    void OnReadyRead();
+    void Take(const QByteArray &bytes);
+    void Finish(const TransportResult &result);
+    void ForgetRequest();
+    void OnPortError(QSerialPort::SerialPortError error);
+
+    LinkParams params_;
+    SerialTiming timing_;
+    QSerialPort port_;
+    QElapsedTimer clock_;
+    RtuAnswerReader reader_;
+    std::optional<Request> request_;   // waiting for a quiet line, or on the line
+    bool written_ = false;             // the request has been handed to the port
+    int64_t earliestAnswerNs_ = 0;
+    int64_t lastByteNs_ = INT64_MIN / 2;   // the last byte heard on the line
+    int64_t lineFreeNs_ = INT64_MIN / 2;   // our last frame has left the port by then
+    bool dropping_ = false;            // dropping bytes until the line is quiet
+    bool beganEarly_ = false;          // the answer being read began before the line allows
+    bool lateAnswerPossible_ = false;  // a request went unanswered; its answer may still come
+    bool instantLine_ = false;         // answers have come sooner than a real line carries them
     bool open_ = false;
-    bool busy_ = false;                  // inside a call into the client: its errors are ours
+    bool closing_ = false;
+    QTimer gapTimer_;
+    QTimer replyTimer_;
+    QTimer quietTimer_;
 };
 
-class QtTcpTransport : public QtClientTransport {
+// Modbus TCP on a socket.
+//
+// Every request carries a new transaction id. A frame whose transaction id is not the request's
+// (a late answer to an earlier one) is dropped; a frame with the request's id from another unit
+// id cannot be used. A header that cannot be Modbus (protocol other than 0, a length outside
+// 2..254) leaves no frame boundary to trust: the connection is replaced without telling the
+// component, and the request on the line ends with its time-out. So does a time-out that leaves
+// part of a frame behind, which would otherwise swallow the start of the next answer.
+class TcpSocketTransport : public ModbusTransport {
     Q_OBJECT
 public:
-    explicit QtTcpTransport(const LinkParams &params, QObject *parent = nullptr);
-    ~QtTcpTransport() override;
+    explicit TcpSocketTransport(const LinkParams &params, QObject *parent = nullptr);
+    ~TcpSocketTransport() override;
 
     bool Open(OpenFailure *failure, QString *reason) override;
     void Close() override;
@@ -91,7 +115,7 @@ public:
     void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
     void Abort() override;
 
-    // How long a silent reconnection after Abort() may take before the link counts as broken.
+    // How long a silent reconnection may take before the link counts as broken.
     static constexpr int ReconnectTimeoutMs = 5000;
 
 private:
@@ -102,17 +126,28 @@ private:
         int timeoutMs;
     };
 
-    bool StartClient();
-    void DropClient();
-    void OnClientState(int state);
+    bool StartSocket();
+    void DropSocket();
+    void Reconnect();
+    void SendNow(const PendingSend &send);
+    void OnConnected();
+    void OnReadyRead();
     void OnSocketError(QAbstractSocket::SocketError error);
-    void OnSocketDisconnected();
+    void OnDisconnected();
+    void Finish(const TransportResult &result);
     void Fail(int code, const QString &reason);
     void FailConnectionLater(int code, const QString &reason);
 
-    QModbusTcpClient *client_ = nullptr;  // one per connection: a reset builds a fresh one
-    QTcpSocket *socket_ = nullptr;        // the client's own socket
+    LinkParams params_;
+    QTcpSocket *socket_ = nullptr;     // one per connection: a reset builds a fresh one
     State state_ = State::Closed;
-    std::optional<PendingSend> pending_;  // handed over while reconnecting
+    MbapReader reader_;
+    uint16_t transaction_ = 0;
+    bool waiting_ = false;             // a request is on the line
+    uint8_t unit_ = 0;                 // its unit id
+    std::optional<PendingSend> pending_;   // handed over while reconnecting
+    QElapsedTimer clock_;
+    int64_t replyDueNs_ = 0;           // when the request on the line has had its time
+    QTimer replyTimer_;
     QTimer reconnectTimer_;
 };

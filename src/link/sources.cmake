@@ -4,6 +4,7 @@ list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/big_endian.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_pdu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modbus_frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exception_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ip_address.cpp
 )

@@ -16,5 +16,9 @@ void TSpinField::SetValue(double value)
         return;
     // Clamp as a double first so that a huge value cannot overflow the conversion.
     const double clamped = std::clamp(std::trunc(value), double(minimum()), double(maximum()));
+    // Qt repaints the field (and what shows through it) even for the value it already shows;
+    // reply handlers refresh every field after each read.
+    if (int(clamped) == this->value() && cleanText() == textFromValue(int(clamped)))
+        return;
     setValue(int(clamped));
 }

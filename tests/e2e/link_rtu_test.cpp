@@ -1,5 +1,5 @@
-// The component with Qt's real RTU client, against Qt's Modbus RTU server at slave 254 on the
-// other end of a socat pty pair.
+// The component with its own RTU framing, against Qt's Modbus RTU server at slave 254 on the
+// other end of a socat pty pair (a program that answers sooner than a real line could).
 
 #include "link/fast_modbus.h"
 #include "link/support/recorder.h"

@@ -1,4 +1,4 @@
-// The component with Qt's real TCP client, against Qt's Modbus TCP server on loopback.
+// The component with its own TCP framing, against Qt's Modbus TCP server on loopback.
 
 #include "link/fast_modbus.h"
 #include "link/support/recorder.h"

@@ -2,12 +2,15 @@
 // operator's comments kept), also while a start-up message box is open; the screenshot mode
 // writes its picture and never hangs on a box.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,6 +121,60 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QVERIFY2(ReadFile(path).startsWith(expected), ReadFile(path).constData());
+    }
+
+    // What an operator's disk can hold in the settings file's place. The program starts (with a
+    // box saying what it could not use), and a stop signal ends it: an unsaved file is reported
+    // on standard error, never in a box that would keep the program alive.
+    void stopSignalEndsTheProgramWhateverTheSettingsPath_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("stderrSays");
+
+        QTest::newRow("directory") << "directory" << QByteArray("Nepavyko \xc4\xafra\xc5\xa1yti nustatym\xc5\xb3");
+        QTest::newRow("FIFO") << "fifo" << QByteArray("Nepavyko \xc4\xafra\xc5\xa1yti nustatym\xc5\xb3");
+        QTest::newRow("NUL in a device name") << "nul" << QByteArray();
+    }
+
+    void stopSignalEndsTheProgramWhateverTheSettingsPath()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, stderrSays);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+        QByteArray nul;
+        if (kind == "directory") {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("konfig.ini")));
+        } else if (kind == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else {
+            nul = ReadFile(qEnvironmentVariable("MV3_FIXTURES") + QStringLiteral("/settings/nul_in_device.ini"));
+            QVERIFY(nul.contains('\0'));
+            WriteFile(path, nul);
+        }
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(Program(), {QStringLiteral("--config"), path});
+        QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(process.processId()), 15000);
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(errors.contains(stderrSays), errors.constData());
+
+        const QFileInfo after(path);
+        if (kind == "directory")
+            QVERIFY(after.isDir());
+        else if (kind == "fifo")
+            QVERIFY(!after.isFile() && after.exists());
+        else
+            QVERIFY(ReadFile(path).startsWith(nul.left(nul.indexOf("Adresas"))));
     }
 
     void screenshotNeverHangsOnABox()

@@ -1,6 +1,6 @@
-// The Qt transports under the component, against devices the test plays itself: an RTU device
-// on a socat pty pair, and a raw TCP server that misbehaves in ways Qt's client cannot recover
-// from on its own.
+// The serial and socket transports under the component, against devices the test plays itself:
+// an RTU device on a socat pty pair that answers late or at once, and a raw TCP server that
+// answers with other unit ids, other transactions, split or broken frames.
 
 #include "link/fast_modbus.h"
 #include "link/qt_transports.h"
@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -45,15 +46,24 @@ QByteArray Registers(std::initializer_list<uint16_t> values)
 }
 
 // A converter on the far end of the pty pair that handles requests one after another, like a
-// real one: each answer goes out after the previous one, `delayFor(i)` later (negative: never).
+// real one: each answer goes out after the previous one, `delayFor(i)` later (Never: not at all;
+// WithNext: held back and sent at once when the next request arrives, so that it lands on it).
 class FakeRtuDevice : public QObject {
 public:
+    static constexpr int Never = -1;
+    static constexpr int WithNext = -2;
+
     std::function<int(int)> delayFor = [](int) { return 0; };
     std::function<QByteArray(int)> valuesFor = [](int) { return Registers({1, 2}); };
     QList<QByteArray> requests;
 
-    bool Open(const QString &device)
+    // Answers no sooner than a real line at this speed allows: the request's time on the wire
+    // and the silence that ends it (15 ms at 9600 baud).
+    int turnaroundMs = 15;
+
+    bool Open(const QString &device, int baudRate = 9600)
     {
+        turnaroundMs = (8 * 10 * 1000 + 38500 + baudRate - 1) / baudRate + 2;
         port_.setPortName(device);
         if (!port_.open(QIODevice::ReadWrite))
             return false;
@@ -78,14 +88,18 @@ private:
                 continue;
             const int index = requests.size();
             requests.append(frame);
-            const int delay = delayFor(index);
-            if (delay < 0)
-                continue;
-            const qint64 at = std::max(clock_.elapsed(), busyUntil_ + 5) + delay;
-            busyUntil_ = at;
+            if (!held_.isEmpty())
+                port_.write(std::exchange(held_, QByteArray()));
             QByteArray answer = frame.left(2);
             const QByteArray values = valuesFor(index);
             answer.append(static_cast<char>(values.size())).append(values);
+            const int delay = delayFor(index);
+            if (delay == WithNext)
+                held_ = WithCrc(answer);
+            if (delay < 0)
+                continue;
+            const qint64 at = std::max(clock_.elapsed() + turnaroundMs, busyUntil_ + 5) + delay;
+            busyUntil_ = at;
             QTimer::singleShot(int(at - clock_.elapsed()), this,
                                [this, answer] { port_.write(WithCrc(answer)); });
         }
@@ -93,6 +107,7 @@ private:
 
     QSerialPort port_;
     QByteArray buffer_;
+    QByteArray held_;
     QElapsedTimer clock_;
     qint64 busyUntil_ = 0;
 };
@@ -106,12 +121,12 @@ private:
     Recorder rec;
     std::unique_ptr<TFastModbus> mb;
 
-    void ConnectRtu(const QString &device, uint16_t timeoutMs)
+    void ConnectRtu(const QString &device, uint16_t timeoutMs, int baudRate = 9600)
     {
         mb->SetSerialDevices({device, QString(), QString(), QString()});
         mb->SetComPort(pnCOM1);
         mb->SetModbusType(mtRTU);
-        mb->SetSerialLine(9600, SerialParity::None);
+        mb->SetSerialLine(baudRate, SerialParity::None);
         mb->SetTimeOut(timeoutMs);
         QVERIFY2(mb->Connect(), qPrintable(mb->LastOpenError()));
     }
@@ -188,31 +203,95 @@ private slots:
         QCOMPARE(ClassifyOpenError(error, text), failure);
     }
 
-    void rtuLateAnswerIsNotTakenForTheNextRequest()
+    void rtuLateAnswerIsNeverTakenForTheNext_data()
     {
+        QTest::addColumn<int>("lateBy");   // ms after the request, or FakeRtuDevice::WithNext
+        QTest::addColumn<int>("baudRate");
+        QTest::addColumn<int>("timeoutMs");
+
+        // The first two land while the tool waits for a quiet line (the second after one time-out
+        // of quiet would have passed). The third lands on the next request while that is still
+        // on its way to the converter: at 600 baud its 8 bytes take 133 ms on the wire, far
+        // longer than the pty pair takes to carry the late bytes back.
+        QTest::newRow("1.5 time-outs late") << 450 << 9600 << 300;
+        QTest::newRow("2.5 time-outs late") << 750 << 9600 << 300;
+        QTest::newRow("on top of the next request") << int(FakeRtuDevice::WithNext) << 600 << 600;
+    }
+
+    void rtuLateAnswerIsNeverTakenForTheNext()
+    {
+        QFETCH(int, lateBy);
+        QFETCH(int, baudRate);
+        QFETCH(int, timeoutMs);
+
         PtyPair pair;
         QString error;
         QVERIFY2(pair.Start(&error), qPrintable(error));
         FakeRtuDevice device;
-        QVERIFY(device.Open(pair.SimEnd()));
-        // The first answer comes 150 ms after the 300 ms time-out; the second request, the same
-        // 2-register read, is answered at once. Both frames look alike on the wire.
-        device.delayFor = [](int index) { return index == 0 ? 450 : 0; };
+        QVERIFY(device.Open(pair.SimEnd(), baudRate));
+        // The second request, the same 2-register read, is answered in good time. Both answers
+        // look alike on the wire.
+        device.delayFor = [lateBy, &device](int index) {
+            return index == 0 ? (lateBy < 0 ? lateBy : lateBy - device.turnaroundMs) : 0;
+        };
         device.valuesFor = [](int index) {
             return index == 0 ? Registers({0x1111, 0x2222}) : Registers({0x3333, 0x4444});
         };
-        ConnectRtu(pair.ClientEnd(), 300);
+        ConnectRtu(pair.ClientEnd(), uint16_t(timeoutMs), baudRate);
 
         MODBUS_STACK r = rec.Read(1, 100, 2, 254);
         mb->Exchange(r);
         QTRY_COMPARE_WITH_TIMEOUT(rec.log, (QStringList{"timeout 1", "noreply 1"}), 3000);
         r.Tag = 2;
         mb->Exchange(r);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.size(), 4, 8000);
         QCOMPARE(rec.log.mid(2), (QStringList{"received 2", "reply 2"}));
         QCOMPARE(rec.replyData.first(), Registers({0x3333, 0x4444}));
         QCOMPARE(device.requests.size(), 2);
         QCOMPARE(device.requests.at(0), WithCrc(QByteArray::fromHex("fe0300640002")));
+    }
+
+    void rtuAnswersInTurnAreAllTaken()
+    {
+        PtyPair pair;
+        QString error;
+        QVERIFY2(pair.Start(&error), qPrintable(error));
+        FakeRtuDevice device;
+        QVERIFY(device.Open(pair.SimEnd()));
+        device.valuesFor = [](int index) { return Registers({uint16_t(index), uint16_t(100 + index)}); };
+        ConnectRtu(pair.ClientEnd(), 500);
+
+        for (uint32_t tag = 0; tag < 20; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 100, 2, 254);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 20, 10000);
+        QCOMPARE(rec.Count("timeout"), 0);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(rec.replyData.at(i), Registers({uint16_t(i), uint16_t(100 + i)}));
+    }
+
+    // A program on a virtual serial pair answers sooner than any wire could carry the bytes. Once
+    // seen, that is taken for the line it is, also after a time-out.
+    void rtuVirtualPairKeepsWorkingAfterATimeout()
+    {
+        PtyPair pair;
+        QString error;
+        QVERIFY2(pair.Start(&error), qPrintable(error));
+        FakeRtuDevice device;
+        QVERIFY(device.Open(pair.SimEnd(), 600));
+        device.turnaroundMs = 0;
+        device.delayFor = [](int index) { return index == 1 ? FakeRtuDevice::Never : 0; };
+        device.valuesFor = [](int index) { return Registers({uint16_t(index), 7}); };
+        ConnectRtu(pair.ClientEnd(), 600, 600);
+
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 100, 2, 254);
+            mb->Exchange(r);
+            QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply") + rec.Count("noreply"), int(tag), 8000);
+        }
+        QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "timeout 2", "noreply 2", "received 3", "reply 3"}));
+        QCOMPARE(rec.replyData.last(), Registers({2, 7}));
     }
 
     void rtuDeviceThatGoesAwayEndsPendingRequests()
@@ -222,7 +301,7 @@ private slots:
         QVERIFY2(pair.Start(&error), qPrintable(error));
         FakeRtuDevice device;
         QVERIFY(device.Open(pair.SimEnd()));
-        device.delayFor = [](int) { return -1; };
+        device.delayFor = [](int) { return FakeRtuDevice::Never; };
         ConnectRtu(pair.ClientEnd(), 3000);
 
         for (uint32_t tag = 1; tag <= 2; ++tag) {
@@ -239,9 +318,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("firstAnswer");   // after the transaction id
 
-        // Qt's client stops its own time-out once it has a reply header.
+        // A reply header with nothing usable behind it must not stop the time-out.
         QTest::newRow("length 0") << QByteArray::fromHex("00000000" "01");
         QTest::newRow("truncated") << QByteArray::fromHex("00000007" "01" "0304" "00");
+        // Not Modbus: no frame boundary is left to trust.
+        QTest::newRow("protocol 1") << QByteArray::fromHex("00010007" "01" "0304" "00010002");
+        QTest::newRow("length 65535") << QByteArray::fromHex("0000ffff" "01" "0304");
     }
 
     void tcpStuckReplyResetsTheConnection()
@@ -284,6 +366,58 @@ private slots:
         QCOMPARE(connections, 2);
         QVERIFY(mb->Connected());
         QCOMPARE(rec.Count("connected"), 1);
+    }
+
+    void tcpAnswerMustBeTheRequests_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");   // written 30 ms apart; "TID" = the request's
+        QTest::addColumn<bool>("hangUp");                // close the connection after the chunks
+        QTest::addColumn<QStringList>("expected");
+
+        const QByteArray good = QByteArray::fromHex("00000007" "01" "0304" "0a0b0c0d");
+        const QStringList replied{"received 1", "reply 1"};
+        QTest::newRow("another unit id") << QList<QByteArray>{"TID" + QByteArray::fromHex("00000007" "02" "0304" "01020304")}
+                                         << false << QStringList{"noreply 1"};
+        QTest::newRow("an earlier transaction first, in one read")
+            << QList<QByteArray>{QByteArray::fromHex("7fff00000007" "01" "0304" "01020304") + "TID" + good}
+            << false << replied;
+        QTest::newRow("split inside the header") << QList<QByteArray>{"TID" + good.left(3), good.mid(3)} << false
+                                                 << replied;
+        QTest::newRow("closed in the middle of the frame") << QList<QByteArray>{"TID" + good.left(8)} << true
+                                                           << QStringList{"noreply 1", "tcp error 10054"};
+    }
+
+    void tcpAnswerMustBeTheRequests()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(bool, hangUp);
+        QFETCH(QStringList, expected);
+
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                const QByteArray request = socket->readAll();
+                const QByteArray tid = request.left(2);
+                for (int i = 0; i < chunks.size(); ++i) {
+                    QByteArray chunk = chunks.at(i);
+                    chunk.replace("TID", tid);
+                    QTimer::singleShot(30 * i, socket, [socket, chunk] { socket->write(chunk); });
+                }
+                if (hangUp)
+                    QTimer::singleShot(30 * int(chunks.size()), socket, [socket] { socket->close(); });
+            });
+        });
+        ConnectTcp(server.serverPort(), 1000);
+
+        MODBUS_STACK r = rec.Read(1, 100, 2, 1);
+        mb->Exchange(r);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(1), expected, 3000);
+        QTest::qWait(50);
+        QCOMPARE(rec.log.mid(1), expected);
+        if (expected == QStringList{"received 1", "reply 1"})
+            QCOMPARE(rec.replyData.first(), Registers({0x0A0B, 0x0C0D}));
     }
 
     void tcpPeerThatHangsUpEndsTheLink()

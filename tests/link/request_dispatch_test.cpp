@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -17,6 +18,25 @@ enum class Action { Answer, NoAnswer, Fail };
 struct Reentrant {
     TFastModbus *mb = nullptr;
     Recorder *rec = nullptr;
+    std::function<void()> onHandled = [] {};
+
+    void NotedReply(uint32_t unused, MODBUS_BODY *body)
+    {
+        onHandled();
+        rec->Reply(unused, body);
+    }
+
+    void NotedNoReply(uint32_t unused, MODBUS_BODY *body)
+    {
+        onHandled();
+        rec->NoReply(unused, body);
+    }
+
+    void NotedError(uint32_t code, uint32_t function, uint32_t start)
+    {
+        onHandled();
+        rec->Error(code, function, start);
+    }
 
     void ChainReply(uint32_t unused, MODBUS_BODY *body)
     {
@@ -254,7 +274,7 @@ private slots:
     {
         line.autoAnswer = CountingBackend();
         Open();
-        Reentrant chain{mb.get(), &rec};
+        Reentrant chain{mb.get(), &rec, [] {}};
         for (uint32_t tag = 1; tag <= 3; ++tag) {
             MODBUS_STACK r = rec.Read(tag, static_cast<uint16_t>(10 * tag), 1);
             r.OnReply = ReplyHandler<&Reentrant::ChainReply>(&chain);
@@ -266,17 +286,65 @@ private slots:
         QCOMPARE(line.maxOutstanding, 1);
     }
 
+    void nextRequestGoesOutBeforeTheHandlerRuns_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("ending");
+
+        QTest::newRow("answer") << Hex("03020004") << "reply 1";
+        QTest::newRow("exception") << Hex("8304") << "error 4 3 10";
+        QTest::newRow("unusable") << Hex("0302") << "noreply 1";
+    }
+
+    void nextRequestGoesOutBeforeTheHandlerRuns()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, ending);
+
+        Open();
+        // Every handler notes how many requests the line had been given when it ran.
+        QList<qsizetype> sentWhenHandled;
+        Reentrant chain{mb.get(), &rec, [] {}};
+        chain.onHandled = [&] { sentWhenHandled << line.sent.size(); };
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, static_cast<uint16_t>(10 * tag), 1);
+            r.OnReply = ReplyHandler<&Reentrant::NotedReply>(&chain);
+            r.OnNoReply = ReplyHandler<&Reentrant::NotedNoReply>(&chain);
+            r.OnError = ErrorHandler<&Reentrant::NotedError>(&chain);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE(line.sent.size(), 1);
+        line.Answer(answer);
+        QCOMPARE(rec.log.value(rec.log.size() - 1), ending);
+        line.Answer(Hex("03020005"));
+        QCOMPARE(rec.log.last(), QStringLiteral("reply 2"));
+        // Each handler ran with the next request already on the line, one at a time.
+        QCOMPARE(sentWhenHandled, (QList<qsizetype>{2, 3}));
+        QCOMPARE(line.maxOutstanding, 1);
+
+        // A time-out is different: the waiting requests end with it and nothing goes out.
+        line.NoAnswer();
+        QTRY_COMPARE(rec.log.last(), QStringLiteral("noreply 3"));
+        QCOMPARE(line.sent.size(), 3);
+    }
+
     void handlerDisconnectsAndReconnects()
     {
-        line.autoAnswer = CountingBackend();
         Open();
-        Reentrant reconnect{mb.get(), &rec};
+        Reentrant reconnect{mb.get(), &rec, [] {}};
         for (uint32_t tag = 1; tag <= 3; ++tag) {
             MODBUS_STACK r = rec.Read(tag, static_cast<uint16_t>(10 * tag), 1);
             if (tag == 1)
                 r.OnReply = ReplyHandler<&Reentrant::ReconnectReply>(&reconnect);
             mb->Exchange(r);
         }
+        QTRY_COMPARE(line.sent.size(), 1);
+        line.Answer(Hex("03020004"));
+        // Request 2 is on the line when the handler disconnects: it ends like the waiting one.
+        QTRY_COMPARE(line.sent.size(), 3);
+        QCOMPARE(DecodeRequestPdu(1, line.sent.at(1).pdu).start, uint16_t(20));
+        QCOMPARE(DecodeRequestPdu(1, line.sent.at(2).pdu).start, uint16_t(40));
+        line.Answer(Hex("03020007"));
         QTRY_COMPARE(rec.Count("reply"), 2);
         QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "noreply 2", "noreply 3", "received 4",
                                        "reply 4"}));
@@ -288,7 +356,7 @@ private slots:
     {
         line.autoAnswer = CountingBackend();
         Open();
-        Reentrant thrower{mb.get(), &rec};
+        Reentrant thrower{mb.get(), &rec, [] {}};
         MODBUS_STACK r = rec.Read(1, 10, 1);
         r.OnReply = ReplyHandler<&Reentrant::ThrowingReply>(&thrower);
         mb->Exchange(r);
@@ -400,7 +468,8 @@ private slots:
             sinceActivity.start();
         }
         QTRY_COMPARE(line.sent.size(), 2);
-        QVERIFY2(sinceActivity.elapsed() >= 90, qPrintable(QString::number(sinceActivity.elapsed())));
+        // Two time-outs of quiet: a late answer up to three time-outs after its request passes.
+        QVERIFY2(sinceActivity.elapsed() >= 190, qPrintable(QString::number(sinceActivity.elapsed())));
 
         // A line that never goes quiet holds the next request back for at most 4 time-outs.
         line.NoAnswer();

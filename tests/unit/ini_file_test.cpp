@@ -1,7 +1,13 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "app/ini_file.h"
 #include "unit/support/file_bytes.h"
@@ -32,9 +38,13 @@ private slots:
     void firstSectionAndFirstKeyWin();
     void placesEditsAndNewLines_data();
     void placesEditsAndNewLines();
+    void readsInlineComments_data();
+    void readsInlineComments();
     void parsesIntegers_data();
     void parsesIntegers();
     void missingFileLoadsEmpty();
+    void refusesWhatIsNotASmallRegularFile_data();
+    void refusesWhatIsNotASmallRegularFile();
     void failedSaveLeavesNothingBehind();
 };
 
@@ -134,6 +144,12 @@ void IniFileTest::placesEditsAndNewLines_data()
                                    << QByteArray("[S]\r\na=1\r\nb=2\n[T]\r\nk=1\r\n");
     QTest::newRow("keys before any section") << QByteArray("; top\nk=1\n[S]\n") << "" << "k" << "2"
                                              << QByteArray("; top\nk=2\n[S]\n");
+    QTest::newRow("inline comment kept") << QByteArray("[S]\nIP=192.168.0.100  ; the converter\n") << "S" << "IP"
+                                         << "10.0.0.7" << QByteArray("[S]\nIP=10.0.0.7  ; the converter\n");
+    QTest::newRow("inline comment after a tab, CRLF") << QByteArray("[S]\r\nk=1\t;x\r\n") << "S" << "k" << "22"
+                                                      << QByteArray("[S]\r\nk=22\t;x\r\n");
+    QTest::newRow("empty value before a comment") << QByteArray("[S]\nk= ; later\n") << "S" << "k" << "3"
+                                                  << QByteArray("[S]\nk= 3 ; later\n");
 }
 
 void IniFileTest::placesEditsAndNewLines()
@@ -148,6 +164,29 @@ void IniFileTest::placesEditsAndNewLines()
     ini.SetBytes(before);
     ini.WriteString(section, key, value);
     QCOMPARE(ini.Bytes(), after);
+}
+
+void IniFileTest::readsInlineComments_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("after blanks") << QByteArray("k=192.168.0.100  ; the converter's address") << "192.168.0.100";
+    QTest::newRow("after a tab") << QByteArray("k=5\t;x") << "5";
+    QTest::newRow("only a comment") << QByteArray("k=   ; nothing yet") << "";
+    QTest::newRow("no blank before: part of the value") << QByteArray("k=a;b ;c") << "a;b";
+    QTest::newRow("right after =") << QByteArray("k=;x") << ";x";
+    QTest::newRow("hash is not a comment here") << QByteArray("k=1 # 2") << "1 # 2";
+}
+
+void IniFileTest::readsInlineComments()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, value);
+
+    IniFile ini;
+    ini.SetBytes("[S]\r\n" + line + "\r\n");
+    QCOMPARE(ini.ReadString("S", "k", "<missing>"), value);
 }
 
 void IniFileTest::parsesIntegers_data()
@@ -208,6 +247,55 @@ void IniFileTest::missingFileLoadsEmpty()
     // A directory exists but cannot be read as a file.
     QVERIFY(!ini.Load(dir.path()));
     QVERIFY(!ini.errorString().isEmpty());
+}
+
+void IniFileTest::refusesWhatIsNotASmallRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory") << "directory";
+#ifdef Q_OS_UNIX
+    // Opening a FIFO waits for a writer; /dev/zero reads without end.
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("/dev/zero") << "/dev/zero";
+#endif
+    QTest::newRow("over 1 MB") << "big";
+}
+
+void IniFileTest::refusesWhatIsNotASmallRegularFile()
+{
+    QFETCH(QString, kind);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    const QByteArray big = "[SERIAL]\nCOMM=2\n" + QByteArray(IniFile::MaxBytes, ';');
+    if (kind == "directory") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("konfig.ini")));
+    } else if (kind == "fifo") {
+#ifdef Q_OS_UNIX
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
+    } else if (kind == "big") {
+        QVERIFY(WriteAll(path, big));
+    } else {
+        path = kind;
+    }
+
+    IniFile ini;
+    ini.SetBytes("[S]\nk=1\n");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!ini.Load(path));
+    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(ini.Bytes().isEmpty());
+    QVERIFY2(ini.errorString().contains(QDir::toNativeSeparators(path)), qPrintable(ini.errorString()));
+
+    if (kind == "big")
+        return;
+    // Nor is it replaced by a settings file.
+    ini.WriteInteger("SERIAL", "COMM", 1);
+    QVERIFY(!ini.Save(path));
+    QVERIFY(!QFileInfo(path).isFile());
 }
 
 // Permission bits do not stop root, so the target's parent is made a regular file instead.

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "app/ini_file.h"
+#include "link/link_params.h"
 #include "app/settings.h"
 #include "unit/support/file_bytes.h"
 
@@ -14,6 +15,11 @@ Q_DECLARE_METATYPE(Octets)
 Q_DECLARE_METATYPE(SerialParity)
 
 namespace {
+
+QString Fixture(const QString &name)
+{
+    return qEnvironmentVariable("MV3_FIXTURES") + QStringLiteral("/settings/") + name;
+}
 
 QString OctetsText(const Octets &ip)
 {
@@ -40,6 +46,12 @@ private slots:
     void readsParity_data();
     void readsParity();
     void unwritableFileIsReported();
+    void readmeExampleSurvivesOpenAndClose();
+    void keepsTextItCouldNotRead_data();
+    void keepsTextItCouldNotRead();
+    void refusesHostileDeviceNames_data();
+    void refusesHostileDeviceNames();
+    void pathThatIsNotASettingsFile();
     void programDirectoryEndsWithSeparator();
 };
 
@@ -124,10 +136,11 @@ void SettingsTest::roundTrip_data()
     QTest::newRow("COMM 0 is COM1") << "[SERIAL]\nCOMM=0\n" + tail << 0 << 5 << 0 << "1" << "0";
     QTest::newRow("COMM 1 is COM1") << "[SERIAL]\nCOMM=1\n" + tail << 0 << 5 << 0 << "1" << "0";
     QTest::newRow("COMM 4 is COM4") << "[SERIAL]\nCOMM=4\n" + tail << 3 << 5 << 0 << "4" << "0";
-    QTest::newRow("COMM 9 falls back to COM1") << "[SERIAL]\nCOMM=9\n" + tail << 0 << 5 << 0 << "1" << "0";
-    QTest::newRow("COMM -3 falls back to COM1") << "[SERIAL]\nCOMM=-3\n" + tail << 0 << 5 << 0 << "1" << "0";
+    // A value that names no port gives COM1, and the operator's text stays in the file.
+    QTest::newRow("COMM 9 falls back to COM1") << "[SERIAL]\nCOMM=9\n" + tail << 0 << 5 << 0 << "9" << "0";
+    QTest::newRow("COMM -3 falls back to COM1") << "[SERIAL]\nCOMM=-3\n" + tail << 0 << 5 << 0 << "-3" << "0";
     QTest::newRow("COMM low 16 bits") << "[SERIAL]\nCOMM=65538\n" + tail << 1 << 5 << 0 << "2" << "0";
-    QTest::newRow("COMM not an integer") << "[SERIAL]\nCOMM=COM3\n" + tail << 0 << 5 << 0 << "1" << "0";
+    QTest::newRow("COMM not an integer") << "[SERIAL]\nCOMM=COM3\n" + tail << 0 << 5 << 0 << "COM3" << "0";
     QTest::newRow("names in other case") << QByteArray("[serial]\ncomm=$3\nADRESAS=9\n[modbus]\ntipas=1\n")
                                          << 2 << 9 << 1 << "3" << "1";
     QTest::newRow("TIPAS 7 is TCP/IP") << QByteArray("[SERIAL]\nCOMM=2\nAdresas=5\n[MODBUS]\nTIPAS=7\n")
@@ -387,3 +400,154 @@ void SettingsTest::programDirectoryEndsWithSeparator()
 
 QTEST_GUILESS_MAIN(SettingsTest)
 #include "settings_test.moc"
+
+// The README's own example, inline comments and all: an open and a close change nothing.
+void SettingsTest::readmeExampleSurvivesOpenAndClose()
+{
+    const QByteArray example = ReadAll(Fixture(QStringLiteral("readme_example.ini")));
+    QVERIFY(example.contains("; the converter's IPv4 address"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(WriteAll(path, example));
+
+    TSettings settings;
+    settings.Load(path);
+    QCOMPARE(settings.ComIndex, int16_t{0});
+    QCOMPARE(settings.Address, int16_t{1});
+    QCOMPARE(settings.LinkType, int16_t{0});
+    QCOMPARE(settings.IpText, QStringLiteral("192.168.0.100"));
+    QCOMPARE(OctetsText(settings.Ip), QStringLiteral("192,168,0,100"));
+    QCOMPARE(settings.SerialDevices[0], QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(settings.SerialBaudRate, 9600);
+    QCOMPARE(settings.TcpPort, uint16_t{502});
+    QVERIFY(settings.LoadProblems.isEmpty());
+
+    QString error;
+    QVERIFY2(settings.Save(&error), qPrintable(error));
+    QCOMPARE(ReadAll(path), example);
+
+    // A changed value goes in front of its comment.
+    settings.Ip = {10, 0, 0, 7};
+    QVERIFY2(settings.Save(&error), qPrintable(error));
+    QVERIFY(ReadAll(path).contains("\nIP=10.0.0.7  ; the converter's IPv4 address\n"));
+}
+
+void SettingsTest::keepsTextItCouldNotRead_data()
+{
+    QTest::addColumn<QByteArray>("line");     // in the file, under its section
+    QTest::addColumn<QString>("change");      // what the operator changes before the save
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("address not a number") << QByteArray("[SERIAL]\nAdresas=abc ; ask the site\n") << ""
+                                          << QByteArray("[SERIAL]\nAdresas=abc ; ask the site\n");
+    QTest::newRow("address not a number, then set") << QByteArray("[SERIAL]\nAdresas=abc ; ask the site\n")
+                                                    << "address" << QByteArray("[SERIAL]\nAdresas=7 ; ask the site\n");
+    QTest::newRow("link type not a number") << QByteArray("[MODBUS]\nTIPAS=tcp\n") << ""
+                                            << QByteArray("[MODBUS]\nTIPAS=tcp\n");
+    QTest::newRow("three octets") << QByteArray("[Ethernet]\nIP=10.0.7\n") << ""
+                                  << QByteArray("[Ethernet]\nIP=10.0.7\n");
+    QTest::newRow("octet above 255") << QByteArray("[Ethernet]\nIP=10.0.0.300\n") << ""
+                                     << QByteArray("[Ethernet]\nIP=10.0.0.300\n");
+    QTest::newRow("not an address, then set") << QByteArray("[Ethernet]\nIP=converter\n") << "ip"
+                                              << QByteArray("[Ethernet]\nIP=10.1.1.1\n");
+}
+
+void SettingsTest::keepsTextItCouldNotRead()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, written);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    const QByteArray rest = "[OTHER]\nx=1\n";
+    QVERIFY(WriteAll(path, line + rest));
+
+    TSettings settings;
+    settings.Load(path);
+    if (change == "address")
+        settings.Address = 7;
+    else if (change == "ip")
+        settings.Ip = {10, 1, 1, 1};
+    QString error;
+    QVERIFY2(settings.Save(&error), qPrintable(error));
+    // Missing keys are added after the line; the line itself is as expected.
+    QVERIFY2(ReadAll(path).startsWith(written), ReadAll(path).constData());
+    QVERIFY(ReadAll(path).contains(rest));
+}
+
+void SettingsTest::refusesHostileDeviceNames_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("NUL inside") << QByteArray("/dev/ttyUSB\0" "0", 13) << true;
+    QTest::newRow("control character") << QByteArray("/dev/tty\x01S0") << true;
+    QTest::newRow("escape sequence") << QByteArray("\x1b[2J/dev/ttyS0") << true;
+    QTest::newRow("not UTF-8") << QByteArray("/dev/tty\xff\xfe") << true;
+    QTest::newRow("300 characters") << "/dev/" + QByteArray(295, 'x') << true;
+    QTest::newRow("ordinary") << QByteArray("/dev/ttyUSB0") << false;
+    QTest::newRow("Windows name") << QByteArray("\\\\.\\COM12") << false;
+}
+
+void SettingsTest::refusesHostileDeviceNames()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, refused);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    const QByteArray file = "[SERIAL]\nCOMM=2\nCOM2=" + value + "\n";
+    QVERIFY(WriteAll(path, file));
+
+    TSettings settings;
+    settings.Load(path);
+    QCOMPARE(settings.ComIndex, int16_t{1});
+    QCOMPARE(settings.SerialDevices[1] == DefaultSerialDevices()[1], refused);
+    QCOMPARE(settings.LoadProblems.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(settings.LoadProblems.first().startsWith(QStringLiteral("[SERIAL] COM2:")),
+                 qPrintable(settings.LoadProblems.first()));
+    for (const QString &device : settings.SerialDevices)
+        QVERIFY(UsableDeviceName(device));
+
+    // The operator's line is not the tool's to change.
+    QString error;
+    QVERIFY2(settings.Save(&error), qPrintable(error));
+    QVERIFY(ReadAll(path).startsWith(file));
+
+    // The fixture a broken editor left behind: a NUL in the middle of COM1.
+    TSettings fixture;
+    fixture.Load(Fixture(QStringLiteral("nul_in_device.ini")));
+    QCOMPARE(fixture.SerialDevices[0], DefaultSerialDevices()[0]);
+    QCOMPARE(fixture.LoadProblems.size(), 1);
+}
+
+void SettingsTest::pathThatIsNotASettingsFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString directory = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("konfig.ini")));
+    const QString big = dir.filePath(QStringLiteral("big.ini"));
+    const QByteArray bigBytes = "[SERIAL]\nCOMM=3\n" + QByteArray(IniFile::MaxBytes, '\n');
+    QVERIFY(WriteAll(big, bigBytes));
+
+    for (const QString &path : {directory, big}) {
+        TSettings settings;
+        settings.Load(path);
+        QCOMPARE(settings.ComIndex, int16_t{0});   // the defaults, not the big file's COM3
+        QCOMPARE(settings.Address, int16_t{254});
+        QCOMPARE(settings.LoadProblems.size(), 1);
+        QVERIFY2(settings.LoadProblems.first().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(settings.LoadProblems.first()));
+        QString error;
+        QVERIFY(!settings.Save(&error));
+        QVERIFY(!error.isEmpty());
+    }
+    QVERIFY(QFileInfo(directory).isDir());
+    QCOMPARE(ReadAll(big), bigBytes);
+}

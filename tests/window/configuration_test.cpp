@@ -31,10 +31,11 @@ RequestRecord Write(uint16_t start, const QByteArray &hex, uint8_t slave = 254)
 // The three requests that start every full read-back, and the five its version reply queues
 // (the last one the meter count of the second layout, which this register map refuses, so the
 // meter list read ends there).
-QList<RequestRecord> FullReadBack(uint8_t slave = 254)
+// The meter count read that ends it is at 21000 on firmware 2.00 and later, at 1000 below.
+QList<RequestRecord> FullReadBack(uint8_t slave = 254, uint16_t meterCount = 21000)
 {
     return {Read(657, 1, slave), Read(500, 1, slave), Read(600, 3, slave), Read(75, 2, slave),
-            Read(501, 2, slave), Read(620, 2, slave), Read(531, 1, slave), Read(21000, 1, slave)};
+            Read(501, 2, slave), Read(620, 2, slave), Read(531, 1, slave), Read(meterCount, 1, slave)};
 }
 
 QString Describe(const QList<RequestRecord> &requests)
@@ -298,8 +299,27 @@ private slots:
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(500, "000c", 12)} + FullReadBack(12)));
     }
 
-    void rejectedFloatLayoutReadFallsBackToZero()
+    void refusedFloatLayoutRead_data()
     {
+        QTest::addColumn<int>("exceptionCode");
+        QTest::addColumn<int>("layout");   // FloatIsdestymas afterwards
+
+        // Only "no such register" (and "no such function") mean firmware without register 657.
+        QTest::newRow("illegal function") << 1 << 0;
+        QTest::newRow("illegal data address") << 2 << 0;
+        // A busy or failing converter says nothing about the register: as if unanswered.
+        QTest::newRow("illegal data value") << 3 << 3;
+        QTest::newRow("device failure") << 4 << 3;
+        QTest::newRow("acknowledge") << 5 << 3;
+        QTest::newRow("busy") << 6 << 3;
+        QTest::newRow("gateway target failed") << 0x0B << 3;
+    }
+
+    void refusedFloatLayoutRead()
+    {
+        QFETCH(int, exceptionCode);
+        QFETCH(int, layout);
+
         WindowHarness h;
         FillConverter(h.registers, 0x0140);
         h.registers.SetRegister(657, 3);
@@ -308,15 +328,23 @@ private slots:
         WaitIdle(form);
         QCOMPARE(form.FloatIsdestymas, int16_t(3));
 
-        // Old firmware has no register 657: the read is refused and the layout falls back to 0.
-        h.line.RejectNext(2);
+        h.line.RejectNext(static_cast<uint8_t>(exceptionCode));
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
-        QCOMPARE(form.FloatIsdestymas, int16_t(0));
-        QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 0);
+        QCOMPARE(form.FloatIsdestymas, int16_t(layout));
+        QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), layout);
+        // The rest of the read-back goes on either way (firmware 1.40: the first meter-list layout).
+        COMPARE_REQUESTS(h.Requests().mid(FullReadBack().size()), FullReadBack(254, 1000));
+    }
 
-        // Unanswered, the layout keeps what it had.
-        form.FloatIsdestymas = 3;
+    void unansweredFloatLayoutReadKeepsTheLayout()
+    {
+        WindowHarness h;
+        FillConverter(h.registers, 0x0140);
+        h.registers.SetRegister(657, 3);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        WaitIdle(form);
         h.line.SilenceNext();
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);

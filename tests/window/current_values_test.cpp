@@ -269,7 +269,8 @@ private slots:
         QVERIFY(!form.EsamuApklausaVyksta);
     }
 
-    // How a cycle ends. `script` says what happens as answer n arrives: "n:grow N", "n:lower N",
+    // How a cycle ends. `script` says what happens as answer n arrives (n = -1: before the
+    // tick that starts the cycle): "n:grow N", "n:lower N",
     // "n:short" (the next answer is cut short, so it ends without an answer), "n:silence" (the
     // next request gets no answer) or "n:tick".
     void cycleAlwaysEnds_data()
@@ -285,10 +286,12 @@ private slots:
         QTest::newRow("by a refused last read") << 3 << 2 << QStringList{} << QList<bool>{true, true, true} << 3 << 4;
         QTest::newRow("a refused read in between ends nothing")
             << 3 << 1 << QStringList{} << QList<bool>{true, true, true} << 3 << 4;
-        // Meter 1 ends without an answer: the cycle ends there, and a tick while meter 2's reply
-        // is still to come starts the next one; that late reply does not end the new cycle.
+        // Meter 0 ends without an answer: the cycle ends there, and a tick while the replies of
+        // meters 1 and 2 are still to come starts the next one; those late replies do not end the
+        // new cycle. (The next request is on the line before a reply's handler runs, so the
+        // answer to cut short is arranged before the tick: step -1.)
         QTest::newRow("by a reply that cannot be used")
-            << 3 << -1 << QStringList{"0:short", "1:tick"} << QList<bool>{true, false, true, true, true} << 3 << 4;
+            << 3 << -1 << QStringList{"-1:short", "0:tick"} << QList<bool>{false, true, true, true, true} << 3 << 4;
         // After a time-out the component puts one read on the line as a probe and ends the rest
         // of that tick's cycle at once; the poll still goes on.
         QTest::newRow("by a time-out") << 3 << -1 << QStringList{"0:silence"} << QList<bool>{true} << 1 << 4;
@@ -333,6 +336,7 @@ private slots:
             }
         };
         watch.Attach(form);
+        watch.action(-1);
         Tick(form);
         WaitIdle(form);
         QCOMPARE(watch.flagBefore.mid(0, flagBefore.size()), flagBefore);

@@ -8,6 +8,7 @@
 #include "widgets/spin_field.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QGroupBox>
@@ -347,6 +348,41 @@ private slots:
         QVERIFY(messages.first().text.contains(options.configPath));
         QVERIFY(!messages.first().informative.isEmpty());
         QVERIFY(!form.isVisible());
+    }
+
+    void unusableSettingsAreReportedAtStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a folder in the file's place") << "folder" << "nėra įprastas failas";
+        QTest::newRow("NUL in a device name") << "nul" << "[SERIAL] COM1:";
+    }
+
+    void unusableSettingsAreReportedAtStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+        if (kind == "folder")
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("konfig.ini")));
+        else
+            QVERIFY(QFile::copy(qEnvironmentVariable("MV3_FIXTURES") + QStringLiteral("/settings/nul_in_device.ini"), path));
+        QList<ShownMessage> messages;
+        TFormOptions options;
+        options.configPath = path;
+        InProcessLine line;
+        options.transportFactory = InProcessTransport::Factory(&line);
+        options.messageSink = [&](const ShownMessage &m) { messages.append(m); };
+        TForm1 form(nullptr, options);
+        // The start goes on with what could be used: COM1 on its default device.
+        QVERIFY(!messages.isEmpty());
+        QVERIFY2(messages.first().text.startsWith(QStringLiteral("Dalis nustatymų")), qPrintable(messages.first().text));
+        QVERIFY2(messages.first().informative.contains(says), qPrintable(messages.first().informative));
+        QCOMPARE(form.Settings.ComIndex, int16_t{0});
+        QCOMPARE(form.Settings.SerialDevices[0], DefaultSerialDevices()[0]);
+        QVERIFY(form.MB->Connected());
     }
 
 };

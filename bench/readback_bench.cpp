@@ -1,0 +1,325 @@
+// The configuration read-back (its seven reads: 657, 500, 600-602, 75-76, 501-502, 620-621, 531)
+// against an mv3sim process, done in one run by a reference Modbus client (libmodbus) and by the
+// real window (NuskaitytiKonfiguracija until the seventh reply has been handled), over loopback
+// TCP and over a socat pty pair at 9600 baud. Prints the median of many rounds.
+//
+//   readback_bench [--rounds N] [--rtu-rounds N] [--no-tcp] [--no-rtu]
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "link/link_params.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <modbus.h>
+#include <vector>
+
+namespace {
+
+struct Read {
+    int start;
+    int count;
+};
+// In the order the window asks for them.
+constexpr Read ConfigurationReads[] = {{657, 1}, {500, 1}, {600, 3}, {75, 2}, {501, 2}, {620, 2}, {531, 1}};
+constexpr int ReadCount = int(std::size(ConfigurationReads));
+
+double MedianMs(std::vector<qint64> ns)
+{
+    if (ns.empty())
+        return 0;
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2] / 1e6;
+}
+
+bool WaitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+uint16_t FreePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+class Simulator {
+public:
+    ~Simulator()
+    {
+        for (QProcess *p : {&sim_, &socat_}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000))
+                    p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+    }
+
+    bool StartTcp(uint16_t port)
+    {
+        sim_.start(Bin("mv3sim"), {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        if (!sim_.waitForStarted(5000))
+            return false;
+        return WaitFor([port] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            return s.waitForConnected(100);
+        }, 5000);
+    }
+
+    // mv3sim on one end of a pty pair; the client end is returned.
+    bool StartRtu(const QString &dir, int address, QString *clientEnd)
+    {
+        const QString simEnd = dir + QStringLiteral("/sim%1").arg(address);
+        *clientEnd = dir + QStringLiteral("/tool%1").arg(address);
+        socat_.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + simEnd,
+                                               QStringLiteral("pty,raw,echo=0,link=") + *clientEnd});
+        if (!socat_.waitForStarted(5000)
+            || !WaitFor([&] { return QFile::exists(simEnd) && QFile::exists(*clientEnd); }, 5000))
+            return false;
+        sim_.start(Bin("mv3sim"), {QStringLiteral("--serial"), simEnd, QStringLiteral("--rtu-address"),
+                                   QString::number(address)});
+        if (!sim_.waitForStarted(5000))
+            return false;
+        QThread::msleep(500);   // until it has opened its end
+        return sim_.state() == QProcess::Running;
+    }
+
+private:
+    static QString Bin(const char *name)
+    {
+        return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+    }
+
+    QProcess sim_;
+    QProcess socat_;
+};
+
+// One round of the seven reads by libmodbus, timed; -1 if any failed.
+qint64 LibmodbusRound(modbus_t *ctx)
+{
+    uint16_t values[8];
+    QElapsedTimer clock;
+    clock.start();
+    for (const Read &r : ConfigurationReads) {
+        if (modbus_read_registers(ctx, r.start, r.count, values) != r.count) {
+            std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
+            return -1;
+        }
+    }
+    return clock.nsecsElapsed();
+}
+
+// The window on a settings file, its link up and idle; Round() times one read-back.
+class WindowRunner {
+public:
+    WindowRunner(const QString &configPath, bool tcp)
+    {
+        TFormOptions options;
+        options.configPath = configPath;
+        options.messageSink = [](const ShownMessage &m) {
+            std::fprintf(stderr, "window: %s %s\n", qUtf8Printable(m.text), qUtf8Printable(m.informative));
+        };
+        form_ = std::make_unique<TForm1>(nullptr, options);
+        TForm1 &form = *form_;
+        form.show();
+        form.Timer1->stop();   // no clock reads in between
+        if (tcp) {
+            form.ValdytiSujungima(nullptr);
+            if (!WaitFor([&] { return form.MB->Connected(); }, 5000)) {
+                std::fprintf(stderr, "window: no TCP connection\n");
+                return;
+            }
+        }
+        // The start-up or connection read-back first.
+        if (!WaitFor([&] { return form.MB->PendingCount() == 0; }, 10000))
+            return;
+        const auto shown = form.MB->OnReceived;
+        // The component calls a reply's handler right after this event, in the same turn of the
+        // event loop: once the seventh has arrived, the round ends when that turn returns.
+        form.MB->OnReceived = [this, shown](uint32_t a, uint32_t b) {
+            shown(a, b);
+            if (++received_ == ReadCount)
+                roundDone_ = true;
+        };
+        ready_ = true;
+    }
+
+    bool Ready() const { return ready_; }
+
+    // -1 when the read-back did not complete.
+    qint64 Round()
+    {
+        received_ = 0;
+        roundDone_ = false;
+        QElapsedTimer clock;
+        clock.start();
+        form_->NuskaitytiKonfiguracija();
+        QEventLoop loop;
+        while (!roundDone_) {
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+            if (clock.elapsed() > 10000) {
+                std::fprintf(stderr, "window: got %d of %d replies\n", received_, ReadCount);
+                return -1;
+            }
+        }
+        const qint64 elapsed = clock.nsecsElapsed();
+        // Whatever the read-back queues beyond the seven reads is not timed.
+        WaitFor([this] { return form_->MB->PendingCount() == 0; }, 10000);
+        return elapsed;
+    }
+
+private:
+    std::unique_ptr<TForm1> form_;
+    int received_ = 0;
+    bool roundDone_ = false;
+    bool ready_ = false;
+};
+
+// Rounds of both, one after the other, so that both see the same load of the machine; the first
+// rounds warm up.
+bool Interleave(modbus_t *ctx, WindowRunner &window, int rounds, std::vector<qint64> *reference,
+                std::vector<qint64> *ours)
+{
+    for (int i = 0; i < rounds + 3; ++i) {
+        const qint64 a = LibmodbusRound(ctx);
+        const qint64 b = window.Round();
+        if (a < 0 || b < 0)
+            return false;
+        if (i >= 3) {
+            reference->push_back(a);
+            ours->push_back(b);
+        }
+    }
+    return true;
+}
+
+void WriteConfig(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QLocale::setDefault(QLocale::c());
+    // As mv3konfig runs its window.
+    QApplication app(argc, argv);
+    int rounds = 300;
+    int rtuRounds = 20;
+    bool rtu = true;
+    bool tcp = true;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = args[++i].toInt();
+        else if (args[i] == QLatin1String("--rtu-rounds") && i + 1 < args.size())
+            rtuRounds = args[++i].toInt();
+        else if (args[i] == QLatin1String("--no-rtu"))
+            rtu = false;
+        else if (args[i] == QLatin1String("--no-tcp"))
+            tcp = false;
+    }
+    QTemporaryDir dir;
+
+    if (tcp) {
+        const uint16_t port = FreePort();
+        Simulator sim;
+        if (!sim.StartTcp(port)) {
+            std::fprintf(stderr, "cannot start mv3sim on TCP port %u\n", port);
+            return 1;
+        }
+        modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
+        modbus_set_slave(ctx, 1);
+        if (modbus_connect(ctx) != 0) {
+            std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
+            return 1;
+        }
+        const QString config = dir.filePath(QStringLiteral("tcp.ini"));
+        WriteConfig(config, QStringLiteral("[SERIAL]\nAdresas=1\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\nPortas=%1\n")
+                                .arg(port)
+                                .toUtf8());
+        WindowRunner window(config, true);
+        std::vector<qint64> reference;
+        std::vector<qint64> ours;
+        const bool ok = window.Ready() && Interleave(ctx, window, rounds, &reference, &ours);
+        modbus_close(ctx);
+        modbus_free(ctx);
+        if (!ok)
+            return 1;
+        const double a = MedianMs(reference);
+        const double b = MedianMs(ours);
+        std::printf("read-back, %d reads, loopback TCP, median of %d rounds each, interleaved:\n", ReadCount, rounds);
+        std::printf("  libmodbus client %8.3f ms\n  window           %8.3f ms   (%.2fx the client)\n", a, b, b / a);
+        std::fflush(stdout);
+    }
+
+    if (rtu) {
+        // libmodbus takes slave addresses up to 247 only: its converter answers as slave 1, the
+        // window's as 254, each on a pty pair of its own.
+        Simulator simForClient;
+        Simulator simForWindow;
+        QString clientEnd;
+        QString windowEnd;
+        if (!simForClient.StartRtu(dir.path(), 1, &clientEnd)
+            || !simForWindow.StartRtu(dir.path(), RtuSlaveAddress, &windowEnd)) {
+            std::fprintf(stderr, "cannot start socat and mv3sim for RTU\n");
+            return 1;
+        }
+        modbus_t *ctx = modbus_new_rtu(qPrintable(clientEnd), 9600, 'N', 8, 1);
+        modbus_set_slave(ctx, 1);
+        if (modbus_connect(ctx) != 0) {
+            std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
+            return 1;
+        }
+        const QString config = dir.filePath(QStringLiteral("rtu.ini"));
+        WriteConfig(config, QStringLiteral("[SERIAL]\nCOMM=1\nCOM1=%1\n[MODBUS]\nTIPAS=0\n").arg(windowEnd).toUtf8());
+        WindowRunner window(config, false);
+        std::vector<qint64> reference;
+        std::vector<qint64> ours;
+        const bool ok = window.Ready() && Interleave(ctx, window, rtuRounds, &reference, &ours);
+        modbus_close(ctx);
+        modbus_free(ctx);
+        if (!ok)
+            return 1;
+        // 8N1 is 10 bits a character; the line's silences count 11.
+        const double wireMs = 8 * 10 * 1000.0 / 9600;
+        const double silenceMs = 3.5 * 11 * 1000.0 / 9600;
+        const double a = MedianMs(reference);
+        const double b = MedianMs(ours);
+        std::printf("read-back, %d reads, RTU 9600 8N1 over a pty pair (mv3sim answers after the request's\n"
+                    "time on the wire and a 3.5-character silence), median of %d rounds each, interleaved:\n",
+                    ReadCount, rtuRounds);
+        std::printf("  libmodbus client %8.2f ms  (%.2f ms a read)\n", a, a / ReadCount);
+        std::printf("  window           %8.2f ms  (%.2f ms a read)\n", b, b / ReadCount);
+        std::printf("  a read request on the wire %.2f ms; the 3.5-character silence %.2f ms\n", wireMs, silenceMs);
+    }
+    return 0;
+}

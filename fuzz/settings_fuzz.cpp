@@ -1,0 +1,92 @@
+// The settings file as the tool reads and writes it, from any bytes: what Load makes of them
+// is always usable, writing the four keys changes nothing else and reads back as written, and a
+// second write changes nothing.
+
+#include "app/ini_file.h"
+#include "app/settings.h"
+#include "fuzz_check.h"
+#include "link/link_params.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// The lines of the file other than the four keys the tool writes, in order, without endings.
+QList<QByteArray> OtherLines(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QList<QByteArray> lines;
+    for (QByteArray line : bytes.split('\n')) {
+        // A last line that ends in a bare CR gets a line ending after it.
+        while (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray name = line.left(line.indexOf('=')).trimmed().toLower();
+        if (line.contains('=') && (name == "comm" || name == "adresas" || name == "tipas" || name == "ip"))
+            continue;
+        if (line.trimmed().isEmpty())
+            continue;
+        lines << line;
+    }
+    return lines;
+}
+
+// Every other line is still there, in its order; at most a missing section header was added.
+bool KeepsOtherLines(const QByteArray &before, const QByteArray &after)
+{
+    const QList<QByteArray> kept = OtherLines(before);
+    qsizetype i = 0;
+    for (const QByteArray &line : OtherLines(after)) {
+        if (i < kept.size() && line == kept[i]) {
+            ++i;
+            continue;
+        }
+        if (line != "[SERIAL]" && line != "[MODBUS]" && line != "[Ethernet]")
+            return false;
+    }
+    return i == kept.size();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > size_t(IniFile::MaxBytes))
+        return 0;
+    IniFile ini;
+    ini.SetBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+
+    TSettings settings;
+    settings.SetDefaults();
+    settings.Read(ini);
+    FUZZ_CHECK(settings.ComIndex >= 0 && settings.ComIndex <= 3);
+    FUZZ_CHECK(settings.LinkType == mtRTU || settings.LinkType == mtTCPIP);
+    for (const QString &device : settings.SerialDevices)
+        FUZZ_CHECK(UsableDeviceName(device));
+    FUZZ_CHECK(settings.SerialBaudRate >= MinBaudRate && settings.SerialBaudRate <= MaxBaudRate);
+    FUZZ_CHECK(settings.TcpPort >= 1);
+
+    // What the window does at a save: the text rebuilt from the octets, then the four keys.
+    settings.IpText = IpToText(settings.Ip);
+    IniFile written = ini;
+    settings.Write(written);
+    FUZZ_CHECK(written.Bytes().size() <= ini.Bytes().size() + 256);
+    FUZZ_CHECK(KeepsOtherLines(ini.Bytes(), written.Bytes()));
+
+    TSettings again;
+    again.SetDefaults();
+    again.Read(written);
+    FUZZ_CHECK(again.ComIndex == settings.ComIndex);
+    FUZZ_CHECK(again.Address == settings.Address);
+    FUZZ_CHECK(again.LinkType == settings.LinkType);
+    FUZZ_CHECK(again.Ip == settings.Ip);
+    FUZZ_CHECK(again.SerialDevices == settings.SerialDevices);
+
+    IniFile twice = written;
+    again.IpText = IpToText(again.Ip);
+    again.Write(twice);
+    FUZZ_CHECK(twice.Bytes() == written.Bytes());
+    return 0;
+}
