@@ -7,7 +7,9 @@
 // queued and opened from the event loop once the handler has returned.
 
 #include "app/main_window.h"
+#include "app/report_dialog.h"
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -92,6 +94,12 @@ void TForm1::PresentMessage(const ShownMessage &message)
 {
     if (MessageSink) {
         MessageSink(message);
+        return;
+    }
+    if (message.kind == ShownMessage::Report) {
+        QDialog *dialog = CreateReportDialog(this, message);
+        dialog->exec();
+        delete dialog;
         return;
     }
     QMessageBox box(QMessageBox::Critical, message.caption, message.text, QMessageBox::Ok, this);
