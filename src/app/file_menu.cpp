@@ -37,6 +37,13 @@ void TForm1::BuildFileMenu()
                                        "sąrašo importas"));
     BtMeniu->setPopupMode(QToolButton::InstantPopup);
     BtMeniu->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Drawn as the tabs beside it are, so that it reads as one more thing to press there.
+    BtMeniu->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid #9a9a9a; border-radius: 3px; padding: 5px 22px 5px 14px;"
+        " margin: 4px 6px; background: #ece9e2; color: #1e1e1e; }"
+        "QToolButton:hover { background: #f5f3ee; }"
+        "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right;"
+        " right: 6px; }"));
 
     auto *menu = new QMenu(BtMeniu);
     menu->setObjectName(QStringLiteral("MeniuFailai"));
@@ -53,14 +60,14 @@ void TForm1::BuildFileMenu()
 
     QMenu *current = menu->addMenu(QStringLiteral("Esamos reikšmės"));
     current->setToolTipsVisible(true);
-    AcKopijuotiEsamas = AddAction(current, QStringLiteral("Kopijuoti"),
+    AcKopijuotiEsamas = AddAction(current, QStringLiteral("Kopijuoti lentelę"),
                                   QStringLiteral("Kopijuoti esamų reikšmių lentelę į iškarpinę (skaičiuoklei)"));
     AcEksportuotiEsamas = AddAction(current, QStringLiteral("Eksportuoti į CSV failą"),
                                     QStringLiteral("Įrašyti esamų reikšmių lentelę į CSV failą"));
 
     QMenu *meters = menu->addMenu(QStringLiteral("Skaitiklių sąrašas"));
     meters->setToolTipsVisible(true);
-    AcKopijuotiSkaitiklius = AddAction(meters, QStringLiteral("Kopijuoti"),
+    AcKopijuotiSkaitiklius = AddAction(meters, QStringLiteral("Kopijuoti lentelę"),
                                        QStringLiteral("Kopijuoti skaitiklių sąrašą, kaip jis rodomas, į iškarpinę"));
     AcEksportuotiSkaitiklius = AddAction(meters, QStringLiteral("Eksportuoti į CSV failą"),
                                          QStringLiteral("Įrašyti skaitiklių sąrašą, kaip jis rodomas, į CSV failą"));

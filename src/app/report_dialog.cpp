@@ -66,6 +66,6 @@ QDialog *CreateReportDialog(QWidget *parent, const ShownMessage &message)
     close->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     layout->addWidget(buttons);
-    dialog->resize(message.table.size() > 1 ? 680 : 440, message.table.size() > 1 ? 440 : 160);
+    dialog->resize(message.table.size() > 1 ? 680 : 520, message.table.size() > 1 ? 440 : 160);
     return dialog;
 }

@@ -152,9 +152,10 @@ public:
     }
 };
 
+// A meter's key by the row it would take in the table (1-based), as a person counts.
 QString MeterPath(int number, const char *key)
 {
-    return QStringLiteral("skaitikliai[%1].%2").arg(number).arg(QLatin1String(key));
+    return QStringLiteral("%1 (%2-asis skaitiklis)").arg(QLatin1String(key)).arg(number);
 }
 
 } // namespace

@@ -276,13 +276,14 @@ void TForm1::LoadProfile()
     PgMain->setCurrentWidget(TabKonfiguravimas);
 
     if (!ConverterAnswering()) {
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį; keitiklis neatsako, todėl į jį nieko neįrašyta")
+        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl "
+                                      "į jį nieko neįrašyta")
                            .arg(name));
         return;
     }
     if (identityReadEpoch_ == 0 || identityReadEpoch_ != linkEpoch_) {
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį; įrašyti jį visą galima tik perskaičius šio "
-                                      "keitiklio konfigūraciją")
+        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); įrašyti jį visą galima tik "
+                                      "perskaičius šio keitiklio konfigūraciją")
                            .arg(name),
                        true);
         return;
@@ -301,7 +302,8 @@ void TForm1::LoadProfile()
     }
     if (!AskQuestion(QStringLiteral("Įrašyti visą profilį „%1“ į keitiklį?").arg(name),
                      informative.join(QLatin1Char(' ')))) {
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį; į keitiklį neįrašytas").arg(name));
+        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); į keitiklį neįrašytas")
+                           .arg(name));
         return;
     }
     WriteProfile();

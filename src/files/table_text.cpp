@@ -117,6 +117,8 @@ CsvRecords ParseCsv(const QByteArray &bytes, int maxRows)
         if (!Blank(row)) {
             if (result.rows.size() >= maxRows) {
                 result.error = QStringLiteral("Faile per daug eilučių: daugiau kaip %1.").arg(maxRows);
+                result.rows.clear();
+                result.lines.clear();
                 return false;
             }
             result.rows << row;
