@@ -514,6 +514,9 @@ private:
     void NoteGroupValues(ConfigGroup group);
     void MarkIdentityRead();
     void MeterListReadComplete();
+    // Over TCP/IP the address write goes out to the new address already, and every request
+    // after it: a profile's other address is not written as part of the whole.
+    bool AddressLeftOutOverTcp(const ConverterProfile &profile) const;
     void RunProfileStep();
     void CheckProfileStep();
     void FinishProfileWrite(const QString &stoppedBecause);
@@ -544,6 +547,7 @@ private:
         ConverterProfile profile;
         QString fileName;
         std::vector<ProfilePart> parts;        // in writing order
+        bool addressLeftOut = false;           // over TCP/IP, see AddressLeftOutOverTcp
         size_t next = 0;                       // the part to write next
         std::array<uint32_t, 6> serialAtWrite{};   // readSerial_ when each part's write started
         qint64 stepStartedMs = 0;

@@ -288,8 +288,22 @@ void TForm1::LoadProfile()
                        true);
         return;
     }
+    ConverterProfile written = profile;
+    if (AddressLeftOutOverTcp(profile))
+        written.address.reset();
+    if (PartNames(written).isEmpty()) {
+        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio "
+                                      "per TCP/IP visas profilis neįrašo")
+                           .arg(name));
+        return;
+    }
     QStringList informative;
-    informative << QStringLiteral("Bus įrašyta: %1.").arg(PartNames(profile));
+    informative << QStringLiteral("Bus įrašyta: %1.").arg(PartNames(written));
+    if (AddressLeftOutOverTcp(profile))
+        informative << QStringLiteral("Modbus adresas %1 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu "
+                                      "%2.")
+                           .arg(*profile.address)
+                           .arg(Settings.Address & 0xFF);
     informative << QStringLiteral("Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi "
                                   "skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.");
     if (profile.identity) {
@@ -356,13 +370,23 @@ void TForm1::WriteProfile()
     profileRun_.active = true;
     profileRun_.profile = loadedProfile_;
     profileRun_.fileName = loadedProfileName_;
+    profileRun_.addressLeftOut = AddressLeftOutOverTcp(loadedProfile_);
     for (ProfilePart part : AllProfileParts) {
-        if (HasPart(loadedProfile_, part))
+        if (HasPart(loadedProfile_, part) && !(part == ProfilePart::Address && profileRun_.addressLeftOut))
             profileRun_.parts.push_back(part);
+    }
+    if (profileRun_.parts.empty()) {
+        FinishProfileWrite(QString());
+        return;
     }
     AcIkeltiProfili->setEnabled(false);
     RunProfileStep();
     profileStepTimer_->start();
+}
+
+bool TForm1::AddressLeftOutOverTcp(const ConverterProfile &profile) const
+{
+    return Settings.LinkType == mtTCPIP && profile.address && *profile.address != (Settings.Address & 0xFF);
 }
 
 void TForm1::RunProfileStep()
@@ -484,6 +508,8 @@ void TForm1::FinishProfileWrite(const QString &stoppedBecause)
         if (readAt > profileRun_.serialAtWrite[size_t(part)])
             CopyPart(converterRead_, held, part);
     }
+    if (profileRun_.addressLeftOut)
+        CopyPart(profileRun_.profile, notWritten, ProfilePart::Address);
     const QList<ProfileDifference> differences = CompareProfiles(written, held);
     QList<ProfileDifference> rows = differences;
     for (ProfileDifference row : CompareProfiles(notWritten, ConverterProfile{})) {
@@ -503,6 +529,8 @@ void TForm1::FinishProfileWrite(const QString &stoppedBecause)
     QStringList informative;
     if (!stoppedBecause.isEmpty())
         informative << stoppedBecause;
+    if (profileRun_.addressLeftOut)
+        informative << QStringLiteral("Modbus adresas neįrašytas: per TCP/IP ryšys eina keitiklio dabartiniu adresu.");
     informative << QStringLiteral("Įrašymas baigtas %1; įrašyta: %2.").arg(Now(), PartNames(written));
     if (rows.isEmpty())
         SetWriteStatus(QStringLiteral("Profilis „%1“ įrašytas ir patikrintas %2").arg(name, Now()));

@@ -395,6 +395,38 @@ private slots:
         QCOMPARE(h.messages.last().text, QStringLiteral("Nėra ką išsaugoti"));
     }
 
+    void overTcpAnotherAddressIsLeftOut()
+    {
+        // Over TCP/IP the address write would already go out to the new unit, and every request
+        // after it: the address is left out of the whole and said so; the rest goes to unit 1.
+        Target t(SourceProfile());
+        t.h.answer = [](const ShownMessage &) { return true; };
+        t.h.WriteConfig("[SERIAL]\nAdresas=1\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\n");
+        TForm1 &form = t.h.Start();
+        form.Timer1->stop();
+        form.show();
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QTRY_VERIFY(form.MB->Connected());
+        WaitIdle(form);
+        t.h.line.ClearLog();
+        form.AcIkeltiProfili->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+
+        QVERIFY2(t.h.questions[0].informative.contains(
+                     QStringLiteral("Modbus adresas 7 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu 1.")),
+                 qPrintable(t.h.questions[0].informative));
+        for (const RequestRecord &r : t.h.Requests()) {
+            QCOMPARE(r.slave, uint8_t(1));
+            QVERIFY(!(r.function == 16 && r.start == RegAdresas));
+        }
+        QCOMPARE(t.h.messages.size(), 1);
+        QCOMPARE(t.h.messages[0].table, (QList<QStringList>{{"Reikšmė", "Faile", "Keitiklyje"},
+                                                            {"MV-3 ModBus adresas", "7", "neįrašyta"}}));
+        QVERIFY(t.h.messages[0].informative.contains(QStringLiteral("Modbus adresas neįrašytas")));
+        QCOMPARE(form.Settings.Address, int16_t(1));
+        QVERIFY(!t.h.ReadConfig().contains("Adresas=7"));
+    }
+
     void writeStopsWhenTheConverterFallsSilent()
     {
         Target t(SourceProfile());
