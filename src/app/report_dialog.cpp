@@ -45,14 +45,23 @@ QDialog *CreateReportDialog(QWidget *parent, const ShownMessage &message)
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setAlternatingRowColors(true);
-        table->setWordWrap(false);
+        // Long texts (the reason a line was refused) wrap inside their column.
+        table->setWordWrap(true);
+        table->setFocusPolicy(Qt::NoFocus);
         for (int r = 1; r < message.table.size(); ++r) {
             const QStringList &row = message.table[r];
-            for (int c = 0; c < header.size() && c < row.size(); ++c)
-                table->setItem(r - 1, c, new QTableWidgetItem(row[c]));
+            for (int c = 0; c < header.size() && c < row.size(); ++c) {
+                auto *item = new QTableWidgetItem(row[c]);
+                item->setToolTip(row[c]);   // a long text cut at the column's edge reads whole here
+                table->setItem(r - 1, c, item);
+            }
         }
-        table->resizeColumnsToContents();
-        table->horizontalHeader()->setStretchLastSection(true);
+        // The first column (what) as wide as its texts; the values share the rest alike.
+        table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        for (int c = 1; c < header.size(); ++c)
+            table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+        QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
+                         &QTableWidget::resizeRowsToContents);
         layout->addWidget(table, 1);
 
         QPushButton *copy = buttons->addButton(QStringLiteral("Kopijuoti lentelę"), QDialogButtonBox::ActionRole);
@@ -66,6 +75,6 @@ QDialog *CreateReportDialog(QWidget *parent, const ShownMessage &message)
     close->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     layout->addWidget(buttons);
-    dialog->resize(message.table.size() > 1 ? 680 : 520, message.table.size() > 1 ? 440 : 160);
+    dialog->resize(message.table.size() > 1 ? 760 : 520, message.table.size() > 1 ? 440 : 160);
     return dialog;
 }

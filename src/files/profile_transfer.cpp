@@ -525,7 +525,7 @@ void TForm1::FinishProfileWrite(const QString &stoppedBecause)
     const QString name = profileRun_.fileName;
     const QString text = rows.isEmpty()
         ? QStringLiteral("Keitiklis dabar laiko tai, kas yra faile „%1“: skirtumų nėra.").arg(name)
-        : QStringLiteral("Keitiklis laiko ne viską, kas yra faile „%1“: skirtumų %2.").arg(name).arg(rows.size());
+        : QStringLiteral("Keitiklis laiko ne viską, kas yra faile „%1“ (skirtumų: %2).").arg(name).arg(rows.size());
     QStringList informative;
     if (!stoppedBecause.isEmpty())
         informative << stoppedBecause;
@@ -535,7 +535,7 @@ void TForm1::FinishProfileWrite(const QString &stoppedBecause)
     if (rows.isEmpty())
         SetWriteStatus(QStringLiteral("Profilis „%1“ įrašytas ir patikrintas %2").arg(name, Now()));
     else
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes: skirtumų %2 (%3)")
+        SetWriteStatus(QStringLiteral("Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes, skirtumų: %2 (%3)")
                            .arg(name)
                            .arg(rows.size())
                            .arg(Now()),

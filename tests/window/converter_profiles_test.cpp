@@ -225,7 +225,7 @@ private slots:
         const ShownMessage report = t.h.messages[0];
         QCOMPARE(report.kind, ShownMessage::Report);
         QCOMPARE(report.caption, QStringLiteral("Profilio įrašymo ataskaita"));
-        QCOMPARE(report.text, QStringLiteral("Keitiklis laiko ne viską, kas yra faile „saved.json“: skirtumų 1."));
+        QCOMPARE(report.text, QStringLiteral("Keitiklis laiko ne viską, kas yra faile „saved.json“ (skirtumų: 1)."));
         QCOMPARE(report.table, (QList<QStringList>{{"Reikšmė", "Faile", "Keitiklyje"},
                                                    {"MV-3 perleidimo periodas", "120 s", "3600 s"}}));
         QVERIFY(form.LbIrasymas->property("problem").toBool());
