@@ -4,6 +4,7 @@
 
 #include "files/converter_profile.h"
 
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -75,6 +76,23 @@ private slots:
         QCOMPARE(read.profile->identity->factoryNumber, 3000000000u);
         QCOMPARE(read.profile->mbusLine->parityCode, 3);
         QCOMPARE(SerialText((*read.profile->meters)[1].address), QStringLiteral("0000ABCD"));
+    }
+
+    void theReadmeExampleLoads()
+    {
+        // The format as the README documents it is the format the tool reads.
+        QFile readme(qEnvironmentVariable("MV3_SOURCE_DIR") + QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QByteArray text = readme.readAll();
+        const qsizetype section = text.indexOf("## Converter profiles");
+        const qsizetype from = text.indexOf("```json\n", section);
+        const qsizetype to = text.indexOf("```", from + 8);
+        QVERIFY(section > 0 && from > section && to > from);
+        const ProfileRead read = ProfileFromJson(text.mid(from + 8, to - from - 8));
+        QVERIFY2(read.profile, qPrintable(read.error));
+        for (ProfilePart part : AllProfileParts)
+            QVERIFY(HasPart(*read.profile, part));
+        QCOMPARE(read.profile->meters->size(), size_t(2));
     }
 
     void partsAreOptional()
