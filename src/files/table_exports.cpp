@@ -180,10 +180,10 @@ void TForm1::MarkMeterListFromFile(const QString &fileName)
 void TForm1::ShowMeterListSource()
 {
     // The table's texts in the palette's link colour while they come from a file, as the
-    // settings groups loaded from a profile.
-    QPalette palette = GridSkaitikliuAdresai->parentWidget()->palette();
+    // settings groups loaded from a profile; otherwise the grid takes its parent's palette whole.
+    QPalette palette;
     if (meterListFromFile_) {
-        palette.setColor(QPalette::Text, palette.color(QPalette::Link));
+        palette.setColor(QPalette::Text, PanSkaitikliuKonfig->palette().color(QPalette::Link));
         PanSkaitikliuKonfig->setToolTip(QStringLiteral("Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į "
                                                        "keitiklį: spauskite „Perduoti“.")
                                             .arg(meterListFileName_));
