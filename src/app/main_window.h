@@ -549,7 +549,7 @@ private:
         std::vector<ProfilePart> parts;        // in writing order
         bool addressLeftOut = false;           // over TCP/IP, see AddressLeftOutOverTcp
         size_t next = 0;                       // the part to write next
-        std::array<uint32_t, 6> serialAtWrite{};   // readSerial_ when each part's write started
+        std::array<uint32_t, std::size(AllProfileParts)> serialAtWrite{};   // readSerial_ as each part's write began
         qint64 stepStartedMs = 0;
     } profileRun_;
     QTimer *profileStepTimer_ = nullptr;
