@@ -364,7 +364,7 @@ void TForm1::ShowFileValues()
 
 void TForm1::WriteProfile()
 {
-    if (profileRun_.active)
+    if (profileRun_.active || loadedProfileName_.isEmpty())
         return;
     profileRun_ = ProfileRun{};
     profileRun_.active = true;
