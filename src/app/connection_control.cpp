@@ -450,6 +450,8 @@ void TForm1::SetWriteStatus(const QString &text, bool problem)
 
 TForm1::ReadState TForm1::GroupReadState(ConfigGroup group) const
 {
+    if (groupFromFile_[size_t(group)])
+        return ReadState::FromFile;
     const int epoch = groupReadEpoch_[size_t(group)];
     if (epoch == 0)
         return ReadState::Never;
@@ -458,9 +460,12 @@ TForm1::ReadState TForm1::GroupReadState(ConfigGroup group) const
 
 void TForm1::MarkGroupRead(ConfigGroup group)
 {
-    const bool changed = groupReadEpoch_[size_t(group)] != linkEpoch_;
+    // What the converter holds now replaces a value loaded from a file.
+    const bool changed = groupReadEpoch_[size_t(group)] != linkEpoch_ || groupFromFile_[size_t(group)];
     groupReadEpoch_[size_t(group)] = linkEpoch_;
     groupReadAt_[size_t(group)] = QDateTime::currentDateTime();
+    groupFromFile_[size_t(group)] = false;
+    NoteGroupValues(group);
     if (changed)
         ShowGroupReadStates();
 }
@@ -473,7 +478,10 @@ void TForm1::ShowGroupReadStates()
         QWidget *group = groups[g];
         const ReadState state = GroupReadState(ConfigGroup(g));
         QString tip;
-        if (state == ReadState::Never)
+        if (state == ReadState::FromFile)
+            tip = QStringLiteral("Šios reikšmės įkeltos iš failo „%1“ ir dar neįrašytos į keitiklį.")
+                      .arg(loadedProfileName_);
+        else if (state == ReadState::Never)
             tip = QStringLiteral("Šios reikšmės dar neperskaitytos iš keitiklio: rodomos programos pradinės reikšmės.");
         else if (state == ReadState::Earlier)
             tip = QStringLiteral("Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali "
@@ -485,13 +493,19 @@ void TForm1::ShowGroupReadStates()
         // Greyed (the group and everything in it), in whatever palette the desktop uses; still
         // editable. A style sheet rather than a palette: the pages' own style sheet would stop a
         // palette from reaching the items inside.
-        group->setStyleSheet(state == ReadState::Current ? QString() : QStringLiteral("QGroupBox, QRadioButton, QSpinBox, QLabel { color: palette(mid); }"));
+        // Values from a file in the palette's link colour: neither the converter's nor greyed.
+        group->setStyleSheet(state == ReadState::Current    ? QString()
+                             : state == ReadState::FromFile ? QStringLiteral("QGroupBox, QRadioButton, QSpinBox, QLabel "
+                                                                             "{ color: palette(link); }")
+                                                            : QStringLiteral("QGroupBox, QRadioButton, QSpinBox, QLabel "
+                                                                             "{ color: palette(mid); }"));
     }
 }
 
 bool TForm1::ConfirmWriteOfUnread(ConfigGroup group, const QString &what)
 {
-    if (GroupReadState(group) != ReadState::Never || writeConfirmed_[size_t(group)])
+    // A profile write was confirmed as a whole.
+    if (GroupReadState(group) != ReadState::Never || writeConfirmed_[size_t(group)] || profileRun_.active)
         return true;
     if (!AskQuestion(QStringLiteral("Grupės „%1“ reikšmės dar nebuvo perskaitytos iš keitiklio. Vis tiek įrašyti "
                                     "rodomas reikšmes?")

@@ -29,6 +29,7 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     : QWidget(Owner)
     , MessageSink(options.messageSink)
     , QuestionSink(options.questionSink)
+    , FileNameSink(options.fileNameSink)
 {
     // 1. Controls and components with their design values; no handler of ours runs here.
     CreateControls();

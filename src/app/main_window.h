@@ -5,6 +5,9 @@
 
 #include "app/settings.h"
 #include "config/converter_registers.h"
+#include "files/converter_profile.h"
+#include "files/meter_list_csv.h"
+#include "files/table_text.h"
 #include "link/fast_modbus.h"
 #include "link/modbus_stack.h"
 #include "link/transport.h"
@@ -19,12 +22,14 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <span>
 #include <vector>
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -44,16 +49,25 @@ class TMaskEdit;
 class TRadioGroup;
 class TSpinField;
 
-// A message box the window shows: caption "Klaida" and an OK button, or the error box for an
-// exception that escaped a handler.
 // A message box the window shows: caption "Klaida" and an OK button, the error box for an
-// exception that escaped a handler, or a yes/no question (default answer No).
+// exception that escaped a handler, a yes/no question (default answer No), or a report: a text
+// over a table (its first row the header), such as the differences a profile write left.
 struct ShownMessage {
-    enum Kind { Error, Exception, Question };
+    enum Kind { Error, Exception, Question, Report };
     Kind kind = Error;
     QString caption;
     QString text;
     QString informative;
+    QList<QStringList> table = {};
+};
+
+// A file name the window asks the operator for.
+struct FileQuestion {
+    bool save = false;          // a file to write (else one to read)
+    QString caption;
+    QString filter;             // "Keitiklio profilis (*.json)"
+    QString suggestedName;      // for a save: the name offered, without a folder
+    QString suffix;             // for a save: added to a name typed without one ("json")
 };
 
 struct TFormOptions {
@@ -66,6 +80,9 @@ struct TFormOptions {
     std::function<bool(const ShownMessage &)> questionSink;
     // Where stable serial device names live (tests give a folder of their own); empty: the system's.
     QString serialByIdDirectory;
+    // When set, file names are asked here instead of in a file dialog; an empty answer cancels.
+    // With only messageSink set every file dialog is cancelled, so nothing waits for an operator.
+    std::function<QString(const FileQuestion &)> fileNameSink;
 };
 
 // One meter's latest current values.
@@ -371,10 +388,43 @@ public:
     // True while the window shows the no-link notice instead of the pages.
     bool NoLinkShown() const;
 
+    // ---- Files: converter profiles, the tables' exports, the meter list's import ----
+    // The menu button in the corner of the tab bar; the grids' context menus hold the same
+    // actions as its submenus.
+    QToolButton *BtMeniu = nullptr;
+    QAction *AcIssaugotiProfili = nullptr;        // "Išsaugoti į failą"
+    QAction *AcIkeltiProfili = nullptr;           // "Įkelti iš failo"
+    QAction *AcKopijuotiEsamas = nullptr;
+    QAction *AcEksportuotiEsamas = nullptr;
+    QAction *AcKopijuotiSkaitiklius = nullptr;
+    QAction *AcEksportuotiSkaitiklius = nullptr;
+    QAction *AcImportuotiSkaitiklius = nullptr;
+    // Saves what was read from the converter on the link in use.
+    void SaveProfile();
+    // Loads a profile into the configuration page (marked as from a file) and offers to write it.
+    void LoadProfile();
+    // Writes the loaded profile part by part, each followed by its read-back, then reports.
+    void WriteProfile();
+    bool ProfileWriteRunning() const { return profileRun_.active; }
+    // What the converter on this link was last read to hold (parts never read are absent).
+    ConverterProfile ConverterAsRead() const;
+    // The tables as the screen shows them, header row first.
+    TextTable CurrentValuesTable() const;
+    TextTable MeterListTable() const;
+    void CopyCurrentValues();
+    void ExportCurrentValues();
+    void CopyMeterList();
+    void ExportMeterList();
+    void ImportMeterList();
+    // A file name from the operator (or the test's sink); empty when cancelled.
+    QString AskFileName(const FileQuestion &question);
+    std::function<QString(const FileQuestion &)> FileNameSink;
+
     // ---- What the operator is told about the link ----
     // The groups of the configuration page whose values come from the converter.
     enum class ConfigGroup { FloatLayout, Address, PollTimes, LinkParams, RestartPeriod, Count };
-    enum class ReadState { Never, Current, Earlier };
+    // FromFile: the page shows values loaded from a profile, not yet read from the converter.
+    enum class ReadState { Never, Current, Earlier, FromFile };
     ReadState GroupReadState(ConfigGroup group) const;
     // The link description of the status line ("COM1 → /dev/ttyUSB0, 9600 8N1, slave 254").
     QString LinkDescription() const;
@@ -450,6 +500,59 @@ private:
     void CheckWrite(const MODBUS_BODY *Reply);
     void WriteCheckUnanswered(const MODBUS_BODY *Reply);
     void ReportReadBackWrites();
+
+    // ---- Files ----
+    void BuildFileMenu();
+    // The profile's values into the page's controls (and its meter list into the grid), marked
+    // as from the file; ShowFileValues puts them back after the page was refilled from fields.
+    void ShowProfileOnPage(const ConverterProfile &profile, const QString &fileName);
+    void ShowFileValues();
+    void ShowMeterRows(const QList<ImportedMeter> &meters);
+    void MarkMeterListFromFile(const QString &fileName);
+    void ShowMeterListSource();
+    // What MarkGroupRead and a whole list read leave in converterRead_.
+    void NoteGroupValues(ConfigGroup group);
+    void MarkIdentityRead();
+    void MeterListReadComplete();
+    // Over TCP/IP the address write goes out to the new address already, and every request
+    // after it: a profile's other address is not written as part of the whole.
+    bool AddressLeftOutOverTcp(const ConverterProfile &profile) const;
+    void RunProfileStep();
+    void CheckProfileStep();
+    void FinishProfileWrite(const QString &stoppedBecause);
+    bool WriteTableFile(const TextTable &table, const QString &caption, const QString &suggestedName);
+    void ShowReport(const QString &caption, const QString &text, const QString &informative,
+                    const QList<QStringList> &table);
+
+    ConverterProfile converterRead_;
+    std::array<bool, int(ConfigGroup::Count)> groupFromFile_{};
+    // Serials of the reads that last filled each group and the meter list (0: never): a read
+    // after a write has a serial above the one noted when the write started.
+    uint32_t readSerial_ = 0;
+    std::array<uint32_t, int(ConfigGroup::Count)> groupReadSerial_{};
+    uint32_t meterListReadSerial_ = 0;
+    int meterListReadEpoch_ = 0;
+    int identityReadEpoch_ = 0;
+    // The list read under way: its count, and the slots whose address and index have come since.
+    int listReadCount_ = -1;
+    std::bitset<MaxMeters> listAddressesSeen_;
+    std::bitset<MaxMeters> listIndexesSeen_;
+    bool meterListFromFile_ = false;
+    QString meterListFileName_;
+    ConverterProfile loadedProfile_;           // the profile the page shows values of
+    QString loadedProfileName_;
+    QString lastFileFolder_;
+    struct ProfileRun {
+        bool active = false;
+        ConverterProfile profile;
+        QString fileName;
+        std::vector<ProfilePart> parts;        // in writing order
+        bool addressLeftOut = false;           // over TCP/IP, see AddressLeftOutOverTcp
+        size_t next = 0;                       // the part to write next
+        std::array<uint32_t, std::size(AllProfileParts)> serialAtWrite{};   // readSerial_ as each part's write began
+        qint64 stepStartedMs = 0;
+    } profileRun_;
+    QTimer *profileStepTimer_ = nullptr;
 
     bool converterAnswering_ = false;
     int linkEpoch_ = 0;                    // bumped when a link opens, closes or is switched

@@ -145,6 +145,7 @@ void TForm1::CreateControls()
     BuildConfigurationPage();
     BuildSearchPage();
     BuildDiagnosticsPage();
+    BuildFileMenu();
     SetButtonHints();
 
     PgMain->setCurrentWidget(TabKonfiguravimas);

@@ -7,8 +7,10 @@
 // queued and opened from the event loop once the handler has returned.
 
 #include "app/main_window.h"
+#include "app/report_dialog.h"
 #include "app/stop_signals.h"
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -101,6 +103,12 @@ void TForm1::PresentMessage(const ShownMessage &message)
         std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(message.text));
         if (!message.informative.isEmpty())
             std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(message.informative));
+        return;
+    }
+    if (message.kind == ShownMessage::Report) {
+        QDialog *dialog = CreateReportDialog(this, message);
+        dialog->exec();
+        delete dialog;
         return;
     }
     QMessageBox box(QMessageBox::Critical, message.caption, message.text, QMessageBox::Ok, this);

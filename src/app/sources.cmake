@@ -19,4 +19,6 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/connection_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_port_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/button_hints.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_dialog.cpp
 )

@@ -123,6 +123,7 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
     if (Versija >= SecondLayoutFromVersion / 100.0f)
         SetMeterListLayout(SecondMeterListLayout);
 
+    MarkIdentityRead();
     LbVersija->setText(VersijosTekstas);
     Lb_GamyklinisNumeris->setText(QStringLiteral("Numeris: ")
                                   + QString::number(static_cast<int32_t>(GamyklinisNumeris)));
@@ -191,6 +192,8 @@ void TForm1::RodytiKonfiguracija()
     RgFloatIsdestymas->SetItemIndex(FloatIsdestymas >= 0 && FloatIsdestymas < RgFloatIsdestymas->Count()
                                         ? FloatIsdestymas
                                         : -1);
+    // Groups still showing a loaded profile keep showing it.
+    ShowFileValues();
     Updating = wasUpdating;
 }
 

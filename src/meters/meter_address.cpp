@@ -133,6 +133,33 @@ std::optional<int> ParseDecimal(const QString &text, bool *tooLarge)
     return int(value);
 }
 
+MeterCellVerdict CheckMeterCell(int column, const QString &text, int maxMeters)
+{
+    constexpr int AddressTextLength = 8;
+    switch (column) {
+    case 1: {
+        bool tooLarge = false;
+        const std::optional<int> index = ParseDecimal(text, &tooLarge);
+        if (tooLarge || (index && *index > maxMeters - 1))
+            return MeterCellVerdict::IndexTooLarge;
+        return index ? MeterCellVerdict::Ok : MeterCellVerdict::NotANumber;
+    }
+    case 2:
+    case 3: {
+        if (text.size() != AddressTextLength)
+            return MeterCellVerdict::WrongLength;
+        int digit = 0;
+        for (QChar c : text) {
+            if (!HexSkaitmuo(c, digit))
+                return MeterCellVerdict::NotHex;
+        }
+        return MeterCellVerdict::Ok;
+    }
+    default:
+        return MeterCellVerdict::Ok;
+    }
+}
+
 std::vector<ItemChunk> SplitIntoChunks(int total, int size)
 {
     std::vector<ItemChunk> chunks;

@@ -36,6 +36,17 @@ void ParseMakerAndTypeText(const QString &text, SkaitiklioAdresas &address);
 // failed by its size.
 std::optional<int> ParseDecimal(const QString &text, bool *tooLarge = nullptr);
 
+// The rules a typed cell of the meter table must pass (an imported list passes the same ones).
+// Columns: 1 index, 2 serial ("Sk. numeris"), 3 maker and type; other columns pass anything.
+enum class MeterCellVerdict {
+    Ok,
+    NotANumber,       // index: empty, letters, blanks inside
+    IndexTooLarge,    // index: beyond maxMeters - 1 (also a digit string too long for a number)
+    WrongLength,      // address text: not exactly eight characters
+    NotHex,           // address text: a character other than 0-9 and A-F (lower case included)
+};
+MeterCellVerdict CheckMeterCell(int column, const QString &text, int maxMeters);
+
 // Items 0 .. total-1 in chunks of `size`: {first, count} with first = 0, size, 2 size, ...
 struct ItemChunk {
     int first;

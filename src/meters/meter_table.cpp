@@ -81,6 +81,11 @@ void TForm1::RodytiSkaitikliuLentele()
     }
     GridSkaitikliuAdresai->setVisible(count != 0);
     PanSkaitikliuKonfig->setVisible(true);
+    // The grid shows the stored list again, not rows loaded from a file.
+    if (meterListFromFile_) {
+        meterListFromFile_ = false;
+        ShowMeterListSource();
+    }
 }
 
 void TForm1::PakestasSkaitikliuKiekis(QObject *)
@@ -97,32 +102,20 @@ void TForm1::PakestasSkaitikliuKiekis(QObject *)
 
 void TForm1::GridSkaitikliuAdresaiCellValidate(QObject *, int ACol, int, QString &Value, bool &Valid)
 {
-    switch (ACol) {
-    case ColIndex: {
-        bool tooLarge = false;
-        const std::optional<int> index = ParseDecimal(Value, &tooLarge);
-        // A digit string too long for a number is past the bound as well.
-        if (tooLarge || (index && *index > MaxSkaitikliu - 1)) {
-            ShowError(QStringLiteral("Skaitiklio indeksas gali būti nuo 0 iki ") + QString::number(MaxSkaitikliu - 1));
-            Valid = false;
-        } else if (!index) {
-            Valid = false;
-        }
+    switch (CheckMeterCell(ACol, Value, MaxSkaitikliu)) {
+    case MeterCellVerdict::Ok:
         break;
-    }
-    case ColSerial:
-    case ColMakerAndType: {
-        if (Value.size() != AddressTextLength) {
-            ShowError(QStringLiteral("Ilgis turi būti ") + QString::number(AddressTextLength));
-            Valid = false;
-            break;
-        }
-        int digit = 0;
-        if (!std::all_of(Value.begin(), Value.end(), [&](QChar c) { return HexSkaitmuo(c, digit); }))
-            Valid = false;
+    case MeterCellVerdict::IndexTooLarge:
+        ShowError(QStringLiteral("Skaitiklio indeksas gali būti nuo 0 iki ") + QString::number(MaxSkaitikliu - 1));
+        Valid = false;
         break;
-    }
-    default:
+    case MeterCellVerdict::WrongLength:
+        ShowError(QStringLiteral("Ilgis turi būti ") + QString::number(AddressTextLength));
+        Valid = false;
+        break;
+    case MeterCellVerdict::NotANumber:
+    case MeterCellVerdict::NotHex:
+        Valid = false;
         break;
     }
 }

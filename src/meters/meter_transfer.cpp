@@ -49,7 +49,12 @@ void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
     const int count = static_cast<int16_t>(ReadWordBE(Reply->Data));
     SkaitikliuKiekis = static_cast<int16_t>(std::clamp<int>(count, 0, MaxSkaitikliu));
     const uint32_t readBackTag = Reply->Tag & 0xFFFF0000u;
+    // The list is read whole once every counted slot's address and index have come after this.
+    listReadCount_ = SkaitikliuKiekis;
+    listAddressesSeen_.reset();
+    listIndexesSeen_.reset();
     if (SkaitikliuKiekis == 0) {
+        MeterListReadComplete();
         ReadBackRequestEnded(Reply->Tag, true);
         return;
     }
@@ -76,8 +81,10 @@ void TForm1::PriimtiSkaitikliuAdresai(uint32_t, MODBUS_BODY *Reply)
 {
     const int first = int(Reply->Tag & 0xFFFF);
     const int meters = Reply->RegisterCount / RegistersPerAddress;
-    for (int i = 0; i < meters && first + i < MaxMeters; ++i)
+    for (int i = 0; i < meters && first + i < MaxMeters; ++i) {
         std::memcpy(SkaitikliuAdresai[size_t(first + i)].data(), Reply->Data + 8 * i, 8);
+        listAddressesSeen_.set(size_t(first + i));
+    }
     ReadBackRequestEnded(Reply->Tag, true);
 }
 
@@ -85,9 +92,18 @@ void TForm1::PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply)
 {
     const int first = int(Reply->Tag & 0xFFFF);
     const int count = Reply->RegisterCount;
-    for (int i = 0; i < count && first + i < MaxMeters; ++i)
+    for (int i = 0; i < count && first + i < MaxMeters; ++i) {
         SkaitikliuIndeksai[size_t(first + i)] = static_cast<int16_t>(ReadWordBE(Reply->Data + 2 * i));
+        listIndexesSeen_.set(size_t(first + i));
+    }
     RodytiSkaitikliuLentele();
+    if (listReadCount_ >= 0) {
+        bool whole = true;
+        for (int i = 0; i < listReadCount_ && whole; ++i)
+            whole = listAddressesSeen_.test(size_t(i)) && listIndexesSeen_.test(size_t(i));
+        if (whole)
+            MeterListReadComplete();
+    }
     ReadBackRequestEnded(Reply->Tag, true);
 }
 

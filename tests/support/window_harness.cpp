@@ -54,6 +54,10 @@ TForm1 &WindowHarness::Start()
             questions.append(question);
             return answer(question);
         };
+        options.fileNameSink = [this](const FileQuestion &question) {
+            fileQuestions.append(question);
+            return fileAnswer(question);
+        };
     }
     form_ = std::make_unique<TForm1>(nullptr, options);
     return *form_;

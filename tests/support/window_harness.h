@@ -41,6 +41,10 @@ public:
     QList<ShownMessage> questions;
     std::function<bool(const ShownMessage &)> answer = [](const ShownMessage &) { return false; };
 
+    // File names the window asks for (file dialogs), and the answer (empty: cancelled).
+    QList<FileQuestion> fileQuestions;
+    std::function<QString(const FileQuestion &)> fileAnswer = [](const FileQuestion &) { return QString(); };
+
     RegisterMapBackend registers;
     InProcessLine line;
     QList<ShownMessage> messages;

@@ -1,0 +1,132 @@
+// The menu button in the corner of the tab bar, the context menus of the two grids, and the file
+// names asked of the operator. The pages keep their own layout: these stand beside them.
+
+#include "app/control_factory.h"
+#include "app/main_window.h"
+#include "widgets/string_grid.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// How often a profile write looks whether the part under way has ended.
+constexpr int ProfileStepCheckMs = 25;
+
+QAction *AddAction(QMenu *menu, const QString &text, const QString &tip)
+{
+    QAction *action = menu->addAction(text);
+    action->setToolTip(tip);
+    return action;
+}
+
+} // namespace
+
+void TForm1::BuildFileMenu()
+{
+    BtMeniu = new QToolButton(PgMain);
+    SetName(BtMeniu, "BtMeniu");
+    BtMeniu->setText(QStringLiteral("Meniu"));
+    BtMeniu->setToolTip(QStringLiteral("Keitiklio profilis faile, lentelių kopijavimas ir eksportas į CSV, skaitiklių "
+                                       "sąrašo importas"));
+    BtMeniu->setPopupMode(QToolButton::InstantPopup);
+    BtMeniu->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Drawn as the tabs beside it are, so that it reads as one more thing to press there.
+    BtMeniu->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid #9a9a9a; border-radius: 3px; padding: 5px 22px 5px 14px;"
+        " margin: 4px 6px; background: #ece9e2; color: #1e1e1e; }"
+        "QToolButton:hover { background: #f5f3ee; }"
+        "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right;"
+        " right: 6px; }"));
+
+    auto *menu = new QMenu(BtMeniu);
+    menu->setObjectName(QStringLiteral("MeniuFailai"));
+    menu->setToolTipsVisible(true);
+
+    QMenu *profile = menu->addMenu(QStringLiteral("Keitiklio profilis"));
+    profile->setToolTipsVisible(true);
+    AcIssaugotiProfili = AddAction(profile, QStringLiteral("Išsaugoti į failą"),
+                                   QStringLiteral("Įrašyti į failą visus iš keitiklio perskaitytus nustatymus ir "
+                                                  "skaitiklių sąrašą"));
+    AcIkeltiProfili = AddAction(profile, QStringLiteral("Įkelti iš failo"),
+                                QStringLiteral("Parodyti failo reikšmes konfigūravimo puslapyje ir pasiūlyti jas "
+                                               "įrašyti į keitiklį"));
+
+    QMenu *current = menu->addMenu(QStringLiteral("Esamos reikšmės"));
+    current->setToolTipsVisible(true);
+    AcKopijuotiEsamas = AddAction(current, QStringLiteral("Kopijuoti lentelę"),
+                                  QStringLiteral("Kopijuoti esamų reikšmių lentelę į iškarpinę (skaičiuoklei)"));
+    AcEksportuotiEsamas = AddAction(current, QStringLiteral("Eksportuoti į CSV failą"),
+                                    QStringLiteral("Įrašyti esamų reikšmių lentelę į CSV failą"));
+
+    QMenu *meters = menu->addMenu(QStringLiteral("Skaitiklių sąrašas"));
+    meters->setToolTipsVisible(true);
+    AcKopijuotiSkaitiklius = AddAction(meters, QStringLiteral("Kopijuoti lentelę"),
+                                       QStringLiteral("Kopijuoti skaitiklių sąrašą, kaip jis rodomas, į iškarpinę"));
+    AcEksportuotiSkaitiklius = AddAction(meters, QStringLiteral("Eksportuoti į CSV failą"),
+                                         QStringLiteral("Įrašyti skaitiklių sąrašą, kaip jis rodomas, į CSV failą"));
+    AcImportuotiSkaitiklius = AddAction(meters, QStringLiteral("Importuoti iš CSV failo"),
+                                        QStringLiteral("Įkelti skaitiklių sąrašą iš CSV failo į lentelę; į keitiklį jis "
+                                                       "išsiunčiamas mygtuku „Perduoti“"));
+
+    // The traffic log ("Ryšio žurnalas") takes its entry here, after a separator: it is a window
+    // of its own rather than a file.
+
+    BtMeniu->setMenu(menu);
+    PgMain->setCornerWidget(BtMeniu, Qt::TopRightCorner);
+
+    // Ctrl+C on a grid copies its table; in a cell's editor it copies the editor's text.
+    for (QAction *copy : {AcKopijuotiEsamas, AcKopijuotiSkaitiklius}) {
+        copy->setShortcut(QKeySequence::Copy);
+        copy->setShortcutContext(Qt::WidgetShortcut);
+    }
+    GridEsamos->setContextMenuPolicy(Qt::ActionsContextMenu);
+    GridEsamos->addActions({AcKopijuotiEsamas, AcEksportuotiEsamas});
+    GridSkaitikliuAdresai->setContextMenuPolicy(Qt::ActionsContextMenu);
+    GridSkaitikliuAdresai->addActions({AcKopijuotiSkaitiklius, AcEksportuotiSkaitiklius, AcImportuotiSkaitiklius});
+
+    const std::pair<QAction *, void (TForm1::*)()> actions[] = {
+        {AcIssaugotiProfili, &TForm1::SaveProfile},           {AcIkeltiProfili, &TForm1::LoadProfile},
+        {AcKopijuotiEsamas, &TForm1::CopyCurrentValues},      {AcEksportuotiEsamas, &TForm1::ExportCurrentValues},
+        {AcKopijuotiSkaitiklius, &TForm1::CopyMeterList},     {AcEksportuotiSkaitiklius, &TForm1::ExportMeterList},
+        {AcImportuotiSkaitiklius, &TForm1::ImportMeterList},
+    };
+    for (const auto &[action, handler] : actions) {
+        connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
+    }
+
+    profileStepTimer_ = new QTimer(this);
+    profileStepTimer_->setObjectName(QStringLiteral("profileStepTimer"));
+    profileStepTimer_->setInterval(ProfileStepCheckMs);
+    connect(profileStepTimer_, &QTimer::timeout, this, [this] { Guarded([&] { CheckProfileStep(); }); });
+}
+
+QString TForm1::AskFileName(const FileQuestion &question)
+{
+    if (FileNameSink)
+        return FileNameSink(question);
+    // Tests and screenshots take boxes instead of showing them: nobody would answer a dialog.
+    if (MessageSink)
+        return QString();
+    const QString folder = !lastFileFolder_.isEmpty()
+        ? lastFileFolder_
+        : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(this, question.caption, folder, question.filter);
+    dialog.setAcceptMode(question.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(question.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (question.save) {
+        dialog.setDefaultSuffix(question.suffix);
+        dialog.selectFile(question.suggestedName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString path = dialog.selectedFiles().constFirst();
+    lastFileFolder_ = QFileInfo(path).absolutePath();
+    return path;
+}

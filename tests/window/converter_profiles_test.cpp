@@ -1,0 +1,463 @@
+// Converter profiles in the window: a profile saved from one converter, loaded into a window on
+// another (its values marked as from the file) and written there part by part through the page's
+// writers, each followed by its read-back, ending in a report of every difference; profiles that
+// do not fit or are no profiles refused with the reason; what a save leaves out and why; a write
+// that stops when the converter falls silent.
+
+#include "config/converter_registers.h"
+#include "files/converter_profile.h"
+#include "link/modbus_pdu.h"
+#include "support/request_expectations.h"
+#include "support/window_harness.h"
+#include "widgets/elided_label.h"
+#include "widgets/radio_group.h"
+#include "widgets/spin_field.h"
+#include "widgets/string_grid.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using G = TForm1::ConfigGroup;
+using S = TForm1::ReadState;
+
+// Takes every write but keeps one register as it was: a converter that does not hold what it
+// was sent there.
+class ForgetfulConverter : public RegisterMapBackend {
+public:
+    uint16_t forgets = 0xFFFF;
+    BackendReply Process(uint8_t unit, const QByteArray &pdu) override
+    {
+        if (pdu.size() >= 6 && uint8_t(pdu.at(0)) == 16 && PduWord(pdu, 1) == forgets) {
+            BackendReply reply;
+            reply.pdu = pdu.left(5);
+            return reply;
+        }
+        return RegisterMapBackend::Process(unit, pdu);
+    }
+};
+
+struct Meter {
+    uint16_t index;
+    QByteArray bytes;   // eight address bytes as stored (serial least significant byte first)
+};
+
+// A converter's settings and its list, every slot of its layout readable.
+void FillConverter(RegisterMapBackend &r, uint16_t version, std::initializer_list<uint16_t> settings,
+                   const QList<Meter> &meters)
+{
+    // settings: 657, 500, 501, 502, 620, 621, 531
+    const auto *v = settings.begin();
+    r.SetRegister(RegFloatIsdestymas, v[0]);
+    r.SetRegisters(RegAdresas, {v[1], v[2], v[3]});
+    r.SetRegisters(RegGreitis, {v[4], v[5]});
+    r.SetRegister(RegPerleidimoPeriodas, v[6]);
+    r.SetRegisters(RegVersija, {version, 0x01D1, 0x7A3C});   // factory number 30505532
+    r.SetRegisters(RegLaikas, {0x31C2, 0xADF0});
+    const MeterListLayout &layout = version >= 0x0200 ? SecondMeterListLayout : FirstMeterListLayout;
+    r.SetRegister(uint16_t(layout.count), uint16_t(meters.size()));
+    for (int i = 0; i < layout.meterSlots; ++i) {
+        const QByteArray b = i < meters.size() ? meters[i].bytes : QByteArray(8, '\0');
+        for (int k = 0; k < 4; ++k)
+            r.SetRegister(uint16_t(layout.addresses + 4 * i + k), uint16_t(uint8_t(b[2 * k]) << 8 | uint8_t(b[2 * k + 1])));
+        r.SetRegister(uint16_t(layout.indexes + i), i < meters.size() ? meters[i].index : 0);
+    }
+    FillReadableConverter(r, version);
+}
+
+TForm1 &StartOn(WindowHarness &h)
+{
+    h.WriteConfig("[SERIAL]\nCOMM=1\n");
+    TForm1 &form = h.Start();
+    form.Timer1->stop();   // no clock reads between the requests compared
+    form.show();
+    WaitIdle(form);
+    return form;
+}
+
+// The converter of version 1.99 read whole: settings, then its 100-slot list.
+QList<RequestRecord> FirstLayoutReadBack()
+{
+    return {Read(657, 1), Read(500, 1),  Read(600, 3),  Read(75, 2),   Read(501, 2),   Read(620, 2),  Read(531, 1),
+            Read(1000, 1), Read(1001, 80), Read(1081, 80), Read(1161, 80), Read(1241, 80), Read(1321, 80), Read(1500, 100)};
+}
+
+QList<RequestRecord> FirstLayoutListRead()
+{
+    return FirstLayoutReadBack().mid(7);
+}
+
+QList<RequestRecord> Writes(const QList<RequestRecord> &requests)
+{
+    QList<RequestRecord> writes;
+    for (const RequestRecord &r : requests) {
+        if (r.function == 16)
+            writes << r;
+    }
+    return writes;
+}
+
+QStringList GridRow(const TAdvStringGrid *grid, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < grid->GetColCountEx(); ++c)
+        cells << grid->GetCellEx(c, row);
+    return cells;
+}
+
+const QList<Meter> SourceMeters{{3, QByteArray::fromHex("785634122d2c0704")}, {0, QByteArray::fromHex("efcdab00a5a5a5a5")}};
+const QList<Meter> TargetMeters{{1, QByteArray::fromHex("1111111122222222")},
+                                {2, QByteArray::fromHex("3333333344444444")},
+                                {9, QByteArray::fromHex("5555555566666666")}};
+
+// A window on the target converter (version 1.99) and the source's profile in a file.
+struct Target {
+    QTemporaryDir dir;
+    QString profilePath;
+    ForgetfulConverter converter;
+    WindowHarness h;
+
+    explicit Target(const QByteArray &profile = QByteArray())
+    {
+        profilePath = dir.filePath(QStringLiteral("MV-3_30505532.json"));
+        if (!profile.isNull()) {
+            QFile file(profilePath);
+            file.open(QIODevice::WriteOnly);
+            file.write(profile);
+        }
+        FillConverter(converter, 0x0199, {0, 1, 60, 2, 3, 0, 3600}, TargetMeters);
+        h.line.SetBackend(&converter);
+        h.fileAnswer = [this](const FileQuestion &) { return profilePath; };
+    }
+};
+
+// The profile the source converter of saveLoadWriteAndReport saves.
+QByteArray SourceProfile()
+{
+    ConverterProfile p;
+    p.identity = ProfileIdentity{QStringLiteral("2.05"), 30505532};
+    p.floatLayout = 2;
+    p.address = 7;
+    p.pollTimes = ProfilePollTimes{900, 5};
+    p.mbusLine = ProfileMbusLine{4, 1};
+    p.restartPeriod = 120;
+    std::vector<ProfileMeter> meters;
+    for (const Meter &m : SourceMeters) {
+        ProfileMeter pm{m.index, {}};
+        std::copy(m.bytes.begin(), m.bytes.end(), pm.address.begin());
+        meters.push_back(pm);
+    }
+    p.meters = meters;
+    return ProfileToJson(p);
+}
+
+} // namespace
+
+class ConverterProfilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void savedLoadedIntoAnotherConverterWrittenAndReported()
+    {
+        // The source: version 2.05 (250 slots), two meters.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saved.json"));
+        {
+            WindowHarness source;
+            FillConverter(source.registers, 0x0205, {2, 7, 900, 5, 4, 1, 120}, SourceMeters);
+            TForm1 &form = StartOn(source);
+            source.fileAnswer = [&](const FileQuestion &) { return path; };
+            form.AcIssaugotiProfili->trigger();
+            QVERIFY2(source.messages.isEmpty(), qPrintable(source.MessageTexts().join(u'\n')));
+            QVERIFY(source.questions.isEmpty());   // everything was read: nothing to ask
+            QCOMPARE(source.fileQuestions.size(), 1);
+            QVERIFY(source.fileQuestions[0].save);
+            QCOMPARE(source.fileQuestions[0].suggestedName,
+                     QStringLiteral("MV-3_30505532_%1.json").arg(QDate::currentDate().toString(Qt::ISODate)));
+            QVERIFY(!form.LbIrasymas->property("problem").toBool());
+        }
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const ProfileRead read = ProfileFromJson(saved.readAll());
+        QVERIFY2(read.profile, qPrintable(read.error));
+        ConverterProfile expected = *ProfileFromJson(SourceProfile()).profile;
+        expected.savedAt = read.profile->savedAt;
+        QCOMPARE(QString::fromUtf8(ProfileToJson(*read.profile)), QString::fromUtf8(ProfileToJson(expected)));
+
+        // The target: version 1.99 (100 slots), other values, and it keeps its restart period
+        // whatever it is sent: the one planted difference.
+        Target t;
+        t.profilePath = path;
+        t.converter.forgets = RegPerleidimoPeriodas;
+        t.h.answer = [](const ShownMessage &) { return true; };
+        TForm1 &form = StartOn(t.h);
+        t.h.line.ClearLog();
+        form.AcIkeltiProfili->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+        WaitIdle(form);
+
+        QCOMPARE(t.h.questions.size(), 1);
+        QCOMPARE(t.h.questions[0].text, QStringLiteral("Įrašyti visą profilį „saved.json“ į keitiklį?"));
+        QVERIFY2(t.h.questions[0].informative.contains(QStringLiteral("keitiklio Nr. 30505532 (versija 2.05)")),
+                 qPrintable(t.h.questions[0].informative));
+
+        // Each part through the page's own writer, each followed by its read-back; the address last.
+        QList<RequestRecord> expectedRequests;
+        expectedRequests << Write(657, "0002") << FirstLayoutReadBack();
+        expectedRequests << Write(501, "03840005") << Read(501, 2);
+        expectedRequests << Write(620, "00040001") << Read(620, 2);
+        expectedRequests << Write(531, "0078") << Read(531, 1);
+        expectedRequests << Write(1000, "0002") << Write(1001, "785634122d2c0704efcdab00a5a5a5a5") << Write(1500, "00030000")
+                         << FirstLayoutListRead();
+        expectedRequests << Write(500, "0007") << FirstLayoutReadBack();
+        COMPARE_REQUESTS(t.h.Requests(), expectedRequests);
+
+        // The report lists the one value the converter does not hold as the file has it.
+        QCOMPARE(t.h.messages.size(), 1);
+        const ShownMessage report = t.h.messages[0];
+        QCOMPARE(report.kind, ShownMessage::Report);
+        QCOMPARE(report.caption, QStringLiteral("Profilio įrašymo ataskaita"));
+        QCOMPARE(report.text, QStringLiteral("Keitiklis laiko ne viską, kas yra faile „saved.json“ (skirtumų: 1)."));
+        QCOMPARE(report.table, (QList<QStringList>{{"Reikšmė", "Faile", "Keitiklyje"},
+                                                   {"MV-3 perleidimo periodas", "120 s", "3600 s"}}));
+        QVERIFY(form.LbIrasymas->property("problem").toBool());
+
+        // The page shows what the converter holds now, read from it, not from the file.
+        for (int g = 0; g < int(G::Count); ++g)
+            QCOMPARE(form.GroupReadState(G(g)), S::Current);
+        QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 2);
+        QCOMPARE(int(form.RxApklausosPeriodas->Value()), 900);
+        QCOMPARE(int(form.RxPerleidimoPeriodas->Value()), 3600);
+        QCOMPARE(form.Settings.Address, int16_t(7));
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
+        QCOMPARE(GridRow(form.GridSkaitikliuAdresai, 2), (QStringList{"2", "0", "00ABCDEF", "A5A5A5A5"}));
+        QVERIFY(form.PanSkaitikliuKonfig->toolTip().isEmpty());
+    }
+
+    void loadedValuesAreMarkedAsFromTheFile()
+    {
+        Target t(SourceProfile());
+        TForm1 &form = StartOn(t.h);
+        t.h.line.ClearLog();
+        form.PgMain->setCurrentWidget(form.TabEsamos);
+        form.AcIkeltiProfili->trigger();   // the question is answered No
+        WaitIdle(form);
+        QCOMPARE(t.h.questions.size(), 1);
+        QVERIFY(t.h.Requests().isEmpty());
+        QCOMPARE(form.PgMain->currentWidget(), form.TabKonfiguravimas);
+
+        // The file's values on the page, each group marked as from the file.
+        for (int g = 0; g < int(G::Count); ++g)
+            QCOMPARE(form.GroupReadState(G(g)), S::FromFile);
+        QCOMPARE(form.GrApklausosLaikai->toolTip(),
+                 QStringLiteral("Šios reikšmės įkeltos iš failo „MV-3_30505532.json“ ir dar neįrašytos į keitiklį."));
+        QVERIFY(form.GrApklausosLaikai->styleSheet().contains(QStringLiteral("palette(link)")));
+        QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 2);
+        QCOMPARE(int(form.EdJutiklioAdresas->Value()), 7);
+        QCOMPARE(int(form.RxApklausosPeriodas->Value()), 900);
+        QCOMPARE(int(form.RxApklausuPauze->Value()), 5);
+        QCOMPARE(form.RgGreitis->ItemIndex(), 4);
+        QCOMPARE(form.RgParitetas->ItemIndex(), 1);
+        QCOMPARE(int(form.RxPerleidimoPeriodas->Value()), 120);
+        QCOMPARE(GridRow(form.GridSkaitikliuAdresai, 1), (QStringList{"1", "3", "12345678", "2D2C0704"}));
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
+        QVERIFY(form.PanSkaitikliuKonfig->toolTip().contains(QStringLiteral("įkeltas iš failo „MV-3_30505532.json“")));
+        // ...but nothing of the converter's in memory: the values are decoded, and the requests
+        // addressed, as before; the current values still poll the converter's three meters.
+        QCOMPARE(form.FloatIsdestymas, int16_t(0));
+        QCOMPARE(form.Settings.Address, int16_t(1));
+        QCOMPARE(form.SkaitikliuKiekis, int16_t(3));
+        QCOMPARE(form.ConverterAsRead().pollTimes->period, 60);
+
+        // One group written and read back shows the converter's value; the others stay the file's.
+        QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
+        WaitIdle(form);
+        COMPARE_REQUESTS(t.h.Requests(), (QList<RequestRecord>{Write(501, "03840005"), Read(501, 2)}));
+        QCOMPARE(form.GroupReadState(G::PollTimes), S::Current);
+        QVERIFY(form.GrApklausosLaikai->toolTip().isEmpty());
+        QCOMPARE(form.GroupReadState(G::FloatLayout), S::FromFile);
+        QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 2);
+        QCOMPARE(int(form.RxPerleidimoPeriodas->Value()), 120);
+
+        // A read-back puts the converter's values back everywhere.
+        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+        WaitIdle(form);
+        for (int g = 0; g < int(G::Count); ++g)
+            QCOMPARE(form.GroupReadState(G(g)), S::Current);
+        QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 0);
+        QCOMPARE(int(form.RxPerleidimoPeriodas->Value()), 3600);
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 4);
+        QCOMPARE(GridRow(form.GridSkaitikliuAdresai, 1), (QStringList{"1", "1", "11111111", "22222222"}));
+        QVERIFY(form.PanSkaitikliuKonfig->toolTip().isEmpty());
+        QVERIFY(t.h.messages.isEmpty());
+    }
+
+    void refusesWhatDoesNotFitOrIsNoProfile_data()
+    {
+        QTest::addColumn<QByteArray>("file");      // null: a folder where the file would be
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("why");
+        const auto meters = [](int n, int index) {
+            ConverterProfile p;
+            p.meters = std::vector<ProfileMeter>(size_t(n), ProfileMeter{index, {}});
+            return ProfileToJson(p);
+        };
+        QTest::newRow("a list longer than the layout")
+            << meters(101, 0) << "Profilis „MV-3_30505532.json“ netinka šiam keitikliui"
+            << "Profilio skaitiklių sąraše yra 101 skaitiklių, o šis keitiklis talpina ne daugiau kaip 100.";
+        QTest::newRow("an index past the slots")
+            << meters(2, 150) << "Profilis „MV-3_30505532.json“ netinka šiam keitikliui" << "indeksas 150";
+        QTest::newRow("no profile") << QByteArray("[SERIAL]\nCOMM=1\n")
+                                    << "Profilio „MV-3_30505532.json“ įkelti nepavyko" << "nėra teisingas JSON";
+        QTest::newRow("50 MB") << QByteArray(1, 'L') << "Profilio „MV-3_30505532.json“ įkelti nepavyko" << "per didelis";
+        QTest::newRow("a folder") << QByteArray() << "Profilio „MV-3_30505532.json“ įkelti nepavyko"
+                                  << "aplankas ar įrenginys";
+    }
+
+    void refusesWhatDoesNotFitOrIsNoProfile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, text);
+        QFETCH(QString, why);
+        Target t(file.size() == 1 ? QByteArray() : file);
+        if (file.isNull())
+            QVERIFY(QDir().mkpath(t.profilePath));
+        if (file.size() == 1) {
+            QFile big(t.profilePath);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(50 * 1024 * 1024));
+        }
+        t.h.answer = [](const ShownMessage &) { return true; };
+        TForm1 &form = StartOn(t.h);
+        t.h.line.ClearLog();
+        form.AcIkeltiProfili->trigger();
+        WaitIdle(form);
+        QCOMPARE(t.h.messages.size(), 1);
+        QCOMPARE(t.h.messages[0].text, text);
+        QVERIFY2(t.h.messages[0].informative.contains(why), qPrintable(t.h.messages[0].informative));
+        // Nothing loaded, nothing asked, nothing sent.
+        QVERIFY(t.h.questions.isEmpty());
+        QVERIFY(t.h.Requests().isEmpty());
+        for (int g = 0; g < int(G::Count); ++g)
+            QCOMPARE(form.GroupReadState(G(g)), S::Current);
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 4);
+    }
+
+    void saveLeavesOutWhatWasNotReadAndSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.json"));
+        WindowHarness h;
+        FillConverter(h.registers, 0x0205, {0, 1, 60, 30, 3, 0, 3600}, {});   // a pause of 30 s: no field shows it
+        // The converter refuses its M-Bus parameters: that group is never read.
+        h.line.RejectNextAt(RegGreitis, 2);
+        h.fileAnswer = [&](const FileQuestion &) { return path; };
+        TForm1 &form = StartOn(h);
+        QCOMPARE(form.GroupReadState(G::LinkParams), S::Never);
+
+        // Asked first; No writes nothing.
+        form.AcIssaugotiProfili->trigger();
+        QCOMPARE(h.questions.size(), 1);
+        QCOMPARE(h.questions[0].text, QStringLiteral("Išsaugoti profilį be kai kurių dalių?"));
+        QCOMPARE(h.questions[0].informative,
+                 QStringLiteral("Į failą nepateks: „Apklausos laikai“ (pauzė 30 už ribų 1–20), „Ryšio su skaitikliais "
+                                "parametrai“ (neperskaityta šiuo ryšiu). Norėdami pirma perskaityti visą konfigūraciją, "
+                                "spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“."));
+        QVERIFY(h.fileQuestions.isEmpty());
+        QVERIFY(!QFile::exists(path));
+
+        // Yes saves the rest, the empty list included.
+        h.answer = [](const ShownMessage &) { return true; };
+        form.AcIssaugotiProfili->trigger();
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const ProfileRead read = ProfileFromJson(saved.readAll());
+        QVERIFY2(read.profile, qPrintable(read.error));
+        QVERIFY(!read.profile->pollTimes && !read.profile->mbusLine);
+        QCOMPARE(read.profile->restartPeriod, std::optional<int>(3600));
+        QVERIFY(read.profile->meters && read.profile->meters->empty());
+        QCOMPARE(read.profile->identity->factoryNumber, 30505532u);
+
+        // Once the converter has gone silent nothing on screen is known to be its own.
+        h.line.SetSilent(true);
+        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+        WaitIdle(form);
+        h.line.SetSilent(false);
+        form.AcIssaugotiProfili->trigger();
+        QCOMPARE(h.messages.last().text, QStringLiteral("Nėra ką išsaugoti"));
+    }
+
+    void overTcpAnotherAddressIsLeftOut()
+    {
+        // Over TCP/IP the address write would already go out to the new unit, and every request
+        // after it: the address is left out of the whole and said so; the rest goes to unit 1.
+        Target t(SourceProfile());
+        t.h.answer = [](const ShownMessage &) { return true; };
+        t.h.WriteConfig("[SERIAL]\nAdresas=1\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\n");
+        TForm1 &form = t.h.Start();
+        form.Timer1->stop();
+        form.show();
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QTRY_VERIFY(form.MB->Connected());
+        WaitIdle(form);
+        t.h.line.ClearLog();
+        form.AcIkeltiProfili->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+
+        QVERIFY2(t.h.questions[0].informative.contains(
+                     QStringLiteral("Modbus adresas 7 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu 1.")),
+                 qPrintable(t.h.questions[0].informative));
+        for (const RequestRecord &r : t.h.Requests()) {
+            QCOMPARE(r.slave, uint8_t(1));
+            QVERIFY(!(r.function == 16 && r.start == RegAdresas));
+        }
+        QCOMPARE(t.h.messages.size(), 1);
+        QCOMPARE(t.h.messages[0].table, (QList<QStringList>{{"Reikšmė", "Faile", "Keitiklyje"},
+                                                            {"MV-3 ModBus adresas", "7", "neįrašyta"}}));
+        QVERIFY(t.h.messages[0].informative.contains(QStringLiteral("Modbus adresas neįrašytas")));
+        QCOMPARE(form.Settings.Address, int16_t(1));
+        QVERIFY(!t.h.ReadConfig().contains("Adresas=7"));
+    }
+
+    void writeStopsWhenTheConverterFallsSilent()
+    {
+        Target t(SourceProfile());
+        t.h.answer = [&t](const ShownMessage &) {
+            t.h.line.SetSilent(true);
+            return true;
+        };
+        TForm1 &form = StartOn(t.h);
+        t.h.line.ClearLog();
+        form.AcIkeltiProfili->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+
+        // The first write went unanswered: nothing more was sent, and the report says so.
+        COMPARE_REQUESTS(Writes(t.h.Requests()), QList<RequestRecord>{Write(657, "0002")});
+        QCOMPARE(t.h.messages.size(), 1);
+        const ShownMessage &report = t.h.messages[0];
+        QVERIFY2(report.informative.startsWith(QStringLiteral("Keitiklis nustojo atsakyti, todėl likusios dalys "
+                                                              "neįrašytos.")),
+                 qPrintable(report.informative));
+        QCOMPARE(report.table, (QList<QStringList>{{"Reikšmė", "Faile", "Keitiklyje"},
+                                                   {"Float skaičiaus išdėstymas", "M2 M3 E M1", "nepatikrinta"},
+                                                   {"Apklausos laikai", "900 s, 5 s", "neįrašyta"},
+                                                   {"Ryšio su skaitikliais parametrai", "4800, ODD", "neįrašyta"},
+                                                   {"MV-3 perleidimo periodas", "120 s", "neįrašyta"},
+                                                   {"Skaitiklių sąrašas", "2 skaitiklių", "neįrašyta"},
+                                                   {"MV-3 ModBus adresas", "7", "neįrašyta"}}));
+        // What was not written is still the file's on the page.
+        QCOMPARE(form.GroupReadState(G::PollTimes), S::FromFile);
+        QVERIFY(form.AcIkeltiProfili->isEnabled());
+    }
+};
+
+QTEST_MAIN(ConverterProfilesTest)
+#include "converter_profiles_test.moc"
