@@ -51,8 +51,13 @@ DeskAnswer RequestDesk::Handle(const QString &transport, uint8_t slave,
         logNotes << QStringLiteral("delayed %1 ms").arg(faults_.delayMs);
     }
     logNotes << notes;
-    if (log_)
-        log_->Write(RequestLog::Line(when, transport, slave, requestPdu, outcome, logNotes));
+    if (log_) {
+        QString line = RequestLog::Line(when, transport, slave, requestPdu, outcome, logNotes);
+        if (log_->Replies() && !answer.silent && function == 3 && answer.pdu.size() > 2
+            && uint8_t(answer.pdu.at(0)) == 3)
+            line += QStringLiteral(" reply=") + QString::fromLatin1(answer.pdu.mid(2).toHex());
+        log_->Write(line);
+    }
     return answer;
 }
 

@@ -132,6 +132,9 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     add(QStringLiteral("log"), QStringLiteral("FILE"),
         QStringLiteral("Log one line per request to FILE, or to standard output with - "
                        "(default: no log)."));
+    flag(QStringLiteral("log-replies"),
+         QStringLiteral("With --log: a read that is answered also logs the register bytes it answered "
+                        "with, as reply=HEX (default: off)."));
 
     if (!parser.parse(arguments)) {
         *text = parser.errorText();
@@ -233,6 +236,7 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         c.restartSilenceMs = int(seconds * 1000 + 0.5);
     }
     o.log = parser.value(QStringLiteral("log"));
+    o.logReplies = parser.isSet(QStringLiteral("log-replies"));
     if (parser.isSet(QStringLiteral("log")) && o.log.isEmpty()) {
         *text = QStringLiteral("--log needs a file name or -");
         return OptionsResult::Error;

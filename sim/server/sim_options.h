@@ -19,6 +19,7 @@ struct SimOptions {
     ModbusRtuFrontEnd::Line rtuLine;
     FaultOptions faults;
     QString log;   // empty: no log; "-": standard output
+    bool logReplies = false;   // answered reads log the bytes they answered with
 };
 
 enum class OptionsResult { Run, Help, Error };

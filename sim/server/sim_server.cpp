@@ -15,6 +15,7 @@ SimServer::~SimServer()
 
 bool SimServer::Start(QString *error)
 {
+    log_.SetReplies(options_.logReplies);
     if (!options_.log.isEmpty() && !log_.Open(options_.log, error))
         return false;
     desk_ = std::make_unique<RequestDesk>(model_.get(), clock_, options_.faults,

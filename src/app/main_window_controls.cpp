@@ -59,8 +59,9 @@ void TForm1::CreateControls()
     PgMain->tabBar()->setExpanding(false);
     PgMain->tabBar()->setDrawBase(false);
     // Tabs drawn as buttons; their text colour is given with their background, so that a dark
-    // desktop palette cannot put light text on them.
-    PgMain->setStyleSheet(QStringLiteral(
+    // desktop palette cannot put light text on them. The style sheet is the tab bar's alone: on
+    // the tab widget it would send every page through the slower style-sheet painting.
+    PgMain->tabBar()->setStyleSheet(QStringLiteral(
         "QTabBar::tab { border: 1px solid #9a9a9a; border-radius: 3px; padding: 6px 16px;"
         " margin: 4px 2px; background: #ece9e2; color: #1e1e1e; }"
         "QTabBar::tab:selected { background: #cfe0f3; border-color: #5b86b5; font-weight: bold; }"

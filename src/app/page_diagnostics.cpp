@@ -36,9 +36,20 @@ void TForm1::BuildDiagnosticsPage()
     MemoGrupe->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoGrupe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoGrupe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoGrupe->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(230, 225, 174); color: #1e1e1e; }"));
+    // Its own colours through the palette (text too, for dark desktops); no undo history for the
+    // lines the program appends, which would only grow.
+    QPalette memoColours = MemoGrupe->palette();
+    memoColours.setColor(QPalette::Base, QColor(230, 225, 174));
+    memoColours.setColor(QPalette::Text, QColor(30, 30, 30));
+    MemoGrupe->setPalette(memoColours);
+    MemoGrupe->setUndoRedoEnabled(false);
+    // It paints its whole area itself: the page and the window behind it need not repaint when a
+    // line is added.
+    MemoGrupe->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
+    // Hex bytes and digits need no text shaping; skipping it makes each line cheap to lay out.
+    mono.setStyleStrategy(QFont::PreferNoShaping);
     MemoGrupe->setFont(mono);
 
     layout->addWidget(GroupBox6);
