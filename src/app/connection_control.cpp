@@ -138,6 +138,7 @@ void TForm1::SetUpLink()
     Settings.Address = static_cast<int16_t>(EdJutiklioAdresas->Value());
     if (Settings.LinkType == mtRTU) {
         // The IP fields are not looked at: whatever they hold cannot keep the port shut.
+        SuggestSerialDevices();
         MB->SetComPort(ComPortFor(Settings.ComIndex));
         OpenComPort(false);
         MB->SetTimeOut(LinkTimeouts::Rtu);
@@ -281,6 +282,7 @@ void TForm1::Pakeistas_COMM(QObject *)
     if (Updating)
         return;
     Settings.ComIndex = static_cast<int16_t>(Interfeisas_rb->ItemIndex());
+    SuggestSerialDevices();
     // The choice reaches the file before the port is tried, even if it then fails to open.
     SaveSettingsReporting();
     MB->Disconnect();

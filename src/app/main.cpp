@@ -7,10 +7,14 @@
 #include "link/exception_text.h"
 
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLocale>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -53,8 +57,50 @@ bool AsksOnlyForText(int argc, char *argv[])
 
 } // namespace
 
+namespace {
+
+// MV3_STARTUP_TIMING set: the moments of the start-up on standard error, in ms of the system's
+// monotonic clock (QElapsedTimer's reference), for the start-up benchmark.
+class StartupTiming : public QObject {
+public:
+    explicit StartupTiming(TForm1 *form) : form_(form)
+    {
+        form->installEventFilter(this);
+        poll_.setInterval(2);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            if (!form_->ReadBackDone())
+                return;
+            poll_.stop();
+            Print("first-request", form_->MB->FirstSendMs());
+            Print("read-back-done", QDeadlineTimer::current().deadline());
+        });
+        poll_.start();
+    }
+    static void Print(const char *what, qint64 ms) { std::fprintf(stderr, "mv3konfig: startup %s %lld\n", what, ms); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            Print("painted", QDeadlineTimer::current().deadline());
+        }
+        return false;
+    }
+
+private:
+    TForm1 *form_;
+    QTimer poll_;
+    bool painted_ = false;
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    const bool timing = qEnvironmentVariableIsSet("MV3_STARTUP_TIMING");
+    if (timing)
+        StartupTiming::Print("main", QDeadlineTimer::current().deadline());
     // Full stop as decimal separator for the whole process, whatever the operator's locale.
     QLocale::setDefault(QLocale::c());
     const Options described;
@@ -96,6 +142,11 @@ int main(int argc, char *argv[])
     StopSignalWatcher stopWatcher;
     try {
         TForm1 form(nullptr, options);
+        std::unique_ptr<StartupTiming> startupTiming;
+        if (timing) {
+            StartupTiming::Print("constructed", QDeadlineTimer::current().deadline());
+            startupTiming = std::make_unique<StartupTiming>(&form);
+        }
         app.OnException = [&form](const QString &message) { form.ShowException(message); };
         stopWatcher.SetWindow(&form);
         form.show();

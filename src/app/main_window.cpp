@@ -52,13 +52,7 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     // 7. and 8.
     const QString path = options.configPath.isEmpty() ? TSettings::DefaultPath() : options.configPath;
     Settings.Load(path);
-    // COM items the file names no device for: the USB adapters present first (on Linux).
     serialByIdDirectory_ = options.serialByIdDirectory.isNull() ? DefaultByIdDirectory() : options.serialByIdDirectory;
-    const std::array<QString, 4> suggested = SuggestedSerialDevices(SerialPortChoices(serialByIdDirectory_));
-    for (size_t i = 0; i < Settings.SerialDevices.size(); ++i) {
-        if (!Settings.SerialDeviceInFile[i])
-            Settings.SerialDevices[i] = suggested[i];
-    }
     if (!Settings.LoadProblems.isEmpty()) {
         ShowError(QStringLiteral("Dalis nustatymų iš %1 nenaudojama").arg(QDir::toNativeSeparators(path)),
                   Settings.LoadProblems.join(u'\n')
@@ -214,6 +208,22 @@ void TForm1::SaveWindowGeometry()
     QString why;
     if (!Settings.SaveWindowGeometry(now, &why))
         qWarning("mv3konfig: window size not saved: %s", qUtf8Printable(why));
+}
+
+void TForm1::SuggestSerialDevices()
+{
+    // Looking at the system's serial ports takes a few milliseconds: done once, and only when a
+    // COM item is first needed (never for a TCP/IP start).
+    if (serialDevicesSuggested_)
+        return;
+    serialDevicesSuggested_ = true;
+    // COM items the file names no device for: the USB adapters present first (on Linux).
+    const std::array<QString, 4> suggested = SuggestedSerialDevices(SerialPortChoices(serialByIdDirectory_));
+    for (size_t i = 0; i < Settings.SerialDevices.size(); ++i) {
+        if (!Settings.SerialDeviceInFile[i])
+            Settings.SerialDevices[i] = suggested[i];
+    }
+    MB->SetSerialDevices(Settings.SerialDevices);
 }
 
 void TForm1::ShowPages(bool pages)

@@ -431,6 +431,8 @@ public:
     // True while the link is open and the converter answers (the lamp is lit).
     bool ConverterAnswering() const { return converterAnswering_; }
     bool ReadBackIncomplete() const { return readBackIncomplete_; }
+    // A full read-back has been started and none is under way now.
+    bool ReadBackDone() const { return readBackGeneration_ != 0 && readBackOutstanding_ == 0; }
     // Tells the operator the outcome of a write or a read-back on the status line.
     void SetWriteStatus(const QString &text, bool problem = false);
 
@@ -485,6 +487,8 @@ private:
     QRect restoredGeometry_;
     bool shownOnce_ = false;
     QString serialByIdDirectory_;
+    void SuggestSerialDevices();
+    bool serialDevicesSuggested_ = false;
     bool ReadIpFieldsChecked();
     // The full read-back: its requests are counted so that one ending incomplete is run again
     // when the converter next answers.

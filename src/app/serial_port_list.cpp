@@ -13,6 +13,7 @@
 
 QDialog *TForm1::SerialPortDialog()
 {
+    SuggestSerialDevices();
     const int comIndex = std::clamp<int>(Settings.ComIndex, 0, 3);
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("SerialPortDialog"));

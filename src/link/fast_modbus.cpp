@@ -5,6 +5,7 @@
 #include "link/modbus_pdu.h"
 #include "link/qt_transports.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QtDebug>
@@ -95,6 +96,7 @@ struct TFastModbus::Private {
     bool pumping = false;
     bool pumpingNow = false;                 // a pump follows at once: no timer for it
     bool starting = false;
+    qint64 firstSendMs = -1;                 // monotonic ms of the first request put on a line
     // Bumped by Connect() and Disconnect(): link events of an earlier link are not delivered.
     quint64 epoch = 0;
 
@@ -221,6 +223,8 @@ struct TFastModbus::Private {
             deadlineAt = clock.nsecsElapsed() + int64_t{TimeoutMs() + DeadlineMarginMs} * 1000000;
             if (!deadline.isActive())
                 deadline.start(TimeoutMs() + DeadlineMarginMs);
+            if (firstSendMs < 0)
+                firstSendMs = QDeadlineTimer::current().deadline();
             transport->Send(current->SlaveAddress, pdu, TimeoutMs());
         }
         starting = false;
@@ -495,6 +499,11 @@ void TFastModbus::Exchange(const MODBUS_STACK &request)
         return;
     }
     d->waiting.push_back(std::move(copy));
+    // With the line free the request goes out now, not a turn of the event loop later (the
+    // start-up read-back leaves before the window is even shown); what ends is still delivered
+    // only from the event loop.
+    if (!d->current)
+        d->StartNext();
     d->SchedulePump();
 }
 
@@ -604,6 +613,11 @@ void TFastModbus::SetTransportFactory(TransportFactory factory)
 bool TFastModbus::InCallback() const
 {
     return d->pumping;
+}
+
+qint64 TFastModbus::FirstSendMs() const
+{
+    return d->firstSendMs;
 }
 
 int TFastModbus::PendingCount() const

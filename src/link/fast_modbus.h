@@ -96,6 +96,8 @@ public:
     // Why the last Connect() over RTU failed, for the operator.
     OpenFailure LastOpenFailure() const { return lastOpenFailure_; }
     QString LastOpenError() const { return lastOpenError_; }
+    // When the first request went onto a line (QDeadlineTimer::current().deadline), -1 before.
+    qint64 FirstSendMs() const;
     // Requests handed over and not yet ended (the one on the line included).
     int PendingCount() const;
     // True while a handler or an event of this component runs. A modal box opened now would

@@ -442,9 +442,9 @@ private slots:
             MODBUS_STACK r = rec.Read(tag, 10, 1);
             mb->Exchange(r);
         }
-        QTRY_COMPARE(rec.log, (QStringList{QStringLiteral("noreply %1").arg(limit),
-                                           QStringLiteral("noreply %1").arg(limit + 1)}));
-        QCOMPARE(mb->PendingCount(), int(limit));
+        // The first goes onto the line at once; `limit` more may wait behind it.
+        QTRY_COMPARE(rec.log, (QStringList{QStringLiteral("noreply %1").arg(limit + 1)}));
+        QCOMPARE(mb->PendingCount(), int(limit) + 1);
     }
 
     void rtuWaitsForAQuietLineAfterATimeout()

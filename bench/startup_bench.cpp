@@ -1,0 +1,135 @@
+// Start-up of mv3konfig against mv3sim over RTU (a socat pty pair): from the moment the process is
+// started to main(), to the window built, to its first paint, to the first request on the line
+// and to the whole configuration read-back done; and, for comparison, a bare Qt window's first
+// paint (this program started again as that window). Medians of several starts.
+//
+//   startup_bench [RUNS]          (default 9; needs socat)
+// Run it under the platform the figures are for, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a ...
+
+#include <QApplication>
+#include <QDir>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+// The bare window: shows itself, says when it first painted, quits.
+class BareWindow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!painted_) {
+            painted_ = true;
+            std::fprintf(stderr, "bare painted %lld\n", QDeadlineTimer::current().deadline());
+            std::fflush(stderr);
+            QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
+        }
+    }
+
+private:
+    bool painted_ = false;
+};
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Starts a program, collects "... <event> <ms>" lines from its standard error until `last` is seen.
+std::map<QString, double> Run(const QString &program, const QStringList &arguments, const QString &last,
+                              const QProcessEnvironment &env)
+{
+    std::map<QString, double> at;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    const qint64 started = QDeadlineTimer::current().deadline();
+    process.start(program, arguments);
+    const QRegularExpression line(QStringLiteral("(?:startup|bare) (\\S+) (\\d+)"));
+    QString text;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 15000 && at.find(last) == at.end()) {
+        process.waitForReadyRead(100);
+        text += QString::fromLocal8Bit(process.readAllStandardError());
+        for (auto it = line.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            at[m.captured(1)] = double(m.captured(2).toLongLong() - started);
+        }
+    }
+    process.terminate();
+    if (!process.waitForFinished(3000))
+        process.kill();
+    process.waitForFinished(1000);
+    return at;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--bare") {
+        QApplication app(argc, argv);
+        BareWindow window;
+        window.resize(1180, 720);
+        window.show();
+        return app.exec();
+    }
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const QString bin = QCoreApplication::applicationDirPath();
+
+    QTemporaryDir dir;
+    QProcess socat;
+    const QString simEnd = dir.filePath(QStringLiteral("sim")), toolEnd = dir.filePath(QStringLiteral("tool"));
+    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + simEnd,
+                                          QStringLiteral("pty,raw,echo=0,link=") + toolEnd});
+    for (int i = 0; i < 100 && !(QFile::exists(simEnd) && QFile::exists(toolEnd)); ++i)
+        QThread::msleep(20);
+    QProcess sim;
+    sim.start(bin + QStringLiteral("/mv3sim"), {QStringLiteral("--serial"), simEnd});
+    sim.waitForReadyRead(5000);
+    if (!QFile::exists(toolEnd) || sim.state() != QProcess::Running) {
+        std::fprintf(stderr, "startup_bench: socat or mv3sim did not start\n");
+        return 1;
+    }
+    const QString config = dir.filePath(QStringLiteral("konfig.ini"));
+    QFile file(config);
+    file.open(QIODevice::WriteOnly);
+    file.write("[SERIAL]\nCOMM=1\nCOM1=" + toolEnd.toUtf8() + "\n[MODBUS]\nTIPAS=0\n");
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MV3_STARTUP_TIMING"), QStringLiteral("1"));
+    std::map<QString, std::vector<double>> tool, bare;
+    for (int i = 0; i < runs; ++i) {
+        for (const auto &[k, v] : Run(bin + QStringLiteral("/mv3konfig"), {QStringLiteral("--config"), config},
+                                      QStringLiteral("read-back-done"), env))
+            tool[k].push_back(v);
+        for (const auto &[k, v] : Run(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")},
+                                      QStringLiteral("painted"), env))
+            bare[k].push_back(v);
+    }
+    std::printf("start-up, ms from the process's start (median of %d), RTU 9600 baud over a pty pair\n", runs);
+    std::printf("  bare Qt window     first paint     %7.1f\n", Median(bare["painted"]));
+    for (const char *event : {"main", "constructed", "first-request", "painted", "read-back-done"})
+        std::printf("  mv3konfig          %-15s %7.1f\n", event, Median(tool[QString::fromLatin1(event)]));
+    sim.terminate();
+    sim.waitForFinished(3000);
+    socat.terminate();
+    socat.waitForFinished(3000);
+    return 0;
+}
