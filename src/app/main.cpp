@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -65,22 +66,27 @@ bool AsksOnlyForText(int argc, char *argv[])
     return false;
 }
 
-// The interface language from --lang or the system's; the translator it needs is installed on
-// the application and kept as long as it runs. False (after saying why) for a --lang value that
-// names no language of the program.
-bool InstallLanguage(int argc, char *argv[], std::unique_ptr<QTranslator> &translator)
+// The interface language from --lang or the system's; empty (after saying why) for a --lang value
+// that names no language of the program. Needs no application, so a wrong value is refused before
+// a window or a display is sought.
+std::optional<UiLanguage> ChosenLanguage(int argc, char *argv[])
 {
     const UiLanguageChoice choice = ChooseUiLanguage(LanguageOptionValue(argc, argv), QLocale::system().uiLanguages());
-    if (!choice.language) {
+    if (!choice.language)
         std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(choice.error));
-        return false;
-    }
-    translator = LoadUiTranslator(*choice.language);
+    return choice.language;
+}
+
+// The translator `language` needs, installed on the application; the caller keeps it as long as
+// the application runs.
+std::unique_ptr<QTranslator> InstallLanguage(UiLanguage language)
+{
+    std::unique_ptr<QTranslator> translator = LoadUiTranslator(language);
     if (translator)
         QCoreApplication::installTranslator(translator.get());
-    else if (*choice.language != UiLanguage::Lithuanian)
+    else if (language != UiLanguage::Lithuanian)
         std::fprintf(stderr, "mv3konfig: the English translation is missing; the texts stay Lithuanian\n");
-    return true;
+    return translator;
 }
 
 } // namespace
@@ -88,11 +94,12 @@ bool InstallLanguage(int argc, char *argv[], std::unique_ptr<QTranslator> &trans
 int main(int argc, char *argv[])
 {
     // The system's interface languages are read before the decimal separator is fixed below.
-    std::unique_ptr<QTranslator> translator;
+    const std::optional<UiLanguage> language = ChosenLanguage(argc, argv);
+    if (!language)
+        return 2;
     if (AsksOnlyForText(argc, argv)) {
         QCoreApplication core(argc, argv);
-        if (!InstallLanguage(argc, argv, translator))
-            return 2;
+        const std::unique_ptr<QTranslator> translator = InstallLanguage(*language);
         QLocale::setDefault(QLocale::c());
         const Options described;
         QCommandLineParser parser;
@@ -102,8 +109,7 @@ int main(int argc, char *argv[])
     }
 
     TApplication app(argc, argv);
-    if (!InstallLanguage(argc, argv, translator))
-        return 2;
+    const std::unique_ptr<QTranslator> translator = InstallLanguage(*language);
     // Full stop as decimal separator for the whole process, whatever the operator's locale.
     QLocale::setDefault(QLocale::c());
     const QString title = QCoreApplication::translate("Main", "MV-3 konfigūravimas");

@@ -1,8 +1,10 @@
 #include "files/meter_list_csv.h"
 
+#include "app/ui_language.h"
 #include "meters/meter_address.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
 #include <algorithm>
 #include <array>
 
@@ -10,8 +12,9 @@ namespace {
 
 constexpr int MaxShownLineText = 120;
 
-// The three columns by their captions in the meter table (context "GridCaptions"): a file names
-// them in Lithuanian or in the language shown, as an export in that language writes them.
+// The three columns by their captions in the meter table (context "GridCaptions"). A file names
+// them as an export in either language writes them, whichever language the window shows: a list
+// saved by an English window loads into a Lithuanian one and back.
 constexpr std::array<const char *, 3> ColumnCaptions{QT_TRANSLATE_NOOP("GridCaptions", "Indeksas"),
                                                      QT_TRANSLATE_NOOP("GridCaptions", "Sk. numeris"),
                                                      QT_TRANSLATE_NOOP("GridCaptions", "Gamintojas ir tipas")};
@@ -21,11 +24,27 @@ QString ShownCaption(size_t k)
     return QCoreApplication::translate("GridCaptions", ColumnCaptions[k]);
 }
 
+// The captions in English, from the translation built into the program.
+const std::array<QString, 3> &EnglishCaptions()
+{
+    static const std::array<QString, 3> captions = [] {
+        std::array<QString, 3> english;
+        const std::unique_ptr<QTranslator> translator = LoadUiTranslator(UiLanguage::English);
+        for (size_t k = 0; k < english.size(); ++k)
+            english[k] = translator ? translator->translate("GridCaptions", ColumnCaptions[k]) : QString();
+        return english;
+    }();
+    return captions;
+}
+
 bool NamesColumn(const QString &cell, size_t k)
 {
     const QString text = cell.trimmed();
-    return text.compare(QString::fromUtf8(ColumnCaptions[k]), Qt::CaseInsensitive) == 0
-        || text.compare(ShownCaption(k), Qt::CaseInsensitive) == 0;
+    for (const QString &caption : {QString::fromUtf8(ColumnCaptions[k]), ShownCaption(k), EnglishCaptions()[k]}) {
+        if (!caption.isEmpty() && text.compare(caption, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 QString Quoted(const QString &text)
