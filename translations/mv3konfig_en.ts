@@ -644,7 +644,7 @@ Correct the file and start the program again.</translation>
     </message>
     <message>
         <source>Numeris:</source>
-        <translation>Number:</translation>
+        <translation>Factory no.:</translation>
     </message>
     <message>
         <source>Tipas</source>
@@ -1021,7 +1021,7 @@ Choose the port to assign to COM%1:</translation>
     </message>
     <message>
         <source>Numeris: %1</source>
-        <translation>Number: %1</translation>
+        <translation>Factory no.: %1</translation>
     </message>
     <message>
         <source>Konfigūracija perskaityta ne visa (%1); ji bus skaitoma dar kartą, kai keitiklis atsakys</source>
