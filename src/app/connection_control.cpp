@@ -48,25 +48,32 @@ QString TcpErrorExplanation(int code, const QString &address, uint16_t port)
     const QString where = QStringLiteral("%1:%2").arg(address).arg(port);
     switch (code) {
     case SocketErrorNumber::Refused:
-        return QCoreApplication::translate("ConnectionControl", "Jungtis atmesta: adresu %1 niekas nelaukia ryšio. Patikrinkite IP adresą ir ar "
-                              "keitiklio Modbus TCP prievadas yra %2.")
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Jungtis atmesta: adresu %1 niekas nelaukia ryšio. Patikrinkite IP adresą ir ar "
+                                           "keitiklio Modbus TCP prievadas yra %2.")
             .arg(where)
             .arg(port);
     case SocketErrorNumber::TimedOut:
-        return QCoreApplication::translate("ConnectionControl", "Adresas %1 neatsako (baigėsi laukimo laikas). Patikrinkite, ar keitiklis įjungtas, "
-                              "prijungtas prie tinklo ir ar IP adresas teisingas.")
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Adresas %1 neatsako (baigėsi laukimo laikas). Patikrinkite, ar keitiklis įjungtas, "
+                                           "prijungtas prie tinklo ir ar IP adresas teisingas.")
             .arg(where);
     case SocketErrorNumber::HostUnreachable:
-        return QCoreApplication::translate("ConnectionControl", "Mazgas %1 nepasiekiamas. Patikrinkite tinklo kabelį ir IP adresą.").arg(address);
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Mazgas %1 nepasiekiamas. Patikrinkite tinklo kabelį ir IP adresą.").arg(address);
     case SocketErrorNumber::NetworkUnreachable:
-        return QCoreApplication::translate("ConnectionControl", "Tinklas iki %1 nepasiekiamas. Patikrinkite kompiuterio tinklo nustatymus.").arg(address);
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Tinklas iki %1 nepasiekiamas. Patikrinkite kompiuterio tinklo nustatymus.").arg(address);
     case SocketErrorNumber::ConnectionReset:
-        return QCoreApplication::translate("ConnectionControl", "Ryšį su %1 nutraukė kita pusė. Spauskite „Sujungti“, kad prisijungtumėte iš naujo.")
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Ryšį su %1 nutraukė kita pusė. Spauskite „Sujungti“, kad prisijungtumėte iš naujo.")
             .arg(where);
     case SocketErrorNumber::HostNotFound:
-        return QCoreApplication::translate("ConnectionControl", "Mazgas %1 nerastas. Įveskite keitiklio IP adresą skaičiais.").arg(address);
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Mazgas %1 nerastas. Įveskite keitiklio IP adresą skaičiais.").arg(address);
     default:
-        return QCoreApplication::translate("ConnectionControl", "Patikrinkite IP adresą ir tinklo ryšį, tada spauskite „Sujungti“.");
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Patikrinkite IP adresą ir tinklo ryšį, tada spauskite „Sujungti“.");
     }
 }
 
@@ -105,7 +112,7 @@ bool TForm1::ReadIpFieldsChecked()
         return true;
     ShowError(tr("IP adresas nepilnas"),
               tr("Įveskite visus keturis keitiklio IP adreso skaičius (kiekvienas nuo 0 iki 255), "
-                             "tada spauskite „Sujungti“."));
+                 "tada spauskite „Sujungti“."));
     return false;
 }
 
@@ -219,7 +226,7 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
         // The system's words (English) go to the log; the operator reads what happened and what to do.
         qInfo("mv3konfig: %s lost: %s", qUtf8Printable(device), qUtf8Printable(reason));
         why = tr("Prievadas %1 dingo: adapteris greičiausiai ištrauktas. Prijunkite jį vėl; programa bando "
-                             "atidaryti prievadą kas %2 s ir tada vėl nuskaitys konfigūraciją.")
+                 "atidaryti prievadą kas %2 s ir tada vėl nuskaitys konfigūraciją.")
                   .arg(device.toHtmlEscaped())
                   .arg(ReopenIntervalMs / 1000);
     } else {
@@ -228,8 +235,8 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
         switch (failure) {
         case OpenFailure::NoSuchDevice:
             why = tr("Prievado %1 nėra. Prijunkite USB–RS485 adapterį (programa bando atidaryti prievadą "
-                                 "kas %2 s) arba pasirinkite kitą COM prievadą; mygtukas „…“ šalia prievadų parodo "
-                                 "esamus ir leidžia priskirti vieną iš jų.")
+                     "kas %2 s) arba pasirinkite kitą COM prievadą; mygtukas „…“ šalia prievadų parodo "
+                     "esamus ir leidžia priskirti vieną iš jų.")
                       .arg(device.toHtmlEscaped())
                       .arg(ReopenIntervalMs / 1000);
             break;
@@ -239,25 +246,25 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
             const QString group = QFileInfo(device).group();
             const QString needed = group.isEmpty() || group == u"root" ? QStringLiteral("dialout") : group;
             why = tr("Nėra teisės atidaryti %1. Įtraukite naudotoją į grupę „%2“: %3, tada atsijunkite ir "
-                                 "vėl prisijunkite prie kompiuterio.")
+                     "vėl prisijunkite prie kompiuterio.")
                       .arg(device.toHtmlEscaped(), needed.toHtmlEscaped(),
                            Command(QStringLiteral("sudo usermod -aG %1 $USER").arg(needed)));
 #else
             why = tr("Nėra teisės atidaryti %1. Uždarykite kitas programas, kurios galėtų jį naudoti, "
-                                 "arba pasirinkite kitą COM prievadą.")
+                     "arba pasirinkite kitą COM prievadą.")
                       .arg(device.toHtmlEscaped());
 #endif
             break;
         }
         case OpenFailure::Busy:
             why = tr("Prievadą %1 jau naudoja kita programa. Uždarykite ją arba pasirinkite kitą COM "
-                                 "prievadą.")
+                     "prievadą.")
                       .arg(device.toHtmlEscaped());
             break;
         case OpenFailure::Other:
         case OpenFailure::None:
             why = tr("Prievado %1 atidaryti nepavyko (%2). Patikrinkite adapterį arba pasirinkite kitą COM "
-                                 "prievadą.")
+                     "prievadą.")
                       .arg(device.toHtmlEscaped(), MB->LastOpenError().toHtmlEscaped());
             break;
         }
@@ -485,7 +492,7 @@ void TForm1::ShowGroupReadStates()
             tip = tr("Šios reikšmės dar neperskaitytos iš keitiklio: rodomos programos pradinės reikšmės.");
         else if (state == ReadState::Earlier)
             tip = tr("Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali "
-                                 "skirtis.")
+                     "skirtis.")
                       .arg(groupReadAt_[size_t(g)].toString(QStringLiteral("HH:mm:ss")));
         if (group->toolTip() == tip)
             continue;
@@ -508,10 +515,10 @@ bool TForm1::ConfirmWriteOfUnread(ConfigGroup group, const QString &what)
     if (GroupReadState(group) != ReadState::Never || writeConfirmed_[size_t(group)] || profileRun_.active)
         return true;
     if (!AskQuestion(tr("Grupės „%1“ reikšmės dar nebuvo perskaitytos iš keitiklio. Vis tiek įrašyti "
-                                    "rodomas reikšmes?")
+                        "rodomas reikšmes?")
                          .arg(what),
                      tr("Rodomos programos pradinės reikšmės, ne keitiklio. Norėdami pirmiau pamatyti "
-                                    "keitiklio reikšmes, spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")))
+                        "keitiklio reikšmes, spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")))
         return false;
     writeConfirmed_[size_t(group)] = true;
     return true;

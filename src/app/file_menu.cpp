@@ -34,7 +34,7 @@ void TForm1::BuildFileMenu()
     SetName(BtMeniu, "BtMeniu");
     BtMeniu->setText(tr("Meniu"));
     BtMeniu->setToolTip(tr("Keitiklio profilis faile, lentelių kopijavimas ir eksportas į CSV, skaitiklių "
-                                       "sąrašo importas"));
+                           "sąrašo importas"));
     BtMeniu->setPopupMode(QToolButton::InstantPopup);
     BtMeniu->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Drawn as the tabs beside it are, so that it reads as one more thing to press there.
@@ -53,10 +53,10 @@ void TForm1::BuildFileMenu()
     profile->setToolTipsVisible(true);
     AcIssaugotiProfili = AddAction(profile, tr("Išsaugoti į failą"),
                                    tr("Įrašyti į failą visus iš keitiklio perskaitytus nustatymus ir "
-                                                  "skaitiklių sąrašą"));
+                                      "skaitiklių sąrašą"));
     AcIkeltiProfili = AddAction(profile, tr("Įkelti iš failo"),
                                 tr("Parodyti failo reikšmes konfigūravimo puslapyje ir pasiūlyti jas "
-                                               "įrašyti į keitiklį"));
+                                   "įrašyti į keitiklį"));
 
     QMenu *current = menu->addMenu(tr("Esamos reikšmės"));
     current->setToolTipsVisible(true);
@@ -73,7 +73,7 @@ void TForm1::BuildFileMenu()
                                          tr("Įrašyti skaitiklių sąrašą, kaip jis rodomas, į CSV failą"));
     AcImportuotiSkaitiklius = AddAction(meters, tr("Importuoti iš CSV failo"),
                                         tr("Įkelti skaitiklių sąrašą iš CSV failo į lentelę; į keitiklį jis "
-                                                       "išsiunčiamas mygtuku „Perduoti“"));
+                                           "išsiunčiamas mygtuku „Perduoti“"));
 
     // The traffic log ("Ryšio žurnalas") takes its entry here, after a separator: it is a window
     // of its own rather than a file.

@@ -234,7 +234,8 @@ bool IniFile::Load(const QString &path)
     if (!info.exists() && !info.isSymLink())
         return true;
     if (!info.isFile()) {
-        error_ = QCoreApplication::translate("IniFile", "%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).").arg(shown);
+        error_ = QCoreApplication::translate("IniFile",
+                                             "%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).").arg(shown);
         return false;
     }
     if (info.size() > MaxBytes) {
@@ -286,7 +287,8 @@ bool IniFile::Save(const QString &path)
     // Replacing a directory, a device or a FIFO by a file is not ours to do.
     const QFileInfo info(path);
     if ((info.exists() || info.isSymLink()) && !info.isFile()) {
-        error_ = QCoreApplication::translate("IniFile", "%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).")
+        error_ = QCoreApplication::translate("IniFile",
+                                             "%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).")
                      .arg(QDir::toNativeSeparators(path));
         return false;
     }
@@ -298,7 +300,8 @@ bool IniFile::Save(const QString &path)
         if (file.commit())
             return true;
     }
-    error_ = QCoreApplication::translate("IniFile", "Nepavyko įrašyti %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    error_ = QCoreApplication::translate("IniFile",
+                                         "Nepavyko įrašyti %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
     return false;
 }
 

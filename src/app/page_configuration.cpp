@@ -190,7 +190,7 @@ void TForm1::BuildConfigurationPage()
                                        {QStringLiteral("RTU"), QStringLiteral("TCP/IP")}, 2, PnRysys);
         SetName(MobdusTipoRb, "MobdusTipoRb");
         MobdusTipoRb->setToolTip(tr("Kaip pasiekiamas keitiklis: nuosekliuoju prievadu (Modbus RTU) ar "
-                                                "tinklu (Modbus TCP/IP)"));
+                                    "tinklu (Modbus TCP/IP)"));
         // The lamp is lit while the link is open and the converter answers, on either link type.
         ConnectInd = new TIndicatorLamp(PnRysys);
         SetName(ConnectInd, "ConnectInd");
@@ -218,7 +218,7 @@ void TForm1::BuildConfigurationPage()
                 SetName(*fields[i], names[i]);
                 (*fields[i])->SetOctetMode();
                 (*fields[i])->setToolTip(tr("Keitiklio IP adreso %1 skaičius (0–255); galima įklijuoti "
-                                                        "visą adresą")
+                                            "visą adresą")
                                              .arg(i + 1));
                 ipLayout->addWidget(*fields[i], 1, i);
             }
@@ -239,7 +239,7 @@ void TForm1::BuildConfigurationPage()
         SetName(BtPortai, "BtPortai");
         BtPortai->setText(QStringLiteral("…"));
         BtPortai->setToolTip(tr("Rodyti kompiuterio nuosekliuosius prievadus ir priskirti vieną iš jų "
-                                            "pasirinktam COM"));
+                                "pasirinktam COM"));
         auto *portRow = new QHBoxLayout;
         portRow->addWidget(Interfeisas_rb, 1);
         portRow->addWidget(BtPortai, 0, Qt::AlignBottom);

@@ -20,7 +20,7 @@ QDialog *TForm1::SerialPortDialog()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(new QLabel(tr("Šiuo metu COM%1 atidaro %2.\nPasirinkite prievadą, kurį priskirti "
-                                                "COM%1:")
+                                    "COM%1:")
                                      .arg(comIndex + 1)
                                      .arg(Settings.SerialDevices[size_t(comIndex)]),
                                  dialog));
@@ -41,7 +41,7 @@ QDialog *TForm1::SerialPortDialog()
     }
     if (choices.isEmpty())
         layout->addWidget(new QLabel(tr("Nuosekliųjų prievadų nerasta. Prijunkite USB–RS485 adapterį ir "
-                                                    "atidarykite šį sąrašą dar kartą."),
+                                        "atidarykite šį sąrašą dar kartą."),
                                      dialog));
     layout->addWidget(list);
     auto *buttons = new QDialogButtonBox(dialog);

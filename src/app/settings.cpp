@@ -110,7 +110,8 @@ void TSettings::Load(const QString &path)
 
     IniFile ini;
     if (!ini.Load(path))
-        LoadProblems << ini.errorString() + QCoreApplication::translate("Settings", " Naudojami numatytieji nustatymai.");
+        LoadProblems << ini.errorString() + QCoreApplication::translate("Settings",
+                                                                        " Naudojami numatytieji nustatymai.");
     Read(ini);
 }
 
@@ -131,9 +132,10 @@ void TSettings::Read(const IniFile &ini)
             // A NUL or a control character would reach the system's open call.
             SerialDevices[i] = defaults[i];
             SerialDeviceInFile[i] = false;
-            LoadProblems << QCoreApplication::translate("Settings", "[SERIAL] %1: įrenginio pavadinime yra valdymo simbolių ar "
-                                           "sugadintų baitų (arba jis ilgesnis nei 255 ženklai); "
-                                           "naudojamas %2.")
+            LoadProblems << QCoreApplication::translate("Settings",
+                                                        "[SERIAL] %1: įrenginio pavadinime yra valdymo simbolių ar "
+                                                        "sugadintų baitų (arba jis ilgesnis nei 255 ženklai); "
+                                                        "naudojamas %2.")
                                 .arg(key, defaults[i]);
             continue;
         }
@@ -263,8 +265,9 @@ QString SettingsNotWritableText(const QString &path)
         why = QCoreApplication::translate("Settings", "Nėra teisės rašyti į šią vietą.");
     else
         why = QCoreApplication::translate("Settings", "Rašymas nepavyko (gal pilnas diskas?).");
-    return why + QCoreApplication::translate("Settings", " Nustatymai galioja tik iki programos uždarymo. Kad jie išliktų, paleiskite programą "
-                                "su rašomu failu: <nobr><code>mv3konfig --config KELIAS/konfig.ini</code></nobr>");
+    return why + QCoreApplication::translate("Settings",
+                                             " Nustatymai galioja tik iki programos uždarymo. Kad jie išliktų, paleiskite programą "
+                                             "su rašomu failu: <nobr><code>mv3konfig --config KELIAS/konfig.ini</code></nobr>");
 }
 
 void TSettings::Write(IniFile &ini) const

@@ -223,7 +223,7 @@ void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
     const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     if (readBackIncomplete_) {
         SetWriteStatus(tr("Konfigūracija perskaityta ne visa (%1); ji bus skaitoma dar kartą, kai keitiklis "
-                                      "atsakys")
+                          "atsakys")
                            .arg(at),
                        true);
     } else {

@@ -109,7 +109,7 @@ void TForm1::resetMV3(QObject *)
     // A restart stops the converter's polling for a while: never at one stray click.
     if (!AskQuestion(tr("Perleisti MV-3 dabar?"),
                      tr("Keitiklis bus paleistas iš naujo: kelias sekundes jis neatsakys ir neapklaus "
-                                    "skaitiklių.")))
+                        "skaitiklių.")))
         return;
     WriteRegisters(RegPerleidimas, {PerleidimoKomanda},
                    {.OnReply = ReplyHandler<&TForm1::PerleidimasIssiustas>(this),

@@ -37,7 +37,8 @@ QString Seconds(int value)
 
 QString OutOfRange(const QString &what, int value, int low, int high)
 {
-    return QCoreApplication::translate("ConverterProfile", "%1 %2 už ribų %3–%4").arg(what).arg(value).arg(low).arg(high);
+    return QCoreApplication::translate("ConverterProfile",
+                                       "%1 %2 už ribų %3–%4").arg(what).arg(value).arg(low).arg(high);
 }
 
 // ---- Writing ----
@@ -89,7 +90,8 @@ public:
         const double number = value.toDouble(std::nan(""));
         if (!value.isDouble() || !std::isfinite(number) || std::floor(number) != number || number < low
             || number > high) {
-            return Fail(QCoreApplication::translate("ConverterProfile", "„%1“ turi būti sveikasis skaičius nuo %2 iki %3.")
+            return Fail(QCoreApplication::translate("ConverterProfile",
+                                                    "„%1“ turi būti sveikasis skaičius nuo %2 iki %3.")
                             .arg(path)
                             .arg(qint64(low))
                             .arg(qint64(high)));
@@ -113,7 +115,8 @@ public:
         if (value.isUndefined())
             return Fail(QCoreApplication::translate("ConverterProfile", "Trūksta „%1“.").arg(path));
         if (!value.isString() || value.toString().size() > maxLength)
-            return Fail(QCoreApplication::translate("ConverterProfile", "„%1“ turi būti tekstas iki %2 ženklų.").arg(path).arg(maxLength));
+            return Fail(QCoreApplication::translate("ConverterProfile",
+                                                    "„%1“ turi būti tekstas iki %2 ženklų.").arg(path).arg(maxLength));
         out = value.toString();
         return true;
     }
@@ -126,7 +129,8 @@ public:
             QStringList quoted;
             for (const QString &name : names)
                 quoted << QStringLiteral("\"%1\"").arg(name);
-            return Fail(QCoreApplication::translate("ConverterProfile", "„%1“ turi būti vienas iš: %2.").arg(path, quoted.join(QStringLiteral(", "))));
+            return Fail(QCoreApplication::translate("ConverterProfile",
+                                                    "„%1“ turi būti vienas iš: %2.").arg(path, quoted.join(QStringLiteral(", "))));
         }
         return true;
     }
@@ -139,7 +143,8 @@ public:
         // Letters in either case, as the table's editor turns them to upper case.
         const QString text = value.toString().toUpper();
         if (!value.isString() || CheckMeterCell(column, text, MaxMeters) != MeterCellVerdict::Ok)
-            return Fail(QCoreApplication::translate("ConverterProfile", "„%1“ turi būti 8 šešioliktainiai skaitmenys (0–9, A–F), kaip lentelėje.")
+            return Fail(QCoreApplication::translate("ConverterProfile",
+                                                    "„%1“ turi būti 8 šešioliktainiai skaitmenys (0–9, A–F), kaip lentelėje.")
                             .arg(path));
         out = text;
         return true;
@@ -156,7 +161,8 @@ public:
 // A meter's key by the row it would take in the table (1-based), as a person counts.
 QString MeterPath(int number, const char *key)
 {
-    return QCoreApplication::translate("ConverterProfile", "%1 (%2-asis skaitiklis)").arg(QLatin1String(key)).arg(number);
+    return QCoreApplication::translate("ConverterProfile",
+                                       "%1 (%2-asis skaitiklis)").arg(QLatin1String(key)).arg(number);
 }
 
 } // namespace
@@ -230,27 +236,34 @@ QString PartProblem(const ConverterProfile &p, ProfilePart part)
     switch (part) {
     case ProfilePart::FloatLayout:
         if (*p.floatLayout < 0 || *p.floatLayout >= int(FloatLayouts.size()))
-            return QCoreApplication::translate("ConverterProfile", "išdėstymo kodas %1 neturi pavadinimo").arg(*p.floatLayout);
+            return QCoreApplication::translate("ConverterProfile",
+                                               "išdėstymo kodas %1 neturi pavadinimo").arg(*p.floatLayout);
         break;
     case ProfilePart::Address:
         if (*p.address < MinAddress || *p.address > MaxAddress)
-            return OutOfRange(QCoreApplication::translate("ConverterProfile", "adresas"), *p.address, MinAddress, MaxAddress);
+            return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                          "adresas"), *p.address, MinAddress, MaxAddress);
         break;
     case ProfilePart::PollTimes:
         if (p.pollTimes->period < MinPeriod || p.pollTimes->period > MaxPeriod)
-            return OutOfRange(QCoreApplication::translate("ConverterProfile", "apklausos periodas"), p.pollTimes->period, MinPeriod, MaxPeriod);
+            return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                          "apklausos periodas"), p.pollTimes->period, MinPeriod, MaxPeriod);
         if (p.pollTimes->pause < MinPause || p.pollTimes->pause > MaxPause)
-            return OutOfRange(QCoreApplication::translate("ConverterProfile", "pauzė"), p.pollTimes->pause, MinPause, MaxPause);
+            return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                          "pauzė"), p.pollTimes->pause, MinPause, MaxPause);
         break;
     case ProfilePart::MbusLine:
         if (p.mbusLine->speedCode < 0 || p.mbusLine->speedCode >= int(Speeds.size()))
-            return QCoreApplication::translate("ConverterProfile", "greičio kodas %1 neturi reikšmės").arg(p.mbusLine->speedCode);
+            return QCoreApplication::translate("ConverterProfile",
+                                               "greičio kodas %1 neturi reikšmės").arg(p.mbusLine->speedCode);
         if (ParityNameOf(p.mbusLine->parityCode).isEmpty())
-            return QCoreApplication::translate("ConverterProfile", "pariteto kodas %1 neturi reikšmės").arg(p.mbusLine->parityCode);
+            return QCoreApplication::translate("ConverterProfile",
+                                               "pariteto kodas %1 neturi reikšmės").arg(p.mbusLine->parityCode);
         break;
     case ProfilePart::RestartPeriod:
         if (*p.restartPeriod < MinRestart || *p.restartPeriod > MaxRestart)
-            return OutOfRange(QCoreApplication::translate("ConverterProfile", "perleidimo periodas"), *p.restartPeriod, MinRestart, MaxRestart);
+            return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                          "perleidimo periodas"), *p.restartPeriod, MinRestart, MaxRestart);
         break;
     case ProfilePart::MeterList: {
         if (p.meters->size() > size_t(MaxMeters))
@@ -260,7 +273,8 @@ QString PartProblem(const ConverterProfile &p, ProfilePart part)
         for (size_t i = 0; i < p.meters->size(); ++i) {
             const int index = (*p.meters)[i].index;
             if (index < 0 || index > MaxMeters - 1)
-                return OutOfRange(QCoreApplication::translate("ConverterProfile", "skaitiklio %1 indeksas").arg(i + 1), index, 0, MaxMeters - 1);
+                return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                              "skaitiklio %1 indeksas").arg(i + 1), index, 0, MaxMeters - 1);
         }
         break;
     }
@@ -336,22 +350,27 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         result.error = parseError.error == QJsonParseError::IllegalUTF8String
-            ? QCoreApplication::translate("ConverterProfile", "Failas nėra UTF-8 tekstas (klaida ties %1 baitu).").arg(parseError.offset)
-            : QCoreApplication::translate("ConverterProfile", "Failas nėra teisingas JSON (klaida ties %1 baitu).").arg(parseError.offset);
+            ? QCoreApplication::translate("ConverterProfile",
+                                          "Failas nėra UTF-8 tekstas (klaida ties %1 baitu).").arg(parseError.offset)
+            : QCoreApplication::translate("ConverterProfile",
+                                          "Failas nėra teisingas JSON (klaida ties %1 baitu).").arg(parseError.offset);
         return result;
     }
     if (!document.isObject()) {
-        result.error = QCoreApplication::translate("ConverterProfile", "Failas nėra keitiklio profilis: jo turinys turi būti objektas { … }.");
+        result.error = QCoreApplication::translate("ConverterProfile",
+                                                   "Failas nėra keitiklio profilis: jo turinys turi būti objektas { … }.");
         return result;
     }
     const QJsonObject root = document.object();
     if (!root.contains(QStringLiteral("formatas"))) {
-        result.error = QCoreApplication::translate("ConverterProfile", "Failas nėra keitiklio profilis: jame nėra „formatas“.");
+        result.error = QCoreApplication::translate("ConverterProfile",
+                                                   "Failas nėra keitiklio profilis: jame nėra „formatas“.");
         return result;
     }
     const QJsonValue format = root.value(QStringLiteral("formatas"));
     if (format.toDouble(-1) != ProfileFormat) {
-        result.error = QCoreApplication::translate("ConverterProfile", "Profilio formatas %1 nežinomas: ši programa skaito tik %2 formato profilius.")
+        result.error = QCoreApplication::translate("ConverterProfile",
+                                                   "Profilio formatas %1 nežinomas: ši programa skaito tik %2 formato profilius.")
                            .arg(format.isDouble() ? QString::number(format.toDouble()) : QStringLiteral("?"))
                            .arg(ProfileFormat);
         return result;
@@ -410,7 +429,8 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
             && r.Int(line, "greitis_bod", QStringLiteral("mbus_linija.greitis_bod"), 0, 1000000, baud)) {
             l.speedCode = int(speeds.indexOf(QString::number(baud)));
             if (l.speedCode < 0) {
-                r.Fail(QCoreApplication::translate("ConverterProfile", "„mbus_linija.greitis_bod“ turi būti vienas iš: %1.")
+                r.Fail(QCoreApplication::translate("ConverterProfile",
+                                                   "„mbus_linija.greitis_bod“ turi būti vienas iš: %1.")
                            .arg(speeds.join(QStringLiteral(", "))));
             } else if (r.Choice(line, "paritetas", QStringLiteral("mbus_linija.paritetas"),
                                 {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")}, parity)) {
@@ -430,7 +450,8 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
         if (!list.isArray()) {
             r.Fail(QCoreApplication::translate("ConverterProfile", "„skaitikliai“ turi būti sąrašas [ … ]."));
         } else if (list.toArray().size() > MaxMeters) {
-            r.Fail(QCoreApplication::translate("ConverterProfile", "Profilyje yra %1 skaitiklių, o keitiklis talpina ne daugiau kaip %2.")
+            r.Fail(QCoreApplication::translate("ConverterProfile",
+                                               "Profilyje yra %1 skaitiklių, o keitiklis talpina ne daugiau kaip %2.")
                        .arg(list.toArray().size())
                        .arg(MaxMeters));
         } else {
@@ -439,7 +460,8 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
             for (qsizetype i = 0; i < array.size() && r.error.isEmpty(); ++i) {
                 const int number = int(i) + 1;
                 if (!array.at(i).isObject()) {
-                    r.Fail(QCoreApplication::translate("ConverterProfile", "„skaitikliai[%1]“ turi būti objektas { … }.").arg(number));
+                    r.Fail(QCoreApplication::translate("ConverterProfile",
+                                                       "„skaitikliai[%1]“ turi būti objektas { … }.").arg(number));
                     break;
                 }
                 const QJsonObject meter = array.at(i).toObject();
@@ -478,15 +500,17 @@ QString MeterListFitProblem(const ConverterProfile &p, int meterSlots)
     if (!p.meters)
         return QString();
     if (p.meters->size() > size_t(std::max(meterSlots, 0))) {
-        return QCoreApplication::translate("ConverterProfile", "Profilio skaitiklių sąraše yra %1 skaitiklių, o šis keitiklis talpina ne daugiau kaip "
-                              "%2.")
+        return QCoreApplication::translate("ConverterProfile",
+                                           "Profilio skaitiklių sąraše yra %1 skaitiklių, o šis keitiklis talpina ne daugiau kaip "
+                                           "%2.")
             .arg(p.meters->size())
             .arg(meterSlots);
     }
     for (size_t i = 0; i < p.meters->size(); ++i) {
         if ((*p.meters)[i].index > meterSlots - 1) {
-            return QCoreApplication::translate("ConverterProfile", "Profilio %1-ojo skaitiklio indeksas %2, o šiame keitiklyje skaitiklio indeksas "
-                                  "gali būti nuo 0 iki %3.")
+            return QCoreApplication::translate("ConverterProfile",
+                                               "Profilio %1-ojo skaitiklio indeksas %2, o šiame keitiklyje skaitiklio indeksas "
+                                               "gali būti nuo 0 iki %3.")
                 .arg(i + 1)
                 .arg((*p.meters)[i].index)
                 .arg(meterSlots - 1);
@@ -519,9 +543,11 @@ QList<ProfileDifference> CompareProfiles(const ConverterProfile &file, const Con
             missing(ProfilePart::PollTimes,
                     QStringLiteral("%1, %2").arg(Seconds(file.pollTimes->period), Seconds(file.pollTimes->pause)));
         } else {
-            compare(QCoreApplication::translate("ConverterProfile", "Apklausos periodas"), Seconds(file.pollTimes->period),
+            compare(QCoreApplication::translate("ConverterProfile",
+                                                "Apklausos periodas"), Seconds(file.pollTimes->period),
                     Seconds(converter.pollTimes->period));
-            compare(QCoreApplication::translate("ConverterProfile", "Pauzė iki kito skaitiklio"), Seconds(file.pollTimes->pause),
+            compare(QCoreApplication::translate("ConverterProfile",
+                                                "Pauzė iki kito skaitiklio"), Seconds(file.pollTimes->pause),
                     Seconds(converter.pollTimes->pause));
         }
     }
@@ -546,20 +572,25 @@ QList<ProfileDifference> CompareProfiles(const ConverterProfile &file, const Con
     if (file.meters) {
         const std::vector<ProfileMeter> &want = *file.meters;
         if (!converter.meters) {
-            missing(ProfilePart::MeterList, QCoreApplication::translate("ConverterProfile", "%n skaitiklių", nullptr, int(want.size())));
+            missing(ProfilePart::MeterList, QCoreApplication::translate("ConverterProfile",
+                                                                        "%n skaitiklių", nullptr, int(want.size())));
         } else {
             const std::vector<ProfileMeter> &held = *converter.meters;
-            compare(QCoreApplication::translate("ConverterProfile", "Skaitiklių kiekis"), QString::number(want.size()), QString::number(held.size()));
+            compare(QCoreApplication::translate("ConverterProfile",
+                                                "Skaitiklių kiekis"), QString::number(want.size()), QString::number(held.size()));
             const QString none = QStringLiteral("—");
             for (size_t i = 0; i < std::max(want.size(), held.size()); ++i) {
                 const ProfileMeter *w = i < want.size() ? &want[i] : nullptr;
                 const ProfileMeter *h = i < held.size() ? &held[i] : nullptr;
                 const int number = int(i) + 1;
-                compare(QCoreApplication::translate("ConverterProfile", "Skaitiklis %1: indeksas").arg(number), w ? QString::number(w->index) : none,
+                compare(QCoreApplication::translate("ConverterProfile",
+                                                    "Skaitiklis %1: indeksas").arg(number), w ? QString::number(w->index) : none,
                         h ? QString::number(h->index) : none);
-                compare(QCoreApplication::translate("ConverterProfile", "Skaitiklis %1: Sk. numeris").arg(number), w ? SerialText(w->address) : none,
+                compare(QCoreApplication::translate("ConverterProfile",
+                                                    "Skaitiklis %1: Sk. numeris").arg(number), w ? SerialText(w->address) : none,
                         h ? SerialText(h->address) : none);
-                compare(QCoreApplication::translate("ConverterProfile", "Skaitiklis %1: gamintojas ir tipas").arg(number),
+                compare(QCoreApplication::translate("ConverterProfile",
+                                                    "Skaitiklis %1: gamintojas ir tipas").arg(number),
                         w ? MakerAndTypeText(w->address) : none, h ? MakerAndTypeText(h->address) : none);
             }
         }

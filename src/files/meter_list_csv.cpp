@@ -85,7 +85,8 @@ QString CellProblem(int column, const QString &text, int maxMeters)
     case MeterCellVerdict::NotANumber:
         return QCoreApplication::translate("MeterListCsv", "indeksas „%1“ nėra sveikasis skaičius be ženklo").arg(text);
     case MeterCellVerdict::IndexTooLarge:
-        return QCoreApplication::translate("MeterListCsv", "skaitiklio indeksas gali būti nuo 0 iki %1").arg(maxMeters - 1);
+        return QCoreApplication::translate("MeterListCsv",
+                                           "skaitiklio indeksas gali būti nuo 0 iki %1").arg(maxMeters - 1);
     case MeterCellVerdict::WrongLength:
         return QCoreApplication::translate("MeterListCsv", "„%1“: ilgis turi būti 8, o yra %2 (stulpelis „%3“)")
             .arg(text)
@@ -159,7 +160,8 @@ MeterListImport ImportMeterListCsv(const QByteArray &bytes, int maxMeters)
             continue;
         }
         if (result.meters.size() >= maxMeters) {
-            refuse(QCoreApplication::translate("MeterListCsv", "netelpa: keitiklis talpina ne daugiau kaip %n skaitiklių",
+            refuse(QCoreApplication::translate("MeterListCsv",
+                                               "netelpa: keitiklis talpina ne daugiau kaip %n skaitiklių",
                                                nullptr, maxMeters));
             continue;
         }

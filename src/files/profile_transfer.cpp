@@ -113,7 +113,8 @@ QString PartNames(const ConverterProfile &profile)
         if (!HasPart(profile, part))
             continue;
         names << (part == ProfilePart::MeterList
-                      ? QCoreApplication::translate("ProfileTransfer", "skaitiklių sąrašas (%1)").arg(profile.meters->size())
+                      ? QCoreApplication::translate("ProfileTransfer",
+                                                    "skaitiklių sąrašas (%1)").arg(profile.meters->size())
                       : QCoreApplication::translate("ProfileTransfer", "„%1“").arg(ProfilePartName(part)));
     }
     return names.join(QStringLiteral(", "));
@@ -208,13 +209,13 @@ void TForm1::SaveProfile()
     if (!any) {
         ShowError(tr("Nėra ką išsaugoti"),
                   tr("Šiuo ryšiu iš keitiklio dar nieko neperskaityta. Prisijunkite prie keitiklio ir "
-                                 "spauskite „Nuskaityti visą konfigūraciją“."));
+                     "spauskite „Nuskaityti visą konfigūraciją“."));
         return;
     }
     if (!left.isEmpty()
         && !AskQuestion(tr("Išsaugoti profilį be kai kurių dalių?"),
                         tr("Į failą nepateks: %1. Norėdami pirma perskaityti visą konfigūraciją, "
-                                       "spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")
+                           "spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")
                             .arg(left.join(QStringLiteral(", ")))))
         return;
 
@@ -267,7 +268,7 @@ void TForm1::LoadProfile()
     if (!fit.isEmpty()) {
         if (identityReadEpoch_ == 0 || identityReadEpoch_ != linkEpoch_)
             fit += tr(" Šio keitiklio versija šiuo ryšiu dar neperskaityta, todėl laikoma, kad jis talpina "
-                                  "%1 skaitiklių; nuskaitykite konfigūraciją ir įkelkite profilį dar kartą.")
+                      "%1 skaitiklių; nuskaitykite konfigūraciją ir įkelkite profilį dar kartą.")
                        .arg(MaxSkaitikliu);
         ShowError(tr("Profilis „%1“ netinka šiam keitikliui").arg(name), fit);
         return;
@@ -278,13 +279,13 @@ void TForm1::LoadProfile()
 
     if (!ConverterAnswering()) {
         SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl "
-                                      "į jį nieko neįrašyta")
+                          "į jį nieko neįrašyta")
                            .arg(name));
         return;
     }
     if (identityReadEpoch_ == 0 || identityReadEpoch_ != linkEpoch_) {
         SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); įrašyti jį visą galima tik "
-                                      "perskaičius šio keitiklio konfigūraciją")
+                          "perskaičius šio keitiklio konfigūraciją")
                            .arg(name),
                        true);
         return;
@@ -294,7 +295,7 @@ void TForm1::LoadProfile()
         written.address.reset();
     if (PartNames(written).isEmpty()) {
         SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio "
-                                      "per TCP/IP visas profilis neįrašo")
+                          "per TCP/IP visas profilis neįrašo")
                            .arg(name));
         return;
     }
@@ -302,14 +303,14 @@ void TForm1::LoadProfile()
     informative << tr("Bus įrašyta: %1.").arg(PartNames(written));
     if (AddressLeftOutOverTcp(profile))
         informative << tr("Modbus adresas %1 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu "
-                                      "%2.")
+                          "%2.")
                            .arg(*profile.address)
                            .arg(Settings.Address & 0xFF);
     informative << tr("Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi "
-                                  "skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.");
+                      "skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.");
     if (profile.identity) {
         informative << tr("Profilis išsaugotas iš keitiklio Nr. %1 (versija %2), šis keitiklis Nr. %3 "
-                                      "(versija %4).")
+                          "(versija %4).")
                            .arg(profile.identity->factoryNumber)
                            .arg(profile.identity->version)
                            .arg(GamyklinisNumeris)

@@ -126,7 +126,7 @@ void TForm1::ImportMeterList()
         MarkMeterListFromFile(name);
         PgMain->setCurrentWidget(TabKonfiguravimas);
         SetWriteStatus(tr("Į lentelę įkelta skaitiklių: %1 iš „%2“; į keitiklį jie išsiunčiami mygtuku "
-                                      "„Perduoti“")
+                          "„Perduoti“")
                            .arg(import.meters.size())
                            .arg(name),
                        !import.refused.isEmpty());
@@ -145,7 +145,7 @@ void TForm1::ImportMeterList()
               .arg(import.refused.size());
     ShowReport(tr("Skaitiklių sąrašo importas"), text,
                tr("Atmestos eilutės neatitinka taisyklių, kurias turi atitikti lentelėje įvesta "
-                              "reikšmė."),
+                  "reikšmė."),
                table);
 }
 
@@ -184,7 +184,7 @@ void TForm1::ShowMeterListSource()
     if (meterListFromFile_) {
         palette.setColor(QPalette::Text, PanSkaitikliuKonfig->palette().color(QPalette::Link));
         PanSkaitikliuKonfig->setToolTip(tr("Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į "
-                                                       "keitiklį: spauskite „Perduoti“.")
+                                           "keitiklį: spauskite „Perduoti“.")
                                             .arg(meterListFileName_));
     } else {
         PanSkaitikliuKonfig->setToolTip(QString());

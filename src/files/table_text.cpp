@@ -95,7 +95,8 @@ CsvRecords ParseCsv(const QByteArray &bytes, int maxRows)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(raw);
     if (decoder.hasError()) {
-        result.error = QCoreApplication::translate("TableText", "Failas nėra UTF-8 tekstas. Skaičiuoklėje išsaugokite jį kaip „CSV UTF-8“.");
+        result.error = QCoreApplication::translate("TableText",
+                                                   "Failas nėra UTF-8 tekstas. Skaičiuoklėje išsaugokite jį kaip „CSV UTF-8“.");
         return result;
     }
     if (text.contains(QChar(0))) {
@@ -117,7 +118,8 @@ CsvRecords ParseCsv(const QByteArray &bytes, int maxRows)
         cellWasQuoted = false;
         if (!Blank(row)) {
             if (result.rows.size() >= maxRows) {
-                result.error = QCoreApplication::translate("TableText", "Faile per daug eilučių: daugiau kaip %1.").arg(maxRows);
+                result.error = QCoreApplication::translate("TableText",
+                                                           "Faile per daug eilučių: daugiau kaip %1.").arg(maxRows);
                 result.rows.clear();
                 result.lines.clear();
                 return false;
@@ -167,7 +169,8 @@ CsvRecords ParseCsv(const QByteArray &bytes, int maxRows)
         }
     }
     if (quoted) {
-        result.error = QCoreApplication::translate("TableText", "Kabutės, atidarytos %1 eilutėje, neuždarytos iki failo galo.").arg(quoteLine);
+        result.error = QCoreApplication::translate("TableText",
+                                                   "Kabutės, atidarytos %1 eilutėje, neuždarytos iki failo galo.").arg(quoteLine);
         result.rows.clear();
         result.lines.clear();
         return result;

@@ -115,7 +115,7 @@ void TForm1::PerduotiSkaitikliuAdresus(QObject *)
     // survive lowering the count.
     if (SkaitikliuKiekis > MaxSkaitikliu) {
         ShowError(tr("Keitiklis talpina ne daugiau kaip %1 skaitiklių; sąraše yra %2. "
-                                 "Sumažinkite skaitiklių kiekį.")
+                     "Sumažinkite skaitiklių kiekį.")
                       .arg(MaxSkaitikliu)
                       .arg(SkaitikliuKiekis));
         return;
