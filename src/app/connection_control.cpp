@@ -10,6 +10,7 @@
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -47,25 +48,32 @@ QString TcpErrorExplanation(int code, const QString &address, uint16_t port)
     const QString where = QStringLiteral("%1:%2").arg(address).arg(port);
     switch (code) {
     case SocketErrorNumber::Refused:
-        return QStringLiteral("Jungtis atmesta: adresu %1 niekas nelaukia ryšio. Patikrinkite IP adresą ir ar "
-                              "keitiklio Modbus TCP prievadas yra %2.")
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Jungtis atmesta: adresu %1 niekas nelaukia ryšio. Patikrinkite IP adresą ir ar "
+                                           "keitiklio Modbus TCP prievadas yra %2.")
             .arg(where)
             .arg(port);
     case SocketErrorNumber::TimedOut:
-        return QStringLiteral("Adresas %1 neatsako (baigėsi laukimo laikas). Patikrinkite, ar keitiklis įjungtas, "
-                              "prijungtas prie tinklo ir ar IP adresas teisingas.")
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Adresas %1 neatsako (baigėsi laukimo laikas). Patikrinkite, ar keitiklis įjungtas, "
+                                           "prijungtas prie tinklo ir ar IP adresas teisingas.")
             .arg(where);
     case SocketErrorNumber::HostUnreachable:
-        return QStringLiteral("Mazgas %1 nepasiekiamas. Patikrinkite tinklo kabelį ir IP adresą.").arg(address);
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Mazgas %1 nepasiekiamas. Patikrinkite tinklo kabelį ir IP adresą.").arg(address);
     case SocketErrorNumber::NetworkUnreachable:
-        return QStringLiteral("Tinklas iki %1 nepasiekiamas. Patikrinkite kompiuterio tinklo nustatymus.").arg(address);
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Tinklas iki %1 nepasiekiamas. Patikrinkite kompiuterio tinklo nustatymus.").arg(address);
     case SocketErrorNumber::ConnectionReset:
-        return QStringLiteral("Ryšį su %1 nutraukė kita pusė. Spauskite „Sujungti“, kad prisijungtumėte iš naujo.")
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Ryšį su %1 nutraukė kita pusė. Spauskite „Sujungti“, kad prisijungtumėte iš naujo.")
             .arg(where);
     case SocketErrorNumber::HostNotFound:
-        return QStringLiteral("Mazgas %1 nerastas. Įveskite keitiklio IP adresą skaičiais.").arg(address);
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Mazgas %1 nerastas. Įveskite keitiklio IP adresą skaičiais.").arg(address);
     default:
-        return QStringLiteral("Patikrinkite IP adresą ir tinklo ryšį, tada spauskite „Sujungti“.");
+        return QCoreApplication::translate("ConnectionControl",
+                                           "Patikrinkite IP adresą ir tinklo ryšį, tada spauskite „Sujungti“.");
     }
 }
 
@@ -102,9 +110,9 @@ bool TForm1::ReadIpFieldsChecked()
 {
     if (ReadIpFields())
         return true;
-    ShowError(QStringLiteral("IP adresas nepilnas"),
-              QStringLiteral("Įveskite visus keturis keitiklio IP adreso skaičius (kiekvienas nuo 0 iki 255), "
-                             "tada spauskite „Sujungti“."));
+    ShowError(tr("IP adresas nepilnas"),
+              tr("Įveskite visus keturis keitiklio IP adreso skaičius (kiekvienas nuo 0 iki 255), "
+                 "tada spauskite „Sujungti“."));
     return false;
 }
 
@@ -147,7 +155,7 @@ void TForm1::SetUpLink()
         MB->SetTimeOut(LinkTimeouts::Tcp);
         MB->SetTCPPort(Settings.TcpPort);
         MB->SetIP(Settings.IpText);
-        ConnectBt->setText(QStringLiteral("Sujungti"));
+        ConnectBt->setText(tr("Sujungti"));
         ConnectBt->setVisible(true);
     }
     LinkChanged();
@@ -185,7 +193,7 @@ void TForm1::ReopenPort()
     if (!OpenComPort(true))
         return;
     LinkChanged();
-    SetWriteStatus(QStringLiteral("Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(Now()));
+    SetWriteStatus(tr("Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(Now()));
     NuskaitytiKonfiguracija();
 }
 
@@ -193,19 +201,19 @@ QString TForm1::PortProblemText(int comIndex, const QString &reason) const
 {
     const QString device = (comIndex >= 0 && comIndex < 4) ? Settings.SerialDevices[comIndex] : QString();
     if (!reason.isEmpty())
-        return QStringLiteral("%1 atjungtas; bandoma atidaryti kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
+        return tr("%1 atjungtas; bandoma atidaryti kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
     switch (MB->LastOpenFailure()) {
     case OpenFailure::NoSuchDevice:
-        return QStringLiteral("%1 nėra; bandoma atidaryti kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
+        return tr("%1 nėra; bandoma atidaryti kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
     case OpenFailure::PermissionDenied:
-        return QStringLiteral("nėra teisės atidaryti %1").arg(device);
+        return tr("nėra teisės atidaryti %1").arg(device);
     case OpenFailure::Busy:
-        return QStringLiteral("%1 naudoja kita programa").arg(device);
+        return tr("%1 naudoja kita programa").arg(device);
     case OpenFailure::Other:
     case OpenFailure::None:
         break;
     }
-    return QStringLiteral("%1 neatsidaro").arg(device);
+    return tr("%1 neatsidaro").arg(device);
 }
 
 void TForm1::ShowPortError(int comIndex, const QString &reason)
@@ -218,8 +226,8 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
         cause = QStringLiteral("lost:") + device;
         // The system's words (English) go to the log; the operator reads what happened and what to do.
         qInfo("mv3konfig: %s lost: %s", qUtf8Printable(device), qUtf8Printable(reason));
-        why = QStringLiteral("Prievadas %1 dingo: adapteris greičiausiai ištrauktas. Prijunkite jį vėl; programa bando "
-                             "atidaryti prievadą kas %2 s ir tada vėl nuskaitys konfigūraciją.")
+        why = tr("Prievadas %1 dingo: adapteris greičiausiai ištrauktas. Prijunkite jį vėl; programa bando "
+                 "atidaryti prievadą kas %2 s ir tada vėl nuskaitys konfigūraciją.")
                   .arg(device.toHtmlEscaped())
                   .arg(ReopenIntervalMs / 1000);
     } else {
@@ -227,9 +235,9 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
         cause = QStringLiteral("open:%1:%2").arg(device).arg(int(failure));
         switch (failure) {
         case OpenFailure::NoSuchDevice:
-            why = QStringLiteral("Prievado %1 nėra. Prijunkite USB–RS485 adapterį (programa bando atidaryti prievadą "
-                                 "kas %2 s) arba pasirinkite kitą COM prievadą; mygtukas „…“ šalia prievadų parodo "
-                                 "esamus ir leidžia priskirti vieną iš jų.")
+            why = tr("Prievado %1 nėra. Prijunkite USB–RS485 adapterį (programa bando atidaryti prievadą "
+                     "kas %2 s) arba pasirinkite kitą COM prievadą; mygtukas „…“ šalia prievadų parodo "
+                     "esamus ir leidžia priskirti vieną iš jų.")
                       .arg(device.toHtmlEscaped())
                       .arg(ReopenIntervalMs / 1000);
             break;
@@ -238,32 +246,32 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
             // The group that may open the device: usually "dialout", but not on every system.
             const QString group = QFileInfo(device).group();
             const QString needed = group.isEmpty() || group == u"root" ? QStringLiteral("dialout") : group;
-            why = QStringLiteral("Nėra teisės atidaryti %1. Įtraukite naudotoją į grupę „%2“: %3, tada atsijunkite ir "
-                                 "vėl prisijunkite prie kompiuterio.")
+            why = tr("Nėra teisės atidaryti %1. Įtraukite naudotoją į grupę „%2“: %3, tada atsijunkite ir "
+                     "vėl prisijunkite prie kompiuterio.")
                       .arg(device.toHtmlEscaped(), needed.toHtmlEscaped(),
                            Command(QStringLiteral("sudo usermod -aG %1 $USER").arg(needed)));
 #else
-            why = QStringLiteral("Nėra teisės atidaryti %1. Uždarykite kitas programas, kurios galėtų jį naudoti, "
-                                 "arba pasirinkite kitą COM prievadą.")
+            why = tr("Nėra teisės atidaryti %1. Uždarykite kitas programas, kurios galėtų jį naudoti, "
+                     "arba pasirinkite kitą COM prievadą.")
                       .arg(device.toHtmlEscaped());
 #endif
             break;
         }
         case OpenFailure::Busy:
-            why = QStringLiteral("Prievadą %1 jau naudoja kita programa. Uždarykite ją arba pasirinkite kitą COM "
-                                 "prievadą.")
+            why = tr("Prievadą %1 jau naudoja kita programa. Uždarykite ją arba pasirinkite kitą COM "
+                     "prievadą.")
                       .arg(device.toHtmlEscaped());
             break;
         case OpenFailure::Other:
         case OpenFailure::None:
-            why = QStringLiteral("Prievado %1 atidaryti nepavyko (%2). Patikrinkite adapterį arba pasirinkite kitą COM "
-                                 "prievadą.")
+            why = tr("Prievado %1 atidaryti nepavyko (%2). Patikrinkite adapterį arba pasirinkite kitą COM "
+                     "prievadą.")
                       .arg(device.toHtmlEscaped(), MB->LastOpenError().toHtmlEscaped());
             break;
         }
     }
     UpdateLinkView();
-    ShowErrorOnce(cause, QStringLiteral("Blogas portas COM") + QString::number(comIndex + 1), why);
+    ShowErrorOnce(cause, tr("Blogas portas COM%1").arg(comIndex + 1), why);
 }
 
 void TForm1::PortLost(const QString &reason)
@@ -312,7 +320,7 @@ void TForm1::ValdytiSujungima(QObject *)
 {
     if (MB->Connected()) {
         MB->Disconnect();
-        ConnectBt->setText(QStringLiteral("Sujungti"));
+        ConnectBt->setText(tr("Sujungti"));
         LinkChanged();
         return;
     }
@@ -330,24 +338,23 @@ void TForm1::TCP_IP_Sujungta(uint32_t, uint32_t)
 {
     LinkChanged();
     NuskaitytiKonfiguracija();
-    ConnectBt->setText(QStringLiteral("Atjungti"));
+    ConnectBt->setText(tr("Atjungti"));
     ConnectBt->setVisible(true);
 }
 
 void TForm1::TCP_IP_Nesujungta(uint32_t, uint32_t, int32_t ErrorCode)
 {
-    ConnectBt->setText(QStringLiteral("Sujungti"));
+    ConnectBt->setText(tr("Sujungti"));
     ConnectBt->setVisible(true);
     MB->Disconnect();
     // With the link closed no answer can bring the pages back, and the operator needs the
     // connect button on them.
     ShowPages(true);
     LinkChanged();
-    portProblem_ = QStringLiteral("klaida %1").arg(ErrorCode);
+    portProblem_ = tr("klaida %1").arg(ErrorCode);
     UpdateLinkView();
     ShowErrorOnce(QStringLiteral("tcp:%1:%2").arg(MB->ClientIP).arg(ErrorCode),
-                  QStringLiteral("Negalimas sujungimas su ") + MB->ClientIP + QStringLiteral("  Klaida ")
-                      + QString::number(ErrorCode),
+                  tr("Negalimas sujungimas su %1  Klaida %2").arg(MB->ClientIP).arg(ErrorCode),
                   TcpErrorExplanation(ErrorCode, MB->ClientIP, MB->TCPPort()));
 }
 
@@ -392,12 +399,12 @@ void TForm1::LinkChanged()
 QString TForm1::LinkDescription() const
 {
     if (Settings.LinkType == mtTCPIP)
-        return QStringLiteral("TCP %1:%2, unit %3").arg(Settings.IpText).arg(Settings.TcpPort).arg(Settings.Address & 0xFF);
+        return tr("TCP %1:%2, unit %3").arg(Settings.IpText).arg(Settings.TcpPort).arg(Settings.Address & 0xFF);
     const int comIndex = std::clamp<int>(Settings.ComIndex, 0, 3);
     const char parity = Settings.SerialLineParity == SerialParity::Even  ? 'E'
                         : Settings.SerialLineParity == SerialParity::Odd ? 'O'
                                                                           : 'N';
-    return QStringLiteral("COM%1 → %2, %3 8%4%5, slave %6")
+    return tr("COM%1 → %2, %3 8%4%5, slave %6")
         .arg(comIndex + 1)
         .arg(Settings.SerialDevices[comIndex])
         .arg(Settings.SerialBaudRate)
@@ -413,10 +420,10 @@ void TForm1::UpdateLinkView()
 
     QString state;
     if (Settings.LinkType == mtTCPIP)
-        state = open ? QStringLiteral("prijungta") : !ConnectBt->isVisibleTo(this) ? QStringLiteral("jungiamasi")
-                                                                                  : QStringLiteral("neprijungta");
+        state = open ? tr("prijungta") : !ConnectBt->isVisibleTo(this) ? tr("jungiamasi")
+                                                                                  : tr("neprijungta");
     else
-        state = open ? QStringLiteral("atidarytas") : QStringLiteral("neatidarytas");
+        state = open ? tr("atidarytas") : tr("neatidarytas");
     if (!portProblem_.isEmpty() && !open)
         state += QStringLiteral(": ") + portProblem_;
     LbRysys->SetFullText(LinkDescription() + QStringLiteral(" — ") + state);
@@ -424,7 +431,7 @@ void TForm1::UpdateLinkView()
     const QString where = Settings.LinkType == mtTCPIP
         ? QStringLiteral("TCP %1").arg(Settings.IpText)
         : QStringLiteral("COM%1").arg(std::clamp<int>(Settings.ComIndex, 0, 3) + 1);
-    setWindowTitle(QStringLiteral("MV-3 konfigūravimas — ") + where);
+    setWindowTitle(tr("MV-3 konfigūravimas — %1").arg(where));
     UpdateAnswerTime();
 }
 
@@ -432,11 +439,11 @@ void TForm1::UpdateAnswerTime()
 {
     QString text;
     if (MB->Connected() && !converterAnswering_ && silentSince_.isValid())
-        text = QStringLiteral("Keitiklis neatsako nuo %1").arg(silentSince_.toString(QStringLiteral("HH:mm:ss")));
+        text = tr("Keitiklis neatsako nuo %1").arg(silentSince_.toString(QStringLiteral("HH:mm:ss")));
     else if (lastAnswerAt_.isValid())
-        text = QStringLiteral("Paskutinis atsakymas %1").arg(lastAnswerAt_.toString(QStringLiteral("HH:mm:ss")));
+        text = tr("Paskutinis atsakymas %1").arg(lastAnswerAt_.toString(QStringLiteral("HH:mm:ss")));
     else
-        text = QStringLiteral("Atsakymų dar nebuvo");
+        text = tr("Atsakymų dar nebuvo");
     LbAtsakymas->setText(text);
 }
 
@@ -481,13 +488,13 @@ void TForm1::ShowGroupReadStates()
         const ReadState state = GroupReadState(ConfigGroup(g));
         QString tip;
         if (state == ReadState::FromFile)
-            tip = QStringLiteral("Šios reikšmės įkeltos iš failo „%1“ ir dar neįrašytos į keitiklį.")
+            tip = tr("Šios reikšmės įkeltos iš failo „%1“ ir dar neįrašytos į keitiklį.")
                       .arg(loadedProfileName_);
         else if (state == ReadState::Never)
-            tip = QStringLiteral("Šios reikšmės dar neperskaitytos iš keitiklio: rodomos programos pradinės reikšmės.");
+            tip = tr("Šios reikšmės dar neperskaitytos iš keitiklio: rodomos programos pradinės reikšmės.");
         else if (state == ReadState::Earlier)
-            tip = QStringLiteral("Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali "
-                                 "skirtis.")
+            tip = tr("Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali "
+                     "skirtis.")
                       .arg(groupReadAt_[size_t(g)].toString(QStringLiteral("HH:mm:ss")));
         if (group->toolTip() == tip)
             continue;
@@ -509,11 +516,11 @@ bool TForm1::ConfirmWriteOfUnread(ConfigGroup group, const QString &what)
     // A profile write was confirmed as a whole.
     if (GroupReadState(group) != ReadState::Never || writeConfirmed_[size_t(group)] || profileRun_.active)
         return true;
-    if (!AskQuestion(QStringLiteral("Grupės „%1“ reikšmės dar nebuvo perskaitytos iš keitiklio. Vis tiek įrašyti "
-                                    "rodomas reikšmes?")
+    if (!AskQuestion(tr("Grupės „%1“ reikšmės dar nebuvo perskaitytos iš keitiklio. Vis tiek įrašyti "
+                        "rodomas reikšmes?")
                          .arg(what),
-                     QStringLiteral("Rodomos programos pradinės reikšmės, ne keitiklio. Norėdami pirmiau pamatyti "
-                                    "keitiklio reikšmes, spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")))
+                     tr("Rodomos programos pradinės reikšmės, ne keitiklio. Norėdami pirmiau pamatyti "
+                        "keitiklio reikšmes, spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")))
         return false;
     writeConfirmed_[size_t(group)] = true;
     return true;

@@ -3,6 +3,7 @@
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -41,7 +42,7 @@ void SetName(QObject *object, const char *name)
 void SetGridColumns(TAdvStringGrid *grid, const char *const *captions, const int *widths, int count)
 {
     for (int c = 0; c < count; ++c) {
-        grid->SetCellEx(c, 0, QString::fromUtf8(captions[c]));
+        grid->SetCellEx(c, 0, QCoreApplication::translate("GridCaptions", captions[c]));
         grid->SetColWidth(c, widths[c]);
     }
 }

@@ -32,9 +32,9 @@ void TForm1::BuildFileMenu()
 {
     BtMeniu = new QToolButton(PgMain);
     SetName(BtMeniu, "BtMeniu");
-    BtMeniu->setText(QStringLiteral("Meniu"));
-    BtMeniu->setToolTip(QStringLiteral("Keitiklio profilis faile, lentelių kopijavimas ir eksportas į CSV, skaitiklių "
-                                       "sąrašo importas"));
+    BtMeniu->setText(tr("Meniu"));
+    BtMeniu->setToolTip(tr("Keitiklio profilis faile, lentelių kopijavimas ir eksportas į CSV, skaitiklių "
+                           "sąrašo importas"));
     BtMeniu->setPopupMode(QToolButton::InstantPopup);
     BtMeniu->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Drawn as the tabs beside it are, so that it reads as one more thing to press there.
@@ -49,31 +49,31 @@ void TForm1::BuildFileMenu()
     menu->setObjectName(QStringLiteral("MeniuFailai"));
     menu->setToolTipsVisible(true);
 
-    QMenu *profile = menu->addMenu(QStringLiteral("Keitiklio profilis"));
+    QMenu *profile = menu->addMenu(tr("Keitiklio profilis"));
     profile->setToolTipsVisible(true);
-    AcIssaugotiProfili = AddAction(profile, QStringLiteral("Išsaugoti į failą"),
-                                   QStringLiteral("Įrašyti į failą visus iš keitiklio perskaitytus nustatymus ir "
-                                                  "skaitiklių sąrašą"));
-    AcIkeltiProfili = AddAction(profile, QStringLiteral("Įkelti iš failo"),
-                                QStringLiteral("Parodyti failo reikšmes konfigūravimo puslapyje ir pasiūlyti jas "
-                                               "įrašyti į keitiklį"));
+    AcIssaugotiProfili = AddAction(profile, tr("Išsaugoti į failą"),
+                                   tr("Įrašyti į failą visus iš keitiklio perskaitytus nustatymus ir "
+                                      "skaitiklių sąrašą"));
+    AcIkeltiProfili = AddAction(profile, tr("Įkelti iš failo"),
+                                tr("Parodyti failo reikšmes konfigūravimo puslapyje ir pasiūlyti jas "
+                                   "įrašyti į keitiklį"));
 
-    QMenu *current = menu->addMenu(QStringLiteral("Esamos reikšmės"));
+    QMenu *current = menu->addMenu(tr("Esamos reikšmės"));
     current->setToolTipsVisible(true);
-    AcKopijuotiEsamas = AddAction(current, QStringLiteral("Kopijuoti lentelę"),
-                                  QStringLiteral("Kopijuoti esamų reikšmių lentelę į iškarpinę (skaičiuoklei)"));
-    AcEksportuotiEsamas = AddAction(current, QStringLiteral("Eksportuoti į CSV failą"),
-                                    QStringLiteral("Įrašyti esamų reikšmių lentelę į CSV failą"));
+    AcKopijuotiEsamas = AddAction(current, tr("Kopijuoti lentelę"),
+                                  tr("Kopijuoti esamų reikšmių lentelę į iškarpinę (skaičiuoklei)"));
+    AcEksportuotiEsamas = AddAction(current, tr("Eksportuoti į CSV failą"),
+                                    tr("Įrašyti esamų reikšmių lentelę į CSV failą"));
 
-    QMenu *meters = menu->addMenu(QStringLiteral("Skaitiklių sąrašas"));
+    QMenu *meters = menu->addMenu(tr("Skaitiklių sąrašas"));
     meters->setToolTipsVisible(true);
-    AcKopijuotiSkaitiklius = AddAction(meters, QStringLiteral("Kopijuoti lentelę"),
-                                       QStringLiteral("Kopijuoti skaitiklių sąrašą, kaip jis rodomas, į iškarpinę"));
-    AcEksportuotiSkaitiklius = AddAction(meters, QStringLiteral("Eksportuoti į CSV failą"),
-                                         QStringLiteral("Įrašyti skaitiklių sąrašą, kaip jis rodomas, į CSV failą"));
-    AcImportuotiSkaitiklius = AddAction(meters, QStringLiteral("Importuoti iš CSV failo"),
-                                        QStringLiteral("Įkelti skaitiklių sąrašą iš CSV failo į lentelę; į keitiklį jis "
-                                                       "išsiunčiamas mygtuku „Perduoti“"));
+    AcKopijuotiSkaitiklius = AddAction(meters, tr("Kopijuoti lentelę"),
+                                       tr("Kopijuoti skaitiklių sąrašą, kaip jis rodomas, į iškarpinę"));
+    AcEksportuotiSkaitiklius = AddAction(meters, tr("Eksportuoti į CSV failą"),
+                                         tr("Įrašyti skaitiklių sąrašą, kaip jis rodomas, į CSV failą"));
+    AcImportuotiSkaitiklius = AddAction(meters, tr("Importuoti iš CSV failo"),
+                                        tr("Įkelti skaitiklių sąrašą iš CSV failo į lentelę; į keitiklį jis "
+                                           "išsiunčiamas mygtuku „Perduoti“"));
 
     // The traffic log ("Ryšio žurnalas") takes its entry here, after a separator: it is a window
     // of its own rather than a file.

@@ -1,5 +1,6 @@
 #include "app/ini_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -233,26 +234,27 @@ bool IniFile::Load(const QString &path)
     if (!info.exists() && !info.isSymLink())
         return true;
     if (!info.isFile()) {
-        error_ = QStringLiteral("%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).").arg(shown);
+        error_ = QCoreApplication::translate("IniFile",
+                                             "%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).").arg(shown);
         return false;
     }
     if (info.size() > MaxBytes) {
-        error_ = QStringLiteral("%1 didesnis nei 1 MB: tai ne nustatymų failas.").arg(shown);
+        error_ = QCoreApplication::translate("IniFile", "%1 didesnis nei 1 MB: tai ne nustatymų failas.").arg(shown);
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error_ = QStringLiteral("Nepavyko perskaityti %1: %2").arg(shown, file.errorString());
+        error_ = QCoreApplication::translate("IniFile", "Nepavyko perskaityti %1: %2").arg(shown, file.errorString());
         return false;
     }
     // The size may have changed since it was looked at.
     QByteArray data = file.read(MaxBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        error_ = QStringLiteral("Nepavyko perskaityti %1: %2").arg(shown, file.errorString());
+        error_ = QCoreApplication::translate("IniFile", "Nepavyko perskaityti %1: %2").arg(shown, file.errorString());
         return false;
     }
     if (data.size() > MaxBytes) {
-        error_ = QStringLiteral("%1 didesnis nei 1 MB: tai ne nustatymų failas.").arg(shown);
+        error_ = QCoreApplication::translate("IniFile", "%1 didesnis nei 1 MB: tai ne nustatymų failas.").arg(shown);
         return false;
     }
     bytes_ = std::move(data);
@@ -279,13 +281,14 @@ bool IniFile::Save(const QString &path)
 {
     error_.clear();
     if (path.isEmpty()) {
-        error_ = QStringLiteral("Nenurodytas failo vardas.");
+        error_ = QCoreApplication::translate("IniFile", "Nenurodytas failo vardas.");
         return false;
     }
     // Replacing a directory, a device or a FIFO by a file is not ours to do.
     const QFileInfo info(path);
     if ((info.exists() || info.isSymLink()) && !info.isFile()) {
-        error_ = QStringLiteral("%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).")
+        error_ = QCoreApplication::translate("IniFile",
+                                             "%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).")
                      .arg(QDir::toNativeSeparators(path));
         return false;
     }
@@ -297,7 +300,8 @@ bool IniFile::Save(const QString &path)
         if (file.commit())
             return true;
     }
-    error_ = QStringLiteral("Nepavyko įrašyti %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    error_ = QCoreApplication::translate("IniFile",
+                                         "Nepavyko įrašyti %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
     return false;
 }
 

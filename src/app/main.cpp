@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/screenshot.h"
 #include "app/stop_signals.h"
+#include "app/ui_language.h"
 #include "link/exception_text.h"
 
 #include <QCommandLineParser>
@@ -12,36 +13,49 @@
 #include <QTimer>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
+// Built once the interface language is installed, so that --help speaks it.
 struct Options {
-    QCommandLineOption config{QStringLiteral("config"),
-                              QStringLiteral("Use the settings file <path> instead of konfig.ini beside the program."),
-                              QStringLiteral("path")};
+    QCommandLineOption config{
+        QStringLiteral("config"),
+        QCoreApplication::translate("Main", "Naudoti nustatymų failą <path> vietoj konfig.ini šalia programos."),
+        QStringLiteral("path")};
     QCommandLineOption screenshot{
         QStringLiteral("screenshot"),
-        QStringLiteral("Save a PNG of the window to <file> once the first exchanges have settled, then exit."),
+        QCoreApplication::translate("Main", "Įrašyti lango PNG vaizdą į <file>, kai nurims pirmieji apsikeitimai su "
+                                            "keitikliu, ir baigti darbą."),
         QStringLiteral("file")};
-    QCommandLineOption page{QStringLiteral("page"),
-                            QStringLiteral("With --screenshot: the page to show, in tab order: 0 Esamos reikšmės, "
-                                           "1 Konfigūravimas (default), 2 Skaitiklių paieška, 3 Diagnostika."),
-                            QStringLiteral("n"), QStringLiteral("1")};
+    QCommandLineOption page{
+        QStringLiteral("page"),
+        QCoreApplication::translate("Main", "Su --screenshot: rodomas puslapis kortelių tvarka: 0 Esamos reikšmės, "
+                                            "1 Konfigūravimas (numatytasis), 2 Skaitiklių paieška, 3 Diagnostika."),
+        QStringLiteral("n"), QStringLiteral("1")};
+    QCommandLineOption lang{
+        QStringLiteral("lang"),
+        QCoreApplication::translate("Main", "Sąsajos kalba: lt (lietuvių) arba en (anglų). Be šios parinkties – "
+                                            "lietuvių, jei tokia yra sistemos kalba, kitaip anglų."),
+        QStringLiteral("lt|en")};
 };
 
 void Describe(QCommandLineParser &parser, const Options &options)
 {
     QCoreApplication::setApplicationName(QStringLiteral("mv3konfig"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MV3_VERSION));
-    parser.setApplicationDescription(QStringLiteral("Configures and watches an MV-3 converter over Modbus RTU or TCP."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("Main", "Konfigūruoja ir stebi MV-3 keitiklį per Modbus RTU arba TCP."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(options.config);
     parser.addOption(options.screenshot);
     parser.addOption(options.page);
+    parser.addOption(options.lang);
 }
 
 // --help and --version need no window, so they need no display either.
@@ -53,6 +67,29 @@ bool AsksOnlyForText(int argc, char *argv[])
             return true;
     }
     return false;
+}
+
+// The interface language from --lang or the system's; empty (after saying why) for a --lang value
+// that names no language of the program. Needs no application, so a wrong value is refused before
+// a window or a display is sought.
+std::optional<UiLanguage> ChosenLanguage(int argc, char *argv[])
+{
+    const UiLanguageChoice choice = ChooseUiLanguage(LanguageOptionValue(argc, argv), QLocale::system().uiLanguages());
+    if (!choice.language)
+        std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(choice.error));
+    return choice.language;
+}
+
+// The translator `language` needs, installed on the application; the caller keeps it as long as
+// the application runs.
+std::unique_ptr<QTranslator> InstallLanguage(UiLanguage language)
+{
+    std::unique_ptr<QTranslator> translator = LoadUiTranslator(language);
+    if (translator)
+        QCoreApplication::installTranslator(translator.get());
+    else if (language != UiLanguage::Lithuanian)
+        std::fprintf(stderr, "mv3konfig: the English translation is missing; the texts stay Lithuanian\n");
+    return translator;
 }
 
 } // namespace
@@ -101,11 +138,15 @@ int main(int argc, char *argv[])
     const bool timing = qEnvironmentVariableIsSet("MV3_STARTUP_TIMING");
     if (timing)
         StartupTiming::Print("main", QDeadlineTimer::current().deadline());
-    // Full stop as decimal separator for the whole process, whatever the operator's locale.
-    QLocale::setDefault(QLocale::c());
-    const Options described;
+    // The system's interface languages are read before the decimal separator is fixed below.
+    const std::optional<UiLanguage> language = ChosenLanguage(argc, argv);
+    if (!language)
+        return 2;
     if (AsksOnlyForText(argc, argv)) {
         QCoreApplication core(argc, argv);
+        const std::unique_ptr<QTranslator> translator = InstallLanguage(*language);
+        QLocale::setDefault(QLocale::c());
+        const Options described;
         QCommandLineParser parser;
         Describe(parser, described);
         parser.process(core);   // prints and exits
@@ -113,26 +154,29 @@ int main(int argc, char *argv[])
     }
 
     TApplication app(argc, argv);
-    TApplication::setApplicationDisplayName(QStringLiteral("MV-3 konfigūravimas"));
+    const std::unique_ptr<QTranslator> translator = InstallLanguage(*language);
+    // Full stop as decimal separator for the whole process, whatever the operator's locale.
+    QLocale::setDefault(QLocale::c());
+    const QString title = QCoreApplication::translate("Main", "MV-3 konfigūravimas");
+    TApplication::setApplicationDisplayName(title);
+    const Options described;
     QCommandLineParser parser;
     Describe(parser, described);
     parser.process(app);
-    const QCommandLineOption &configOption = described.config;
-    const QCommandLineOption &screenshotOption = described.screenshot;
-    const QCommandLineOption &pageOption = described.page;
 
     TFormOptions options;
-    options.configPath = parser.value(configOption);
+    options.configPath = parser.value(described.config);
 
-    if (parser.isSet(screenshotOption)) {
+    if (parser.isSet(described.screenshot)) {
         bool ok = false;
-        const int page = parser.value(pageOption).toInt(&ok);
+        const int page = parser.value(described.page).toInt(&ok);
         if (!ok || page < 0 || page > 3) {
-            std::fprintf(stderr, "mv3konfig: --page takes 0 to 3\n");
+            std::fprintf(stderr, "mv3konfig: %s\n",
+                         qUtf8Printable(QCoreApplication::translate("Main", "--page reikšmė gali būti nuo 0 iki 3")));
             return 2;
         }
         try {
-            return RunScreenshot(options, parser.value(screenshotOption), page);
+            return RunScreenshot(options, parser.value(described.screenshot), page);
         } catch (...) {
             std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(ExceptionText(std::current_exception())));
             return 1;
@@ -154,7 +198,7 @@ int main(int argc, char *argv[])
         app.OnException = nullptr;
         return code;
     } catch (...) {
-        QMessageBox::critical(nullptr, QStringLiteral("MV-3 konfigūravimas"), ExceptionText(std::current_exception()));
+        QMessageBox::critical(nullptr, title, ExceptionText(std::current_exception()));
         return 1;
     }
 }

@@ -54,9 +54,9 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     Settings.Load(path);
     serialByIdDirectory_ = options.serialByIdDirectory.isNull() ? DefaultByIdDirectory() : options.serialByIdDirectory;
     if (!Settings.LoadProblems.isEmpty()) {
-        ShowError(QStringLiteral("Dalis nustatymų iš %1 nenaudojama").arg(QDir::toNativeSeparators(path)),
+        ShowError(tr("Dalis nustatymų iš %1 nenaudojama").arg(QDir::toNativeSeparators(path)),
                   Settings.LoadProblems.join(u'\n')
-                      + QStringLiteral("\nPataisykite failą ir paleiskite programą iš naujo."));
+                      + tr("\nPataisykite failą ir paleiskite programą iš naujo."));
     }
     MB->SetSerialDevices(Settings.SerialDevices);
     MB->SetSerialLine(Settings.SerialBaudRate, Settings.SerialLineParity);
@@ -176,9 +176,9 @@ void TForm1::ReportSettingsNotSaved(const QString &why)
 {
     // The system's own words go to the log; the operator is told in Lithuanian, once a run.
     qWarning("mv3konfig: cannot write %s: %s", qUtf8Printable(Settings.FilePath), qUtf8Printable(why));
-    SetWriteStatus(QStringLiteral("Nustatymai neįrašyti į %1").arg(Settings.FilePath), true);
+    SetWriteStatus(tr("Nustatymai neįrašyti į %1").arg(Settings.FilePath), true);
     ShowErrorOnce(QStringLiteral("settings:") + Settings.FilePath,
-                  QStringLiteral("Nepavyko įrašyti nustatymų į failą ") + Settings.FilePath,
+                  tr("Nepavyko įrašyti nustatymų į failą %1").arg(Settings.FilePath),
                   SettingsNotWritableText(Settings.FilePath));
 }
 

@@ -316,7 +316,8 @@ public:
     int16_t RastuKiekis = 0;
     std::array<SkaitiklioAdresas, MaxRastu> RastiAdresai{};
     bool RastiNuskaityti = false;
-    static const std::array<QString, 3> PaieskosBusenosTekstai;
+    // Untranslated (Lithuanian) texts; shown through tr().
+    static const std::array<const char *, 3> PaieskosBusenosTekstai;
     void StartPaieska(QObject *Sender);
     void TikrintiPaieska();
     void PriimtaPaieskosBusena(uint32_t, MODBUS_BODY *Reply);

@@ -42,7 +42,7 @@ void ScrollWhenTooSmall(QWidget *page)
 
 void TForm1::CreateControls()
 {
-    setWindowTitle(QStringLiteral("MV-3 konfigūravimas"));
+    setWindowTitle(tr("MV-3 konfigūravimas"));
     setObjectName(QStringLiteral("Form1"));
     resize(1180, 720);
 
@@ -72,7 +72,7 @@ void TForm1::CreateControls()
     PnNeraRysio = new QWidget(PgStack);
     SetName(PnNeraRysio, "PnNeraRysio");
     auto *noticeLayout = new QVBoxLayout(PnNeraRysio);
-    LbNeraRysio = new QLabel(QStringLiteral("Nėra ryšio su MV-3"), PnNeraRysio);
+    LbNeraRysio = new QLabel(tr("Nėra ryšio su MV-3"), PnNeraRysio);
     SetName(LbNeraRysio, "LbNeraRysio");
     LbNeraRysio->setAlignment(Qt::AlignCenter);
     QFont noLinkFont = LbNeraRysio->font();
@@ -137,10 +137,10 @@ void TForm1::CreateControls()
     SetName(TabKonfiguravimas, "TabKonfiguravimas");
     SetName(TabPaieska, "TabPaieska");
     SetName(TabDiagnostika, "TabDiagnostika");
-    PgMain->addTab(TabEsamos, QStringLiteral("Esamos reikšmės"));
-    PgMain->addTab(TabKonfiguravimas, QStringLiteral("Konfigūravimas"));
-    PgMain->addTab(TabPaieska, QStringLiteral("Skaitiklių paieška"));
-    PgMain->addTab(TabDiagnostika, QStringLiteral("Diagnostika"));
+    PgMain->addTab(TabEsamos, tr("Esamos reikšmės"));
+    PgMain->addTab(TabKonfiguravimas, tr("Konfigūravimas"));
+    PgMain->addTab(TabPaieska, tr("Skaitiklių paieška"));
+    PgMain->addTab(TabDiagnostika, tr("Diagnostika"));
 
     BuildCurrentValuesPage();
     BuildConfigurationPage();

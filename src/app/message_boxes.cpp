@@ -33,7 +33,7 @@ void PrepareBox(QMessageBox &box)
 
 void TForm1::ShowError(const QString &text, const QString &informative)
 {
-    ShowMessage({ShownMessage::Error, QStringLiteral("Klaida"), text, informative});
+    ShowMessage({ShownMessage::Error, tr("Klaida"), text, informative});
 }
 
 void TForm1::ShowErrorOnce(const QString &cause, const QString &text, const QString &informative)
@@ -51,7 +51,7 @@ void TForm1::ShowException(const QString &text)
 
 bool TForm1::AskQuestion(const QString &text, const QString &informative)
 {
-    const ShownMessage message{ShownMessage::Question, QStringLiteral("Patvirtinkite"), text, informative};
+    const ShownMessage message{ShownMessage::Question, tr("Patvirtinkite"), text, informative};
     if (QuestionSink)
         return QuestionSink(message);
     if (MessageSink) {
@@ -62,8 +62,8 @@ bool TForm1::AskQuestion(const QString &text, const QString &informative)
     box.setInformativeText(informative);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Taip"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Ne"));
+    box.button(QMessageBox::Yes)->setText(tr("Taip"));
+    box.button(QMessageBox::No)->setText(tr("Ne"));
     PrepareBox(box);
     return box.exec() == QMessageBox::Yes;
 }

@@ -32,7 +32,7 @@ void TForm1::BuildConfigurationPage()
         RxSkaitikliuKiekis = new TSpinField(1, 250, 1, PanSkaitikliuKonfig);
         SetName(RxSkaitikliuKiekis, "RxSkaitikliuKiekis");
         auto *countRow = new QHBoxLayout;
-        countRow->addWidget(new QLabel(QStringLiteral("Skaitiklių kiekis")));
+        countRow->addWidget(new QLabel(tr("Skaitiklių kiekis")));
         countRow->addWidget(RxSkaitikliuKiekis);
         countRow->addStretch(1);
         layout->addLayout(countRow);
@@ -50,7 +50,7 @@ void TForm1::BuildConfigurationPage()
         GridSkaitikliuAdresai->setFixedWidth(GridSkaitikliuAdresai->sizeHint().width());
         layout->addWidget(GridSkaitikliuAdresai, 1);
 
-        LMDButton5 = FlatButton(QStringLiteral("Perduoti"), PanSkaitikliuKonfig);
+        LMDButton5 = FlatButton(tr("Perduoti"), PanSkaitikliuKonfig);
         SetName(LMDButton5, "LMDButton5");
         layout->addWidget(LMDButton5);
     }
@@ -64,52 +64,52 @@ void TForm1::BuildConfigurationPage()
         auto *layout = new QVBoxLayout(Panel2);
         layout->setContentsMargins(0, 0, 0, 0);
 
-        GrRysioParametrai = new QGroupBox(QStringLiteral("Ryšio su skaitikliais parametrai"), Panel2);
+        GrRysioParametrai = new QGroupBox(tr("Ryšio su skaitikliais parametrai"), Panel2);
         SetName(GrRysioParametrai, "GrRysioParametrai");
         auto *linkLayout = new QVBoxLayout(GrRysioParametrai);
-        RgGreitis = new TRadioGroup(QStringLiteral("Greitis"),
+        RgGreitis = new TRadioGroup(tr("Greitis"),
                                     {QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
                                      QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600")},
                                     2, GrRysioParametrai);
         SetName(RgGreitis, "RgGreitis");
-        RgParitetas = new TRadioGroup(QStringLiteral("Paritetas"),
+        RgParitetas = new TRadioGroup(tr("Paritetas"),
                                       {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")},
                                       2, GrRysioParametrai);
         SetName(RgParitetas, "RgParitetas");
-        LMDButton3 = FlatButton(QStringLiteral("Perduoti"), GrRysioParametrai);
+        LMDButton3 = FlatButton(tr("Perduoti"), GrRysioParametrai);
         SetName(LMDButton3, "LMDButton3");
         linkLayout->addWidget(RgGreitis);
         linkLayout->addWidget(RgParitetas);
         linkLayout->addWidget(LMDButton3);
         layout->addWidget(GrRysioParametrai);
 
-        GrPerleidimoPeriodas = new QGroupBox(QStringLiteral("MV-3 perleidimo periodas"), Panel2);
+        GrPerleidimoPeriodas = new QGroupBox(tr("MV-3 perleidimo periodas"), Panel2);
         SetName(GrPerleidimoPeriodas, "GrPerleidimoPeriodas");
         auto *restartLayout = new QVBoxLayout(GrPerleidimoPeriodas);
         RxPerleidimoPeriodas = new TSpinField(0, 30000, 15, GrPerleidimoPeriodas);
         SetName(RxPerleidimoPeriodas, "RxPerleidimoPeriodas");
-        restartLayout->addLayout(SpinRow(QString(), RxPerleidimoPeriodas, QStringLiteral("sek.")));
-        LMDButton4 = FlatButton(QStringLiteral("Perduoti"), GrPerleidimoPeriodas);
+        restartLayout->addLayout(SpinRow(QString(), RxPerleidimoPeriodas, tr("sek.")));
+        LMDButton4 = FlatButton(tr("Perduoti"), GrPerleidimoPeriodas);
         SetName(LMDButton4, "LMDButton4");
         restartLayout->addWidget(LMDButton4);
         layout->addWidget(GrPerleidimoPeriodas);
 
-        GrApklausosLaikai = new QGroupBox(QStringLiteral("Apklausos laikai"), Panel2);
+        GrApklausosLaikai = new QGroupBox(tr("Apklausos laikai"), Panel2);
         SetName(GrApklausosLaikai, "GrApklausosLaikai");
         auto *pollLayout = new QVBoxLayout(GrApklausosLaikai);
         RxApklausosPeriodas = new TSpinField(1, 28800, 15, GrApklausosLaikai);
         SetName(RxApklausosPeriodas, "RxApklausosPeriodas");
-        RxApklausosPeriodas->setToolTip(QStringLiteral("Nustatyti kas kiek laiko kaupti periodinius duomenis"));
+        RxApklausosPeriodas->setToolTip(tr("Nustatyti kas kiek laiko kaupti periodinius duomenis"));
         RxApklausuPauze = new TSpinField(1, 20, 15, GrApklausosLaikai);
         SetName(RxApklausuPauze, "RxApklausuPauze");
-        pollLayout->addLayout(SpinRow(QStringLiteral("Apklausos periodas"), RxApklausosPeriodas, QStringLiteral("sek.")));
-        pollLayout->addLayout(SpinRow(QStringLiteral("Pauzė iki kito skaitiklio"), RxApklausuPauze, QStringLiteral("sek.")));
-        LMDButton1 = FlatButton(QStringLiteral("Perduoti"), GrApklausosLaikai);
+        pollLayout->addLayout(SpinRow(tr("Apklausos periodas"), RxApklausosPeriodas, tr("sek.")));
+        pollLayout->addLayout(SpinRow(tr("Pauzė iki kito skaitiklio"), RxApklausuPauze, tr("sek.")));
+        LMDButton1 = FlatButton(tr("Perduoti"), GrApklausosLaikai);
         SetName(LMDButton1, "LMDButton1");
         pollLayout->addWidget(LMDButton1);
         layout->addWidget(GrApklausosLaikai);
 
-        LMDButton7 = FlatButton(QStringLiteral("Perleisti (\"Reset\") MV-3"), Panel2);
+        LMDButton7 = FlatButton(tr("Perleisti (\"Reset\") MV-3"), Panel2);
         SetName(LMDButton7, "LMDButton7");
         layout->addWidget(LMDButton7);
         layout->addStretch(1);
@@ -125,17 +125,17 @@ void TForm1::BuildConfigurationPage()
         auto *layout = new QVBoxLayout(Panel1);
         layout->setContentsMargins(0, 0, 0, 0);
 
-        RgFloatIsdestymas = new TRadioGroup(QStringLiteral("Float skaičiaus išdėstymas"),
+        RgFloatIsdestymas = new TRadioGroup(tr("Float skaičiaus išdėstymas"),
                                             {QStringLiteral("E M1 M2 M3"), QStringLiteral("M1 E M3 M2"),
                                              QStringLiteral("M2 M3 E M1"), QStringLiteral("M3 M2 M1 E")},
                                             1, Panel1);
         SetName(RgFloatIsdestymas, "RgFloatIsdestymas");
         layout->addWidget(RgFloatIsdestymas);
-        LMDButton8 = FlatButton(QStringLiteral("Perduoti"), Panel1);
+        LMDButton8 = FlatButton(tr("Perduoti"), Panel1);
         SetName(LMDButton8, "LMDButton8");
         layout->addWidget(LMDButton8);
 
-        LMDButton6 = FlatButton(QStringLiteral("Nuskaityti visą konfigūraciją"), Panel1);
+        LMDButton6 = FlatButton(tr("Nuskaityti visą konfigūraciją"), Panel1);
         SetName(LMDButton6, "LMDButton6");
         layout->addWidget(LMDButton6);
 
@@ -150,24 +150,24 @@ void TForm1::BuildConfigurationPage()
         TxLaikas->setFrameShape(QFrame::StyledPanel);
         TxLaikas->setStyleSheet(QStringLiteral("QLabel { background: #fbfaf6; color: #1e1e1e; }"));
         layout->addWidget(TxLaikas);
-        BtPerduotiLaika = FlatButton(QStringLiteral("Nustatyti esamą laiką"), Panel1);
+        BtPerduotiLaika = FlatButton(tr("Nustatyti esamą laiką"), Panel1);
         SetName(BtPerduotiLaika, "BtPerduotiLaika");
         layout->addWidget(BtPerduotiLaika);
 
-        GrAdresas = new QGroupBox(QStringLiteral("MV-3 ModBus adresas"), Panel1);
+        GrAdresas = new QGroupBox(tr("MV-3 ModBus adresas"), Panel1);
         SetName(GrAdresas, "GrAdresas");
         auto *addressLayout = new QHBoxLayout(GrAdresas);
         EdJutiklioAdresas = new TSpinField(1, 255, 1, GrAdresas);
         SetName(EdJutiklioAdresas, "EdJutiklioAdresas");
-        LMDButton2 = FlatButton(QStringLiteral("Perduoti"), GrAdresas);
+        LMDButton2 = FlatButton(tr("Perduoti"), GrAdresas);
         SetName(LMDButton2, "LMDButton2");
         addressLayout->addWidget(EdJutiklioAdresas);
         addressLayout->addWidget(LMDButton2);
         layout->addWidget(GrAdresas);
 
-        LbVersija = Label(QStringLiteral("Versija"), Panel1);
+        LbVersija = Label(tr("Versija"), Panel1);
         SetName(LbVersija, "LbVersija");
-        Lb_GamyklinisNumeris = Label(QStringLiteral("Numeris:"), Panel1);
+        Lb_GamyklinisNumeris = Label(tr("Numeris:"), Panel1);
         SetName(Lb_GamyklinisNumeris, "Lb_GamyklinisNumeris");
         for (QLabel *info : {LbVersija, Lb_GamyklinisNumeris}) {
             QFont bold = info->font();
@@ -186,18 +186,18 @@ void TForm1::BuildConfigurationPage()
         auto *linkLayout = new QVBoxLayout(PnRysys);
         linkLayout->setContentsMargins(0, 0, 0, 0);
 
-        MobdusTipoRb = new TRadioGroup(QStringLiteral("Tipas"),
+        MobdusTipoRb = new TRadioGroup(tr("Tipas"),
                                        {QStringLiteral("RTU"), QStringLiteral("TCP/IP")}, 2, PnRysys);
         SetName(MobdusTipoRb, "MobdusTipoRb");
-        MobdusTipoRb->setToolTip(QStringLiteral("Kaip pasiekiamas keitiklis: nuosekliuoju prievadu (Modbus RTU) ar "
-                                                "tinklu (Modbus TCP/IP)"));
+        MobdusTipoRb->setToolTip(tr("Kaip pasiekiamas keitiklis: nuosekliuoju prievadu (Modbus RTU) ar "
+                                    "tinklu (Modbus TCP/IP)"));
         // The lamp is lit while the link is open and the converter answers, on either link type.
         ConnectInd = new TIndicatorLamp(PnRysys);
         SetName(ConnectInd, "ConnectInd");
         ConnectInd->SetLit(false);
         ConnectInd->SetFlashing(false);
         ConnectInd->SetFlashRateHz(1);
-        ConnectInd->setToolTip(QStringLiteral("Šviečia, kai ryšys atidarytas ir keitiklis atsako"));
+        ConnectInd->setToolTip(tr("Šviečia, kai ryšys atidarytas ir keitiklis atsako"));
         auto *typeRow = new QHBoxLayout;
         typeRow->addWidget(MobdusTipoRb, 1);
         typeRow->addWidget(ConnectInd, 0, Qt::AlignVCenter);
@@ -208,7 +208,7 @@ void TForm1::BuildConfigurationPage()
         SetName(GrIPNumeris, "GrIPNumeris");
         {
             auto *ipLayout = new QGridLayout(GrIPNumeris);
-            LbNumerisIrIP = Label(QStringLiteral("IP numeris"), GrIPNumeris);
+            LbNumerisIrIP = Label(tr("IP numeris"), GrIPNumeris);
             SetName(LbNumerisIrIP, "LbNumerisIrIP");
             ipLayout->addWidget(LbNumerisIrIP, 0, 0, 1, 4);
             TMaskEdit **fields[4] = {&KompiuterioIP1, &KompiuterioIP2, &KompiuterioIP3, &KompiuterioIP4};
@@ -217,29 +217,29 @@ void TForm1::BuildConfigurationPage()
                 *fields[i] = new TMaskEdit(3, GrIPNumeris);
                 SetName(*fields[i], names[i]);
                 (*fields[i])->SetOctetMode();
-                (*fields[i])->setToolTip(QStringLiteral("Keitiklio IP adreso %1 skaičius (0–255); galima įklijuoti "
-                                                        "visą adresą")
+                (*fields[i])->setToolTip(tr("Keitiklio IP adreso %1 skaičius (0–255); galima įklijuoti "
+                                            "visą adresą")
                                              .arg(i + 1));
                 ipLayout->addWidget(*fields[i], 1, i);
             }
-            ConnectBt = FlatButton(QStringLiteral("Sujungti"), GrIPNumeris);
+            ConnectBt = FlatButton(tr("Sujungti"), GrIPNumeris);
             SetName(ConnectBt, "ConnectBt");
-            ConnectBt->setToolTip(QStringLiteral("Prisijungti prie keitiklio šiuo IP adresu arba atsijungti"));
+            ConnectBt->setToolTip(tr("Prisijungti prie keitiklio šiuo IP adresu arba atsijungti"));
             ipLayout->addWidget(ConnectBt, 2, 0, 1, 4);
         }
         linkLayout->addWidget(GrIPNumeris);
 
-        Interfeisas_rb = new TRadioGroup(QStringLiteral("Portas"),
+        Interfeisas_rb = new TRadioGroup(tr("Portas"),
                                          {QStringLiteral("COM1"), QStringLiteral("COM2"),
                                           QStringLiteral("COM3"), QStringLiteral("COM4")},
                                          2, PnRysys);
         SetName(Interfeisas_rb, "Interfeisas_rb");
-        Interfeisas_rb->setToolTip(QStringLiteral("Nustatyti kuris COM portas naudojamas"));
+        Interfeisas_rb->setToolTip(tr("Nustatyti kuris COM portas naudojamas"));
         BtPortai = new QToolButton(PnRysys);
         SetName(BtPortai, "BtPortai");
         BtPortai->setText(QStringLiteral("…"));
-        BtPortai->setToolTip(QStringLiteral("Rodyti kompiuterio nuosekliuosius prievadus ir priskirti vieną iš jų "
-                                            "pasirinktam COM"));
+        BtPortai->setToolTip(tr("Rodyti kompiuterio nuosekliuosius prievadus ir priskirti vieną iš jų "
+                                "pasirinktam COM"));
         auto *portRow = new QHBoxLayout;
         portRow->addWidget(Interfeisas_rb, 1);
         portRow->addWidget(BtPortai, 0, Qt::AlignBottom);

@@ -13,7 +13,7 @@
 void TForm1::BuildDiagnosticsPage()
 {
     auto *layout = new QVBoxLayout(TabDiagnostika);
-    GroupBox6 = new QGroupBox(QStringLiteral("MBUS ryšio statistika"), TabDiagnostika);
+    GroupBox6 = new QGroupBox(tr("MBUS ryšio statistika"), TabDiagnostika);
     SetName(GroupBox6, "GroupBox6");
     auto *statsLayout = new QGridLayout(GroupBox6);
     RxOk = new QLabel(GroupBox6);
@@ -22,11 +22,11 @@ void TForm1::BuildDiagnosticsPage()
     SetName(RxOk, "RxOk");
     SetName(RxBadCRC, "RxBadCRC");
     SetName(RxTimeOut, "RxTimeOut");
-    statsLayout->addWidget(new QLabel(QStringLiteral("Priimta teisingai:")), 0, 0);
+    statsLayout->addWidget(new QLabel(tr("Priimta teisingai:")), 0, 0);
     statsLayout->addWidget(RxOk, 0, 1);
-    statsLayout->addWidget(new QLabel(QStringLiteral("Priimta su klaidomis:")), 1, 0);
+    statsLayout->addWidget(new QLabel(tr("Priimta su klaidomis:")), 1, 0);
     statsLayout->addWidget(RxBadCRC, 1, 1);
-    statsLayout->addWidget(new QLabel(QStringLiteral("Negauta atsakymų")), 2, 0);
+    statsLayout->addWidget(new QLabel(tr("Negauta atsakymų")), 2, 0);
     statsLayout->addWidget(RxTimeOut, 2, 1);
     statsLayout->setColumnMinimumWidth(1, 120);
     GroupBox6->setMaximumWidth(420);
@@ -43,9 +43,6 @@ void TForm1::BuildDiagnosticsPage()
     memoColours.setColor(QPalette::Text, QColor(30, 30, 30));
     MemoGrupe->setPalette(memoColours);
     MemoGrupe->setUndoRedoEnabled(false);
-    // It paints its whole area itself: the page and the window behind it need not repaint when a
-    // line is added.
-    MemoGrupe->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     // Hex bytes and digits need no text shaping; skipping it makes each line cheap to lay out.

@@ -17,7 +17,7 @@
 void TForm1::BuildSearchPage()
 {
     auto *layout = new QVBoxLayout(TabPaieska);
-    GrPaieskosBusena = new QGroupBox(QStringLiteral("Paieškos būsena"), TabPaieska);
+    GrPaieskosBusena = new QGroupBox(tr("Paieškos būsena"), TabPaieska);
     SetName(GrPaieskosBusena, "GrPaieskosBusena");
     auto *stateLayout = new QVBoxLayout(GrPaieskosBusena);
     LbPaieskosBusena = new QLabel(GrPaieskosBusena);
@@ -36,11 +36,11 @@ void TForm1::BuildSearchPage()
     SetName(RxPieskosPozicija, "RxPieskosPozicija");
     SetName(RxPaieskosKomanda, "RxPaieskosKomanda");
     SetName(RxRastaPaieskosMetu, "RxRastaPaieskosMetu");
-    informLayout->addWidget(new QLabel(QStringLiteral("Pozicija:")), 0, 0);
+    informLayout->addWidget(new QLabel(tr("Pozicija:")), 0, 0);
     informLayout->addWidget(RxPieskosPozicija, 0, 1);
-    informLayout->addWidget(new QLabel(QStringLiteral("Komanda:")), 1, 0);
+    informLayout->addWidget(new QLabel(tr("Komanda:")), 1, 0);
     informLayout->addWidget(RxPaieskosKomanda, 1, 1);
-    informLayout->addWidget(new QLabel(QStringLiteral("Rasta:")), 2, 0);
+    informLayout->addWidget(new QLabel(tr("Rasta:")), 2, 0);
     informLayout->addWidget(RxRastaPaieskosMetu, 2, 1);
     informLayout->setColumnStretch(1, 1);
     PnPaieskosInform->setVisible(false);
@@ -48,9 +48,9 @@ void TForm1::BuildSearchPage()
     GrPaieskosBusena->setMaximumWidth(420);
 
     auto *buttons = new QHBoxLayout;
-    BtAtliktiPaieska = FlatButton(QStringLiteral("Atlikti paiešką"), TabPaieska);
+    BtAtliktiPaieska = FlatButton(tr("Atlikti paiešką"), TabPaieska);
     SetName(BtAtliktiPaieska, "BtAtliktiPaieska");
-    BtFiksuotiSurastus = FlatButton(QStringLiteral("Fiksuoti surastus"), TabPaieska);
+    BtFiksuotiSurastus = FlatButton(tr("Fiksuoti surastus"), TabPaieska);
     SetName(BtFiksuotiSurastus, "BtFiksuotiSurastus");
     buttons->addWidget(BtAtliktiPaieska);
     buttons->addWidget(BtFiksuotiSurastus);

@@ -3,6 +3,7 @@
 #include "files/table_text.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -64,14 +65,17 @@ QDialog *CreateReportDialog(QWidget *parent, const ShownMessage &message)
                          &QTableWidget::resizeRowsToContents);
         layout->addWidget(table, 1);
 
-        QPushButton *copy = buttons->addButton(QStringLiteral("Kopijuoti lentelę"), QDialogButtonBox::ActionRole);
+        QPushButton *copy = buttons->addButton(QCoreApplication::translate("ReportDialog",
+                                                                           "Kopijuoti lentelę"), QDialogButtonBox::ActionRole);
         copy->setObjectName(QStringLiteral("ReportCopy"));
-        copy->setToolTip(QStringLiteral("Kopijuoti lentelę į iškarpinę, kad ją būtų galima įklijuoti į skaičiuoklę"));
+        copy->setToolTip(QCoreApplication::translate("ReportDialog",
+                                                     "Kopijuoti lentelę į iškarpinę, kad ją būtų galima įklijuoti į skaičiuoklę"));
         const QList<QStringList> rows = message.table;
         QObject::connect(copy, &QPushButton::clicked, dialog,
                          [rows] { QGuiApplication::clipboard()->setText(TableToTsv(rows)); });
     }
-    QPushButton *close = buttons->addButton(QStringLiteral("Uždaryti"), QDialogButtonBox::AcceptRole);
+    QPushButton *close = buttons->addButton(QCoreApplication::translate("ReportDialog",
+                                                                        "Uždaryti"), QDialogButtonBox::AcceptRole);
     close->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     layout->addWidget(buttons);

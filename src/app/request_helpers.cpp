@@ -43,7 +43,7 @@ void TForm1::WriteRegisterBytes(uint16_t start, const uint8_t *bytes, int count,
 {
     // More than one write can carry would run past the record's data; the caller chunks.
     if (count < 1 || count > MaxWriteRegisters)
-        throw std::length_error("Per ilgas įrašas: " + std::to_string(count) + " registrų");
+        throw std::length_error(tr("Per ilgas įrašas: %n registrų", nullptr, count).toStdString());
     BeginRequest(16, start, static_cast<uint8_t>(count));
     ModbusStack.ByteCount = static_cast<uint8_t>(2 * count);
     std::memcpy(ModbusStack.Data, bytes, size_t(2 * count));
@@ -54,7 +54,7 @@ void TForm1::WriteRegisters(uint16_t start, std::span<const uint16_t> values, co
                             uint32_t tag)
 {
     if (values.empty() || values.size() > size_t(MaxWriteRegisters))
-        throw std::length_error("Per ilgas įrašas: " + std::to_string(values.size()) + " registrų");
+        throw std::length_error(tr("Per ilgas įrašas: %n registrų", nullptr, int(values.size())).toStdString());
     uint8_t bytes[2 * MaxWriteRegisters];
     for (size_t i = 0; i < values.size(); ++i)
         WriteWordBE(values[i], bytes + 2 * i);

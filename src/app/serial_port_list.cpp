@@ -17,11 +17,11 @@ QDialog *TForm1::SerialPortDialog()
     const int comIndex = std::clamp<int>(Settings.ComIndex, 0, 3);
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("SerialPortDialog"));
-    dialog->setWindowTitle(QStringLiteral("Nuosekliieji prievadai"));
+    dialog->setWindowTitle(tr("Nuosekliieji prievadai"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Šiuo metu COM%1 atidaro %2.\nPasirinkite prievadą, kurį priskirti "
-                                                "COM%1:")
+    layout->addWidget(new QLabel(tr("Šiuo metu COM%1 atidaro %2.\nPasirinkite prievadą, kurį priskirti "
+                                    "COM%1:")
                                      .arg(comIndex + 1)
                                      .arg(Settings.SerialDevices[size_t(comIndex)]),
                                  dialog));
@@ -41,15 +41,15 @@ QDialog *TForm1::SerialPortDialog()
             list->setCurrentItem(item);
     }
     if (choices.isEmpty())
-        layout->addWidget(new QLabel(QStringLiteral("Nuosekliųjų prievadų nerasta. Prijunkite USB–RS485 adapterį ir "
-                                                    "atidarykite šį sąrašą dar kartą."),
+        layout->addWidget(new QLabel(tr("Nuosekliųjų prievadų nerasta. Prijunkite USB–RS485 adapterį ir "
+                                        "atidarykite šį sąrašą dar kartą."),
                                      dialog));
     layout->addWidget(list);
     auto *buttons = new QDialogButtonBox(dialog);
     QPushButton *assign =
-        buttons->addButton(QStringLiteral("Priskirti COM%1").arg(comIndex + 1), QDialogButtonBox::AcceptRole);
+        buttons->addButton(tr("Priskirti COM%1").arg(comIndex + 1), QDialogButtonBox::AcceptRole);
     assign->setObjectName(QStringLiteral("AssignPort"));
-    buttons->addButton(QStringLiteral("Atšaukti"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr("Atšaukti"), QDialogButtonBox::RejectRole);
     assign->setEnabled(list->currentItem() != nullptr);
     connect(list, &QListWidget::currentItemChanged, assign,
             [assign](QListWidgetItem *current) { assign->setEnabled(current != nullptr); });

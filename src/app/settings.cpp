@@ -110,7 +110,8 @@ void TSettings::Load(const QString &path)
 
     IniFile ini;
     if (!ini.Load(path))
-        LoadProblems << ini.errorString() + QStringLiteral(" Naudojami numatytieji nustatymai.");
+        LoadProblems << ini.errorString() + QCoreApplication::translate("Settings",
+                                                                        " Naudojami numatytieji nustatymai.");
     Read(ini);
 }
 
@@ -131,9 +132,10 @@ void TSettings::Read(const IniFile &ini)
             // A NUL or a control character would reach the system's open call.
             SerialDevices[i] = defaults[i];
             SerialDeviceInFile[i] = false;
-            LoadProblems << QStringLiteral("[SERIAL] %1: įrenginio pavadinime yra valdymo simbolių ar "
-                                           "sugadintų baitų (arba jis ilgesnis nei 255 ženklai); "
-                                           "naudojamas %2.")
+            LoadProblems << QCoreApplication::translate("Settings",
+                                                        "[SERIAL] %1: įrenginio pavadinime yra valdymo simbolių ar "
+                                                        "sugadintų baitų (arba jis ilgesnis nei 255 ženklai); "
+                                                        "naudojamas %2.")
                                 .arg(key, defaults[i]);
             continue;
         }
@@ -256,15 +258,16 @@ QString SettingsNotWritableText(const QString &path)
     const QFileInfo folder(file.absolutePath());
     QString why;
     if (!folder.exists() || !folder.isDir())
-        why = QStringLiteral("Aplanko %1 nėra.").arg(folder.absoluteFilePath());
+        why = QCoreApplication::translate("Settings", "Aplanko %1 nėra.").arg(folder.absoluteFilePath());
     else if (file.exists() && !file.isFile())
-        why = QStringLiteral("Vietoje failo yra aplankas ar įrenginys.");
+        why = QCoreApplication::translate("Settings", "Vietoje failo yra aplankas ar įrenginys.");
     else if ((file.exists() && !file.isWritable()) || !folder.isWritable())
-        why = QStringLiteral("Nėra teisės rašyti į šią vietą.");
+        why = QCoreApplication::translate("Settings", "Nėra teisės rašyti į šią vietą.");
     else
-        why = QStringLiteral("Rašymas nepavyko (gal pilnas diskas?).");
-    return why + QStringLiteral(" Nustatymai galioja tik iki programos uždarymo. Kad jie išliktų, paleiskite programą "
-                                "su rašomu failu: <nobr><code>mv3konfig --config KELIAS/konfig.ini</code></nobr>");
+        why = QCoreApplication::translate("Settings", "Rašymas nepavyko (gal pilnas diskas?).");
+    return why + QCoreApplication::translate("Settings",
+                                             " Nustatymai galioja tik iki programos uždarymo. Kad jie išliktų, paleiskite programą "
+                                             "su rašomu failu: <nobr><code>mv3konfig --config KELIAS/konfig.ini</code></nobr>");
 }
 
 void TSettings::Write(IniFile &ini) const

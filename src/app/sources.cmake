@@ -2,6 +2,7 @@
 list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_language.cpp
 )
 list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/application.cpp

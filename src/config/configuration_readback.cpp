@@ -115,7 +115,7 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
     // Two BCD digits, taken as they come when a nibble is not a decimal digit (0x1F gives 25).
     const int minor = 10 * (minorByte >> 4) + (minorByte & 0x0F);
     Versija = static_cast<float>(major + minor * 0.01);
-    VersijosTekstas = QStringLiteral("Versija: ") + QString::number(Versija, 'f', 2);
+    VersijosTekstas = tr("Versija: %1").arg(QString::number(Versija, 'f', 2));
     GamyklinisNumeris = ReadLongBE(Reply->Data + 2);
 
     // Firmware 2.00 and later keep the meter list in the second layout; once seen, it stays for
@@ -125,8 +125,7 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
 
     MarkIdentityRead();
     LbVersija->setText(VersijosTekstas);
-    Lb_GamyklinisNumeris->setText(QStringLiteral("Numeris: ")
-                                  + QString::number(static_cast<int32_t>(GamyklinisNumeris)));
+    Lb_GamyklinisNumeris->setText(tr("Numeris: %1").arg(static_cast<int32_t>(GamyklinisNumeris)));
 
     // The rest of this read-back carries its tag, so that it is counted with it; the meter list
     // ends it.
@@ -223,15 +222,15 @@ void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
     }
     const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     if (readBackIncomplete_) {
-        SetWriteStatus(QStringLiteral("Konfigūracija perskaityta ne visa (%1); ji bus skaitoma dar kartą, kai keitiklis "
-                                      "atsakys")
+        SetWriteStatus(tr("Konfigūracija perskaityta ne visa (%1); ji bus skaitoma dar kartą, kai keitiklis "
+                          "atsakys")
                            .arg(at),
                        true);
     } else {
         readBackRetries_ = 0;
         // A write's outcome told meanwhile stays on the line.
         if (statusSerial_ == readBackStatusSerial_)
-            SetWriteStatus(QStringLiteral("Konfigūracija perskaityta %1").arg(at));
+            SetWriteStatus(tr("Konfigūracija perskaityta %1").arg(at));
     }
 }
 
@@ -255,19 +254,19 @@ void TForm1::ReportReadBackWrites()
     const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     QStringList differ;
     if (pendingFloatWrite_ >= 0 && FloatIsdestymas != pendingFloatWrite_)
-        differ << QStringLiteral("išdėstymas %1 vietoj %2").arg(FloatIsdestymas).arg(pendingFloatWrite_);
+        differ << tr("išdėstymas %1 vietoj %2").arg(FloatIsdestymas).arg(pendingFloatWrite_);
     if (pendingAddressWrite_ >= 0 && Settings.Address != pendingAddressWrite_)
-        differ << QStringLiteral("adresas %1 vietoj %2").arg(Settings.Address).arg(pendingAddressWrite_);
+        differ << tr("adresas %1 vietoj %2").arg(Settings.Address).arg(pendingAddressWrite_);
     pendingFloatWrite_ = -1;
     pendingAddressWrite_ = -1;
     if (readBackIncomplete_)
-        SetWriteStatus(QStringLiteral("Įrašas nepatikrintas: konfigūracija perskaityta ne visa (%1)").arg(at), true);
+        SetWriteStatus(tr("Įrašas nepatikrintas: konfigūracija perskaityta ne visa (%1)").arg(at), true);
     else if (!differ.isEmpty())
-        SetWriteStatus(QStringLiteral("Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)")
+        SetWriteStatus(tr("Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)")
                            .arg(differ.join(QStringLiteral(", ")), at),
                        true);
     else
-        SetWriteStatus(QStringLiteral("Įrašyta ir patikrinta %1").arg(at));
+        SetWriteStatus(tr("Įrašyta ir patikrinta %1").arg(at));
 }
 
 void TForm1::RetryIncompleteReadBack()

@@ -38,6 +38,6 @@ void TForm1::NustatytiLaika(QObject *)
 void TForm1::LaikasNustatytas(uint32_t, MODBUS_BODY *)
 {
     // The clock is read on every tick of this page: the next read shows what the converter holds.
-    SetWriteStatus(QStringLiteral("Keitiklio laikas nustatytas %1")
+    SetWriteStatus(tr("Keitiklio laikas nustatytas %1")
                        .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }

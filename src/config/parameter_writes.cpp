@@ -46,7 +46,7 @@ void TForm1::SurinktiKonfiguracija()
 
 void TForm1::PerduotiAdresa(QObject *)
 {
-    if (!ConfirmWriteOfUnread(ConfigGroup::Address, QStringLiteral("MV-3 ModBus adresas")))
+    if (!ConfirmWriteOfUnread(ConfigGroup::Address, tr("MV-3 ModBus adresas")))
         return;
     JutiklioAdresas = static_cast<int16_t>(EdJutiklioAdresas->Value());
     Settings.Address = JutiklioAdresas;
@@ -62,7 +62,7 @@ void TForm1::PerduotiAdresa(QObject *)
 
 void TForm1::PerduotiLaikus(QObject *)
 {
-    if (!ConfirmWriteOfUnread(ConfigGroup::PollTimes, QStringLiteral("Apklausos laikai")))
+    if (!ConfirmWriteOfUnread(ConfigGroup::PollTimes, tr("Apklausos laikai")))
         return;
     SurinktiKonfiguracija();
     WriteGroupChecked(ConfigGroup::PollTimes, RegApklausosPeriodas,
@@ -72,7 +72,7 @@ void TForm1::PerduotiLaikus(QObject *)
 
 void TForm1::PerduotiRysioParametrus(QObject *)
 {
-    if (!ConfirmWriteOfUnread(ConfigGroup::LinkParams, QStringLiteral("Ryšio su skaitikliais parametrai")))
+    if (!ConfirmWriteOfUnread(ConfigGroup::LinkParams, tr("Ryšio su skaitikliais parametrai")))
         return;
     SurinktiKonfiguracija();
     WriteGroupChecked(ConfigGroup::LinkParams, RegGreitis,
@@ -82,7 +82,7 @@ void TForm1::PerduotiRysioParametrus(QObject *)
 
 void TForm1::PerduotiPerleidimoLaika(QObject *)
 {
-    if (!ConfirmWriteOfUnread(ConfigGroup::RestartPeriod, QStringLiteral("MV-3 perleidimo periodas")))
+    if (!ConfirmWriteOfUnread(ConfigGroup::RestartPeriod, tr("MV-3 perleidimo periodas")))
         return;
     SurinktiKonfiguracija();
     WriteGroupChecked(ConfigGroup::RestartPeriod, RegPerleidimoPeriodas, {PerleidimoPeriodas},
@@ -91,7 +91,7 @@ void TForm1::PerduotiPerleidimoLaika(QObject *)
 
 void TForm1::PerduotiFloatSeka(QObject *)
 {
-    if (!ConfirmWriteOfUnread(ConfigGroup::FloatLayout, QStringLiteral("Float skaičiaus išdėstymas")))
+    if (!ConfirmWriteOfUnread(ConfigGroup::FloatLayout, tr("Float skaičiaus išdėstymas")))
         return;
     // The current values are decoded with the new layout from now on, before the converter has
     // answered. With no item selected the layout in force is sent back unchanged.
@@ -107,9 +107,9 @@ void TForm1::PerduotiFloatSeka(QObject *)
 void TForm1::resetMV3(QObject *)
 {
     // A restart stops the converter's polling for a while: never at one stray click.
-    if (!AskQuestion(QStringLiteral("Perleisti MV-3 dabar?"),
-                     QStringLiteral("Keitiklis bus paleistas iš naujo: kelias sekundes jis neatsakys ir neapklaus "
-                                    "skaitiklių.")))
+    if (!AskQuestion(tr("Perleisti MV-3 dabar?"),
+                     tr("Keitiklis bus paleistas iš naujo: kelias sekundes jis neatsakys ir neapklaus "
+                        "skaitiklių.")))
         return;
     WriteRegisters(RegPerleidimas, {PerleidimoKomanda},
                    {.OnReply = ReplyHandler<&TForm1::PerleidimasIssiustas>(this),
@@ -162,12 +162,12 @@ void TForm1::CheckWrite(const MODBUS_BODY *Reply)
     for (size_t i = 0; i < written.size() && i < size_t(Reply->RegisterCount); ++i) {
         const uint16_t held = ReadWordBE(Reply->Data + 2 * i);
         if (held != written[i])
-            differ << QStringLiteral("%1 vietoj %2").arg(held).arg(written[i]);
+            differ << tr("%1 vietoj %2").arg(held).arg(written[i]);
     }
     if (differ.isEmpty())
-        SetWriteStatus(QStringLiteral("Įrašyta ir patikrinta %1").arg(Now()));
+        SetWriteStatus(tr("Įrašyta ir patikrinta %1").arg(Now()));
     else
-        SetWriteStatus(QStringLiteral("Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)")
+        SetWriteStatus(tr("Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)")
                            .arg(differ.join(QStringLiteral(", ")), Now()),
                        true);
 }
@@ -177,18 +177,18 @@ void TForm1::WriteCheckUnanswered(const MODBUS_BODY *Reply)
     const size_t group = Reply->Tag & 0xFFFFu;
     if (group < pendingWrites_.size())
         pendingWrites_[group].clear();
-    SetWriteStatus(QStringLiteral("Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą (%1)").arg(Now()), true);
+    SetWriteStatus(tr("Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą (%1)").arg(Now()), true);
 }
 
 void TForm1::IrasymasNeatsakytas(uint32_t, MODBUS_BODY *)
 {
-    SetWriteStatus(QStringLiteral("Keitiklis neatsakė į įrašą (%1); patikrinkite ryšį ir perduokite dar kartą").arg(Now()),
+    SetWriteStatus(tr("Keitiklis neatsakė į įrašą (%1); patikrinkite ryšį ir perduokite dar kartą").arg(Now()),
                    true);
 }
 
 void TForm1::IrasymasAtmestas(uint32_t ExceptionCode, uint32_t, uint32_t StartRegister)
 {
-    SetWriteStatus(QStringLiteral("Keitiklis atmetė įrašą į registrą %1: %2 (%3)")
+    SetWriteStatus(tr("Keitiklis atmetė įrašą į registrą %1: %2 (%3)")
                        .arg(StartRegister)
                        .arg(ModbusExceptionText(ExceptionCode), Now()),
                    true);
@@ -196,5 +196,5 @@ void TForm1::IrasymasAtmestas(uint32_t ExceptionCode, uint32_t, uint32_t StartRe
 
 void TForm1::PerleidimasIssiustas(uint32_t, MODBUS_BODY *)
 {
-    SetWriteStatus(QStringLiteral("Perleidimo komanda priimta %1; keitiklis pasileidžia iš naujo").arg(Now()));
+    SetWriteStatus(tr("Perleidimo komanda priimta %1; keitiklis pasileidžia iš naujo").arg(Now()));
 }

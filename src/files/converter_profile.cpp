@@ -2,6 +2,7 @@
 
 #include "config/converter_registers.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,7 +37,8 @@ QString Seconds(int value)
 
 QString OutOfRange(const QString &what, int value, int low, int high)
 {
-    return QStringLiteral("%1 %2 už ribų %3–%4").arg(what).arg(value).arg(low).arg(high);
+    return QCoreApplication::translate("ConverterProfile",
+                                       "%1 %2 už ribų %3–%4").arg(what).arg(value).arg(low).arg(high);
 }
 
 // ---- Writing ----
@@ -74,7 +76,7 @@ public:
     {
         const QJsonValue value = parent.value(QLatin1String(key));
         if (!value.isObject())
-            return Fail(QStringLiteral("„%1“ turi būti objektas { … }.").arg(path));
+            return Fail(QCoreApplication::translate("ConverterProfile", "„%1“ turi būti objektas { … }.").arg(path));
         out = value.toObject();
         return true;
     }
@@ -84,11 +86,12 @@ public:
     {
         const QJsonValue value = parent.value(QLatin1String(key));
         if (value.isUndefined())
-            return Fail(QStringLiteral("Trūksta „%1“.").arg(path));
+            return Fail(QCoreApplication::translate("ConverterProfile", "Trūksta „%1“.").arg(path));
         const double number = value.toDouble(std::nan(""));
         if (!value.isDouble() || !std::isfinite(number) || std::floor(number) != number || number < low
             || number > high) {
-            return Fail(QStringLiteral("„%1“ turi būti sveikasis skaičius nuo %2 iki %3.")
+            return Fail(QCoreApplication::translate("ConverterProfile",
+                                                    "„%1“ turi būti sveikasis skaičius nuo %2 iki %3.")
                             .arg(path)
                             .arg(qint64(low))
                             .arg(qint64(high)));
@@ -110,9 +113,10 @@ public:
     {
         const QJsonValue value = parent.value(QLatin1String(key));
         if (value.isUndefined())
-            return Fail(QStringLiteral("Trūksta „%1“.").arg(path));
+            return Fail(QCoreApplication::translate("ConverterProfile", "Trūksta „%1“.").arg(path));
         if (!value.isString() || value.toString().size() > maxLength)
-            return Fail(QStringLiteral("„%1“ turi būti tekstas iki %2 ženklų.").arg(path).arg(maxLength));
+            return Fail(QCoreApplication::translate("ConverterProfile",
+                                                    "„%1“ turi būti tekstas iki %2 ženklų.").arg(path).arg(maxLength));
         out = value.toString();
         return true;
     }
@@ -125,7 +129,8 @@ public:
             QStringList quoted;
             for (const QString &name : names)
                 quoted << QStringLiteral("\"%1\"").arg(name);
-            return Fail(QStringLiteral("„%1“ turi būti vienas iš: %2.").arg(path, quoted.join(QStringLiteral(", "))));
+            return Fail(QCoreApplication::translate("ConverterProfile",
+                                                    "„%1“ turi būti vienas iš: %2.").arg(path, quoted.join(QStringLiteral(", "))));
         }
         return true;
     }
@@ -134,11 +139,12 @@ public:
     {
         const QJsonValue value = meter.value(QLatin1String(key));
         if (value.isUndefined())
-            return Fail(QStringLiteral("Trūksta „%1“.").arg(path));
+            return Fail(QCoreApplication::translate("ConverterProfile", "Trūksta „%1“.").arg(path));
         // Letters in either case, as the table's editor turns them to upper case.
         const QString text = value.toString().toUpper();
         if (!value.isString() || CheckMeterCell(column, text, MaxMeters) != MeterCellVerdict::Ok)
-            return Fail(QStringLiteral("„%1“ turi būti 8 šešioliktainiai skaitmenys (0–9, A–F), kaip lentelėje.")
+            return Fail(QCoreApplication::translate("ConverterProfile",
+                                                    "„%1“ turi būti 8 šešioliktainiai skaitmenys (0–9, A–F), kaip lentelėje.")
                             .arg(path));
         out = text;
         return true;
@@ -155,7 +161,8 @@ public:
 // A meter's key by the row it would take in the table (1-based), as a person counts.
 QString MeterPath(int number, const char *key)
 {
-    return QStringLiteral("%1 (%2-asis skaitiklis)").arg(QLatin1String(key)).arg(number);
+    return QCoreApplication::translate("ConverterProfile",
+                                       "%1 (%2-asis skaitiklis)").arg(QLatin1String(key)).arg(number);
 }
 
 } // namespace
@@ -164,17 +171,17 @@ QString ProfilePartName(ProfilePart part)
 {
     switch (part) {
     case ProfilePart::FloatLayout:
-        return QStringLiteral("Float skaičiaus išdėstymas");
+        return QCoreApplication::translate("ConverterProfile", "Float skaičiaus išdėstymas");
     case ProfilePart::Address:
-        return QStringLiteral("MV-3 ModBus adresas");
+        return QCoreApplication::translate("ConverterProfile", "MV-3 ModBus adresas");
     case ProfilePart::PollTimes:
-        return QStringLiteral("Apklausos laikai");
+        return QCoreApplication::translate("ConverterProfile", "Apklausos laikai");
     case ProfilePart::MbusLine:
-        return QStringLiteral("Ryšio su skaitikliais parametrai");
+        return QCoreApplication::translate("ConverterProfile", "Ryšio su skaitikliais parametrai");
     case ProfilePart::RestartPeriod:
-        return QStringLiteral("MV-3 perleidimo periodas");
+        return QCoreApplication::translate("ConverterProfile", "MV-3 perleidimo periodas");
     case ProfilePart::MeterList:
-        return QStringLiteral("Skaitiklių sąrašas");
+        return QCoreApplication::translate("ConverterProfile", "Skaitiklių sąrašas");
     }
     return QString();
 }
@@ -229,35 +236,45 @@ QString PartProblem(const ConverterProfile &p, ProfilePart part)
     switch (part) {
     case ProfilePart::FloatLayout:
         if (*p.floatLayout < 0 || *p.floatLayout >= int(FloatLayouts.size()))
-            return QStringLiteral("išdėstymo kodas %1 neturi pavadinimo").arg(*p.floatLayout);
+            return QCoreApplication::translate("ConverterProfile",
+                                               "išdėstymo kodas %1 neturi pavadinimo").arg(*p.floatLayout);
         break;
     case ProfilePart::Address:
         if (*p.address < MinAddress || *p.address > MaxAddress)
-            return OutOfRange(QStringLiteral("adresas"), *p.address, MinAddress, MaxAddress);
+            return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                          "adresas"), *p.address, MinAddress, MaxAddress);
         break;
     case ProfilePart::PollTimes:
         if (p.pollTimes->period < MinPeriod || p.pollTimes->period > MaxPeriod)
-            return OutOfRange(QStringLiteral("apklausos periodas"), p.pollTimes->period, MinPeriod, MaxPeriod);
+            return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                          "apklausos periodas"), p.pollTimes->period, MinPeriod, MaxPeriod);
         if (p.pollTimes->pause < MinPause || p.pollTimes->pause > MaxPause)
-            return OutOfRange(QStringLiteral("pauzė"), p.pollTimes->pause, MinPause, MaxPause);
+            return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                          "pauzė"), p.pollTimes->pause, MinPause, MaxPause);
         break;
     case ProfilePart::MbusLine:
         if (p.mbusLine->speedCode < 0 || p.mbusLine->speedCode >= int(Speeds.size()))
-            return QStringLiteral("greičio kodas %1 neturi reikšmės").arg(p.mbusLine->speedCode);
+            return QCoreApplication::translate("ConverterProfile",
+                                               "greičio kodas %1 neturi reikšmės").arg(p.mbusLine->speedCode);
         if (ParityNameOf(p.mbusLine->parityCode).isEmpty())
-            return QStringLiteral("pariteto kodas %1 neturi reikšmės").arg(p.mbusLine->parityCode);
+            return QCoreApplication::translate("ConverterProfile",
+                                               "pariteto kodas %1 neturi reikšmės").arg(p.mbusLine->parityCode);
         break;
     case ProfilePart::RestartPeriod:
         if (*p.restartPeriod < MinRestart || *p.restartPeriod > MaxRestart)
-            return OutOfRange(QStringLiteral("perleidimo periodas"), *p.restartPeriod, MinRestart, MaxRestart);
+            return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                          "perleidimo periodas"), *p.restartPeriod, MinRestart, MaxRestart);
         break;
     case ProfilePart::MeterList: {
         if (p.meters->size() > size_t(MaxMeters))
-            return QStringLiteral("%1 skaitiklių, daugiau nei %2").arg(p.meters->size()).arg(MaxMeters);
+            return QCoreApplication::translate("ConverterProfile", "%n skaitiklių, daugiau nei %1", nullptr,
+                                               int(p.meters->size()))
+                .arg(MaxMeters);
         for (size_t i = 0; i < p.meters->size(); ++i) {
             const int index = (*p.meters)[i].index;
             if (index < 0 || index > MaxMeters - 1)
-                return OutOfRange(QStringLiteral("skaitiklio %1 indeksas").arg(i + 1), index, 0, MaxMeters - 1);
+                return OutOfRange(QCoreApplication::translate("ConverterProfile",
+                                                              "skaitiklio %1 indeksas").arg(i + 1), index, 0, MaxMeters - 1);
         }
         break;
     }
@@ -269,20 +286,20 @@ QString FloatLayoutText(int code)
 {
     if (code >= 0 && code < int(FloatLayouts.size()))
         return QString::fromLatin1(FloatLayouts[size_t(code)]);
-    return QStringLiteral("kodas %1").arg(code);
+    return QCoreApplication::translate("ConverterProfile", "kodas %1").arg(code);
 }
 
 QString SpeedText(int code)
 {
     if (code >= 0 && code < int(Speeds.size()))
         return QString::number(Speeds[size_t(code)]);
-    return QStringLiteral("kodas %1").arg(code);
+    return QCoreApplication::translate("ConverterProfile", "kodas %1").arg(code);
 }
 
 QString ParityText(int code)
 {
     const QString name = ParityNameOf(code);
-    return name.isEmpty() ? QStringLiteral("kodas %1").arg(code) : name;
+    return name.isEmpty() ? QCoreApplication::translate("ConverterProfile", "kodas %1").arg(code) : name;
 }
 
 QByteArray ProfileToJson(const ConverterProfile &p)
@@ -333,22 +350,27 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         result.error = parseError.error == QJsonParseError::IllegalUTF8String
-            ? QStringLiteral("Failas nėra UTF-8 tekstas (klaida ties %1 baitu).").arg(parseError.offset)
-            : QStringLiteral("Failas nėra teisingas JSON (klaida ties %1 baitu).").arg(parseError.offset);
+            ? QCoreApplication::translate("ConverterProfile",
+                                          "Failas nėra UTF-8 tekstas (klaida ties %1 baitu).").arg(parseError.offset)
+            : QCoreApplication::translate("ConverterProfile",
+                                          "Failas nėra teisingas JSON (klaida ties %1 baitu).").arg(parseError.offset);
         return result;
     }
     if (!document.isObject()) {
-        result.error = QStringLiteral("Failas nėra keitiklio profilis: jo turinys turi būti objektas { … }.");
+        result.error = QCoreApplication::translate("ConverterProfile",
+                                                   "Failas nėra keitiklio profilis: jo turinys turi būti objektas { … }.");
         return result;
     }
     const QJsonObject root = document.object();
     if (!root.contains(QStringLiteral("formatas"))) {
-        result.error = QStringLiteral("Failas nėra keitiklio profilis: jame nėra „formatas“.");
+        result.error = QCoreApplication::translate("ConverterProfile",
+                                                   "Failas nėra keitiklio profilis: jame nėra „formatas“.");
         return result;
     }
     const QJsonValue format = root.value(QStringLiteral("formatas"));
     if (format.toDouble(-1) != ProfileFormat) {
-        result.error = QStringLiteral("Profilio formatas %1 nežinomas: ši programa skaito tik %2 formato profilius.")
+        result.error = QCoreApplication::translate("ConverterProfile",
+                                                   "Profilio formatas %1 nežinomas: ši programa skaito tik %2 formato profilius.")
                            .arg(format.isDouble() ? QString::number(format.toDouble()) : QStringLiteral("?"))
                            .arg(ProfileFormat);
         return result;
@@ -407,7 +429,8 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
             && r.Int(line, "greitis_bod", QStringLiteral("mbus_linija.greitis_bod"), 0, 1000000, baud)) {
             l.speedCode = int(speeds.indexOf(QString::number(baud)));
             if (l.speedCode < 0) {
-                r.Fail(QStringLiteral("„mbus_linija.greitis_bod“ turi būti vienas iš: %1.")
+                r.Fail(QCoreApplication::translate("ConverterProfile",
+                                                   "„mbus_linija.greitis_bod“ turi būti vienas iš: %1.")
                            .arg(speeds.join(QStringLiteral(", "))));
             } else if (r.Choice(line, "paritetas", QStringLiteral("mbus_linija.paritetas"),
                                 {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")}, parity)) {
@@ -425,9 +448,10 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
     if (has("skaitikliai") && r.error.isEmpty()) {
         const QJsonValue list = root.value(QStringLiteral("skaitikliai"));
         if (!list.isArray()) {
-            r.Fail(QStringLiteral("„skaitikliai“ turi būti sąrašas [ … ]."));
+            r.Fail(QCoreApplication::translate("ConverterProfile", "„skaitikliai“ turi būti sąrašas [ … ]."));
         } else if (list.toArray().size() > MaxMeters) {
-            r.Fail(QStringLiteral("Profilyje yra %1 skaitiklių, o keitiklis talpina ne daugiau kaip %2.")
+            r.Fail(QCoreApplication::translate("ConverterProfile",
+                                               "Profilyje yra %1 skaitiklių, o keitiklis talpina ne daugiau kaip %2.")
                        .arg(list.toArray().size())
                        .arg(MaxMeters));
         } else {
@@ -436,7 +460,8 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
             for (qsizetype i = 0; i < array.size() && r.error.isEmpty(); ++i) {
                 const int number = int(i) + 1;
                 if (!array.at(i).isObject()) {
-                    r.Fail(QStringLiteral("„skaitikliai[%1]“ turi būti objektas { … }.").arg(number));
+                    r.Fail(QCoreApplication::translate("ConverterProfile",
+                                                       "„skaitikliai[%1]“ turi būti objektas { … }.").arg(number));
                     break;
                 }
                 const QJsonObject meter = array.at(i).toObject();
@@ -463,7 +488,7 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
     for (ProfilePart part : AllProfileParts)
         any = any || HasPart(p, part);
     if (!any) {
-        result.error = QStringLiteral("Profilyje nėra nė vienos keitiklio reikšmės.");
+        result.error = QCoreApplication::translate("ConverterProfile", "Profilyje nėra nė vienos keitiklio reikšmės.");
         return result;
     }
     result.profile = std::move(p);
@@ -475,15 +500,17 @@ QString MeterListFitProblem(const ConverterProfile &p, int meterSlots)
     if (!p.meters)
         return QString();
     if (p.meters->size() > size_t(std::max(meterSlots, 0))) {
-        return QStringLiteral("Profilio skaitiklių sąraše yra %1 skaitiklių, o šis keitiklis talpina ne daugiau kaip "
-                              "%2.")
+        return QCoreApplication::translate("ConverterProfile",
+                                           "Profilio skaitiklių sąraše yra %1 skaitiklių, o šis keitiklis talpina ne daugiau kaip "
+                                           "%2.")
             .arg(p.meters->size())
             .arg(meterSlots);
     }
     for (size_t i = 0; i < p.meters->size(); ++i) {
         if ((*p.meters)[i].index > meterSlots - 1) {
-            return QStringLiteral("Profilio %1-ojo skaitiklio indeksas %2, o šiame keitiklyje skaitiklio indeksas "
-                                  "gali būti nuo 0 iki %3.")
+            return QCoreApplication::translate("ConverterProfile",
+                                               "Profilio %1-ojo skaitiklio indeksas %2, o šiame keitiklyje skaitiklio indeksas "
+                                               "gali būti nuo 0 iki %3.")
                 .arg(i + 1)
                 .arg((*p.meters)[i].index)
                 .arg(meterSlots - 1);
@@ -495,7 +522,7 @@ QString MeterListFitProblem(const ConverterProfile &p, int meterSlots)
 QList<ProfileDifference> CompareProfiles(const ConverterProfile &file, const ConverterProfile &converter)
 {
     QList<ProfileDifference> out;
-    const QString unchecked = QStringLiteral("nepatikrinta");
+    const QString unchecked = QCoreApplication::translate("ConverterProfile", "nepatikrinta");
     const auto compare = [&out](const QString &what, const QString &inFile, const QString &inConverter) {
         if (inFile != inConverter)
             out << ProfileDifference{what, inFile, inConverter};
@@ -516,9 +543,11 @@ QList<ProfileDifference> CompareProfiles(const ConverterProfile &file, const Con
             missing(ProfilePart::PollTimes,
                     QStringLiteral("%1, %2").arg(Seconds(file.pollTimes->period), Seconds(file.pollTimes->pause)));
         } else {
-            compare(QStringLiteral("Apklausos periodas"), Seconds(file.pollTimes->period),
+            compare(QCoreApplication::translate("ConverterProfile",
+                                                "Apklausos periodas"), Seconds(file.pollTimes->period),
                     Seconds(converter.pollTimes->period));
-            compare(QStringLiteral("Pauzė iki kito skaitiklio"), Seconds(file.pollTimes->pause),
+            compare(QCoreApplication::translate("ConverterProfile",
+                                                "Pauzė iki kito skaitiklio"), Seconds(file.pollTimes->pause),
                     Seconds(converter.pollTimes->pause));
         }
     }
@@ -527,9 +556,9 @@ QList<ProfileDifference> CompareProfiles(const ConverterProfile &file, const Con
             missing(ProfilePart::MbusLine, QStringLiteral("%1, %2").arg(SpeedText(file.mbusLine->speedCode),
                                                                         ParityText(file.mbusLine->parityCode)));
         } else {
-            compare(QStringLiteral("Greitis"), SpeedText(file.mbusLine->speedCode),
+            compare(QCoreApplication::translate("ConverterProfile", "Greitis"), SpeedText(file.mbusLine->speedCode),
                     SpeedText(converter.mbusLine->speedCode));
-            compare(QStringLiteral("Paritetas"), ParityText(file.mbusLine->parityCode),
+            compare(QCoreApplication::translate("ConverterProfile", "Paritetas"), ParityText(file.mbusLine->parityCode),
                     ParityText(converter.mbusLine->parityCode));
         }
     }
@@ -543,20 +572,25 @@ QList<ProfileDifference> CompareProfiles(const ConverterProfile &file, const Con
     if (file.meters) {
         const std::vector<ProfileMeter> &want = *file.meters;
         if (!converter.meters) {
-            missing(ProfilePart::MeterList, QStringLiteral("%1 skaitiklių").arg(want.size()));
+            missing(ProfilePart::MeterList, QCoreApplication::translate("ConverterProfile",
+                                                                        "%n skaitiklių", nullptr, int(want.size())));
         } else {
             const std::vector<ProfileMeter> &held = *converter.meters;
-            compare(QStringLiteral("Skaitiklių kiekis"), QString::number(want.size()), QString::number(held.size()));
+            compare(QCoreApplication::translate("ConverterProfile",
+                                                "Skaitiklių kiekis"), QString::number(want.size()), QString::number(held.size()));
             const QString none = QStringLiteral("—");
             for (size_t i = 0; i < std::max(want.size(), held.size()); ++i) {
                 const ProfileMeter *w = i < want.size() ? &want[i] : nullptr;
                 const ProfileMeter *h = i < held.size() ? &held[i] : nullptr;
                 const int number = int(i) + 1;
-                compare(QStringLiteral("Skaitiklis %1: indeksas").arg(number), w ? QString::number(w->index) : none,
+                compare(QCoreApplication::translate("ConverterProfile",
+                                                    "Skaitiklis %1: indeksas").arg(number), w ? QString::number(w->index) : none,
                         h ? QString::number(h->index) : none);
-                compare(QStringLiteral("Skaitiklis %1: Sk. numeris").arg(number), w ? SerialText(w->address) : none,
+                compare(QCoreApplication::translate("ConverterProfile",
+                                                    "Skaitiklis %1: Sk. numeris").arg(number), w ? SerialText(w->address) : none,
                         h ? SerialText(h->address) : none);
-                compare(QStringLiteral("Skaitiklis %1: gamintojas ir tipas").arg(number),
+                compare(QCoreApplication::translate("ConverterProfile",
+                                                    "Skaitiklis %1: gamintojas ir tipas").arg(number),
                         w ? MakerAndTypeText(w->address) : none, h ? MakerAndTypeText(h->address) : none);
             }
         }

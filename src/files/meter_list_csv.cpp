@@ -1,12 +1,56 @@
 #include "files/meter_list_csv.h"
 
+#include "app/ui_language.h"
 #include "meters/meter_address.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+#include <algorithm>
 #include <array>
 
 namespace {
 
 constexpr int MaxShownLineText = 120;
+
+// The three columns by their captions in the meter table (context "GridCaptions"). A file names
+// them as an export in either language writes them, whichever language the window shows: a list
+// saved by an English window loads into a Lithuanian one and back.
+constexpr std::array<const char *, 3> ColumnCaptions{QT_TRANSLATE_NOOP("GridCaptions", "Indeksas"),
+                                                     QT_TRANSLATE_NOOP("GridCaptions", "Sk. numeris"),
+                                                     QT_TRANSLATE_NOOP("GridCaptions", "Gamintojas ir tipas")};
+
+QString ShownCaption(size_t k)
+{
+    return QCoreApplication::translate("GridCaptions", ColumnCaptions[k]);
+}
+
+// The captions in English, from the translation built into the program.
+const std::array<QString, 3> &EnglishCaptions()
+{
+    static const std::array<QString, 3> captions = [] {
+        std::array<QString, 3> english;
+        const std::unique_ptr<QTranslator> translator = LoadUiTranslator(UiLanguage::English);
+        for (size_t k = 0; k < english.size(); ++k)
+            english[k] = translator ? translator->translate("GridCaptions", ColumnCaptions[k]) : QString();
+        return english;
+    }();
+    return captions;
+}
+
+bool NamesColumn(const QString &cell, size_t k)
+{
+    const QString text = cell.trimmed();
+    for (const QString &caption : {QString::fromUtf8(ColumnCaptions[k]), ShownCaption(k), EnglishCaptions()[k]}) {
+        if (!caption.isEmpty() && text.compare(caption, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString Quoted(const QString &text)
+{
+    return QCoreApplication::translate("MeterListCsv", "„%1“").arg(text);
+}
 
 QString ShownText(const QStringList &cells)
 {
@@ -33,21 +77,25 @@ bool AllDigits(const QString &text)
 QString CellProblem(int column, const QString &text, int maxMeters)
 {
     if (column == 1 && !AllDigits(text))
-        return QStringLiteral("indeksas „%1“ nėra sveikasis skaičius be ženklo").arg(text);
-    const QString what = column == 1 ? QStringLiteral("Indeksas")
-                         : column == 2 ? QStringLiteral("Sk. numeris")
-                                       : QStringLiteral("Gamintojas ir tipas");
+        return QCoreApplication::translate("MeterListCsv", "indeksas „%1“ nėra sveikasis skaičius be ženklo").arg(text);
+    const QString what = ShownCaption(size_t(std::clamp(column, 1, 3) - 1));
     switch (CheckMeterCell(column, text, maxMeters)) {
     case MeterCellVerdict::Ok:
         return QString();
     case MeterCellVerdict::NotANumber:
-        return QStringLiteral("indeksas „%1“ nėra sveikasis skaičius be ženklo").arg(text);
+        return QCoreApplication::translate("MeterListCsv", "indeksas „%1“ nėra sveikasis skaičius be ženklo").arg(text);
     case MeterCellVerdict::IndexTooLarge:
-        return QStringLiteral("skaitiklio indeksas gali būti nuo 0 iki %1").arg(maxMeters - 1);
+        return QCoreApplication::translate("MeterListCsv",
+                                           "skaitiklio indeksas gali būti nuo 0 iki %1").arg(maxMeters - 1);
     case MeterCellVerdict::WrongLength:
-        return QStringLiteral("„%1“: ilgis turi būti 8, o yra %2 (stulpelis „%3“)").arg(text).arg(text.size()).arg(what);
+        return QCoreApplication::translate("MeterListCsv", "„%1“: ilgis turi būti 8, o yra %2 (stulpelis „%3“)")
+            .arg(text)
+            .arg(text.size())
+            .arg(what);
     case MeterCellVerdict::NotHex:
-        return QStringLiteral("„%1“: leidžiami tik skaitmenys 0–9 ir raidės A–F (stulpelis „%2“)").arg(text, what);
+        return QCoreApplication::translate("MeterListCsv",
+                                           "„%1“: leidžiami tik skaitmenys 0–9 ir raidės A–F (stulpelis „%2“)")
+            .arg(text, what);
     }
     return QString();
 }
@@ -63,29 +111,28 @@ MeterListImport ImportMeterListCsv(const QByteArray &bytes, int maxMeters)
         return result;
     }
     if (records.rows.isEmpty()) {
-        result.error = QStringLiteral("Failas tuščias.");
+        result.error = QCoreApplication::translate("MeterListCsv", "Failas tuščias.");
         return result;
     }
 
     // Where each needed column stands, by its header (as the export writes it).
-    static const std::array<QString, 3> headers{QStringLiteral("Indeksas"), QStringLiteral("Sk. numeris"),
-                                                QStringLiteral("Gamintojas ir tipas")};
     std::array<int, 3> at{-1, -1, -1};
     const QStringList &header = records.rows.first();
     for (int c = 0; c < header.size(); ++c) {
-        for (size_t k = 0; k < headers.size(); ++k) {
-            if (at[k] < 0 && header[c].trimmed().compare(headers[k], Qt::CaseInsensitive) == 0)
+        for (size_t k = 0; k < ColumnCaptions.size(); ++k) {
+            if (at[k] < 0 && NamesColumn(header[c], k))
                 at[k] = c;
         }
     }
     QStringList missing;
-    for (size_t k = 0; k < headers.size(); ++k) {
+    for (size_t k = 0; k < ColumnCaptions.size(); ++k) {
         if (at[k] < 0)
-            missing << QStringLiteral("„%1“").arg(headers[k]);
+            missing << Quoted(ShownCaption(k));
     }
     if (!missing.isEmpty()) {
-        result.error = QStringLiteral("Pirmoje eilutėje nėra stulpelių antraščių %1. Pirmoji eilutė turi būti ta, "
-                                      "kurią įrašo skaitiklių sąrašo eksportas.")
+        result.error = QCoreApplication::translate("MeterListCsv",
+                                                   "Pirmoje eilutėje nėra stulpelių antraščių %1. Pirmoji eilutė "
+                                                   "turi būti ta, kurią įrašo skaitiklių sąrašo eksportas.")
                            .arg(missing.join(QStringLiteral(", ")));
         return result;
     }
@@ -98,7 +145,7 @@ MeterListImport ImportMeterListCsv(const QByteArray &bytes, int maxMeters)
         QString problem;
         for (size_t k = 0; k < texts.size() && problem.isEmpty(); ++k) {
             if (at[k] >= cells.size()) {
-                problem = QStringLiteral("trūksta stulpelio „%1“").arg(headers[k]);
+                problem = QCoreApplication::translate("MeterListCsv", "trūksta stulpelio „%1“").arg(ShownCaption(k));
                 break;
             }
             // Blanks a spreadsheet leaves around a cell are no part of it; letters are taken in
@@ -113,7 +160,9 @@ MeterListImport ImportMeterListCsv(const QByteArray &bytes, int maxMeters)
             continue;
         }
         if (result.meters.size() >= maxMeters) {
-            refuse(QStringLiteral("netelpa: keitiklis talpina ne daugiau kaip %1 skaitiklių").arg(maxMeters));
+            refuse(QCoreApplication::translate("MeterListCsv",
+                                               "netelpa: keitiklis talpina ne daugiau kaip %n skaitiklių",
+                                               nullptr, maxMeters));
             continue;
         }
         // "007" is the index 7, as a send would read it.

@@ -14,6 +14,7 @@
 #include "widgets/string_grid.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -112,8 +113,9 @@ QString PartNames(const ConverterProfile &profile)
         if (!HasPart(profile, part))
             continue;
         names << (part == ProfilePart::MeterList
-                      ? QStringLiteral("skaitiklių sąrašas (%1)").arg(profile.meters->size())
-                      : QStringLiteral("„%1“").arg(ProfilePartName(part)));
+                      ? QCoreApplication::translate("ProfileTransfer",
+                                                    "skaitiklių sąrašas (%1)").arg(profile.meters->size())
+                      : QCoreApplication::translate("ProfileTransfer", "„%1“").arg(ProfilePartName(part)));
     }
     return names.join(QStringLiteral(", "));
 }
@@ -193,33 +195,33 @@ void TForm1::SaveProfile()
     bool any = false;
     for (ProfilePart part : AllProfileParts) {
         if (!HasPart(profile, part)) {
-            left << QStringLiteral("„%1“ (neperskaityta šiuo ryšiu)").arg(ProfilePartName(part));
+            left << tr("„%1“ (neperskaityta šiuo ryšiu)").arg(ProfilePartName(part));
             continue;
         }
         const QString problem = PartProblem(profile, part);
         if (!problem.isEmpty()) {
-            left << QStringLiteral("„%1“ (%2)").arg(ProfilePartName(part), problem);
+            left << tr("„%1“ (%2)").arg(ProfilePartName(part), problem);
             RemovePart(profile, part);
             continue;
         }
         any = true;
     }
     if (!any) {
-        ShowError(QStringLiteral("Nėra ką išsaugoti"),
-                  QStringLiteral("Šiuo ryšiu iš keitiklio dar nieko neperskaityta. Prisijunkite prie keitiklio ir "
-                                 "spauskite „Nuskaityti visą konfigūraciją“."));
+        ShowError(tr("Nėra ką išsaugoti"),
+                  tr("Šiuo ryšiu iš keitiklio dar nieko neperskaityta. Prisijunkite prie keitiklio ir "
+                     "spauskite „Nuskaityti visą konfigūraciją“."));
         return;
     }
     if (!left.isEmpty()
-        && !AskQuestion(QStringLiteral("Išsaugoti profilį be kai kurių dalių?"),
-                        QStringLiteral("Į failą nepateks: %1. Norėdami pirma perskaityti visą konfigūraciją, "
-                                       "spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")
+        && !AskQuestion(tr("Išsaugoti profilį be kai kurių dalių?"),
+                        tr("Į failą nepateks: %1. Norėdami pirma perskaityti visą konfigūraciją, "
+                           "spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")
                             .arg(left.join(QStringLiteral(", ")))))
         return;
 
     const QString number = profile.identity ? QString::number(profile.identity->factoryNumber) : QStringLiteral("MV-3");
-    const QString path = AskFileName({true, QStringLiteral("Išsaugoti keitiklio profilį"),
-                                      QStringLiteral("Keitiklio profilis (*.json)"),
+    const QString path = AskFileName({true, tr("Išsaugoti keitiklio profilį"),
+                                      tr("Keitiklio profilis (*.json)"),
                                       QStringLiteral("MV-3_%1_%2.json")
                                           .arg(number, QDate::currentDate().toString(Qt::ISODate)),
                                       QStringLiteral("json")});
@@ -227,10 +229,10 @@ void TForm1::SaveProfile()
         return;
     const QString error = WriteOperatorFile(path, ProfileToJson(profile));
     if (!error.isEmpty()) {
-        ShowError(QStringLiteral("Profilio į failą „%1“ įrašyti nepavyko").arg(QFileInfo(path).fileName()), error);
+        ShowError(tr("Profilio į failą „%1“ įrašyti nepavyko").arg(QFileInfo(path).fileName()), error);
         return;
     }
-    SetWriteStatus(QStringLiteral("Profilis išsaugotas į %1 (%2)").arg(QDir::toNativeSeparators(path), Now()));
+    SetWriteStatus(tr("Profilis išsaugotas į %1 (%2)").arg(QDir::toNativeSeparators(path), Now()));
 }
 
 // ---- Load ----
@@ -238,17 +240,17 @@ void TForm1::SaveProfile()
 void TForm1::LoadProfile()
 {
     if (profileRun_.active) {
-        ShowError(QStringLiteral("Profilis dar įrašomas"),
-                  QStringLiteral("Palaukite, kol bus parodyta įrašymo ataskaita, tada įkelkite kitą profilį."));
+        ShowError(tr("Profilis dar įrašomas"),
+                  tr("Palaukite, kol bus parodyta įrašymo ataskaita, tada įkelkite kitą profilį."));
         return;
     }
-    const QString path = AskFileName({false, QStringLiteral("Įkelti keitiklio profilį"),
-                                      QStringLiteral("Keitiklio profilis (*.json);;Visi failai (*)"), QString(),
+    const QString path = AskFileName({false, tr("Įkelti keitiklio profilį"),
+                                      tr("Keitiklio profilis (*.json);;Visi failai (*)"), QString(),
                                       QString()});
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
-    const QString refused = QStringLiteral("Profilio „%1“ įkelti nepavyko").arg(name);
+    const QString refused = tr("Profilio „%1“ įkelti nepavyko").arg(name);
     const FileRead file = ReadOperatorFile(path);
     if (!file.Ok()) {
         ShowError(refused, file.error);
@@ -265,10 +267,10 @@ void TForm1::LoadProfile()
     QString fit = MeterListFitProblem(profile, MaxSkaitikliu);
     if (!fit.isEmpty()) {
         if (identityReadEpoch_ == 0 || identityReadEpoch_ != linkEpoch_)
-            fit += QStringLiteral(" Šio keitiklio versija šiuo ryšiu dar neperskaityta, todėl laikoma, kad jis talpina "
-                                  "%1 skaitiklių; nuskaitykite konfigūraciją ir įkelkite profilį dar kartą.")
+            fit += tr(" Šio keitiklio versija šiuo ryšiu dar neperskaityta, todėl laikoma, kad jis talpina "
+                      "%1 skaitiklių; nuskaitykite konfigūraciją ir įkelkite profilį dar kartą.")
                        .arg(MaxSkaitikliu);
-        ShowError(QStringLiteral("Profilis „%1“ netinka šiam keitikliui").arg(name), fit);
+        ShowError(tr("Profilis „%1“ netinka šiam keitikliui").arg(name), fit);
         return;
     }
 
@@ -276,14 +278,14 @@ void TForm1::LoadProfile()
     PgMain->setCurrentWidget(TabKonfiguravimas);
 
     if (!ConverterAnswering()) {
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl "
-                                      "į jį nieko neįrašyta")
+        SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl "
+                          "į jį nieko neįrašyta")
                            .arg(name));
         return;
     }
     if (identityReadEpoch_ == 0 || identityReadEpoch_ != linkEpoch_) {
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); įrašyti jį visą galima tik "
-                                      "perskaičius šio keitiklio konfigūraciją")
+        SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); įrašyti jį visą galima tik "
+                          "perskaičius šio keitiklio konfigūraciją")
                            .arg(name),
                        true);
         return;
@@ -292,31 +294,31 @@ void TForm1::LoadProfile()
     if (AddressLeftOutOverTcp(profile))
         written.address.reset();
     if (PartNames(written).isEmpty()) {
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio "
-                                      "per TCP/IP visas profilis neįrašo")
+        SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio "
+                          "per TCP/IP visas profilis neįrašo")
                            .arg(name));
         return;
     }
     QStringList informative;
-    informative << QStringLiteral("Bus įrašyta: %1.").arg(PartNames(written));
+    informative << tr("Bus įrašyta: %1.").arg(PartNames(written));
     if (AddressLeftOutOverTcp(profile))
-        informative << QStringLiteral("Modbus adresas %1 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu "
-                                      "%2.")
+        informative << tr("Modbus adresas %1 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu "
+                          "%2.")
                            .arg(*profile.address)
                            .arg(Settings.Address & 0xFF);
-    informative << QStringLiteral("Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi "
-                                  "skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.");
+    informative << tr("Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi "
+                      "skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.");
     if (profile.identity) {
-        informative << QStringLiteral("Profilis išsaugotas iš keitiklio Nr. %1 (versija %2), šis keitiklis Nr. %3 "
-                                      "(versija %4).")
+        informative << tr("Profilis išsaugotas iš keitiklio Nr. %1 (versija %2), šis keitiklis Nr. %3 "
+                          "(versija %4).")
                            .arg(profile.identity->factoryNumber)
                            .arg(profile.identity->version)
                            .arg(GamyklinisNumeris)
                            .arg(QString::number(Versija, 'f', 2));
     }
-    if (!AskQuestion(QStringLiteral("Įrašyti visą profilį „%1“ į keitiklį?").arg(name),
+    if (!AskQuestion(tr("Įrašyti visą profilį „%1“ į keitiklį?").arg(name),
                      informative.join(QLatin1Char(' ')))) {
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); į keitiklį neįrašytas")
+        SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); į keitiklį neįrašytas")
                            .arg(name));
         return;
     }
@@ -395,7 +397,7 @@ void TForm1::RunProfileStep()
     const ConverterProfile &p = profileRun_.profile;
     profileRun_.serialAtWrite[size_t(part)] = readSerial_;
     profileRun_.stepStartedMs = QDateTime::currentMSecsSinceEpoch();
-    SetWriteStatus(QStringLiteral("Įrašomas profilis „%1“: %2 (%3 iš %4)")
+    SetWriteStatus(tr("Įrašomas profilis „%1“: %2 (%3 iš %4)")
                        .arg(profileRun_.fileName, ProfilePartName(part))
                        .arg(profileRun_.next + 1)
                        .arg(profileRun_.parts.size()));
@@ -470,14 +472,14 @@ void TForm1::CheckProfileStep()
     }
     if (MB->PendingCount() > 0) {
         if (QDateTime::currentMSecsSinceEpoch() - profileRun_.stepStartedMs > ProfileStepLimitMs)
-            FinishProfileWrite(QStringLiteral("Dalies „%1“ įrašymas neužsibaigė per %2 s.")
+            FinishProfileWrite(tr("Dalies „%1“ įrašymas neužsibaigė per %2 s.")
                                    .arg(ProfilePartName(profileRun_.parts[profileRun_.next]))
                                    .arg(ProfileStepLimitMs / 1000));
         return;
     }
     ++profileRun_.next;
     if (!MB->Connected() || MB->ConverterSilent()) {
-        FinishProfileWrite(QStringLiteral("Keitiklis nustojo atsakyti, todėl likusios dalys neįrašytos."));
+        FinishProfileWrite(tr("Keitiklis nustojo atsakyti, todėl likusios dalys neįrašytos."));
         return;
     }
     if (profileRun_.next < profileRun_.parts.size())
@@ -513,34 +515,34 @@ void TForm1::FinishProfileWrite(const QString &stoppedBecause)
     const QList<ProfileDifference> differences = CompareProfiles(written, held);
     QList<ProfileDifference> rows = differences;
     for (ProfileDifference row : CompareProfiles(notWritten, ConverterProfile{})) {
-        row.inConverter = QStringLiteral("neįrašyta");
+        row.inConverter = tr("neįrašyta");
         rows << row;
     }
 
     QList<QStringList> table;
-    table << QStringList{QStringLiteral("Reikšmė"), QStringLiteral("Faile"), QStringLiteral("Keitiklyje")};
+    table << QStringList{tr("Reikšmė"), tr("Faile"), tr("Keitiklyje")};
     for (const ProfileDifference &row : rows)
         table << QStringList{row.what, row.inFile, row.inConverter};
 
     const QString name = profileRun_.fileName;
     const QString text = rows.isEmpty()
-        ? QStringLiteral("Keitiklis dabar laiko tai, kas yra faile „%1“: skirtumų nėra.").arg(name)
-        : QStringLiteral("Keitiklis laiko ne viską, kas yra faile „%1“ (skirtumų: %2).").arg(name).arg(rows.size());
+        ? tr("Keitiklis dabar laiko tai, kas yra faile „%1“: skirtumų nėra.").arg(name)
+        : tr("Keitiklis laiko ne viską, kas yra faile „%1“ (skirtumų: %2).").arg(name).arg(rows.size());
     QStringList informative;
     if (!stoppedBecause.isEmpty())
         informative << stoppedBecause;
     if (profileRun_.addressLeftOut)
-        informative << QStringLiteral("Modbus adresas neįrašytas: per TCP/IP ryšys eina keitiklio dabartiniu adresu.");
-    informative << QStringLiteral("Įrašymas baigtas %1; įrašyta: %2.").arg(Now(), PartNames(written));
+        informative << tr("Modbus adresas neįrašytas: per TCP/IP ryšys eina keitiklio dabartiniu adresu.");
+    informative << tr("Įrašymas baigtas %1; įrašyta: %2.").arg(Now(), PartNames(written));
     if (rows.isEmpty())
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įrašytas ir patikrintas %2").arg(name, Now()));
+        SetWriteStatus(tr("Profilis „%1“ įrašytas ir patikrintas %2").arg(name, Now()));
     else
-        SetWriteStatus(QStringLiteral("Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes, skirtumų: %2 (%3)")
+        SetWriteStatus(tr("Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes, skirtumų: %2 (%3)")
                            .arg(name)
                            .arg(rows.size())
                            .arg(Now()),
                        true);
-    ShowReport(QStringLiteral("Profilio įrašymo ataskaita"), text, informative.join(QLatin1Char(' ')), table);
+    ShowReport(tr("Profilio įrašymo ataskaita"), text, informative.join(QLatin1Char(' ')), table);
 }
 
 void TForm1::ShowReport(const QString &caption, const QString &text, const QString &informative,

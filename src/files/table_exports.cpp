@@ -65,53 +65,52 @@ void TForm1::CopyCurrentValues()
 {
     const TextTable table = CurrentValuesTable();
     QGuiApplication::clipboard()->setText(TableToTsv(table));
-    SetWriteStatus(QStringLiteral("Esamos reikšmės nukopijuotos: eilučių %1 (%2)").arg(table.size() - 1).arg(Now()));
+    SetWriteStatus(tr("Esamos reikšmės nukopijuotos: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(Now()));
 }
 
 void TForm1::CopyMeterList()
 {
     const TextTable table = MeterListTable();
     QGuiApplication::clipboard()->setText(TableToTsv(table));
-    SetWriteStatus(QStringLiteral("Skaitiklių sąrašas nukopijuotas: eilučių %1 (%2)").arg(table.size() - 1).arg(Now()));
+    SetWriteStatus(tr("Skaitiklių sąrašas nukopijuotas: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(Now()));
 }
 
 void TForm1::ExportCurrentValues()
 {
-    WriteTableFile(CurrentValuesTable(), QStringLiteral("Esamas reikšmes į CSV failą"),
-                   QStringLiteral("esamos-reiksmes_%1.csv").arg(Stamp()));
+    WriteTableFile(CurrentValuesTable(), tr("Esamas reikšmes į CSV failą"),
+                   tr("esamos-reiksmes_%1.csv").arg(Stamp()));
 }
 
 void TForm1::ExportMeterList()
 {
-    WriteTableFile(MeterListTable(), QStringLiteral("Skaitiklių sąrašą į CSV failą"),
-                   QStringLiteral("skaitikliai_%1.csv").arg(Stamp()));
+    WriteTableFile(MeterListTable(), tr("Skaitiklių sąrašą į CSV failą"),
+                   tr("skaitikliai_%1.csv").arg(Stamp()));
 }
 
 bool TForm1::WriteTableFile(const TextTable &table, const QString &caption, const QString &suggestedName)
 {
-    const QString path = AskFileName({true, caption, QStringLiteral("CSV failas (*.csv)"), suggestedName,
+    const QString path = AskFileName({true, caption, tr("CSV failas (*.csv)"), suggestedName,
                                       QStringLiteral("csv")});
     if (path.isEmpty())
         return false;
     const QString error = WriteOperatorFile(path, TableToCsv(table));
     if (!error.isEmpty()) {
-        ShowError(QStringLiteral("Failo „%1“ įrašyti nepavyko").arg(QFileInfo(path).fileName()), error);
+        ShowError(tr("Failo „%1“ įrašyti nepavyko").arg(QFileInfo(path).fileName()), error);
         return false;
     }
-    SetWriteStatus(QStringLiteral("Eilučių %1 įrašyta į %2 (%3)")
-                       .arg(table.size() - 1)
+    SetWriteStatus(tr("Eilučių %n įrašyta į %1 (%2)", nullptr, int(table.size() - 1))
                        .arg(QDir::toNativeSeparators(path), Now()));
     return true;
 }
 
 void TForm1::ImportMeterList()
 {
-    const QString path = AskFileName({false, QStringLiteral("Skaitiklių sąrašą iš CSV failo"),
-                                      QStringLiteral("CSV failas (*.csv);;Visi failai (*)"), QString(), QString()});
+    const QString path = AskFileName({false, tr("Skaitiklių sąrašą iš CSV failo"),
+                                      tr("CSV failas (*.csv);;Visi failai (*)"), QString(), QString()});
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
-    const QString refusedFile = QStringLiteral("Skaitiklių sąrašo iš „%1“ įkelti nepavyko").arg(name);
+    const QString refusedFile = tr("Skaitiklių sąrašo iš „%1“ įkelti nepavyko").arg(name);
     const FileRead file = ReadOperatorFile(path);
     if (!file.Ok()) {
         ShowError(refusedFile, file.error);
@@ -126,8 +125,8 @@ void TForm1::ImportMeterList()
         ShowMeterRows(import.meters);
         MarkMeterListFromFile(name);
         PgMain->setCurrentWidget(TabKonfiguravimas);
-        SetWriteStatus(QStringLiteral("Į lentelę įkelta skaitiklių: %1 iš „%2“; į keitiklį jie išsiunčiami mygtuku "
-                                      "„Perduoti“")
+        SetWriteStatus(tr("Į lentelę įkelta skaitiklių: %1 iš „%2“; į keitiklį jie išsiunčiami mygtuku "
+                          "„Perduoti“")
                            .arg(import.meters.size())
                            .arg(name),
                        !import.refused.isEmpty());
@@ -135,18 +134,18 @@ void TForm1::ImportMeterList()
     if (import.refused.isEmpty())
         return;
     QList<QStringList> table;
-    table << QStringList{QStringLiteral("Eilutė"), QStringLiteral("Priežastis"), QStringLiteral("Eilutės tekstas")};
+    table << QStringList{tr("Eilutė"), tr("Priežastis"), tr("Eilutės tekstas")};
     for (const RefusedLine &line : import.refused)
         table << QStringList{QString::number(line.line), line.reason, line.text};
     const QString text = import.meters.isEmpty()
-        ? QStringLiteral("Iš „%1“ neįkelta nė vieno skaitiklio: atmesta eilučių %2.").arg(name).arg(import.refused.size())
-        : QStringLiteral("Iš „%1“ įkelta skaitiklių: %2; atmesta eilučių: %3.")
+        ? tr("Iš „%1“ neįkelta nė vieno skaitiklio: atmesta eilučių %n.", nullptr, int(import.refused.size())).arg(name)
+        : tr("Iš „%1“ įkelta skaitiklių: %2; atmesta eilučių: %3.")
               .arg(name)
               .arg(import.meters.size())
               .arg(import.refused.size());
-    ShowReport(QStringLiteral("Skaitiklių sąrašo importas"), text,
-               QStringLiteral("Atmestos eilutės neatitinka taisyklių, kurias turi atitikti lentelėje įvesta "
-                              "reikšmė."),
+    ShowReport(tr("Skaitiklių sąrašo importas"), text,
+               tr("Atmestos eilutės neatitinka taisyklių, kurias turi atitikti lentelėje įvesta "
+                  "reikšmė."),
                table);
 }
 
@@ -184,8 +183,8 @@ void TForm1::ShowMeterListSource()
     QPalette palette;
     if (meterListFromFile_) {
         palette.setColor(QPalette::Text, PanSkaitikliuKonfig->palette().color(QPalette::Link));
-        PanSkaitikliuKonfig->setToolTip(QStringLiteral("Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į "
-                                                       "keitiklį: spauskite „Perduoti“.")
+        PanSkaitikliuKonfig->setToolTip(tr("Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į "
+                                           "keitiklį: spauskite „Perduoti“.")
                                             .arg(meterListFileName_));
     } else {
         PanSkaitikliuKonfig->setToolTip(QString());

@@ -1,5 +1,6 @@
 #include "files/table_text.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 namespace {
@@ -94,11 +95,12 @@ CsvRecords ParseCsv(const QByteArray &bytes, int maxRows)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(raw);
     if (decoder.hasError()) {
-        result.error = QStringLiteral("Failas nėra UTF-8 tekstas. Skaičiuoklėje išsaugokite jį kaip „CSV UTF-8“.");
+        result.error = QCoreApplication::translate("TableText",
+                                                   "Failas nėra UTF-8 tekstas. Skaičiuoklėje išsaugokite jį kaip „CSV UTF-8“.");
         return result;
     }
     if (text.contains(QChar(0))) {
-        result.error = QStringLiteral("Failas nėra tekstas: jame yra nulinių baitų.");
+        result.error = QCoreApplication::translate("TableText", "Failas nėra tekstas: jame yra nulinių baitų.");
         return result;
     }
 
@@ -116,7 +118,8 @@ CsvRecords ParseCsv(const QByteArray &bytes, int maxRows)
         cellWasQuoted = false;
         if (!Blank(row)) {
             if (result.rows.size() >= maxRows) {
-                result.error = QStringLiteral("Faile per daug eilučių: daugiau kaip %1.").arg(maxRows);
+                result.error = QCoreApplication::translate("TableText",
+                                                           "Faile per daug eilučių: daugiau kaip %1.").arg(maxRows);
                 result.rows.clear();
                 result.lines.clear();
                 return false;
@@ -166,7 +169,8 @@ CsvRecords ParseCsv(const QByteArray &bytes, int maxRows)
         }
     }
     if (quoted) {
-        result.error = QStringLiteral("Kabutės, atidarytos %1 eilutėje, neuždarytos iki failo galo.").arg(quoteLine);
+        result.error = QCoreApplication::translate("TableText",
+                                                   "Kabutės, atidarytos %1 eilutėje, neuždarytos iki failo galo.").arg(quoteLine);
         result.rows.clear();
         result.lines.clear();
         return result;

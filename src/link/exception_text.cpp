@@ -1,5 +1,6 @@
 #include "link/exception_text.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 namespace {
@@ -22,7 +23,7 @@ QString MessageText(const char *what)
 
 QString UnknownExceptionText()
 {
-    return QStringLiteral("Nežinoma klaida");
+    return QCoreApplication::translate("ExceptionText", "Nežinoma klaida");
 }
 
 QString ExceptionText(const std::exception_ptr &error)

@@ -2,6 +2,8 @@
 
 #include "link/big_endian.h"
 
+#include <QCoreApplication>
+
 uint16_t PduWord(const QByteArray &bytes, int at)
 {
     return ReadWordBE(reinterpret_cast<const uint8_t *>(bytes.constData()) + at);
@@ -72,24 +74,24 @@ QString ModbusExceptionText(uint32_t code)
 {
     switch (code) {
     case 1:
-        return QStringLiteral("neleistina funkcija (1)");
+        return QCoreApplication::translate("ModbusPdu", "neleistina funkcija (1)");
     case 2:
-        return QStringLiteral("neleistinas registro adresas (2)");
+        return QCoreApplication::translate("ModbusPdu", "neleistinas registro adresas (2)");
     case 3:
-        return QStringLiteral("neleistina reikšmė (3)");
+        return QCoreApplication::translate("ModbusPdu", "neleistina reikšmė (3)");
     case 4:
-        return QStringLiteral("įrenginio klaida (4)");
+        return QCoreApplication::translate("ModbusPdu", "įrenginio klaida (4)");
     case 5:
-        return QStringLiteral("užklausa priimta, vykdoma (5)");
+        return QCoreApplication::translate("ModbusPdu", "užklausa priimta, vykdoma (5)");
     case 6:
-        return QStringLiteral("įrenginys užimtas (6)");
+        return QCoreApplication::translate("ModbusPdu", "įrenginys užimtas (6)");
     case 8:
-        return QStringLiteral("atminties pariteto klaida (8)");
+        return QCoreApplication::translate("ModbusPdu", "atminties pariteto klaida (8)");
     case 10:
-        return QStringLiteral("šliuzo kelias nepasiekiamas (10)");
+        return QCoreApplication::translate("ModbusPdu", "šliuzo kelias nepasiekiamas (10)");
     case 11:
-        return QStringLiteral("įrenginys už šliuzo neatsako (11)");
+        return QCoreApplication::translate("ModbusPdu", "įrenginys už šliuzo neatsako (11)");
     default:
-        return QStringLiteral("išimtis %1").arg(code);
+        return QCoreApplication::translate("ModbusPdu", "išimtis %1").arg(code);
     }
 }

@@ -14,8 +14,9 @@
 #include <algorithm>
 #include <cstring>
 
-const std::array<QString, 3> TForm1::PaieskosBusenosTekstai = {
-    QStringLiteral("Paieška nevykdoma"), QStringLiteral("Paieška vykdoma"), QStringLiteral("Paieška atlikta")};
+const std::array<const char *, 3> TForm1::PaieskosBusenosTekstai = {
+    QT_TRANSLATE_NOOP("TForm1", "Paieška nevykdoma"), QT_TRANSLATE_NOOP("TForm1", "Paieška vykdoma"),
+    QT_TRANSLATE_NOOP("TForm1", "Paieška atlikta")};
 
 namespace {
 
@@ -52,7 +53,7 @@ void TForm1::PriimtaPaieskosBusena(uint32_t, MODBUS_BODY *Reply)
     PaieskosBusena = static_cast<int16_t>(state);
 
     BtAtliktiPaieska->setEnabled(state != SearchRunning);
-    LbPaieskosBusena->setText(PaieskosBusenosTekstai[size_t(state)]);
+    LbPaieskosBusena->setText(tr(PaieskosBusenosTekstai[size_t(state)]));
     PnPaieskosInform->setVisible(state == SearchRunning);
     // A finished search that found nothing shows no list (not the rows of an earlier search).
     GridRasti->setVisible(state == SearchFinished && RastuKiekis != 0);

@@ -106,11 +106,11 @@ void TForm1::GridSkaitikliuAdresaiCellValidate(QObject *, int ACol, int, QString
     case MeterCellVerdict::Ok:
         break;
     case MeterCellVerdict::IndexTooLarge:
-        ShowError(QStringLiteral("Skaitiklio indeksas gali būti nuo 0 iki ") + QString::number(MaxSkaitikliu - 1));
+        ShowError(tr("Skaitiklio indeksas gali būti nuo 0 iki %1").arg(MaxSkaitikliu - 1));
         Valid = false;
         break;
     case MeterCellVerdict::WrongLength:
-        ShowError(QStringLiteral("Ilgis turi būti ") + QString::number(AddressTextLength));
+        ShowError(tr("Ilgis turi būti %1").arg(AddressTextLength));
         Valid = false;
         break;
     case MeterCellVerdict::NotANumber:

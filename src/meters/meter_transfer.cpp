@@ -114,8 +114,8 @@ void TForm1::PerduotiSkaitikliuAdresus(QObject *)
     // written past the converter's blocks. The edits are in the stored list by now, so they
     // survive lowering the count.
     if (SkaitikliuKiekis > MaxSkaitikliu) {
-        ShowError(QStringLiteral("Keitiklis talpina ne daugiau kaip %1 skaitiklių; sąraše yra %2. "
-                                 "Sumažinkite skaitiklių kiekį.")
+        ShowError(tr("Keitiklis talpina ne daugiau kaip %1 skaitiklių; sąraše yra %2. "
+                     "Sumažinkite skaitiklių kiekį.")
                       .arg(MaxSkaitikliu)
                       .arg(SkaitikliuKiekis));
         return;

@@ -90,6 +90,52 @@ private slots:
         QVERIFY2(out.contains(says), qPrintable(out));
     }
 
+    // The interface language: --lang, else the system's (LANG here), and a language the program
+    // does not have refused before anything starts. --help shows it without a display.
+    void languageFromTheOptionOrTheSystem_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("systemLanguage");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+
+        const QString english = QStringLiteral("Use the settings file <path> instead of konfig.ini");
+        const QString lithuanian = QStringLiteral("Naudoti nustatymų failą <path> vietoj konfig.ini");
+        QTest::newRow("Lithuanian system") << QStringList{"--help"} << "lt_LT.UTF-8" << 0 << lithuanian;
+        QTest::newRow("German system") << QStringList{"--help"} << "de_DE.UTF-8" << 0 << english;
+        QTest::newRow("C locale") << QStringList{"--help"} << "C" << 0 << english;
+        QTest::newRow("--lang en on a Lithuanian system") << QStringList{"--lang", "en", "--help"} << "lt_LT.UTF-8"
+                                                          << 0 << english;
+        QTest::newRow("--lang=lt on an English system") << QStringList{"--lang=lt", "--help"} << "en_US.UTF-8" << 0
+                                                        << lithuanian;
+        QTest::newRow("--lang de") << QStringList{"--lang", "de", "--help"} << "lt_LT.UTF-8" << 2
+                                   << "mv3konfig: --lang takes en or lt";
+        QTest::newRow("--lang de, no --help") << QStringList{"--lang", "de"} << "lt_LT.UTF-8" << 2
+                                              << "mv3konfig: --lang takes en or lt";
+    }
+
+    void languageFromTheOptionOrTheSystem()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, systemLanguage);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LANG"), systemLanguage);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(Program(), arguments);
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        const QString out = QString::fromUtf8(process.readAll());
+        QVERIFY2(process.exitCode() == exitCode, qPrintable(out));
+        QVERIFY2(out.contains(says), qPrintable(out));
+    }
+
     void stopSignalSavesTheSettings_data()
     {
         QTest::addColumn<QByteArray>("config");
@@ -157,7 +203,8 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
-        process.start(Program(), {QStringLiteral("--config"), path});
+        // The words checked below are the Lithuanian ones, whatever the machine's language.
+        process.start(Program(), {QStringLiteral("--config"), path, QStringLiteral("--lang"), QStringLiteral("lt")});
         QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(process.processId()), 15000);
         QTest::qWait(300);

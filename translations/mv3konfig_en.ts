@@ -1,0 +1,1386 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="lt_LT">
+<context>
+    <name>ConnectionControl</name>
+    <message>
+        <source>Jungtis atmesta: adresu %1 niekas nelaukia ryšio. Patikrinkite IP adresą ir ar keitiklio Modbus TCP prievadas yra %2.</source>
+        <translation>Connection refused: nothing is listening at %1. Check the IP address and that the converter&apos;s Modbus TCP port is %2.</translation>
+    </message>
+    <message>
+        <source>Adresas %1 neatsako (baigėsi laukimo laikas). Patikrinkite, ar keitiklis įjungtas, prijungtas prie tinklo ir ar IP adresas teisingas.</source>
+        <translation>Address %1 does not answer (timed out). Check that the converter is switched on and connected to the network, and that the IP address is right.</translation>
+    </message>
+    <message>
+        <source>Mazgas %1 nepasiekiamas. Patikrinkite tinklo kabelį ir IP adresą.</source>
+        <translation>Host %1 is unreachable. Check the network cable and the IP address.</translation>
+    </message>
+    <message>
+        <source>Tinklas iki %1 nepasiekiamas. Patikrinkite kompiuterio tinklo nustatymus.</source>
+        <translation>The network to %1 is unreachable. Check the computer&apos;s network settings.</translation>
+    </message>
+    <message>
+        <source>Ryšį su %1 nutraukė kita pusė. Spauskite „Sujungti“, kad prisijungtumėte iš naujo.</source>
+        <translation>The connection to %1 was closed by the other side. Press “Connect” to connect again.</translation>
+    </message>
+    <message>
+        <source>Mazgas %1 nerastas. Įveskite keitiklio IP adresą skaičiais.</source>
+        <translation>Host %1 not found. Enter the converter&apos;s IP address as numbers.</translation>
+    </message>
+    <message>
+        <source>Patikrinkite IP adresą ir tinklo ryšį, tada spauskite „Sujungti“.</source>
+        <translation>Check the IP address and the network connection, then press “Connect”.</translation>
+    </message>
+</context>
+<context>
+    <name>ConverterProfile</name>
+    <message>
+        <source>%1 %2 už ribų %3–%4</source>
+        <translation>%1 %2 outside %3–%4</translation>
+    </message>
+    <message>
+        <source>„%1“ turi būti objektas { … }.</source>
+        <translation>“%1” must be an object { … }.</translation>
+    </message>
+    <message>
+        <source>Trūksta „%1“.</source>
+        <translation>“%1” is missing.</translation>
+    </message>
+    <message>
+        <source>„%1“ turi būti sveikasis skaičius nuo %2 iki %3.</source>
+        <translation>“%1” must be a whole number from %2 to %3.</translation>
+    </message>
+    <message>
+        <source>„%1“ turi būti tekstas iki %2 ženklų.</source>
+        <translation>“%1” must be a text of at most %2 characters.</translation>
+    </message>
+    <message>
+        <source>„%1“ turi būti vienas iš: %2.</source>
+        <translation>“%1” must be one of: %2.</translation>
+    </message>
+    <message>
+        <source>„%1“ turi būti 8 šešioliktainiai skaitmenys (0–9, A–F), kaip lentelėje.</source>
+        <translation>“%1” must be 8 hexadecimal digits (0–9, A–F), as in the table.</translation>
+    </message>
+    <message>
+        <source>%1 (%2-asis skaitiklis)</source>
+        <translation>%1 (meter no. %2)</translation>
+    </message>
+    <message>
+        <source>Float skaičiaus išdėstymas</source>
+        <translation>Float byte order</translation>
+    </message>
+    <message>
+        <source>MV-3 ModBus adresas</source>
+        <translation>MV-3 Modbus address</translation>
+    </message>
+    <message>
+        <source>Apklausos laikai</source>
+        <translation>Poll times</translation>
+    </message>
+    <message>
+        <source>Ryšio su skaitikliais parametrai</source>
+        <translation>Meter line parameters</translation>
+    </message>
+    <message>
+        <source>MV-3 perleidimo periodas</source>
+        <translation>MV-3 restart period</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas</source>
+        <translation>Meter list</translation>
+    </message>
+    <message>
+        <source>išdėstymo kodas %1 neturi pavadinimo</source>
+        <translation>byte order code %1 has no name</translation>
+    </message>
+    <message>
+        <source>adresas</source>
+        <translation>address</translation>
+    </message>
+    <message>
+        <source>apklausos periodas</source>
+        <translation>poll period</translation>
+    </message>
+    <message>
+        <source>pauzė</source>
+        <translation>pause</translation>
+    </message>
+    <message>
+        <source>greičio kodas %1 neturi reikšmės</source>
+        <translation>baud rate code %1 has no meaning</translation>
+    </message>
+    <message>
+        <source>pariteto kodas %1 neturi reikšmės</source>
+        <translation>parity code %1 has no meaning</translation>
+    </message>
+    <message>
+        <source>perleidimo periodas</source>
+        <translation>restart period</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n skaitiklių, daugiau nei %1</source>
+        <translation>
+            <numerusform>%n meter, more than %1</numerusform>
+            <numerusform>%n meters, more than %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>skaitiklio %1 indeksas</source>
+        <translation>index of meter %1</translation>
+    </message>
+    <message>
+        <source>kodas %1</source>
+        <translation>code %1</translation>
+    </message>
+    <message>
+        <source>Failas nėra UTF-8 tekstas (klaida ties %1 baitu).</source>
+        <translation>The file is not UTF-8 text (error at byte %1).</translation>
+    </message>
+    <message>
+        <source>Failas nėra teisingas JSON (klaida ties %1 baitu).</source>
+        <translation>The file is not valid JSON (error at byte %1).</translation>
+    </message>
+    <message>
+        <source>Failas nėra keitiklio profilis: jo turinys turi būti objektas { … }.</source>
+        <translation>The file is not a converter profile: its content must be an object { … }.</translation>
+    </message>
+    <message>
+        <source>Failas nėra keitiklio profilis: jame nėra „formatas“.</source>
+        <translation>The file is not a converter profile: it has no “formatas”.</translation>
+    </message>
+    <message>
+        <source>Profilio formatas %1 nežinomas: ši programa skaito tik %2 formato profilius.</source>
+        <translation>Profile format %1 is unknown: this program reads only profiles of format %2.</translation>
+    </message>
+    <message>
+        <source>„mbus_linija.greitis_bod“ turi būti vienas iš: %1.</source>
+        <translation>“mbus_linija.greitis_bod” must be one of: %1.</translation>
+    </message>
+    <message>
+        <source>„skaitikliai“ turi būti sąrašas [ … ].</source>
+        <translation>“skaitikliai” must be a list [ … ].</translation>
+    </message>
+    <message>
+        <source>Profilyje yra %1 skaitiklių, o keitiklis talpina ne daugiau kaip %2.</source>
+        <translation>The profile holds %1 meters, but a converter holds no more than %2.</translation>
+    </message>
+    <message>
+        <source>„skaitikliai[%1]“ turi būti objektas { … }.</source>
+        <translation>“skaitikliai[%1]” must be an object { … }.</translation>
+    </message>
+    <message>
+        <source>Profilyje nėra nė vienos keitiklio reikšmės.</source>
+        <translation>The profile holds no value of the converter.</translation>
+    </message>
+    <message>
+        <source>Profilio skaitiklių sąraše yra %1 skaitiklių, o šis keitiklis talpina ne daugiau kaip %2.</source>
+        <translation>The profile&apos;s meter list holds %1 meters, but this converter holds no more than %2.</translation>
+    </message>
+    <message>
+        <source>Profilio %1-ojo skaitiklio indeksas %2, o šiame keitiklyje skaitiklio indeksas gali būti nuo 0 iki %3.</source>
+        <translation>Meter %1 of the profile has index %2, but in this converter a meter index can be 0 to %3.</translation>
+    </message>
+    <message>
+        <source>nepatikrinta</source>
+        <translation>not checked</translation>
+    </message>
+    <message>
+        <source>Apklausos periodas</source>
+        <translation>Poll period</translation>
+    </message>
+    <message>
+        <source>Pauzė iki kito skaitiklio</source>
+        <translation>Pause before next meter</translation>
+    </message>
+    <message>
+        <source>Greitis</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>Paritetas</source>
+        <translation>Parity</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n skaitiklių</source>
+        <translation>
+            <numerusform>%n meter</numerusform>
+            <numerusform>%n meters</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Skaitiklių kiekis</source>
+        <translation>Number of meters</translation>
+    </message>
+    <message>
+        <source>Skaitiklis %1: indeksas</source>
+        <translation>Meter %1: index</translation>
+    </message>
+    <message>
+        <source>Skaitiklis %1: Sk. numeris</source>
+        <translation>Meter %1: serial no.</translation>
+    </message>
+    <message>
+        <source>Skaitiklis %1: gamintojas ir tipas</source>
+        <translation>Meter %1: manufacturer and type</translation>
+    </message>
+</context>
+<context>
+    <name>ExceptionText</name>
+    <message>
+        <source>Nežinoma klaida</source>
+        <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>FileAccess</name>
+    <message>
+        <source>Tokio failo nėra.</source>
+        <translation>There is no such file.</translation>
+    </message>
+    <message>
+        <source>Tai ne failas, o aplankas ar įrenginys.</source>
+        <translation>This is not a file but a folder or a device.</translation>
+    </message>
+    <message>
+        <source>Failas per didelis (%1 baitų): profilis ar skaitiklių sąrašas užima ne daugiau kaip %2 baitų.</source>
+        <translation>The file is too large (%1 bytes): a profile or a meter list takes no more than %2 bytes.</translation>
+    </message>
+    <message>
+        <source>Failo nepavyko atidaryti: nėra teisės jį skaityti arba jį užėmė kita programa.</source>
+        <translation>The file could not be opened: no permission to read it, or another program holds it.</translation>
+    </message>
+    <message>
+        <source>Failas per didelis: profilis ar skaitiklių sąrašas užima ne daugiau kaip %1 baitų.</source>
+        <translation>The file is too large: a profile or a meter list takes no more than %1 bytes.</translation>
+    </message>
+    <message>
+        <source>Failo nepavyko perskaityti iki galo.</source>
+        <translation>The file could not be read to the end.</translation>
+    </message>
+    <message>
+        <source>Failo nepavyko įrašyti: patikrinkite, ar aplankas yra, ar į jį galima rašyti ir ar diske yra vietos.</source>
+        <translation>The file could not be written: check that the folder exists, that it can be written to and that the disk has space.</translation>
+    </message>
+</context>
+<context>
+    <name>GridCaptions</name>
+    <message>
+        <source>Indeksas</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Sk. numeris</source>
+        <translation>Serial no.</translation>
+    </message>
+    <message>
+        <source>Gamintojas ir tipas</source>
+        <translation>Manufacturer and type</translation>
+    </message>
+    <message>
+        <source>Eil. Nr.</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Nuskaitymo laikas</source>
+        <translation>Read time</translation>
+    </message>
+    <message>
+        <source>Energija 1</source>
+        <translation>Energy 1</translation>
+    </message>
+    <message>
+        <source>Energija 2</source>
+        <translation>Energy 2</translation>
+    </message>
+    <message>
+        <source>Kiekis 1</source>
+        <translation>Volume 1</translation>
+    </message>
+    <message>
+        <source>Kiekis 2</source>
+        <translation>Volume 2</translation>
+    </message>
+    <message>
+        <source>Galia 1</source>
+        <translation>Power 1</translation>
+    </message>
+    <message>
+        <source>Galia 2</source>
+        <translation>Power 2</translation>
+    </message>
+    <message>
+        <source>Srautas 1</source>
+        <translation>Flow 1</translation>
+    </message>
+    <message>
+        <source>Srautas 2</source>
+        <translation>Flow 2</translation>
+    </message>
+    <message>
+        <source>Paduod. temerat.</source>
+        <translation>Supply temp.</translation>
+    </message>
+    <message>
+        <source>Grįžtama temperat.</source>
+        <translation>Return temp.</translation>
+    </message>
+    <message>
+        <source>Laikas 1</source>
+        <translation>Time 1</translation>
+    </message>
+    <message>
+        <source>Laikas 2</source>
+        <translation>Time 2</translation>
+    </message>
+</context>
+<context>
+    <name>IniFile</name>
+    <message>
+        <source>%1 nėra įprastas failas (tai katalogas, įrenginys ar kanalas).</source>
+        <translation>%1 is not a regular file (it is a folder, a device or a pipe).</translation>
+    </message>
+    <message>
+        <source>%1 didesnis nei 1 MB: tai ne nustatymų failas.</source>
+        <translation>%1 is larger than 1 MB: this is no settings file.</translation>
+    </message>
+    <message>
+        <source>Nepavyko perskaityti %1: %2</source>
+        <translation>Could not read %1: %2</translation>
+    </message>
+    <message>
+        <source>Nenurodytas failo vardas.</source>
+        <translation>No file name given.</translation>
+    </message>
+    <message>
+        <source>Nepavyko įrašyti %1: %2</source>
+        <translation>Could not write %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Naudoti nustatymų failą &lt;path&gt; vietoj konfig.ini šalia programos.</source>
+        <translation>Use the settings file &lt;path&gt; instead of konfig.ini beside the program.</translation>
+    </message>
+    <message>
+        <source>Įrašyti lango PNG vaizdą į &lt;file&gt;, kai nurims pirmieji apsikeitimai su keitikliu, ir baigti darbą.</source>
+        <translation>Save a PNG of the window to &lt;file&gt; once the first exchanges with the converter have settled, then exit.</translation>
+    </message>
+    <message>
+        <source>Su --screenshot: rodomas puslapis kortelių tvarka: 0 Esamos reikšmės, 1 Konfigūravimas (numatytasis), 2 Skaitiklių paieška, 3 Diagnostika.</source>
+        <translation>With --screenshot: the page to show, in tab order: 0 Current values, 1 Configuration (default), 2 Meter search, 3 Diagnostics.</translation>
+    </message>
+    <message>
+        <source>Sąsajos kalba: lt (lietuvių) arba en (anglų). Be šios parinkties – lietuvių, jei tokia yra sistemos kalba, kitaip anglų.</source>
+        <translation>The language of the interface: lt (Lithuanian) or en (English). Without this option Lithuanian when it is the system&apos;s language, English otherwise.</translation>
+    </message>
+    <message>
+        <source>Konfigūruoja ir stebi MV-3 keitiklį per Modbus RTU arba TCP.</source>
+        <translation>Configures and watches an MV-3 converter over Modbus RTU or TCP.</translation>
+    </message>
+    <message>
+        <source>MV-3 konfigūravimas</source>
+        <translation>MV-3 configuration</translation>
+    </message>
+    <message>
+        <source>--page reikšmė gali būti nuo 0 iki 3</source>
+        <translation>--page takes 0 to 3</translation>
+    </message>
+</context>
+<context>
+    <name>MeterListCsv</name>
+    <message>
+        <source>„%1“</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>indeksas „%1“ nėra sveikasis skaičius be ženklo</source>
+        <translation>index “%1” is not a whole number without a sign</translation>
+    </message>
+    <message>
+        <source>skaitiklio indeksas gali būti nuo 0 iki %1</source>
+        <translation>a meter index can be 0 to %1</translation>
+    </message>
+    <message>
+        <source>„%1“: ilgis turi būti 8, o yra %2 (stulpelis „%3“)</source>
+        <translation>“%1”: the length must be 8, not %2 (column “%3”)</translation>
+    </message>
+    <message>
+        <source>„%1“: leidžiami tik skaitmenys 0–9 ir raidės A–F (stulpelis „%2“)</source>
+        <translation>“%1”: only digits 0–9 and letters A–F are allowed (column “%2”)</translation>
+    </message>
+    <message>
+        <source>Failas tuščias.</source>
+        <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>Pirmoje eilutėje nėra stulpelių antraščių %1. Pirmoji eilutė turi būti ta, kurią įrašo skaitiklių sąrašo eksportas.</source>
+        <translation>The first line lacks the column headers %1. The first line must be the one the meter list export writes.</translation>
+    </message>
+    <message>
+        <source>trūksta stulpelio „%1“</source>
+        <translation>column “%1” is missing</translation>
+    </message>
+    <message numerus="yes">
+        <source>netelpa: keitiklis talpina ne daugiau kaip %n skaitiklių</source>
+        <translation>
+            <numerusform>does not fit: the converter holds no more than %n meter</numerusform>
+            <numerusform>does not fit: the converter holds no more than %n meters</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ModbusPdu</name>
+    <message>
+        <source>neleistina funkcija (1)</source>
+        <translation>illegal function (1)</translation>
+    </message>
+    <message>
+        <source>neleistinas registro adresas (2)</source>
+        <translation>illegal data address (2)</translation>
+    </message>
+    <message>
+        <source>neleistina reikšmė (3)</source>
+        <translation>illegal data value (3)</translation>
+    </message>
+    <message>
+        <source>įrenginio klaida (4)</source>
+        <translation>device failure (4)</translation>
+    </message>
+    <message>
+        <source>užklausa priimta, vykdoma (5)</source>
+        <translation>request accepted, in progress (5)</translation>
+    </message>
+    <message>
+        <source>įrenginys užimtas (6)</source>
+        <translation>device busy (6)</translation>
+    </message>
+    <message>
+        <source>atminties pariteto klaida (8)</source>
+        <translation>memory parity error (8)</translation>
+    </message>
+    <message>
+        <source>šliuzo kelias nepasiekiamas (10)</source>
+        <translation>gateway path unavailable (10)</translation>
+    </message>
+    <message>
+        <source>įrenginys už šliuzo neatsako (11)</source>
+        <translation>device behind the gateway does not answer (11)</translation>
+    </message>
+    <message>
+        <source>išimtis %1</source>
+        <translation>exception %1</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileTransfer</name>
+    <message>
+        <source>skaitiklių sąrašas (%1)</source>
+        <translation>meter list (%1)</translation>
+    </message>
+    <message>
+        <source>„%1“</source>
+        <translation>“%1”</translation>
+    </message>
+</context>
+<context>
+    <name>ReportDialog</name>
+    <message>
+        <source>Kopijuoti lentelę</source>
+        <translation>Copy table</translation>
+    </message>
+    <message>
+        <source>Kopijuoti lentelę į iškarpinę, kad ją būtų galima įklijuoti į skaičiuoklę</source>
+        <translation>Copy the table to the clipboard, to paste it into a spreadsheet</translation>
+    </message>
+    <message>
+        <source>Uždaryti</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source> Naudojami numatytieji nustatymai.</source>
+        <translation> The default settings are used.</translation>
+    </message>
+    <message>
+        <source>[SERIAL] %1: įrenginio pavadinime yra valdymo simbolių ar sugadintų baitų (arba jis ilgesnis nei 255 ženklai); naudojamas %2.</source>
+        <translation>[SERIAL] %1: the device name holds control characters or broken bytes (or is longer than 255 characters); %2 is used.</translation>
+    </message>
+    <message>
+        <source>Aplanko %1 nėra.</source>
+        <translation>Folder %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>Vietoje failo yra aplankas ar įrenginys.</source>
+        <translation>A folder or a device stands in the file&apos;s place.</translation>
+    </message>
+    <message>
+        <source>Nėra teisės rašyti į šią vietą.</source>
+        <translation>No permission to write there.</translation>
+    </message>
+    <message>
+        <source>Rašymas nepavyko (gal pilnas diskas?).</source>
+        <translation>Writing failed (is the disk full?).</translation>
+    </message>
+    <message>
+        <source> Nustatymai galioja tik iki programos uždarymo. Kad jie išliktų, paleiskite programą su rašomu failu: &lt;nobr&gt;&lt;code&gt;mv3konfig --config KELIAS/konfig.ini&lt;/code&gt;&lt;/nobr&gt;</source>
+        <translation> The settings last only until the program is closed. To keep them, start the program with a file it can write: &lt;nobr&gt;&lt;code&gt;mv3konfig --config PATH/konfig.ini&lt;/code&gt;&lt;/nobr&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>Dalis nustatymų iš %1 nenaudojama</source>
+        <translation>Some settings from %1 are not used</translation>
+    </message>
+    <message>
+        <source>
+Pataisykite failą ir paleiskite programą iš naujo.</source>
+        <translation>
+Correct the file and start the program again.</translation>
+    </message>
+    <message>
+        <source>Nustatymai neįrašyti į %1</source>
+        <translation>Settings not written to %1</translation>
+    </message>
+    <message>
+        <source>Nepavyko įrašyti nustatymų į failą %1</source>
+        <translation>Could not write the settings to the file %1</translation>
+    </message>
+    <message>
+        <source>MV-3 konfigūravimas</source>
+        <translation>MV-3 configuration</translation>
+    </message>
+    <message>
+        <source>Nėra ryšio su MV-3</source>
+        <translation>No link to MV-3</translation>
+    </message>
+    <message>
+        <source>Esamos reikšmės</source>
+        <translation>Current values</translation>
+    </message>
+    <message>
+        <source>Konfigūravimas</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>Skaitiklių paieška</source>
+        <translation>Meter search</translation>
+    </message>
+    <message>
+        <source>Diagnostika</source>
+        <translation>Diagnostics</translation>
+    </message>
+    <message>
+        <source>Skaitiklių kiekis</source>
+        <translation>Number of meters</translation>
+    </message>
+    <message>
+        <source>Perduoti</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Ryšio su skaitikliais parametrai</source>
+        <translation>Meter line parameters</translation>
+    </message>
+    <message>
+        <source>Greitis</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>Paritetas</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>MV-3 perleidimo periodas</source>
+        <translation>MV-3 restart period</translation>
+    </message>
+    <message>
+        <source>sek.</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>Apklausos laikai</source>
+        <translation>Poll times</translation>
+    </message>
+    <message>
+        <source>Nustatyti kas kiek laiko kaupti periodinius duomenis</source>
+        <translation>Set how often the periodic data are collected</translation>
+    </message>
+    <message>
+        <source>Apklausos periodas</source>
+        <translation>Poll period</translation>
+    </message>
+    <message>
+        <source>Pauzė iki kito skaitiklio</source>
+        <translation>Pause before next meter</translation>
+    </message>
+    <message>
+        <source>Perleisti (&quot;Reset&quot;) MV-3</source>
+        <translation>Restart (&quot;Reset&quot;) MV-3</translation>
+    </message>
+    <message>
+        <source>Float skaičiaus išdėstymas</source>
+        <translation>Float byte order</translation>
+    </message>
+    <message>
+        <source>Nuskaityti visą konfigūraciją</source>
+        <translation>Read whole configuration</translation>
+    </message>
+    <message>
+        <source>Nustatyti esamą laiką</source>
+        <translation>Set current time</translation>
+    </message>
+    <message>
+        <source>MV-3 ModBus adresas</source>
+        <translation>MV-3 Modbus address</translation>
+    </message>
+    <message>
+        <source>Versija</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Numeris:</source>
+        <translation>Factory no.:</translation>
+    </message>
+    <message>
+        <source>Tipas</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Kaip pasiekiamas keitiklis: nuosekliuoju prievadu (Modbus RTU) ar tinklu (Modbus TCP/IP)</source>
+        <translation>How the converter is reached: over a serial port (Modbus RTU) or over the network (Modbus TCP/IP)</translation>
+    </message>
+    <message>
+        <source>Šviečia, kai ryšys atidarytas ir keitiklis atsako</source>
+        <translation>Lit while the link is open and the converter answers</translation>
+    </message>
+    <message>
+        <source>IP numeris</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>Keitiklio IP adreso %1 skaičius (0–255); galima įklijuoti visą adresą</source>
+        <translation>Number %1 of the converter&apos;s IP address (0–255); a whole address can be pasted</translation>
+    </message>
+    <message>
+        <source>Sujungti</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Prisijungti prie keitiklio šiuo IP adresu arba atsijungti</source>
+        <translation>Connect to the converter at this IP address, or disconnect</translation>
+    </message>
+    <message>
+        <source>Portas</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Nustatyti kuris COM portas naudojamas</source>
+        <translation>Set which COM port is used</translation>
+    </message>
+    <message>
+        <source>Rodyti kompiuterio nuosekliuosius prievadus ir priskirti vieną iš jų pasirinktam COM</source>
+        <translation>Show the computer&apos;s serial ports and assign one of them to the chosen COM</translation>
+    </message>
+    <message>
+        <source>Paieškos būsena</source>
+        <translation>Search state</translation>
+    </message>
+    <message>
+        <source>Pozicija:</source>
+        <translation>Position:</translation>
+    </message>
+    <message>
+        <source>Komanda:</source>
+        <translation>Command:</translation>
+    </message>
+    <message>
+        <source>Rasta:</source>
+        <translation>Found:</translation>
+    </message>
+    <message>
+        <source>Atlikti paiešką</source>
+        <translation>Run search</translation>
+    </message>
+    <message>
+        <source>Fiksuoti surastus</source>
+        <translation>Adopt found</translation>
+    </message>
+    <message>
+        <source>MBUS ryšio statistika</source>
+        <translation>M-Bus link statistics</translation>
+    </message>
+    <message>
+        <source>Priimta teisingai:</source>
+        <translation>Received correctly:</translation>
+    </message>
+    <message>
+        <source>Priimta su klaidomis:</source>
+        <translation>Received with errors:</translation>
+    </message>
+    <message>
+        <source>Negauta atsakymų</source>
+        <translation>Answers missing</translation>
+    </message>
+    <message>
+        <source>Klaida</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Patvirtinkite</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Taip</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Ne</source>
+        <translation>No</translation>
+    </message>
+    <message numerus="yes">
+        <source>Per ilgas įrašas: %n registrų</source>
+        <translation>
+            <numerusform>Write too long: %n register</numerusform>
+            <numerusform>Write too long: %n registers</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>IP adresas nepilnas</source>
+        <translation>IP address incomplete</translation>
+    </message>
+    <message>
+        <source>Įveskite visus keturis keitiklio IP adreso skaičius (kiekvienas nuo 0 iki 255), tada spauskite „Sujungti“.</source>
+        <translation>Enter all four numbers of the converter&apos;s IP address (each from 0 to 255), then press “Connect”.</translation>
+    </message>
+    <message>
+        <source>Adapteris vėl prijungtas %1; skaitoma konfigūracija</source>
+        <translation>Adapter plugged in again %1; reading the configuration</translation>
+    </message>
+    <message>
+        <source>%1 atjungtas; bandoma atidaryti kas %2 s</source>
+        <translation>%1 unplugged; trying to open it every %2 s</translation>
+    </message>
+    <message>
+        <source>%1 nėra; bandoma atidaryti kas %2 s</source>
+        <translation>%1 is missing; trying to open it every %2 s</translation>
+    </message>
+    <message>
+        <source>nėra teisės atidaryti %1</source>
+        <translation>no permission to open %1</translation>
+    </message>
+    <message>
+        <source>%1 naudoja kita programa</source>
+        <translation>%1 is used by another program</translation>
+    </message>
+    <message>
+        <source>%1 neatsidaro</source>
+        <translation>%1 does not open</translation>
+    </message>
+    <message>
+        <source>Prievadas %1 dingo: adapteris greičiausiai ištrauktas. Prijunkite jį vėl; programa bando atidaryti prievadą kas %2 s ir tada vėl nuskaitys konfigūraciją.</source>
+        <translation>Port %1 has gone: the adapter was most likely pulled out. Plug it in again; the program tries to open the port every %2 s and then reads the configuration again.</translation>
+    </message>
+    <message>
+        <source>Prievado %1 nėra. Prijunkite USB–RS485 adapterį (programa bando atidaryti prievadą kas %2 s) arba pasirinkite kitą COM prievadą; mygtukas „…“ šalia prievadų parodo esamus ir leidžia priskirti vieną iš jų.</source>
+        <translation>Port %1 does not exist. Plug in the USB–RS485 adapter (the program tries to open the port every %2 s) or choose another COM port; the “…” button beside the ports lists those present and lets you assign one of them.</translation>
+    </message>
+    <message>
+        <source>Nėra teisės atidaryti %1. Įtraukite naudotoją į grupę „%2“: %3, tada atsijunkite ir vėl prisijunkite prie kompiuterio.</source>
+        <translation>No permission to open %1. Add the user to the group “%2”: %3, then log out and log in to the computer again.</translation>
+    </message>
+    <message>
+        <source>Nėra teisės atidaryti %1. Uždarykite kitas programas, kurios galėtų jį naudoti, arba pasirinkite kitą COM prievadą.</source>
+        <translation>No permission to open %1. Close other programs that may be using it, or choose another COM port.</translation>
+    </message>
+    <message>
+        <source>Prievadą %1 jau naudoja kita programa. Uždarykite ją arba pasirinkite kitą COM prievadą.</source>
+        <translation>Port %1 is already used by another program. Close it or choose another COM port.</translation>
+    </message>
+    <message>
+        <source>Prievado %1 atidaryti nepavyko (%2). Patikrinkite adapterį arba pasirinkite kitą COM prievadą.</source>
+        <translation>Port %1 could not be opened (%2). Check the adapter or choose another COM port.</translation>
+    </message>
+    <message>
+        <source>Blogas portas COM%1</source>
+        <translation>Bad port COM%1</translation>
+    </message>
+    <message>
+        <source>Atjungti</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>klaida %1</source>
+        <translation>error %1</translation>
+    </message>
+    <message>
+        <source>Negalimas sujungimas su %1  Klaida %2</source>
+        <translation>Cannot connect to %1  Error %2</translation>
+    </message>
+    <message>
+        <source>TCP %1:%2, unit %3</source>
+        <translation>TCP %1:%2, unit %3</translation>
+    </message>
+    <message>
+        <source>COM%1 → %2, %3 8%4%5, slave %6</source>
+        <translation>COM%1 → %2, %3 8%4%5, slave %6</translation>
+    </message>
+    <message>
+        <source>prijungta</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <source>jungiamasi</source>
+        <translation>connecting</translation>
+    </message>
+    <message>
+        <source>neprijungta</source>
+        <translation>not connected</translation>
+    </message>
+    <message>
+        <source>atidarytas</source>
+        <translation>open</translation>
+    </message>
+    <message>
+        <source>neatidarytas</source>
+        <translation>not open</translation>
+    </message>
+    <message>
+        <source>MV-3 konfigūravimas — %1</source>
+        <translation>MV-3 configuration — %1</translation>
+    </message>
+    <message>
+        <source>Keitiklis neatsako nuo %1</source>
+        <translation>Converter silent since %1</translation>
+    </message>
+    <message>
+        <source>Paskutinis atsakymas %1</source>
+        <translation>Last answer %1</translation>
+    </message>
+    <message>
+        <source>Atsakymų dar nebuvo</source>
+        <translation>No answer yet</translation>
+    </message>
+    <message>
+        <source>Šios reikšmės įkeltos iš failo „%1“ ir dar neįrašytos į keitiklį.</source>
+        <translation>These values were loaded from the file “%1” and are not written to the converter yet.</translation>
+    </message>
+    <message>
+        <source>Šios reikšmės dar neperskaitytos iš keitiklio: rodomos programos pradinės reikšmės.</source>
+        <translation>These values have not been read from the converter yet: the program&apos;s start values are shown.</translation>
+    </message>
+    <message>
+        <source>Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali skirtis.</source>
+        <translation>Read %1, before the link changed: the values of the converter now on the link may differ.</translation>
+    </message>
+    <message>
+        <source>Grupės „%1“ reikšmės dar nebuvo perskaitytos iš keitiklio. Vis tiek įrašyti rodomas reikšmes?</source>
+        <translation>The values of the group “%1” have not been read from the converter yet. Write the values shown anyway?</translation>
+    </message>
+    <message>
+        <source>Rodomos programos pradinės reikšmės, ne keitiklio. Norėdami pirmiau pamatyti keitiklio reikšmes, spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.</source>
+        <translation>The program&apos;s start values are shown, not the converter&apos;s. To see the converter&apos;s values first, press “No”, then “Read whole configuration”.</translation>
+    </message>
+    <message>
+        <source>Nuosekliieji prievadai</source>
+        <translation>Serial ports</translation>
+    </message>
+    <message>
+        <source>Šiuo metu COM%1 atidaro %2.
+Pasirinkite prievadą, kurį priskirti COM%1:</source>
+        <translation>COM%1 opens %2 now.
+Choose the port to assign to COM%1:</translation>
+    </message>
+    <message>
+        <source>Nuosekliųjų prievadų nerasta. Prijunkite USB–RS485 adapterį ir atidarykite šį sąrašą dar kartą.</source>
+        <translation>No serial ports found. Plug in the USB–RS485 adapter and open this list again.</translation>
+    </message>
+    <message>
+        <source>Priskirti COM%1</source>
+        <translation>Assign to COM%1</translation>
+    </message>
+    <message>
+        <source>Atšaukti</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Įrašyti apklausos periodą ir pauzę į keitiklį, tada perskaityti juos iš keitiklio</source>
+        <translation>Write the poll period and the pause to the converter, then read them back from it</translation>
+    </message>
+    <message>
+        <source>Įrašyti šį Modbus adresą į keitiklį (ir į nustatymų failą)</source>
+        <translation>Write this Modbus address to the converter (and to the settings file)</translation>
+    </message>
+    <message>
+        <source>Įrašyti M-Bus linijos greitį ir paritetą į keitiklį, tada perskaityti juos</source>
+        <translation>Write the M-Bus line&apos;s baud rate and parity to the converter, then read them back</translation>
+    </message>
+    <message>
+        <source>Įrašyti perleidimo periodą į keitiklį, tada perskaityti jį</source>
+        <translation>Write the restart period to the converter, then read it back</translation>
+    </message>
+    <message>
+        <source>Nusiūsti parametrus į keitiklį</source>
+        <translation>Send the parameters to the converter</translation>
+    </message>
+    <message>
+        <source>Perskaityti visus keitiklio nustatymus ir skaitiklių sąrašą</source>
+        <translation>Read all of the converter&apos;s settings and its meter list</translation>
+    </message>
+    <message>
+        <source>Paleisti keitiklį iš naujo (programa pirma paklaus)</source>
+        <translation>Restart the converter (the program asks first)</translation>
+    </message>
+    <message>
+        <source>Įrašyti pasirinktą float skaičių baitų tvarką į keitiklį</source>
+        <translation>Write the chosen float byte order to the converter</translation>
+    </message>
+    <message>
+        <source>Nustatyti keitiklio laikrodį pagal šio kompiuterio laiką</source>
+        <translation>Set the converter&apos;s clock to this computer&apos;s time</translation>
+    </message>
+    <message>
+        <source>Pradėti skaitiklių paiešką M-Bus linijoje</source>
+        <translation>Start a meter search on the M-Bus line</translation>
+    </message>
+    <message>
+        <source>Įrašyti surastus skaitiklius į keitiklio skaitiklių sąrašą</source>
+        <translation>Put the meters found into the converter&apos;s meter list</translation>
+    </message>
+    <message>
+        <source>Meniu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>Keitiklio profilis faile, lentelių kopijavimas ir eksportas į CSV, skaitiklių sąrašo importas</source>
+        <translation>Converter profile in a file, copying the tables and exporting them to CSV, importing a meter list</translation>
+    </message>
+    <message>
+        <source>Keitiklio profilis</source>
+        <translation>Converter profile</translation>
+    </message>
+    <message>
+        <source>Išsaugoti į failą</source>
+        <translation>Save to file</translation>
+    </message>
+    <message>
+        <source>Įrašyti į failą visus iš keitiklio perskaitytus nustatymus ir skaitiklių sąrašą</source>
+        <translation>Write all settings read from the converter, and its meter list, to a file</translation>
+    </message>
+    <message>
+        <source>Įkelti iš failo</source>
+        <translation>Load from file</translation>
+    </message>
+    <message>
+        <source>Parodyti failo reikšmes konfigūravimo puslapyje ir pasiūlyti jas įrašyti į keitiklį</source>
+        <translation>Show the file&apos;s values on the configuration page and offer to write them to the converter</translation>
+    </message>
+    <message>
+        <source>Kopijuoti lentelę</source>
+        <translation>Copy table</translation>
+    </message>
+    <message>
+        <source>Kopijuoti esamų reikšmių lentelę į iškarpinę (skaičiuoklei)</source>
+        <translation>Copy the current values table to the clipboard (for a spreadsheet)</translation>
+    </message>
+    <message>
+        <source>Eksportuoti į CSV failą</source>
+        <translation>Export to CSV file</translation>
+    </message>
+    <message>
+        <source>Įrašyti esamų reikšmių lentelę į CSV failą</source>
+        <translation>Write the current values table to a CSV file</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas</source>
+        <translation>Meter list</translation>
+    </message>
+    <message>
+        <source>Kopijuoti skaitiklių sąrašą, kaip jis rodomas, į iškarpinę</source>
+        <translation>Copy the meter list, as shown, to the clipboard</translation>
+    </message>
+    <message>
+        <source>Įrašyti skaitiklių sąrašą, kaip jis rodomas, į CSV failą</source>
+        <translation>Write the meter list, as shown, to a CSV file</translation>
+    </message>
+    <message>
+        <source>Importuoti iš CSV failo</source>
+        <translation>Import from CSV file</translation>
+    </message>
+    <message>
+        <source>Įkelti skaitiklių sąrašą iš CSV failo į lentelę; į keitiklį jis išsiunčiamas mygtuku „Perduoti“</source>
+        <translation>Load a meter list from a CSV file into the table; the “Send” button sends it to the converter</translation>
+    </message>
+    <message>
+        <source>Versija: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>Numeris: %1</source>
+        <translation>Factory no.: %1</translation>
+    </message>
+    <message>
+        <source>Konfigūracija perskaityta ne visa (%1); ji bus skaitoma dar kartą, kai keitiklis atsakys</source>
+        <translation>Configuration read incompletely (%1); it will be read again when the converter answers</translation>
+    </message>
+    <message>
+        <source>Konfigūracija perskaityta %1</source>
+        <translation>Configuration read %1</translation>
+    </message>
+    <message>
+        <source>išdėstymas %1 vietoj %2</source>
+        <translation>byte order %1 instead of %2</translation>
+    </message>
+    <message>
+        <source>adresas %1 vietoj %2</source>
+        <translation>address %1 instead of %2</translation>
+    </message>
+    <message>
+        <source>Įrašas nepatikrintas: konfigūracija perskaityta ne visa (%1)</source>
+        <translation>Write not checked: configuration read incompletely (%1)</translation>
+    </message>
+    <message>
+        <source>Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)</source>
+        <translation>Written, but the converter holds other values: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Įrašyta ir patikrinta %1</source>
+        <translation>Written and checked %1</translation>
+    </message>
+    <message>
+        <source>Perleisti MV-3 dabar?</source>
+        <translation>Restart the MV-3 now?</translation>
+    </message>
+    <message>
+        <source>Keitiklis bus paleistas iš naujo: kelias sekundes jis neatsakys ir neapklaus skaitiklių.</source>
+        <translation>The converter will restart: for a few seconds it will neither answer nor poll the meters.</translation>
+    </message>
+    <message>
+        <source>%1 vietoj %2</source>
+        <translation>%1 instead of %2</translation>
+    </message>
+    <message>
+        <source>Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą (%1)</source>
+        <translation>Write not checked: the converter did not answer the check (%1)</translation>
+    </message>
+    <message>
+        <source>Keitiklis neatsakė į įrašą (%1); patikrinkite ryšį ir perduokite dar kartą</source>
+        <translation>The converter did not answer the write (%1); check the link and send again</translation>
+    </message>
+    <message>
+        <source>Keitiklis atmetė įrašą į registrą %1: %2 (%3)</source>
+        <translation>The converter refused the write to register %1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Perleidimo komanda priimta %1; keitiklis pasileidžia iš naujo</source>
+        <translation>Restart command accepted %1; the converter is restarting</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikas nustatytas %1</source>
+        <translation>Converter clock set %1</translation>
+    </message>
+    <message>
+        <source>Skaitiklio indeksas gali būti nuo 0 iki %1</source>
+        <translation>A meter index can be 0 to %1</translation>
+    </message>
+    <message>
+        <source>Ilgis turi būti %1</source>
+        <translation>The length must be %1</translation>
+    </message>
+    <message>
+        <source>Keitiklis talpina ne daugiau kaip %1 skaitiklių; sąraše yra %2. Sumažinkite skaitiklių kiekį.</source>
+        <translation>The converter holds no more than %1 meters; the list has %2. Lower the number of meters.</translation>
+    </message>
+    <message>
+        <source>Paieška nevykdoma</source>
+        <translation>No search running</translation>
+    </message>
+    <message>
+        <source>Paieška vykdoma</source>
+        <translation>Search running</translation>
+    </message>
+    <message>
+        <source>Paieška atlikta</source>
+        <translation>Search finished</translation>
+    </message>
+    <message>
+        <source>„%1“ (neperskaityta šiuo ryšiu)</source>
+        <translation>“%1” (not read on this link)</translation>
+    </message>
+    <message>
+        <source>„%1“ (%2)</source>
+        <translation>“%1” (%2)</translation>
+    </message>
+    <message>
+        <source>Nėra ką išsaugoti</source>
+        <translation>Nothing to save</translation>
+    </message>
+    <message>
+        <source>Šiuo ryšiu iš keitiklio dar nieko neperskaityta. Prisijunkite prie keitiklio ir spauskite „Nuskaityti visą konfigūraciją“.</source>
+        <translation>Nothing has been read from the converter on this link yet. Connect to the converter and press “Read whole configuration”.</translation>
+    </message>
+    <message>
+        <source>Išsaugoti profilį be kai kurių dalių?</source>
+        <translation>Save the profile without some of its parts?</translation>
+    </message>
+    <message>
+        <source>Į failą nepateks: %1. Norėdami pirma perskaityti visą konfigūraciją, spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.</source>
+        <translation>Left out of the file: %1. To read the whole configuration first, press “No”, then “Read whole configuration”.</translation>
+    </message>
+    <message>
+        <source>Išsaugoti keitiklio profilį</source>
+        <translation>Save converter profile</translation>
+    </message>
+    <message>
+        <source>Keitiklio profilis (*.json)</source>
+        <translation>Converter profile (*.json)</translation>
+    </message>
+    <message>
+        <source>Profilio į failą „%1“ įrašyti nepavyko</source>
+        <translation>Could not write the profile to the file “%1”</translation>
+    </message>
+    <message>
+        <source>Profilis išsaugotas į %1 (%2)</source>
+        <translation>Profile saved to %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Profilis dar įrašomas</source>
+        <translation>A profile is still being written</translation>
+    </message>
+    <message>
+        <source>Palaukite, kol bus parodyta įrašymo ataskaita, tada įkelkite kitą profilį.</source>
+        <translation>Wait until the write&apos;s report is shown, then load another profile.</translation>
+    </message>
+    <message>
+        <source>Įkelti keitiklio profilį</source>
+        <translation>Load converter profile</translation>
+    </message>
+    <message>
+        <source>Keitiklio profilis (*.json);;Visi failai (*)</source>
+        <translation>Converter profile (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Profilio „%1“ įkelti nepavyko</source>
+        <translation>Could not load the profile “%1”</translation>
+    </message>
+    <message>
+        <source> Šio keitiklio versija šiuo ryšiu dar neperskaityta, todėl laikoma, kad jis talpina %1 skaitiklių; nuskaitykite konfigūraciją ir įkelkite profilį dar kartą.</source>
+        <translation> This converter&apos;s version has not been read on this link yet, so it is taken to hold %1 meters; read the configuration and load the profile again.</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ netinka šiam keitikliui</source>
+        <translation>The profile “%1” does not fit this converter</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl į jį nieko neįrašyta</source>
+        <translation>Profile “%1” loaded onto the page (values in blue); the converter does not answer, so nothing was written to it</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); įrašyti jį visą galima tik perskaičius šio keitiklio konfigūraciją</source>
+        <translation>Profile “%1” loaded onto the page (values in blue); it can be written as a whole only after this converter&apos;s configuration was read</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio per TCP/IP visas profilis neįrašo</source>
+        <translation>Profile “%1” loaded onto the page (values in blue); it holds only the Modbus address, which a whole-profile write over TCP/IP leaves out</translation>
+    </message>
+    <message>
+        <source>Bus įrašyta: %1.</source>
+        <translation>To be written: %1.</translation>
+    </message>
+    <message>
+        <source>Modbus adresas %1 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu %2.</source>
+        <translation>Modbus address %1 is not written: over TCP/IP the link uses the converter&apos;s present address %2.</translation>
+    </message>
+    <message>
+        <source>Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.</source>
+        <translation>After each part the converter&apos;s values are read back, and at the end every difference from the file is shown. Press “No” to only look at the values.</translation>
+    </message>
+    <message>
+        <source>Profilis išsaugotas iš keitiklio Nr. %1 (versija %2), šis keitiklis Nr. %3 (versija %4).</source>
+        <translation>The profile was saved from converter no. %1 (version %2); this converter is no. %3 (version %4).</translation>
+    </message>
+    <message>
+        <source>Įrašyti visą profilį „%1“ į keitiklį?</source>
+        <translation>Write the whole profile “%1” to the converter?</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); į keitiklį neįrašytas</source>
+        <translation>Profile “%1” loaded onto the page (values in blue); not written to the converter</translation>
+    </message>
+    <message>
+        <source>Įrašomas profilis „%1“: %2 (%3 iš %4)</source>
+        <translation>Writing profile “%1”: %2 (%3 of %4)</translation>
+    </message>
+    <message>
+        <source>Dalies „%1“ įrašymas neužsibaigė per %2 s.</source>
+        <translation>Writing the part “%1” did not end within %2 s.</translation>
+    </message>
+    <message>
+        <source>Keitiklis nustojo atsakyti, todėl likusios dalys neįrašytos.</source>
+        <translation>The converter stopped answering, so the remaining parts were not written.</translation>
+    </message>
+    <message>
+        <source>neįrašyta</source>
+        <translation>not written</translation>
+    </message>
+    <message>
+        <source>Reikšmė</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Faile</source>
+        <translation>In the file</translation>
+    </message>
+    <message>
+        <source>Keitiklyje</source>
+        <translation>In the converter</translation>
+    </message>
+    <message>
+        <source>Keitiklis dabar laiko tai, kas yra faile „%1“: skirtumų nėra.</source>
+        <translation>The converter now holds what the file “%1” has: no differences.</translation>
+    </message>
+    <message>
+        <source>Keitiklis laiko ne viską, kas yra faile „%1“ (skirtumų: %2).</source>
+        <translation>The converter does not hold everything the file “%1” has (differences: %2).</translation>
+    </message>
+    <message>
+        <source>Modbus adresas neįrašytas: per TCP/IP ryšys eina keitiklio dabartiniu adresu.</source>
+        <translation>Modbus address not written: over TCP/IP the link uses the converter&apos;s present address.</translation>
+    </message>
+    <message>
+        <source>Įrašymas baigtas %1; įrašyta: %2.</source>
+        <translation>Write finished %1; written: %2.</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įrašytas ir patikrintas %2</source>
+        <translation>Profile “%1” written and checked %2</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes, skirtumų: %2 (%3)</source>
+        <translation>Profile “%1” written, but the converter holds other values, differences: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Profilio įrašymo ataskaita</source>
+        <translation>Profile write report</translation>
+    </message>
+    <message numerus="yes">
+        <source>Esamos reikšmės nukopijuotos: eilučių %n (%1)</source>
+        <translation>
+            <numerusform>Current values copied: %n row (%1)</numerusform>
+            <numerusform>Current values copied: %n rows (%1)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Skaitiklių sąrašas nukopijuotas: eilučių %n (%1)</source>
+        <translation>
+            <numerusform>Meter list copied: %n row (%1)</numerusform>
+            <numerusform>Meter list copied: %n rows (%1)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Esamas reikšmes į CSV failą</source>
+        <translation>Current values to a CSV file</translation>
+    </message>
+    <message>
+        <source>esamos-reiksmes_%1.csv</source>
+        <translation>current-values_%1.csv</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašą į CSV failą</source>
+        <translation>Meter list to a CSV file</translation>
+    </message>
+    <message>
+        <source>skaitikliai_%1.csv</source>
+        <translation>meters_%1.csv</translation>
+    </message>
+    <message>
+        <source>CSV failas (*.csv)</source>
+        <translation>CSV file (*.csv)</translation>
+    </message>
+    <message>
+        <source>Failo „%1“ įrašyti nepavyko</source>
+        <translation>Could not write the file “%1”</translation>
+    </message>
+    <message numerus="yes">
+        <source>Eilučių %n įrašyta į %1 (%2)</source>
+        <translation>
+            <numerusform>%n row written to %1 (%2)</numerusform>
+            <numerusform>%n rows written to %1 (%2)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašą iš CSV failo</source>
+        <translation>Meter list from a CSV file</translation>
+    </message>
+    <message>
+        <source>CSV failas (*.csv);;Visi failai (*)</source>
+        <translation>CSV file (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašo iš „%1“ įkelti nepavyko</source>
+        <translation>Could not load the meter list from “%1”</translation>
+    </message>
+    <message>
+        <source>Į lentelę įkelta skaitiklių: %1 iš „%2“; į keitiklį jie išsiunčiami mygtuku „Perduoti“</source>
+        <translation>Meters loaded into the table: %1 from “%2”; the “Send” button sends them to the converter</translation>
+    </message>
+    <message>
+        <source>Eilutė</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Priežastis</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Eilutės tekstas</source>
+        <translation>Text of the line</translation>
+    </message>
+    <message numerus="yes">
+        <source>Iš „%1“ neįkelta nė vieno skaitiklio: atmesta eilučių %n.</source>
+        <translation>
+            <numerusform>No meter loaded from “%1”: %n line refused.</numerusform>
+            <numerusform>No meter loaded from “%1”: %n lines refused.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Iš „%1“ įkelta skaitiklių: %2; atmesta eilučių: %3.</source>
+        <translation>Loaded from “%1”: meters %2; lines refused: %3.</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašo importas</source>
+        <translation>Meter list import</translation>
+    </message>
+    <message>
+        <source>Atmestos eilutės neatitinka taisyklių, kurias turi atitikti lentelėje įvesta reikšmė.</source>
+        <translation>The refused lines break the rules that a value typed into the table must follow.</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į keitiklį: spauskite „Perduoti“.</source>
+        <translation>The meter list was loaded from the file “%1” and is not sent to the converter yet: press “Send”.</translation>
+    </message>
+</context>
+<context>
+    <name>TableText</name>
+    <message>
+        <source>Failas nėra UTF-8 tekstas. Skaičiuoklėje išsaugokite jį kaip „CSV UTF-8“.</source>
+        <translation>The file is not UTF-8 text. Save it from the spreadsheet as “CSV UTF-8”.</translation>
+    </message>
+    <message>
+        <source>Failas nėra tekstas: jame yra nulinių baitų.</source>
+        <translation>The file is not text: it holds zero bytes.</translation>
+    </message>
+    <message>
+        <source>Faile per daug eilučių: daugiau kaip %1.</source>
+        <translation>The file has too many lines: more than %1.</translation>
+    </message>
+    <message>
+        <source>Kabutės, atidarytos %1 eilutėje, neuždarytos iki failo galo.</source>
+        <translation>The quote opened on line %1 is not closed before the end of the file.</translation>
+    </message>
+</context>
+</TS>
