@@ -26,6 +26,11 @@ struct Options {
                             QStringLiteral("With --screenshot: the page to show, in tab order: 0 Esamos reikšmės, "
                                            "1 Konfigūravimas (default), 2 Skaitiklių paieška, 3 Diagnostika."),
                             QStringLiteral("n"), QStringLiteral("1")};
+    QCommandLineOption trafficLog{
+        QStringLiteral("traffic-log"),
+        QStringLiteral("Append every line of the traffic log (each request and reply frame in hex, and how the "
+                       "exchange ended) to <file>, from start-up on."),
+        QStringLiteral("file")};
 };
 
 void Describe(QCommandLineParser &parser, const Options &options)
@@ -38,6 +43,7 @@ void Describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.config);
     parser.addOption(options.screenshot);
     parser.addOption(options.page);
+    parser.addOption(options.trafficLog);
 }
 
 // --help and --version need no window, so they need no display either.
@@ -77,6 +83,7 @@ int main(int argc, char *argv[])
 
     TFormOptions options;
     options.configPath = parser.value(configOption);
+    options.trafficLogPath = parser.value(described.trafficLog);
 
     if (parser.isSet(screenshotOption)) {
         bool ok = false;

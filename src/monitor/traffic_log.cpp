@@ -1,0 +1,362 @@
+#include "monitor/traffic_log.h"
+
+#include "link/modbus_pdu.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <algorithm>
+
+namespace {
+
+// Where the PDU begins in a frame, and how many bytes follow it (the CRC).
+qsizetype PduOffset(Framing framing)
+{
+    return framing == Framing::Rtu ? 1 : 7;
+}
+
+uint8_t ByteAt(const QByteArray &bytes, qsizetype at)
+{
+    return static_cast<uint8_t>(bytes.at(at));
+}
+
+// Fills the line's frame (cut to its largest size) and the columns the frame tells.
+void TakeFrame(TrafficLine &line, const QByteArray &frame, Framing framing, bool registers)
+{
+    line.frameSize = int(std::min<qsizetype>(frame.size(), INT32_MAX));
+    line.frame = frame.left(TrafficLine::MaxFrameBytes);
+    const qsizetype pdu = PduOffset(framing);
+    if (frame.size() > pdu) {
+        line.hasSlave = true;
+        line.slave = ByteAt(frame, pdu - 1);
+        line.hasFunction = true;
+        line.function = ByteAt(frame, pdu);
+    }
+    // Function 3 and 16 requests name their start and count in the same place.
+    if (registers && frame.size() >= pdu + 5 && (line.function == 3 || line.function == 16)) {
+        line.hasRegisters = true;
+        line.start = uint16_t(ByteAt(frame, pdu + 1) << 8 | ByteAt(frame, pdu + 2));
+        line.count = uint16_t(ByteAt(frame, pdu + 3) << 8 | ByteAt(frame, pdu + 4));
+    }
+}
+
+QString RejectedText(FrameFault fault)
+{
+    switch (fault) {
+    case FrameFault::BadCrc:
+        return QStringLiteral("atmesta: neteisinga kontrolinė suma (CRC)");
+    case FrameFault::OtherSlave:
+        return QStringLiteral("atmesta: atsakė kito adreso įrenginys");
+    case FrameFault::OtherUnit:
+        return QStringLiteral("atmesta: kito įrenginio numeris (Unit ID)");
+    case FrameFault::TooShort:
+        return QStringLiteral("atmesta: per trumpas kadras");
+    case FrameFault::Unsizable:
+        return QStringLiteral("atmesta: nežinomos funkcijos kadras, jo ilgis nežinomas");
+    case FrameFault::WrongFunction:
+        return QStringLiteral("atmesta: ne tos funkcijos atsakymas");
+    case FrameFault::WrongLength:
+        return QStringLiteral("atmesta: neteisingas ilgis");
+    case FrameFault::WrongEcho:
+        return QStringLiteral("atmesta: patvirtintas kitas registras ar kiekis");
+    default:
+        return QStringLiteral("atmesta");
+    }
+}
+
+QString IgnoredText(FrameFault fault)
+{
+    switch (fault) {
+    case FrameFault::OtherTransaction:
+        return QStringLiteral("praleista: kitos transakcijos kadras (pavėlavęs atsakymas)");
+    case FrameFault::EarlyBytes:
+        return QStringLiteral("praleista: atėjo anksčiau, nei galėjo ateiti atsakymas");
+    case FrameFault::NoRequest:
+        return QStringLiteral("praleista: atėjo, kai atsakymo nebuvo laukiama");
+    case FrameFault::BrokenHeader:
+        return QStringLiteral("praleista: ne Modbus antraštė, ryšys atkuriamas");
+    default:
+        return QStringLiteral("praleista");
+    }
+}
+
+QString NotSentText(FrameFault fault)
+{
+    switch (fault) {
+    case FrameFault::LinkClosed:
+        return QStringLiteral("neišsiųsta: ryšys neatidarytas");
+    case FrameFault::ConverterSilent:
+        return QStringLiteral("neišsiųsta: keitiklis neatsako");
+    case FrameFault::QueueFull:
+        return QStringLiteral("neišsiųsta: užklausų eilė pilna");
+    case FrameFault::InvalidRequest:
+        return QStringLiteral("neišsiųsta: netinkama užklausa");
+    default:
+        return QStringLiteral("neišsiųsta");
+    }
+}
+
+} // namespace
+
+bool TrafficFilterPasses(TrafficFilter filter, const TrafficLine &line)
+{
+    if (filter == TrafficFilter::All)
+        return true;
+    if (line.pending)
+        return false;
+    switch (filter) {
+    case TrafficFilter::All:
+        return true;
+    case TrafficFilter::Problems:
+        return line.outcome != ExchangeOutcome::Accepted;
+    case TrafficFilter::Accepted:
+        return line.outcome == ExchangeOutcome::Accepted;
+    case TrafficFilter::Exceptions:
+        return line.outcome == ExchangeOutcome::Exception;
+    case TrafficFilter::NoAnswer:
+        return line.outcome == ExchangeOutcome::NoAnswer;
+    case TrafficFilter::Rejected:
+        return line.outcome == ExchangeOutcome::Rejected || line.outcome == ExchangeOutcome::Ignored;
+    case TrafficFilter::NotSent:
+        return line.outcome == ExchangeOutcome::NotSent || line.outcome == ExchangeOutcome::LinkFailed;
+    }
+    return true;
+}
+
+QStringList TrafficColumnCaptions()
+{
+    return {QStringLiteral("Laikas"),   QStringLiteral("Kryptis"), QStringLiteral("Adresas"),
+            QStringLiteral("Funkcija"), QStringLiteral("Pradžia"), QStringLiteral("Kiekis"),
+            QStringLiteral("Kadras"),   QStringLiteral("Rezultatas")};
+}
+
+QString TrafficTimeText(qint64 msecs, bool withDate)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs).toString(withDate ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                                   : QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString TrafficDirectionText(TrafficLine::Direction direction)
+{
+    switch (direction) {
+    case TrafficLine::Direction::Sent:
+        return QStringLiteral("→");
+    case TrafficLine::Direction::Received:
+        return QStringLiteral("←");
+    case TrafficLine::Direction::None:
+        break;
+    }
+    return QString();
+}
+
+QString TrafficFrameText(const TrafficLine &line)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const qsizetype shown = std::min<qsizetype>(line.frame.size(), TrafficLine::MaxFrameBytes);
+    QString text;
+    text.reserve(shown * 3);
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (i > 0)
+            text += QLatin1Char(' ');
+        const uint8_t b = ByteAt(line.frame, i);
+        text += QLatin1Char(Digits[b >> 4]);
+        text += QLatin1Char(Digits[b & 0x0F]);
+    }
+    if (line.frameSize > shown)
+        text = QStringLiteral("%1 … (iš viso %2 B)").arg(text).arg(line.frameSize);
+    return text;
+}
+
+QString TrafficOutcomeText(const TrafficLine &line)
+{
+    if (line.direction == TrafficLine::Direction::Sent)
+        return QString();   // the line after it tells
+    switch (line.outcome) {
+    case ExchangeOutcome::Accepted:
+        return QStringLiteral("priimta");
+    case ExchangeOutcome::Exception:
+        return QStringLiteral("išimtis: %1").arg(ModbusExceptionText(line.exceptionCode));
+    case ExchangeOutcome::NoAnswer:
+        return QStringLiteral("neatsakė per %1 ms").arg(line.timeoutMs);
+    case ExchangeOutcome::Rejected:
+        return RejectedText(line.fault);
+    case ExchangeOutcome::LinkFailed:
+        return QStringLiteral("ryšys nutrūko");
+    case ExchangeOutcome::NotSent:
+        return NotSentText(line.fault);
+    case ExchangeOutcome::Ignored:
+        return IgnoredText(line.fault);
+    }
+    return QString();
+}
+
+QString TrafficColumnText(const TrafficLine &line, int column, bool withDate)
+{
+    switch (column) {
+    case TcTime:
+        return TrafficTimeText(line.msecs, withDate);
+    case TcDirection:
+        return TrafficDirectionText(line.direction);
+    case TcSlave:
+        return line.hasSlave ? QString::number(line.slave) : QString();
+    case TcFunction:
+        return line.hasFunction ? QString::number(line.function) : QString();
+    case TcStart:
+        return line.hasRegisters ? QString::number(line.start) : QString();
+    case TcCount:
+        return line.hasRegisters ? QString::number(line.count) : QString();
+    case TcFrame:
+        return TrafficFrameText(line);
+    case TcOutcome:
+        return TrafficOutcomeText(line);
+    default:
+        return QString();
+    }
+}
+
+QString TrafficLineText(const TrafficLine &line)
+{
+    QStringList columns;
+    columns.reserve(TcCount_);
+    for (int c = 0; c < TcCount_; ++c)
+        columns << TrafficColumnText(line, c, true);
+    return columns.join(QLatin1Char('\t'));
+}
+
+TrafficLog::TrafficLog(int capacity) : ring_(size_t(std::max(capacity, 1)))
+{
+}
+
+TrafficLog::~TrafficLog() = default;
+
+qint64 TrafficLog::Now() const
+{
+    return Clock ? Clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+const TrafficLine *TrafficLog::At(quint64 seq) const
+{
+    if (seq < FirstSeq() || seq >= end_)
+        return nullptr;
+    return &ring_[size_t(seq % ring_.size())];
+}
+
+void TrafficLog::Clear()
+{
+    end_ = 0;
+    size_ = 0;
+    missed_ = 0;
+    hasPending_ = false;
+    for (TrafficLine &line : ring_)
+        line = TrafficLine{};
+}
+
+void TrafficLog::SetPaused(bool paused)
+{
+    if (paused && !paused_)
+        missed_ = 0;
+    paused_ = paused;
+}
+
+void TrafficLog::FrameSent(const QByteArray &frame, Framing framing)
+{
+    TrafficLine line;
+    line.msecs = Now();
+    line.direction = TrafficLine::Direction::Sent;
+    line.pending = true;
+    TakeFrame(line, frame, framing, true);
+    // Whatever was pending has ended unreported (cannot happen with one request on the line).
+    hasPending_ = false;
+    const bool kept = !paused_;
+    Add(std::move(line));
+    if (kept) {
+        hasPending_ = true;
+        pendingSeq_ = end_ - 1;
+    }
+}
+
+void TrafficLog::FrameIgnored(const QByteArray &bytes, Framing framing, FrameFault why)
+{
+    TrafficLine line;
+    line.msecs = Now();
+    line.direction = TrafficLine::Direction::Received;
+    line.outcome = ExchangeOutcome::Ignored;
+    line.fault = why;
+    TakeFrame(line, bytes, framing, false);
+    Add(std::move(line));
+}
+
+void TrafficLog::ExchangeEnded(const ExchangeReport &report)
+{
+    TrafficLine line;
+    line.msecs = Now();
+    line.hasSlave = line.hasFunction = line.hasRegisters = true;
+    line.slave = report.slave;
+    line.function = report.function;
+    line.start = report.start;
+    line.count = report.count;
+    line.outcome = report.outcome;
+    line.fault = report.fault;
+    line.exceptionCode = report.exceptionCode;
+    line.timeoutMs = report.timeoutMs;
+    line.frameSize = int(std::min<qsizetype>(report.reply.size(), INT32_MAX));
+    line.frame = report.reply.left(TrafficLine::MaxFrameBytes);
+    line.direction = report.reply.isEmpty() ? TrafficLine::Direction::None : TrafficLine::Direction::Received;
+
+    // A request that went out ends here: its sent line takes the outcome, for the filter.
+    // The request on the line ends here: its sent line takes the outcome, for the filter. (A
+    // request that did not go out may end while another is on the line.)
+    if (report.outcome != ExchangeOutcome::NotSent && hasPending_) {
+        hasPending_ = false;
+        if (pendingSeq_ >= FirstSeq() && pendingSeq_ < end_) {
+            TrafficLine &sent = ring_[size_t(pendingSeq_ % ring_.size())];
+            sent.pending = false;
+            sent.outcome = report.outcome;
+            sent.fault = report.fault;
+            sent.exceptionCode = report.exceptionCode;
+            sent.timeoutMs = report.timeoutMs;
+            if (OnChanged)
+                OnChanged(pendingSeq_);
+        }
+    }
+    Add(std::move(line));
+}
+
+void TrafficLog::Add(TrafficLine &&line)
+{
+    if (file_)
+        WriteToFile(line);
+    if (paused_) {
+        ++missed_;
+        return;
+    }
+    ring_[size_t(end_ % ring_.size())] = std::move(line);
+    ++end_;
+    size_ = std::min<quint64>(size_ + 1, ring_.size());
+    if (OnAdded)
+        OnAdded();
+}
+
+bool TrafficLog::StartFile(const QString &path, QString *error)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error)
+            *error = file->errorString();
+        return false;
+    }
+    file_ = std::move(file);
+    filePath_ = path;
+    return true;
+}
+
+void TrafficLog::WriteToFile(const TrafficLine &line)
+{
+    const QByteArray text = TrafficLineText(line).toUtf8() + '\n';
+    // Flushed at once: a technician may follow it live, and nothing is lost if the tool dies.
+    if (file_->write(text) == text.size() && file_->flush())
+        return;
+    const QString why = file_->errorString();
+    file_.reset();
+    if (OnFileError)
+        OnFileError(why);
+}
