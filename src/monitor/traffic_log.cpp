@@ -126,7 +126,7 @@ QStringList TrafficColumnCaptions()
 {
     return {QStringLiteral("Laikas"),   QStringLiteral("Kryptis"), QStringLiteral("Adresas"),
             QStringLiteral("Funkcija"), QStringLiteral("Pradžia"), QStringLiteral("Kiekis"),
-            QStringLiteral("Kadras"),   QStringLiteral("Rezultatas")};
+            QStringLiteral("Rezultatas"), QStringLiteral("Kadras")};
 }
 
 QString TrafficTimeText(qint64 msecs, bool withDate)
@@ -282,6 +282,10 @@ void TrafficLog::FrameIgnored(const QByteArray &bytes, Framing framing, FrameFau
     line.outcome = ExchangeOutcome::Ignored;
     line.fault = why;
     TakeFrame(line, bytes, framing, false);
+    // Only a whole TCP frame tells its unit and function: RTU bytes come as the line delivered
+    // them, from anywhere in a frame, and a broken header has no boundary to trust.
+    if (framing != Framing::Tcp || why == FrameFault::BrokenHeader)
+        line.hasSlave = line.hasFunction = false;
     Add(std::move(line));
 }
 

@@ -55,8 +55,9 @@ enum class TrafficFilter : uint8_t {
 };
 bool TrafficFilterPasses(TrafficFilter filter, const TrafficLine &line);
 
-// The columns as the log shows, copies and writes them.
-enum TrafficColumn { TcTime, TcDirection, TcSlave, TcFunction, TcStart, TcCount, TcFrame, TcOutcome, TcCount_ };
+// The columns as the log shows, copies and writes them: the outcome before the frame, whose
+// length varies.
+enum TrafficColumn { TcTime, TcDirection, TcSlave, TcFunction, TcStart, TcCount, TcOutcome, TcFrame, TcCount_ };
 QStringList TrafficColumnCaptions();
 QString TrafficTimeText(qint64 msecs, bool withDate);
 QString TrafficDirectionText(TrafficLine::Direction direction);

@@ -62,6 +62,16 @@ QString FilterText(TrafficFilter filter)
     return QString();
 }
 
+// The frame sixteen bytes a line, under its length.
+QString FrameTip(const TrafficLine &line)
+{
+    QStringList rows{QStringLiteral("%1 B").arg(line.frameSize)};
+    const QStringList bytes = TrafficFrameText(line).split(QLatin1Char(' '));
+    for (qsizetype i = 0; i < bytes.size(); i += 16)
+        rows << bytes.mid(i, 16).join(QLatin1Char(' '));
+    return rows.join(QLatin1Char('\n'));
+}
+
 constexpr TrafficFilter AllFilters[] = {TrafficFilter::All,       TrafficFilter::Problems, TrafficFilter::Accepted,
                                         TrafficFilter::Exceptions, TrafficFilter::NoAnswer, TrafficFilter::Rejected,
                                         TrafficFilter::NotSent};
@@ -129,7 +139,7 @@ QVariant TrafficLogModel::data(const QModelIndex &index, int role) const
         if (column == TcTime)
             return TrafficTimeText(line->msecs, true);
         if (column == TcFrame && !line->frame.isEmpty())
-            return QStringLiteral("%1 B: %2").arg(line->frameSize).arg(TrafficFrameText(*line));
+            return FrameTip(*line);
         if (column == TcOutcome)
             return TrafficOutcomeText(*line);
         return QVariant();
@@ -157,10 +167,32 @@ QVariant TrafficLogModel::data(const QModelIndex &index, int role) const
 
 QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || section < 0 || section >= TcCount_)
         return QAbstractTableModel::headerData(section, orientation, role);
-    const QStringList captions = TrafficColumnCaptions();
-    return section >= 0 && section < captions.size() ? QVariant(captions.at(section)) : QVariant();
+    if (role == Qt::DisplayRole)
+        return TrafficColumnCaptions().at(section);
+    if (role != Qt::ToolTipRole)
+        return QVariant();
+    switch (section) {
+    case TcTime:
+        return QStringLiteral("Kada kadras išsiųstas ar gautas, kada užklausa baigėsi");
+    case TcDirection:
+        return QStringLiteral("→ išsiųstas kadras, ← gautas kadras");
+    case TcSlave:
+        return QStringLiteral("Įrenginio Modbus adresas (RTU – 254)");
+    case TcFunction:
+        return QStringLiteral("Modbus funkcija: 3 – skaityti registrus, 16 – rašyti registrus");
+    case TcStart:
+        return QStringLiteral("Pirmasis registras");
+    case TcCount:
+        return QStringLiteral("Registrų kiekis");
+    case TcOutcome:
+        return QStringLiteral("Kuo užklausa baigėsi: priimta, išimtis, neatsakė, atmesta ir kodėl, neišsiųsta");
+    case TcFrame:
+        return QStringLiteral("Kadras šešioliktainiais baitais: RTU su CRC, TCP su MBAP antrašte");
+    default:
+        return QVariant();
+    }
 }
 
 void TrafficLogModel::Sync()
@@ -280,15 +312,15 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     header->setHighlightSections(false);
     header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const QFontMetrics fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    const int widths[] = {fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 16,
-                          fontMetrics().horizontalAdvance(QStringLiteral("Kryptis")) + 16,
-                          fontMetrics().horizontalAdvance(QStringLiteral("Adresas")) + 16,
-                          fontMetrics().horizontalAdvance(QStringLiteral("Funkcija")) + 16,
-                          fontMetrics().horizontalAdvance(QStringLiteral("Pradžia")) + 16,
-                          fontMetrics().horizontalAdvance(QStringLiteral("Kiekis")) + 16,
-                          // A read request or a short reply whole; longer frames in the tooltip.
-                          fixed.horizontalAdvance(QString(3 * 27 - 1, QLatin1Char('0'))) + 16};
+    // The frame, whose length varies, takes what is left; a longer outcome shows in its tooltip.
+    const QFontMetrics text = fontMetrics();
+    const int widths[] = {text.horizontalAdvance(QStringLiteral("00:00:00.000")) + 14,
+                          text.horizontalAdvance(QStringLiteral("Kryptis")) + 12,
+                          text.horizontalAdvance(QStringLiteral("Adresas")) + 12,
+                          text.horizontalAdvance(QStringLiteral("Funkcija")) + 12,
+                          text.horizontalAdvance(QStringLiteral("Pradžia")) + 12,
+                          text.horizontalAdvance(QStringLiteral("Kiekis")) + 12,
+                          text.horizontalAdvance(QStringLiteral("išimtis: neleistinas registro adresas (2)")) + 14};
     for (int c = 0; c < int(std::size(widths)); ++c)
         TvZurnalas->setColumnWidth(c, widths[c]);
 
