@@ -387,6 +387,10 @@
         <source>--page reikšmė gali būti nuo 0 iki 3</source>
         <translation>--page takes 0 to 3</translation>
     </message>
+    <message>
+        <source>Pridėti kiekvieną ryšio žurnalo eilutę (kiekvienos užklausos ir atsakymo kadrą šešioliktainiu pavidalu ir tai, kuo apsikeitimas baigėsi) į &lt;file&gt; nuo pat paleidimo.</source>
+        <translation>Append every line of the traffic log (each request and reply frame in hex, and how the exchange ended) to &lt;file&gt;, from start-up on.</translation>
+    </message>
 </context>
 <context>
     <name>MeterListCsv</name>
@@ -956,10 +960,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Menu</translation>
     </message>
     <message>
-        <source>Keitiklio profilis faile, lentelių kopijavimas ir eksportas į CSV, skaitiklių sąrašo importas</source>
-        <translation>Converter profile in a file, copying the tables and exporting them to CSV, importing a meter list</translation>
-    </message>
-    <message>
         <source>Keitiklio profilis</source>
         <translation>Converter profile</translation>
     </message>
@@ -1363,6 +1363,117 @@ Choose the port to assign to COM%1:</translation>
         <source>Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į keitiklį: spauskite „Perduoti“.</source>
         <translation>The meter list was loaded from the file “%1” and is not sent to the converter yet: press “Send”.</translation>
     </message>
+    <message>
+        <source>Keitiklio profilis faile, lentelių kopijavimas ir eksportas į CSV, skaitiklių sąrašo importas, ryšio žurnalas</source>
+        <translation>Converter profile in a file, copying the tables and exporting them to CSV, importing a meter list, traffic log</translation>
+    </message>
+    <message>
+        <source>Ryšio žurnalas</source>
+        <translation>Traffic log</translation>
+    </message>
+    <message>
+        <source>Rodyti kiekvieną užklausą su siųstu ir gautu kadru ir tai, kuo ji baigėsi</source>
+        <translation>Show every request with the frame sent and received and how it ended</translation>
+    </message>
+    <message>
+        <source>Nepavyko atverti ryšio žurnalo failo %1</source>
+        <translation>Could not open the traffic log file %1</translation>
+    </message>
+    <message>
+        <source>Patikrinkite, ar aplankas yra ir ar į jį galima rašyti (%1).</source>
+        <translation>Check that the folder exists and can be written to (%1).</translation>
+    </message>
+    <message>
+        <source>Nepavyko rašyti į ryšio žurnalo failą %1</source>
+        <translation>Could not write to the traffic log file %1</translation>
+    </message>
+    <message>
+        <source>Į failą daugiau nerašoma. Patikrinkite, ar diske yra vietos (%1).</source>
+        <translation>Nothing more is written to the file. Check that the disk has room (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>TTrafficLogWindow</name>
+    <message>
+        <source>Pristabdyta: praleista eilučių %1. Rodoma %2 iš %3.</source>
+        <translation>Paused: lines passed over: %1. Showing %2 of %3.</translation>
+    </message>
+    <message>
+        <source>Rodoma eilučių: %1 iš %2 (žurnale telpa %3)</source>
+        <translation>Lines shown: %1 of %2 (the log holds %3)</translation>
+    </message>
+    <message>
+        <source>Rašoma ir į failą %1</source>
+        <translation>Also written to the file %1</translation>
+    </message>
+    <message>
+        <source>Tęsti</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Pristabdyti</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Pažymėkite eilutes, kurias norite kopijuoti.</source>
+        <translation>Select the lines you want to copy.</translation>
+    </message>
+    <message>
+        <source>Nukopijuota eilučių: %1</source>
+        <translation>Lines copied: %1</translation>
+    </message>
+    <message>
+        <source>Išsaugoti ryšio žurnalą</source>
+        <translation>Save the traffic log</translation>
+    </message>
+    <message>
+        <source>Tekstiniai failai (*.txt *.log)</source>
+        <translation>Text files (*.txt *.log)</translation>
+    </message>
+    <message>
+        <source>rysio-zurnalas-%1.txt</source>
+        <translation>traffic-log-%1.txt</translation>
+    </message>
+    <message>
+        <source>Nepavyko išsaugoti ryšio žurnalo į failą %1</source>
+        <translation>Could not save the traffic log to the file %1</translation>
+    </message>
+    <message>
+        <source>Išsaugota eilučių: %1 (%2)</source>
+        <translation>Lines saved: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Ryšio žurnalas</source>
+        <translation>Traffic log</translation>
+    </message>
+    <message>
+        <source>Rodyti:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
+        <source>Kopijuoti</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Kopijuoti pažymėtas eilutes į iškarpinę (Ctrl+C)</source>
+        <translation>Copy the selected lines to the clipboard (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>Išsaugoti į failą…</source>
+        <translation>Save to file…</translation>
+    </message>
+    <message>
+        <source>Įrašyti visas žurnalo eilutes į tekstinį failą, kad ir kas rodoma</source>
+        <translation>Write every line of the log to a text file, whatever is shown</translation>
+    </message>
+    <message>
+        <source>Išvalyti</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Išmesti visas žurnalo eilutes iš lango</source>
+        <translation>Remove every line of the log from the window</translation>
+    </message>
 </context>
 <context>
     <name>TableText</name>
@@ -1381,6 +1492,200 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Kabutės, atidarytos %1 eilutėje, neuždarytos iki failo galo.</source>
         <translation>The quote opened on line %1 is not closed before the end of the file.</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficLog</name>
+    <message>
+        <source>atmesta: neteisinga kontrolinė suma (CRC)</source>
+        <translation>rejected: wrong checksum (CRC)</translation>
+    </message>
+    <message>
+        <source>atmesta: atsakė kito adreso įrenginys</source>
+        <translation>rejected: a device with another address answered</translation>
+    </message>
+    <message>
+        <source>atmesta: kito įrenginio numeris (Unit ID)</source>
+        <translation>rejected: another unit id</translation>
+    </message>
+    <message>
+        <source>atmesta: per trumpas kadras</source>
+        <translation>rejected: frame too short</translation>
+    </message>
+    <message>
+        <source>atmesta: nežinomos funkcijos kadras, jo ilgis nežinomas</source>
+        <translation>rejected: unknown function, its length cannot be known</translation>
+    </message>
+    <message>
+        <source>atmesta: ne tos funkcijos atsakymas</source>
+        <translation>rejected: answer of another function</translation>
+    </message>
+    <message>
+        <source>atmesta: neteisingas ilgis</source>
+        <translation>rejected: wrong length</translation>
+    </message>
+    <message>
+        <source>atmesta: patvirtintas kitas registras ar kiekis</source>
+        <translation>rejected: another register or count confirmed</translation>
+    </message>
+    <message>
+        <source>atmesta</source>
+        <translation>rejected</translation>
+    </message>
+    <message>
+        <source>praleista: kitos transakcijos kadras (pavėlavęs atsakymas)</source>
+        <translation>passed over: frame of another transaction (a late answer)</translation>
+    </message>
+    <message>
+        <source>praleista: atėjo anksčiau, nei galėjo ateiti atsakymas</source>
+        <translation>passed over: came before an answer could have</translation>
+    </message>
+    <message>
+        <source>praleista: atėjo, kai atsakymo nebuvo laukiama</source>
+        <translation>passed over: came while no answer was awaited</translation>
+    </message>
+    <message>
+        <source>praleista: ne Modbus antraštė, ryšys atkuriamas</source>
+        <translation>passed over: not a Modbus header, reconnecting</translation>
+    </message>
+    <message>
+        <source>praleista</source>
+        <translation>passed over</translation>
+    </message>
+    <message>
+        <source>neišsiųsta: ryšys neatidarytas</source>
+        <translation>not sent: link not open</translation>
+    </message>
+    <message>
+        <source>neišsiųsta: keitiklis neatsako</source>
+        <translation>not sent: the converter does not answer</translation>
+    </message>
+    <message>
+        <source>neišsiųsta: užklausų eilė pilna</source>
+        <translation>not sent: request queue full</translation>
+    </message>
+    <message>
+        <source>neišsiųsta: netinkama užklausa</source>
+        <translation>not sent: invalid request</translation>
+    </message>
+    <message>
+        <source>neišsiųsta</source>
+        <translation>not sent</translation>
+    </message>
+    <message>
+        <source>Laikas</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Kryptis</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>Adresas</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Funkcija</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>Pradžia</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Kiekis</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>Rezultatas</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>Kadras</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>%1 … (iš viso %2 B)</source>
+        <translation>%1 … (%2 B in all)</translation>
+    </message>
+    <message>
+        <source>priimta</source>
+        <translation>accepted</translation>
+    </message>
+    <message>
+        <source>išimtis: %1</source>
+        <translation>exception: %1</translation>
+    </message>
+    <message>
+        <source>neatsakė per %1 ms</source>
+        <translation>no answer within %1 ms</translation>
+    </message>
+    <message>
+        <source>ryšys nutrūko</source>
+        <translation>link lost</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficLogWindow</name>
+    <message>
+        <source>Visos eilutės</source>
+        <translation>All lines</translation>
+    </message>
+    <message>
+        <source>Tik problemos</source>
+        <translation>Problems only</translation>
+    </message>
+    <message>
+        <source>Priimti atsakymai</source>
+        <translation>Accepted answers</translation>
+    </message>
+    <message>
+        <source>Išimtys</source>
+        <translation>Exceptions</translation>
+    </message>
+    <message>
+        <source>Neatsakytos užklausos</source>
+        <translation>Unanswered requests</translation>
+    </message>
+    <message>
+        <source>Atmesti ir praleisti kadrai</source>
+        <translation>Rejected and passed-over frames</translation>
+    </message>
+    <message>
+        <source>Neišsiųstos užklausos ir nutrūkęs ryšys</source>
+        <translation>Requests not sent and lost links</translation>
+    </message>
+    <message>
+        <source>Kada kadras išsiųstas ar gautas, kada užklausa baigėsi</source>
+        <translation>When the frame was sent or received, when the request ended</translation>
+    </message>
+    <message>
+        <source>→ išsiųstas kadras, ← gautas kadras</source>
+        <translation>→ frame sent, ← frame received</translation>
+    </message>
+    <message>
+        <source>Įrenginio Modbus adresas (RTU – 254)</source>
+        <translation>The device's Modbus address (RTU: 254)</translation>
+    </message>
+    <message>
+        <source>Modbus funkcija: 3 – skaityti registrus, 16 – rašyti registrus</source>
+        <translation>Modbus function: 3 read registers, 16 write registers</translation>
+    </message>
+    <message>
+        <source>Pirmasis registras</source>
+        <translation>First register</translation>
+    </message>
+    <message>
+        <source>Registrų kiekis</source>
+        <translation>Number of registers</translation>
+    </message>
+    <message>
+        <source>Kuo užklausa baigėsi: priimta, išimtis, neatsakė, atmesta ir kodėl, neišsiųsta</source>
+        <translation>How the request ended: accepted, exception, no answer, rejected and why, not sent</translation>
+    </message>
+    <message>
+        <source>Kadras šešioliktainiais baitais: RTU su CRC, TCP su MBAP antrašte</source>
+        <translation>The frame in hex bytes: RTU with its CRC, TCP with its MBAP header</translation>
     </message>
 </context>
 </TS>

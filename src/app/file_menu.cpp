@@ -34,7 +34,7 @@ void TForm1::BuildFileMenu()
     SetName(BtMeniu, "BtMeniu");
     BtMeniu->setText(tr("Meniu"));
     BtMeniu->setToolTip(tr("Keitiklio profilis faile, lentelių kopijavimas ir eksportas į CSV, skaitiklių "
-                           "sąrašo importas"));
+                           "sąrašo importas, ryšio žurnalas"));
     BtMeniu->setPopupMode(QToolButton::InstantPopup);
     BtMeniu->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Drawn as the tabs beside it are, so that it reads as one more thing to press there.
@@ -75,8 +75,15 @@ void TForm1::BuildFileMenu()
                                         tr("Įkelti skaitiklių sąrašą iš CSV failo į lentelę; į keitiklį jis "
                                            "išsiunčiamas mygtuku „Perduoti“"));
 
-    // The traffic log ("Ryšio žurnalas") takes its entry here, after a separator: it is a window
-    // of its own rather than a file.
+    // The traffic log is a window of its own rather than a file: after a separator. Its shortcut
+    // works wherever the main window has the focus.
+    menu->addSeparator();
+    AcRysioZurnalas = AddAction(menu, tr("Ryšio žurnalas"),
+                                tr("Rodyti kiekvieną užklausą su siųstu ir gautu kadru ir tai, kuo ji baigėsi"));
+    AcRysioZurnalas->setObjectName(QStringLiteral("AcRysioZurnalas"));
+    AcRysioZurnalas->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    AcRysioZurnalas->setShortcutContext(Qt::WindowShortcut);
+    addAction(AcRysioZurnalas);
 
     BtMeniu->setMenu(menu);
     PgMain->setCornerWidget(BtMeniu, Qt::TopRightCorner);
@@ -95,7 +102,7 @@ void TForm1::BuildFileMenu()
         {AcIssaugotiProfili, &TForm1::SaveProfile},           {AcIkeltiProfili, &TForm1::LoadProfile},
         {AcKopijuotiEsamas, &TForm1::CopyCurrentValues},      {AcEksportuotiEsamas, &TForm1::ExportCurrentValues},
         {AcKopijuotiSkaitiklius, &TForm1::CopyMeterList},     {AcEksportuotiSkaitiklius, &TForm1::ExportMeterList},
-        {AcImportuotiSkaitiklius, &TForm1::ImportMeterList},
+        {AcImportuotiSkaitiklius, &TForm1::ImportMeterList},  {AcRysioZurnalas, &TForm1::ShowTrafficLog},
     };
     for (const auto &[action, handler] : actions) {
         connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
@@ -107,7 +114,7 @@ void TForm1::BuildFileMenu()
     connect(profileStepTimer_, &QTimer::timeout, this, [this] { Guarded([&] { CheckProfileStep(); }); });
 }
 
-QString TForm1::AskFileName(const FileQuestion &question)
+QString TForm1::AskFileName(const FileQuestion &question, QWidget *over)
 {
     if (FileNameSink)
         return FileNameSink(question);
@@ -117,7 +124,7 @@ QString TForm1::AskFileName(const FileQuestion &question)
     const QString folder = !lastFileFolder_.isEmpty()
         ? lastFileFolder_
         : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, question.caption, folder, question.filter);
+    QFileDialog dialog(over ? over : this, question.caption, folder, question.filter);
     dialog.setAcceptMode(question.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(question.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (question.save) {

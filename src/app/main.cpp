@@ -42,6 +42,12 @@ struct Options {
         QCoreApplication::translate("Main", "Sąsajos kalba: lt (lietuvių) arba en (anglų). Be šios parinkties – "
                                             "lietuvių, jei tokia yra sistemos kalba, kitaip anglų."),
         QStringLiteral("lt|en")};
+    QCommandLineOption trafficLog{
+        QStringLiteral("traffic-log"),
+        QCoreApplication::translate("Main", "Pridėti kiekvieną ryšio žurnalo eilutę (kiekvienos užklausos ir atsakymo "
+                                            "kadrą šešioliktainiu pavidalu ir tai, kuo apsikeitimas baigėsi) į <file> "
+                                            "nuo pat paleidimo."),
+        QStringLiteral("file")};
 };
 
 void Describe(QCommandLineParser &parser, const Options &options)
@@ -56,6 +62,7 @@ void Describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.screenshot);
     parser.addOption(options.page);
     parser.addOption(options.lang);
+    parser.addOption(options.trafficLog);
 }
 
 // --help and --version need no window, so they need no display either.
@@ -166,6 +173,7 @@ int main(int argc, char *argv[])
 
     TFormOptions options;
     options.configPath = parser.value(described.config);
+    options.trafficLogPath = parser.value(described.trafficLog);
 
     if (parser.isSet(described.screenshot)) {
         bool ok = false;

@@ -4,6 +4,8 @@
 #include "app/ini_file.h"
 #include "link/exception_text.h"
 #include "link/serial_ports.h"
+#include "monitor/traffic_log.h"
+#include "monitor/traffic_log_window.h"
 #include "widgets/mask_edit.h"
 #include "widgets/indicator_lamp.h"
 #include "widgets/mask_edit.h"
@@ -37,6 +39,9 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
         MB->SetTransportFactory(options.transportFactory);
     BindHandlers();
     Timer1->start();
+    // Before the link is set up: the file takes the start-up read-back too.
+    if (!options.trafficLogPath.isEmpty())
+        StartTrafficLogFile(options.trafficLogPath);
 
     // 2.
     Settings.SetDefaults();
@@ -87,8 +92,15 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
 }
 
 // The component, the timer and every control are children and go with the window; the
-// component calls its handlers only from its own timers, never while being destroyed.
-TForm1::~TForm1() = default;
+// component calls its handlers only from its own timers, never while being destroyed. The
+// traffic log goes before them: the component stops reporting to it, and its window (a child)
+// goes first.
+TForm1::~TForm1()
+{
+    MB->SetTrafficObserver(nullptr);
+    delete RysioZurnalas;
+    RysioZurnalas = nullptr;
+}
 
 void TForm1::BindHandlers()
 {
@@ -152,6 +164,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // A box still waiting for its handler to return has nobody left to read it.
     queuedMessages_.clear();
+    if (RysioZurnalas)
+        RysioZurnalas->close();
     bool canClose = true;
     Guarded([&] { Pabaiga(this, canClose); });
     // The close is never refused: even a failed save has been reported by now.

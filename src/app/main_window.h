@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,8 @@ class TIndicatorLamp;
 class TMaskEdit;
 class TRadioGroup;
 class TSpinField;
+class TTrafficLogWindow;
+class TrafficLog;
 
 // A message box the window shows: caption "Klaida" and an OK button, the error box for an
 // exception that escaped a handler, a yes/no question (default answer No), or a report: a text
@@ -83,6 +86,8 @@ struct TFormOptions {
     // When set, file names are asked here instead of in a file dialog; an empty answer cancels.
     // With only messageSink set every file dialog is cancelled, so nothing waits for an operator.
     std::function<QString(const FileQuestion &)> fileNameSink;
+    // --traffic-log: every line of the traffic log is appended to this file from start-up on.
+    QString trafficLogPath;
 };
 
 // One meter's latest current values.
@@ -417,9 +422,19 @@ public:
     void CopyMeterList();
     void ExportMeterList();
     void ImportMeterList();
-    // A file name from the operator (or the test's sink); empty when cancelled.
-    QString AskFileName(const FileQuestion &question);
+    // A file name from the operator (or the test's sink); empty when cancelled. The dialog stands
+    // over `over` (the main window when null).
+    QString AskFileName(const FileQuestion &question, QWidget *over = nullptr);
     std::function<QString(const FileQuestion &)> FileNameSink;
+
+    // ---- Traffic log ("Ryšio žurnalas") ----
+    // A window of its own, from the menu or Ctrl+L. The component reports to the log only while
+    // the window is open or a file (--traffic-log) takes the lines.
+    QAction *AcRysioZurnalas = nullptr;
+    TTrafficLogWindow *RysioZurnalas = nullptr;   // created when first opened
+    void ShowTrafficLog();
+    // The log, created when first needed (null until then).
+    TrafficLog *Traffic() const { return trafficLog_.get(); }
 
     // ---- What the operator is told about the link ----
     // The groups of the configuration page whose values come from the converter.
@@ -508,6 +523,11 @@ private:
 
     // ---- Files ----
     void BuildFileMenu();
+    // Traffic log: the file of --traffic-log, and whether the component reports to the log (while
+    // its window is open or a file takes the lines).
+    void StartTrafficLogFile(const QString &path);
+    void ListenToTraffic(bool windowOpen);
+    std::unique_ptr<TrafficLog> trafficLog_;
     // The profile's values into the page's controls (and its meter list into the grid), marked
     // as from the file; ShowFileValues puts them back after the page was refilled from fields.
     void ShowProfileOnPage(const ConverterProfile &profile, const QString &fileName);

@@ -49,9 +49,9 @@ QByteArray BuildPdu(const MODBUS_STACK &r)
                            QByteArray(reinterpret_cast<const char *>(r.Data), 2 * r.RegisterCount));
 }
 
-Ending Evaluate(MODBUS_STACK &r, const QByteArray &pdu, uint32_t *exceptionCode)
+Ending Evaluate(MODBUS_STACK &r, const QByteArray &pdu, uint32_t *exceptionCode, FrameFault *fault)
 {
-    switch (CheckReplyPdu(r, pdu, exceptionCode)) {
+    switch (CheckReplyPdu(r, pdu, exceptionCode, fault)) {
     case ReplyVerdict::Reply:
         return Ending::Reply;
     case ReplyVerdict::Exception:
@@ -86,6 +86,8 @@ struct TFastModbus::Private {
     int baudRate = 9600;
     SerialParity parity = SerialParity::None;
     bool localExcept = true;
+    TrafficObserver *traffic = nullptr;
+    int currentTimeoutMs = 0;                // the time-out the request on the line was sent with
 
     std::deque<std::unique_ptr<MODBUS_STACK>> waiting;
     std::unique_ptr<MODBUS_STACK> current;   // the request on the line
@@ -138,12 +140,37 @@ struct TFastModbus::Private {
         SchedulePump();
     }
 
-    void EndAllWaiting()
+    // Tells the traffic log how a request ended. Only called while it listens.
+    void Report(const MODBUS_STACK &r, ExchangeOutcome outcome, FrameFault fault = FrameFault::None,
+                uint32_t exceptionCode = 0, const QByteArray &reply = {})
+    {
+        ExchangeReport report;
+        report.slave = r.SlaveAddress;
+        report.function = r.FunctionCode;
+        report.start = r.StartRegister;
+        report.count = r.RegisterCount;
+        report.outcome = outcome;
+        report.fault = fault;
+        report.exceptionCode = static_cast<uint8_t>(exceptionCode);
+        report.timeoutMs = outcome == ExchangeOutcome::NoAnswer ? currentTimeoutMs : 0;
+        report.reply = reply;
+        traffic->ExchangeEnded(report);
+    }
+
+    // A request that never went out.
+    void EndUnsent(std::unique_ptr<MODBUS_STACK> request, FrameFault why)
+    {
+        if (traffic)
+            Report(*request, ExchangeOutcome::NotSent, why);
+        EndRequest(std::move(request), Ending::NoReply);
+    }
+
+    void EndAllWaiting(FrameFault why)
     {
         while (!waiting.empty()) {
             auto request = std::move(waiting.front());
             waiting.pop_front();
-            EndRequest(std::move(request), Ending::NoReply);
+            EndUnsent(std::move(request), why);
         }
     }
 
@@ -169,19 +196,26 @@ struct TFastModbus::Private {
             t->deleteLater();
         }
         link = LinkState::Closed;
-        if (current)
+        if (current) {
+            if (traffic)
+                Report(*current, ExchangeOutcome::LinkFailed);
             EndRequest(std::move(current), Ending::NoReply);
-        EndAllWaiting();
+        }
+        EndAllWaiting(FrameFault::LinkClosed);
         q->silent_ = false;
         probeTaken = false;
     }
 
-    void FinishCurrent(Ending ending, uint32_t exceptionCode = 0)
+    // fault and reply tell the traffic log why a NoReply ending could not use what came.
+    void FinishCurrent(Ending ending, uint32_t exceptionCode = 0, FrameFault fault = FrameFault::None,
+                       const QByteArray &reply = {})
     {
         // The deadline timer is left running: it finds the next request's moment, or nothing.
         auto request = std::move(current);
         if (!request)
             return;
+        if (traffic)
+            ReportEnd(*request, ending, exceptionCode, fault, reply);
         // Whatever the probe's fate, the next request handed over may go out.
         probeTaken = false;
         if (ending == Ending::Reply || ending == Ending::Exception)
@@ -194,13 +228,34 @@ struct TFastModbus::Private {
             return;
         }
         q->silent_ = true;
-        EndAllWaiting();
+        EndAllWaiting(FrameFault::ConverterSilent);
         if (transport && transport->NeedsQuietLineAfterTimeout()) {
             // An RTU reply carries no transaction number: let a late one pass before the
             // next request, or it would be taken for that request's answer.
             quietWait = true;
             quietTimer.start(QuietFactor * TimeoutMs());
             quietCap.start(QuietCapFactor * TimeoutMs());
+        }
+    }
+
+    void ReportEnd(const MODBUS_STACK &r, Ending ending, uint32_t exceptionCode, FrameFault fault,
+                   const QByteArray &reply)
+    {
+        switch (ending) {
+        case Ending::Reply:
+            Report(r, ExchangeOutcome::Accepted, FrameFault::None, 0, reply);
+            return;
+        case Ending::Exception:
+            Report(r, ExchangeOutcome::Exception, FrameFault::None, exceptionCode, reply);
+            return;
+        case Ending::TimeOut:
+            Report(r, ExchangeOutcome::NoAnswer);
+            return;
+        case Ending::NoReply:
+            // Nothing wrong with a frame: the link itself failed under the request.
+            Report(r, fault == FrameFault::None ? ExchangeOutcome::LinkFailed : ExchangeOutcome::Rejected, fault, 0,
+                   reply);
+            return;
         }
     }
 
@@ -219,8 +274,9 @@ struct TFastModbus::Private {
             current = std::move(waiting.front());
             waiting.pop_front();
             const QByteArray pdu = BuildPdu(*current);
+            currentTimeoutMs = TimeoutMs();
             // One clock read a request; the timer is set again only when it is not running.
-            deadlineAt = clock.nsecsElapsed() + int64_t{TimeoutMs() + DeadlineMarginMs} * 1000000;
+            deadlineAt = clock.nsecsElapsed() + int64_t{currentTimeoutMs + DeadlineMarginMs} * 1000000;
             if (!deadline.isActive())
                 deadline.start(TimeoutMs() + DeadlineMarginMs);
             if (firstSendMs < 0)
@@ -359,9 +415,10 @@ struct TFastModbus::Private {
             return;
         uint32_t exceptionCode = 0;
         Ending ending = Ending::NoReply;
+        FrameFault fault = result.fault;
         switch (result.status) {
         case TransportResult::Answered:
-            ending = Evaluate(*current, result.pdu, &exceptionCode);
+            ending = Evaluate(*current, result.pdu, &exceptionCode, &fault);
             break;
         case TransportResult::NoAnswer:
             ending = Ending::TimeOut;
@@ -373,7 +430,7 @@ struct TFastModbus::Private {
         // The transport reports from the event loop, never from inside Exchange: deliver now
         // rather than a turn later (the next request, if any, is on the line already).
         pumpingNow = !pumping;
-        FinishCurrent(ending, exceptionCode);
+        FinishCurrent(ending, exceptionCode, fault, result.frame);
         pumpingNow = false;
         Pump();
     }
@@ -478,24 +535,24 @@ void TFastModbus::Exchange(const MODBUS_STACK &request)
     if (!Acceptable(*copy)) {
         qWarning("TFastModbus: refusing a request with function %u and %u registers",
                  unsigned(copy->FunctionCode), unsigned(copy->RegisterCount));
-        d->EndRequest(std::move(copy), Ending::NoReply);
+        d->EndUnsent(std::move(copy), FrameFault::InvalidRequest);
         return;
     }
     if (d->link != LinkState::Open) {
-        d->EndRequest(std::move(copy), Ending::NoReply);
+        d->EndUnsent(std::move(copy), FrameFault::LinkClosed);
         return;
     }
     if (silent_) {
         // One probe at a time while the converter is silent: a poll timer must not make the
         // queue grow, and when it answers again no burst of stale requests follows.
         if (d->probeTaken) {
-            d->EndRequest(std::move(copy), Ending::NoReply);
+            d->EndUnsent(std::move(copy), FrameFault::ConverterSilent);
             return;
         }
         d->probeTaken = true;
     }
     if (d->waiting.size() >= size_t(MaxWaiting)) {
-        d->EndRequest(std::move(copy), Ending::NoReply);
+        d->EndUnsent(std::move(copy), FrameFault::QueueFull);
         return;
     }
     d->waiting.push_back(std::move(copy));
@@ -526,6 +583,7 @@ bool TFastModbus::Connect()
     }
     ModbusTransport *t = made.release();
     t->setParent(this);
+    t->SetTrafficObserver(d->traffic);
     d->transport = t;
     connect(t, &ModbusTransport::Finished, this, [this](const TransportResult &r) { d->OnFinished(r); });
     connect(t, &ModbusTransport::Connected, this, [this] { d->OnConnected(); });
@@ -608,6 +666,18 @@ void TFastModbus::SetSerialLine(int baudRate, SerialParity parity)
 void TFastModbus::SetTransportFactory(TransportFactory factory)
 {
     d->factory = std::move(factory);
+}
+
+void TFastModbus::SetTrafficObserver(TrafficObserver *observer)
+{
+    d->traffic = observer;
+    if (d->transport)
+        d->transport->SetTrafficObserver(observer);
+}
+
+TrafficObserver *TFastModbus::TrafficObserverInUse() const
+{
+    return d->traffic;
 }
 
 bool TFastModbus::InCallback() const

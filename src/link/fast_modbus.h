@@ -29,6 +29,7 @@
 // An exception escaping a handler or an event is caught here and passed to OnHandlerException.
 
 #include "link/modbus_stack.h"
+#include "link/traffic_observer.h"
 #include "link/transport.h"
 
 #include <QObject>
@@ -90,6 +91,11 @@ public:
     // Tests put an in-process transport under the component; the default frames RTU on a serial
     // port and TCP on a socket (qt_transports.h).
     void SetTransportFactory(TransportFactory factory);
+    // The traffic log: every request frame written, every request's end with its reply frame,
+    // and the bytes dropped on the line. Null (the default) while nobody listens; the reply path
+    // then only tests the pointer.
+    void SetTrafficObserver(TrafficObserver *observer);
+    TrafficObserver *TrafficObserverInUse() const;
 
     TModbusType ModbusType() const { return type_; }
     uint16_t TCPPort() const { return tcpPort_; }

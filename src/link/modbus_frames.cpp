@@ -168,28 +168,35 @@ MbapReader::Result MbapReader::Next(MbapAnswer *answer)
     return Result::Frame;
 }
 
-ReplyVerdict CheckReplyPdu(MODBUS_STACK &request, const QByteArray &pdu, uint32_t *exceptionCode)
+ReplyVerdict CheckReplyPdu(MODBUS_STACK &request, const QByteArray &pdu, uint32_t *exceptionCode,
+                           FrameFault *fault)
 {
-    if (pdu.isEmpty())
+    const auto unusable = [fault](FrameFault why) {
+        if (fault)
+            *fault = why;
         return ReplyVerdict::Unusable;
+    };
+    if (pdu.isEmpty())
+        return unusable(FrameFault::WrongLength);
     const auto function = static_cast<uint8_t>(pdu.at(0));
     if (function == (request.FunctionCode | 0x80)) {
         if (pdu.size() != 2)
-            return ReplyVerdict::Unusable;
+            return unusable(FrameFault::WrongLength);
         *exceptionCode = static_cast<uint8_t>(pdu.at(1));
         return ReplyVerdict::Exception;
     }
     if (function != request.FunctionCode)
-        return ReplyVerdict::Unusable;
+        return unusable(FrameFault::WrongFunction);
     const int bytes = 2 * request.RegisterCount;
     if (function == 3) {
         if (bytes > int(sizeof request.Data) || pdu.size() != 2 + bytes || static_cast<uint8_t>(pdu.at(1)) != bytes)
-            return ReplyVerdict::Unusable;
+            return unusable(FrameFault::WrongLength);
         std::memcpy(request.Data, pdu.constData() + 2, static_cast<size_t>(bytes));
         return ReplyVerdict::Reply;
     }
-    if (function != 16 || pdu.size() != 5 || PduWord(pdu, 1) != request.StartRegister
-        || PduWord(pdu, 3) != request.RegisterCount)
-        return ReplyVerdict::Unusable;
+    if (function != 16 || pdu.size() != 5)
+        return unusable(FrameFault::WrongLength);
+    if (PduWord(pdu, 1) != request.StartRegister || PduWord(pdu, 3) != request.RegisterCount)
+        return unusable(FrameFault::WrongEcho);
     return ReplyVerdict::Reply;
 }

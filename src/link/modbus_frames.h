@@ -4,6 +4,7 @@
 // readers, with no I/O, so that the transports, the tests and the fuzz targets share them.
 
 #include "link/modbus_stack.h"
+#include "link/traffic_observer.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -96,5 +97,7 @@ private:
 enum class ReplyVerdict : uint8_t { Reply, Exception, Unusable };
 // Whether pdu answers the request: for a read, function 3 with exactly RegisterCount registers
 // (copied into request.Data only then); for a write, the echo of start and count; an exception
-// response of the request's function (its code in *exceptionCode). Anything else is unusable.
-ReplyVerdict CheckReplyPdu(MODBUS_STACK &request, const QByteArray &pdu, uint32_t *exceptionCode);
+// response of the request's function (its code in *exceptionCode). Anything else is unusable,
+// and *fault (when given) says why.
+ReplyVerdict CheckReplyPdu(MODBUS_STACK &request, const QByteArray &pdu, uint32_t *exceptionCode,
+                           FrameFault *fault = nullptr);

@@ -202,7 +202,9 @@ void RtuSerialTransport::TrySend()
         return;
     // Whatever waits unread came before this request: it is not its answer.
     if (port_.bytesAvailable() > 0) {
-        while (!port_.read(ReadChunk).isEmpty()) {
+        for (QByteArray stale = port_.read(ReadChunk); !stale.isEmpty(); stale = port_.read(ReadChunk)) {
+            if (traffic_)
+                traffic_->FrameIgnored(stale, Framing::Rtu, FrameFault::NoRequest);
         }
         lastByteNs_ = Now();
         emit LineActivity();
@@ -225,6 +227,8 @@ void RtuSerialTransport::TrySend()
         FailLater(port_.errorString());
         return;
     }
+    if (traffic_)
+        traffic_->FrameSent(request_->frame, Framing::Rtu);
     port_.flush();
 }
 
@@ -244,9 +248,15 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
     const int64_t now = Now();
     lastByteNs_ = now;
     emit LineActivity();
-    if (!request_ || !written_)
-        return;   // nothing on the line: stray or late bytes (a request waiting for the gap waits longer)
+    if (!request_ || !written_) {
+        // Nothing on the line: stray or late bytes (a request waiting for the gap waits longer).
+        if (traffic_)
+            traffic_->FrameIgnored(bytes, Framing::Rtu, FrameFault::NoRequest);
+        return;
+    }
     if (dropping_) {
+        if (traffic_)
+            traffic_->FrameIgnored(bytes, Framing::Rtu, FrameFault::EarlyBytes);
         quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
         return;
     }
@@ -256,6 +266,8 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
         // carries bytes at once (a virtual pair), only the first holds.
         beganEarly_ = now < earliestAnswerNs_;
         if (port_.bytesToWrite() > 0 || (beganEarly_ && lateAnswerPossible_ && !instantLine_)) {
+            if (traffic_)
+                traffic_->FrameIgnored(bytes, Framing::Rtu, FrameFault::EarlyBytes);
             dropping_ = true;
             quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
             return;
@@ -266,28 +278,32 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
     case RtuAnswerReader::State::Partial:
         return;
     case RtuAnswerReader::State::Unusable:
-        Finish({TransportResult::Failed, {}, QStringLiteral("an answer of a function that cannot be sized")});
+        Finish({TransportResult::Failed, {}, QStringLiteral("an answer of a function that cannot be sized"),
+                FrameFault::Unsizable, traffic_ ? reader_.Frame() : QByteArray()});
         return;
     case RtuAnswerReader::State::Complete:
         break;
     }
     QByteArray pdu;
+    // The frame as it came, for the traffic log only.
+    const QByteArray frame = traffic_ ? reader_.Frame() : QByteArray();
     switch (CheckRtuFrame(reader_.Frame(), request_->slave, &pdu)) {
     case RtuFrameCheck::Good:
         // No late answer can be on its way any more.
         lateAnswerPossible_ = false;
         if (beganEarly_)
             instantLine_ = true;   // nothing else could have sent it: the line has no wire time
-        Finish({TransportResult::Answered, pdu, {}});
+        Finish({TransportResult::Answered, pdu, {}, FrameFault::None, frame});
         return;
     case RtuFrameCheck::BadCrc:
-        Finish({TransportResult::Failed, {}, QStringLiteral("CRC error")});
+        Finish({TransportResult::Failed, {}, QStringLiteral("CRC error"), FrameFault::BadCrc, frame});
         return;
     case RtuFrameCheck::OtherSlave:
-        Finish({TransportResult::Failed, {}, QStringLiteral("an answer from another slave")});
+        Finish({TransportResult::Failed, {}, QStringLiteral("an answer from another slave"), FrameFault::OtherSlave,
+                frame});
         return;
     case RtuFrameCheck::TooShort:
-        Finish({TransportResult::Failed, {}, QStringLiteral("a frame too short")});
+        Finish({TransportResult::Failed, {}, QStringLiteral("a frame too short"), FrameFault::TooShort, frame});
         return;
     }
 }
@@ -420,7 +436,10 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
     replyDueNs_ = clock_.nsecsElapsed() + int64_t{send.timeoutMs} * 1000000;
     if (!replyTimer_.isActive())
         replyTimer_.start(send.timeoutMs);
-    socket_->write(MbapFrame(transaction_, send.slave, send.pdu));
+    const QByteArray frame = MbapFrame(transaction_, send.slave, send.pdu);
+    socket_->write(frame);
+    if (traffic_)
+        traffic_->FrameSent(frame, Framing::Tcp);
     // Out now, not on the next turn of the event loop (after the reply handlers).
     socket_->flush();
 }
@@ -507,17 +526,29 @@ void TcpSocketTransport::OnReadyRead()
             if (result == MbapReader::Result::NeedMore)
                 break;
             if (result == MbapReader::Result::Broken) {
+                if (traffic_)
+                    traffic_->FrameIgnored(bytes, Framing::Tcp, FrameFault::BrokenHeader);
                 // The request on the line, if any, ends with its time-out.
                 Reconnect();
                 return;
             }
-            if (!waiting_ || answer.transaction != transaction_)
-                continue;   // late, or never asked for
+            // The length and protocol were checked: the frame as it came is this one.
+            const auto frame = [&answer] { return MbapFrame(answer.transaction, answer.unit, answer.pdu); };
+            if (!waiting_ || answer.transaction != transaction_) {
+                // Late, or never asked for.
+                if (traffic_) {
+                    traffic_->FrameIgnored(frame(), Framing::Tcp,
+                                           waiting_ ? FrameFault::OtherTransaction : FrameFault::NoRequest);
+                }
+                continue;
+            }
             if (answer.unit != unit_) {
                 Finish({TransportResult::Failed, {},
-                        QStringLiteral("an answer from unit %1, not %2").arg(answer.unit).arg(unit_)});
+                        QStringLiteral("an answer from unit %1, not %2").arg(answer.unit).arg(unit_),
+                        FrameFault::OtherUnit, traffic_ ? frame() : QByteArray()});
             } else {
-                Finish({TransportResult::Answered, answer.pdu, {}});
+                Finish({TransportResult::Answered, answer.pdu, {}, FrameFault::None,
+                        traffic_ ? frame() : QByteArray()});
             }
             // The component may have handed over the next request, or closed the link.
             if (!socket_)

@@ -4,6 +4,7 @@
 // carries one request at a time and reports how it ended.
 
 #include "link/link_params.h"
+#include "link/traffic_observer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 struct TransportResult {
     enum Status : uint8_t {
@@ -18,9 +20,18 @@ struct TransportResult {
         NoAnswer,   // nothing came back in time
         Failed      // something came back but could not be used (CRC, framing), or the link broke
     };
+    TransportResult() = default;
+    TransportResult(Status s, QByteArray replyPdu, QString why, FrameFault frameFault = FrameFault::None,
+                    QByteArray replyFrame = {})
+        : status(s), pdu(std::move(replyPdu)), detail(std::move(why)), fault(frameFault), frame(std::move(replyFrame))
+    {
+    }
+
     Status status = NoAnswer;
     QByteArray pdu;                // response PDU: function code + data
     QString detail;                // for logs
+    FrameFault fault = FrameFault::None;   // Failed: why the frame could not be used (None: the link)
+    QByteArray frame;              // the raw reply frame; filled only while a traffic observer listens
 };
 
 class ModbusTransport : public QObject {
@@ -44,6 +55,8 @@ public:
     // True where a late answer cannot be told from the answer to the next request (RTU frames
     // carry no transaction number): the component then waits for a quiet line after a time-out.
     virtual bool NeedsQuietLineAfterTimeout() const { return false; }
+    // Where request frames and dropped bytes are reported (null: nobody listens).
+    void SetTrafficObserver(TrafficObserver *observer) { traffic_ = observer; }
 
 signals:
     void Finished(const TransportResult &result);
@@ -65,6 +78,7 @@ protected:
 
     // Bumped by every request, Abort and Close: what was deferred for an earlier one is dropped.
     quint64 generation_ = 0;
+    TrafficObserver *traffic_ = nullptr;
 };
 
 using TransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;

@@ -1,11 +1,15 @@
-# The 2-second poll, the current values with their float byte orders, and the diagnostics page.
+# The 2-second poll, the current values with their float byte orders, the diagnostics page, and
+# the traffic log (its ring and file in mv3core, its window in mv3ui).
 list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/float_order.cpp
   ${CMAKE_CURRENT_LIST_DIR}/value_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/traffic_log.cpp
 )
 list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/poll_timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/current_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/traffic_log_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/traffic_log_form.cpp
 )

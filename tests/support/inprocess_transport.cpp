@@ -1,5 +1,7 @@
 #include "support/inprocess_transport.h"
 
+#include "link/modbus_frames.h"
+
 namespace {
 
 QString FailureText(OpenFailure why)
@@ -165,6 +167,15 @@ void InProcessTransport::Send(uint8_t slave, const QByteArray &requestPdu, int t
         FailLater(QStringLiteral("not open"));
         return;
     }
+    // Framed as the real transports frame it, for the traffic log.
+    const bool tcp = params_.type != mtRTU;
+    if (tcp)
+        ++transaction_;
+    const auto frame = [&](const QByteArray &pdu) {
+        return tcp ? MbapFrame(transaction_, slave, pdu) : RtuFrame(slave, pdu);
+    };
+    if (traffic_)
+        traffic_->FrameSent(frame(requestPdu), tcp ? Framing::Tcp : Framing::Rtu);
     const BackendReply reply = line_->Answer(params_, slave, requestPdu);
     if (reply.silent) {
         // Otherwise nothing comes back and the component's own deadline ends the request.
@@ -172,7 +183,9 @@ void InProcessTransport::Send(uint8_t slave, const QByteArray &requestPdu, int t
             FinishLater({TransportResult::NoAnswer, {}, QStringLiteral("silent")});
         return;
     }
-    FinishLater({TransportResult::Answered, reply.pdu, {}}, line_->LatencyMs());
+    FinishLater({TransportResult::Answered, reply.pdu, {}, FrameFault::None,
+                 traffic_ ? frame(reply.pdu) : QByteArray()},
+                line_->LatencyMs());
 }
 
 void InProcessTransport::Abort()

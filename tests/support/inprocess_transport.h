@@ -107,4 +107,5 @@ private:
     LinkParams params_;
     bool open_ = false;
     bool connecting_ = false;
+    uint16_t transaction_ = 0;   // TCP: the MBAP transaction id of the last request
 };

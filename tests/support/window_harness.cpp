@@ -44,6 +44,7 @@ TForm1 &WindowHarness::Start()
         options.transportFactory = InProcessTransport::Factory(&line);
     options.serialByIdDirectory = serialByIdDirectory.isEmpty() ? dir_.filePath(QStringLiteral("no-by-id"))
                                                                 : serialByIdDirectory;
+    options.trafficLogPath = trafficLogPath;
     if (!realMessageBoxes) {
         options.messageSink = [this](const ShownMessage &message) {
             messages.append(message);

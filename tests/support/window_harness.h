@@ -36,6 +36,8 @@ public:
     QString serialByIdDirectory;
     // Message boxes open as real modal dialogs instead of being collected in `messages`.
     bool realMessageBoxes = false;
+    // The traffic log's file (as --traffic-log gives it); empty: none.
+    QString trafficLogPath;
 
     // Questions the window asks, and how they are answered (No unless the test says otherwise).
     QList<ShownMessage> questions;

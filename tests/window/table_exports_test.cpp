@@ -251,7 +251,9 @@ private slots:
         QCOMPARE(form.BtMeniu->text(), QStringLiteral("Meniu"));
         QVERIFY(!form.BtMeniu->toolTip().isEmpty());
         QMenu *menu = form.BtMeniu->menu();
-        QCOMPARE(ActionTexts(menu->actions()), (QStringList{"Keitiklio profilis", "Esamos reikšmės", "Skaitiklių sąrašas"}));
+        // The traffic log's window follows, after a separator.
+        QCOMPARE(ActionTexts(menu->actions()),
+                 (QStringList{"Keitiklio profilis", "Esamos reikšmės", "Skaitiklių sąrašas", "-", "Ryšio žurnalas"}));
         const QList<QStringList> items{{"Išsaugoti į failą", "Įkelti iš failo"},
                                        {"Kopijuoti lentelę", "Eksportuoti į CSV failą"},
                                        {"Kopijuoti lentelę", "Eksportuoti į CSV failą", "Importuoti iš CSV failo"}};

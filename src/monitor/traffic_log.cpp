@@ -1,0 +1,367 @@
+#include "monitor/traffic_log.h"
+
+#include "link/modbus_pdu.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <algorithm>
+
+namespace {
+
+// Where the PDU begins in a frame, and how many bytes follow it (the CRC).
+qsizetype PduOffset(Framing framing)
+{
+    return framing == Framing::Rtu ? 1 : 7;
+}
+
+uint8_t ByteAt(const QByteArray &bytes, qsizetype at)
+{
+    return static_cast<uint8_t>(bytes.at(at));
+}
+
+// Fills the line's frame (cut to its largest size) and the columns the frame tells.
+void TakeFrame(TrafficLine &line, const QByteArray &frame, Framing framing, bool registers)
+{
+    line.frameSize = int(std::min<qsizetype>(frame.size(), INT32_MAX));
+    line.frame = frame.left(TrafficLine::MaxFrameBytes);
+    const qsizetype pdu = PduOffset(framing);
+    if (frame.size() > pdu) {
+        line.hasSlave = true;
+        line.slave = ByteAt(frame, pdu - 1);
+        line.hasFunction = true;
+        line.function = ByteAt(frame, pdu);
+    }
+    // Function 3 and 16 requests name their start and count in the same place.
+    if (registers && frame.size() >= pdu + 5 && (line.function == 3 || line.function == 16)) {
+        line.hasRegisters = true;
+        line.start = uint16_t(ByteAt(frame, pdu + 1) << 8 | ByteAt(frame, pdu + 2));
+        line.count = uint16_t(ByteAt(frame, pdu + 3) << 8 | ByteAt(frame, pdu + 4));
+    }
+}
+
+QString RejectedText(FrameFault fault)
+{
+    switch (fault) {
+    case FrameFault::BadCrc:
+        return QCoreApplication::translate("TrafficLog", "atmesta: neteisinga kontrolinė suma (CRC)");
+    case FrameFault::OtherSlave:
+        return QCoreApplication::translate("TrafficLog", "atmesta: atsakė kito adreso įrenginys");
+    case FrameFault::OtherUnit:
+        return QCoreApplication::translate("TrafficLog", "atmesta: kito įrenginio numeris (Unit ID)");
+    case FrameFault::TooShort:
+        return QCoreApplication::translate("TrafficLog", "atmesta: per trumpas kadras");
+    case FrameFault::Unsizable:
+        return QCoreApplication::translate("TrafficLog", "atmesta: nežinomos funkcijos kadras, jo ilgis nežinomas");
+    case FrameFault::WrongFunction:
+        return QCoreApplication::translate("TrafficLog", "atmesta: ne tos funkcijos atsakymas");
+    case FrameFault::WrongLength:
+        return QCoreApplication::translate("TrafficLog", "atmesta: neteisingas ilgis");
+    case FrameFault::WrongEcho:
+        return QCoreApplication::translate("TrafficLog", "atmesta: patvirtintas kitas registras ar kiekis");
+    default:
+        return QCoreApplication::translate("TrafficLog", "atmesta");
+    }
+}
+
+QString IgnoredText(FrameFault fault)
+{
+    switch (fault) {
+    case FrameFault::OtherTransaction:
+        return QCoreApplication::translate("TrafficLog", "praleista: kitos transakcijos kadras (pavėlavęs atsakymas)");
+    case FrameFault::EarlyBytes:
+        return QCoreApplication::translate("TrafficLog", "praleista: atėjo anksčiau, nei galėjo ateiti atsakymas");
+    case FrameFault::NoRequest:
+        return QCoreApplication::translate("TrafficLog", "praleista: atėjo, kai atsakymo nebuvo laukiama");
+    case FrameFault::BrokenHeader:
+        return QCoreApplication::translate("TrafficLog", "praleista: ne Modbus antraštė, ryšys atkuriamas");
+    default:
+        return QCoreApplication::translate("TrafficLog", "praleista");
+    }
+}
+
+QString NotSentText(FrameFault fault)
+{
+    switch (fault) {
+    case FrameFault::LinkClosed:
+        return QCoreApplication::translate("TrafficLog", "neišsiųsta: ryšys neatidarytas");
+    case FrameFault::ConverterSilent:
+        return QCoreApplication::translate("TrafficLog", "neišsiųsta: keitiklis neatsako");
+    case FrameFault::QueueFull:
+        return QCoreApplication::translate("TrafficLog", "neišsiųsta: užklausų eilė pilna");
+    case FrameFault::InvalidRequest:
+        return QCoreApplication::translate("TrafficLog", "neišsiųsta: netinkama užklausa");
+    default:
+        return QCoreApplication::translate("TrafficLog", "neišsiųsta");
+    }
+}
+
+} // namespace
+
+bool TrafficFilterPasses(TrafficFilter filter, const TrafficLine &line)
+{
+    if (filter == TrafficFilter::All)
+        return true;
+    if (line.pending)
+        return false;
+    switch (filter) {
+    case TrafficFilter::All:
+        return true;
+    case TrafficFilter::Problems:
+        return line.outcome != ExchangeOutcome::Accepted;
+    case TrafficFilter::Accepted:
+        return line.outcome == ExchangeOutcome::Accepted;
+    case TrafficFilter::Exceptions:
+        return line.outcome == ExchangeOutcome::Exception;
+    case TrafficFilter::NoAnswer:
+        return line.outcome == ExchangeOutcome::NoAnswer;
+    case TrafficFilter::Rejected:
+        return line.outcome == ExchangeOutcome::Rejected || line.outcome == ExchangeOutcome::Ignored;
+    case TrafficFilter::NotSent:
+        return line.outcome == ExchangeOutcome::NotSent || line.outcome == ExchangeOutcome::LinkFailed;
+    }
+    return true;
+}
+
+QStringList TrafficColumnCaptions()
+{
+    return {QCoreApplication::translate("TrafficLog", "Laikas"),   QCoreApplication::translate("TrafficLog", "Kryptis"), QCoreApplication::translate("TrafficLog", "Adresas"),
+            QCoreApplication::translate("TrafficLog", "Funkcija"), QCoreApplication::translate("TrafficLog", "Pradžia"), QCoreApplication::translate("TrafficLog", "Kiekis"),
+            QCoreApplication::translate("TrafficLog", "Rezultatas"), QCoreApplication::translate("TrafficLog", "Kadras")};
+}
+
+QString TrafficTimeText(qint64 msecs, bool withDate)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs).toString(withDate ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                                   : QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString TrafficDirectionText(TrafficLine::Direction direction)
+{
+    switch (direction) {
+    case TrafficLine::Direction::Sent:
+        return QStringLiteral("→");
+    case TrafficLine::Direction::Received:
+        return QStringLiteral("←");
+    case TrafficLine::Direction::None:
+        break;
+    }
+    return QString();
+}
+
+QString TrafficFrameText(const TrafficLine &line)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const qsizetype shown = std::min<qsizetype>(line.frame.size(), TrafficLine::MaxFrameBytes);
+    QString text;
+    text.reserve(shown * 3);
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (i > 0)
+            text += QLatin1Char(' ');
+        const uint8_t b = ByteAt(line.frame, i);
+        text += QLatin1Char(Digits[b >> 4]);
+        text += QLatin1Char(Digits[b & 0x0F]);
+    }
+    if (line.frameSize > shown)
+        text = QCoreApplication::translate("TrafficLog", "%1 … (iš viso %2 B)").arg(text).arg(line.frameSize);
+    return text;
+}
+
+QString TrafficOutcomeText(const TrafficLine &line)
+{
+    if (line.direction == TrafficLine::Direction::Sent)
+        return QString();   // the line after it tells
+    switch (line.outcome) {
+    case ExchangeOutcome::Accepted:
+        return QCoreApplication::translate("TrafficLog", "priimta");
+    case ExchangeOutcome::Exception:
+        return QCoreApplication::translate("TrafficLog", "išimtis: %1").arg(ModbusExceptionText(line.exceptionCode));
+    case ExchangeOutcome::NoAnswer:
+        return QCoreApplication::translate("TrafficLog", "neatsakė per %1 ms").arg(line.timeoutMs);
+    case ExchangeOutcome::Rejected:
+        return RejectedText(line.fault);
+    case ExchangeOutcome::LinkFailed:
+        return QCoreApplication::translate("TrafficLog", "ryšys nutrūko");
+    case ExchangeOutcome::NotSent:
+        return NotSentText(line.fault);
+    case ExchangeOutcome::Ignored:
+        return IgnoredText(line.fault);
+    }
+    return QString();
+}
+
+QString TrafficColumnText(const TrafficLine &line, int column, bool withDate)
+{
+    switch (column) {
+    case TcTime:
+        return TrafficTimeText(line.msecs, withDate);
+    case TcDirection:
+        return TrafficDirectionText(line.direction);
+    case TcSlave:
+        return line.hasSlave ? QString::number(line.slave) : QString();
+    case TcFunction:
+        return line.hasFunction ? QString::number(line.function) : QString();
+    case TcStart:
+        return line.hasRegisters ? QString::number(line.start) : QString();
+    case TcCount:
+        return line.hasRegisters ? QString::number(line.count) : QString();
+    case TcFrame:
+        return TrafficFrameText(line);
+    case TcOutcome:
+        return TrafficOutcomeText(line);
+    default:
+        return QString();
+    }
+}
+
+QString TrafficLineText(const TrafficLine &line)
+{
+    QStringList columns;
+    columns.reserve(TcCount_);
+    for (int c = 0; c < TcCount_; ++c)
+        columns << TrafficColumnText(line, c, true);
+    return columns.join(QLatin1Char('\t'));
+}
+
+TrafficLog::TrafficLog(int capacity) : ring_(size_t(std::max(capacity, 1)))
+{
+}
+
+TrafficLog::~TrafficLog() = default;
+
+qint64 TrafficLog::Now() const
+{
+    return Clock ? Clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+const TrafficLine *TrafficLog::At(quint64 seq) const
+{
+    if (seq < FirstSeq() || seq >= end_)
+        return nullptr;
+    return &ring_[size_t(seq % ring_.size())];
+}
+
+void TrafficLog::Clear()
+{
+    end_ = 0;
+    size_ = 0;
+    missed_ = 0;
+    hasPending_ = false;
+    for (TrafficLine &line : ring_)
+        line = TrafficLine{};
+}
+
+void TrafficLog::SetPaused(bool paused)
+{
+    if (paused && !paused_)
+        missed_ = 0;
+    paused_ = paused;
+}
+
+void TrafficLog::FrameSent(const QByteArray &frame, Framing framing)
+{
+    TrafficLine line;
+    line.msecs = Now();
+    line.direction = TrafficLine::Direction::Sent;
+    line.pending = true;
+    TakeFrame(line, frame, framing, true);
+    // Whatever was pending has ended unreported (cannot happen with one request on the line).
+    hasPending_ = false;
+    const bool kept = !paused_;
+    Add(std::move(line));
+    if (kept) {
+        hasPending_ = true;
+        pendingSeq_ = end_ - 1;
+    }
+}
+
+void TrafficLog::FrameIgnored(const QByteArray &bytes, Framing framing, FrameFault why)
+{
+    TrafficLine line;
+    line.msecs = Now();
+    line.direction = TrafficLine::Direction::Received;
+    line.outcome = ExchangeOutcome::Ignored;
+    line.fault = why;
+    TakeFrame(line, bytes, framing, false);
+    // Only a whole TCP frame tells its unit and function: RTU bytes come as the line delivered
+    // them, from anywhere in a frame, and a broken header has no boundary to trust.
+    if (framing != Framing::Tcp || why == FrameFault::BrokenHeader)
+        line.hasSlave = line.hasFunction = false;
+    Add(std::move(line));
+}
+
+void TrafficLog::ExchangeEnded(const ExchangeReport &report)
+{
+    TrafficLine line;
+    line.msecs = Now();
+    line.hasSlave = line.hasFunction = line.hasRegisters = true;
+    line.slave = report.slave;
+    line.function = report.function;
+    line.start = report.start;
+    line.count = report.count;
+    line.outcome = report.outcome;
+    line.fault = report.fault;
+    line.exceptionCode = report.exceptionCode;
+    line.timeoutMs = report.timeoutMs;
+    line.frameSize = int(std::min<qsizetype>(report.reply.size(), INT32_MAX));
+    line.frame = report.reply.left(TrafficLine::MaxFrameBytes);
+    line.direction = report.reply.isEmpty() ? TrafficLine::Direction::None : TrafficLine::Direction::Received;
+
+    // A request that went out ends here: its sent line takes the outcome, for the filter.
+    // The request on the line ends here: its sent line takes the outcome, for the filter. (A
+    // request that did not go out may end while another is on the line.)
+    if (report.outcome != ExchangeOutcome::NotSent && hasPending_) {
+        hasPending_ = false;
+        if (pendingSeq_ >= FirstSeq() && pendingSeq_ < end_) {
+            TrafficLine &sent = ring_[size_t(pendingSeq_ % ring_.size())];
+            sent.pending = false;
+            sent.outcome = report.outcome;
+            sent.fault = report.fault;
+            sent.exceptionCode = report.exceptionCode;
+            sent.timeoutMs = report.timeoutMs;
+            if (OnChanged)
+                OnChanged(pendingSeq_);
+        }
+    }
+    Add(std::move(line));
+}
+
+void TrafficLog::Add(TrafficLine &&line)
+{
+    if (file_)
+        WriteToFile(line);
+    if (paused_) {
+        ++missed_;
+        return;
+    }
+    ring_[size_t(end_ % ring_.size())] = std::move(line);
+    ++end_;
+    size_ = std::min<quint64>(size_ + 1, ring_.size());
+    if (OnAdded)
+        OnAdded();
+}
+
+bool TrafficLog::StartFile(const QString &path, QString *error)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error)
+            *error = file->errorString();
+        return false;
+    }
+    file_ = std::move(file);
+    filePath_ = path;
+    return true;
+}
+
+void TrafficLog::WriteToFile(const TrafficLine &line)
+{
+    const QByteArray text = TrafficLineText(line).toUtf8() + '\n';
+    // Flushed at once: a technician may follow it live, and nothing is lost if the tool dies.
+    if (file_->write(text) == text.size() && file_->flush())
+        return;
+    const QString why = file_->errorString();
+    file_.reset();
+    if (OnFileError)
+        OnFileError(why);
+}

@@ -1,0 +1,226 @@
+// The traffic log's lines and ring without a window: what each way of ending says, bytes from the
+// line bounded however many come, the ring that lets its oldest lines go (and never touches a
+// slot reused meanwhile), the pause, and the file it appends to.
+
+#include "monitor/traffic_log.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ExchangeOutcome)
+Q_DECLARE_METATYPE(FrameFault)
+
+namespace {
+
+QString WithoutTime(const QString &line)
+{
+    return line.section(QLatin1Char('\t'), 1);
+}
+
+QString LineAt(const TrafficLog &log, quint64 seq)
+{
+    const TrafficLine *line = log.At(seq);
+    return line ? WithoutTime(TrafficLineText(*line)) : QStringLiteral("<gone>");
+}
+
+ExchangeReport Report(uint8_t slave, uint8_t function, uint16_t start, uint16_t count, ExchangeOutcome outcome,
+                      FrameFault fault = FrameFault::None, const char *replyHex = "")
+{
+    ExchangeReport r;
+    r.slave = slave;
+    r.function = function;
+    r.start = start;
+    r.count = count;
+    r.outcome = outcome;
+    r.fault = fault;
+    r.reply = QByteArray::fromHex(replyHex);
+    return r;
+}
+
+const QByteArray ClockRead = QByteArray::fromHex("fe03004b0002a012");
+
+} // namespace
+
+class TrafficLogUnitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void endsAndStrayBytesSayWhatHappened_data()
+    {
+        QTest::addColumn<bool>("stray");                  // bytes that answer nothing, else a request's end
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<ExchangeOutcome>("outcome");
+        QTest::addColumn<FrameFault>("fault");
+        QTest::addColumn<QByteArray>("bytes");            // the reply frame, or the stray bytes
+        QTest::addColumn<QString>("expected");            // the line without its time
+
+        using O = ExchangeOutcome;
+        using F = FrameFault;
+        QTest::newRow("bad CRC") << false << false << O::Rejected << F::BadCrc
+                                 << QByteArray::fromHex("fe030431c2adf00000")
+                                 << "←\t254\t3\t75\t2\tatmesta: neteisinga kontrolinė suma (CRC)\tFE 03 04 31 C2 AD F0 00 00";
+        QTest::newRow("one register short") << false << false << O::Rejected << F::WrongLength
+                                            << QByteArray::fromHex("fe030231c21234")
+                                            << "←\t254\t3\t75\t2\tatmesta: neteisingas ilgis\tFE 03 02 31 C2 12 34";
+        QTest::newRow("another unit id") << false << true << O::Rejected << F::OtherUnit
+                                         << QByteArray::fromHex("000100000007020304010203")
+                                         << "←\t254\t3\t75\t2\tatmesta: kito įrenginio numeris (Unit ID)\t"
+                                            "00 01 00 00 00 07 02 03 04 01 02 03";
+        QTest::newRow("link broke") << false << false << O::LinkFailed << F::None << QByteArray()
+                                    << "\t254\t3\t75\t2\tryšys nutrūko\t";
+        QTest::newRow("link closed") << false << false << O::NotSent << F::LinkClosed << QByteArray()
+                                     << "\t254\t3\t75\t2\tneišsiųsta: ryšys neatidarytas\t";
+        QTest::newRow("queue full") << false << false << O::NotSent << F::QueueFull << QByteArray()
+                                    << "\t254\t3\t75\t2\tneišsiųsta: užklausų eilė pilna\t";
+        QTest::newRow("late TCP answer") << true << true << O::Ignored << F::OtherTransaction
+                                         << QByteArray::fromHex("7fff00000007010304aabbccdd")
+                                         << "←\t1\t3\t\t\tpraleista: kitos transakcijos kadras (pavėlavęs atsakymas)\t"
+                                            "7F FF 00 00 00 07 01 03 04 AA BB CC DD";
+        QTest::newRow("early RTU bytes") << true << false << O::Ignored << F::EarlyBytes
+                                         << QByteArray::fromHex("fe03")
+                                         << "←\t\t\t\t\tpraleista: atėjo anksčiau, nei galėjo ateiti atsakymas\tFE 03";
+        QTest::newRow("one stray byte") << true << false << O::Ignored << F::NoRequest << QByteArray::fromHex("00")
+                                        << "←\t\t\t\t\tpraleista: atėjo, kai atsakymo nebuvo laukiama\t00";
+        QTest::newRow("a TCP header cut short") << true << true << O::Ignored << F::BrokenHeader
+                                                << QByteArray::fromHex("00010000ffff")
+                                                << "←\t\t\t\t\tpraleista: ne Modbus antraštė, ryšys atkuriamas\t"
+                                                   "00 01 00 00 FF FF";
+    }
+
+    void endsAndStrayBytesSayWhatHappened()
+    {
+        QFETCH(bool, stray);
+        QFETCH(bool, tcp);
+        QFETCH(ExchangeOutcome, outcome);
+        QFETCH(FrameFault, fault);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        TrafficLog log;
+        if (stray) {
+            log.FrameIgnored(bytes, tcp ? Framing::Tcp : Framing::Rtu, fault);
+        } else {
+            ExchangeReport r = Report(254, 3, 75, 2, outcome, fault);
+            r.reply = bytes;
+            log.ExchangeEnded(r);
+        }
+        QCOMPARE(log.Size(), 1);
+        QCOMPARE(LineAt(log, 0), expected);
+    }
+
+    // Whatever floods in, a line keeps one frame's worth and says how much came.
+    void aFloodIsCutToOneFrame()
+    {
+        TrafficLog log;
+        log.FrameIgnored(QByteArray(5000, char(0xAA)), Framing::Tcp, FrameFault::BrokenHeader);
+        const TrafficLine *line = log.At(0);
+        QVERIFY(line);
+        QCOMPARE(line->frame.size(), TrafficLine::MaxFrameBytes);
+        QCOMPARE(line->frameSize, 5000);
+        QCOMPARE(TrafficFrameText(*line),
+                 QStringList(TrafficLine::MaxFrameBytes, QStringLiteral("AA")).join(u' ') + QStringLiteral(" … (iš viso 5000 B)"));
+        QVERIFY(!line->hasSlave);   // a header too broken to trust
+        QVERIFY(!line->hasFunction);
+    }
+
+    void sentLineTakesTheOutcomeOfItsOwnExchange()
+    {
+        TrafficLog log(3);
+        QList<quint64> changed;
+        log.OnChanged = [&changed](quint64 seq) { changed << seq; };
+        log.FrameSent(ClockRead, Framing::Rtu);
+        QVERIFY(log.At(0)->pending);
+        QVERIFY(!TrafficFilterPasses(TrafficFilter::Problems, *log.At(0)));
+        QVERIFY(TrafficFilterPasses(TrafficFilter::All, *log.At(0)));
+        // Another request refused while this one is on the line does not end it.
+        log.ExchangeEnded(Report(254, 3, 500, 1, ExchangeOutcome::NotSent, FrameFault::ConverterSilent));
+        QVERIFY(log.At(0)->pending);
+        QVERIFY(changed.isEmpty());
+        log.ExchangeEnded(Report(254, 3, 75, 2, ExchangeOutcome::NoAnswer));
+        QVERIFY(!log.At(0)->pending);
+        QCOMPARE(log.At(0)->outcome, ExchangeOutcome::NoAnswer);
+        QCOMPARE(changed, QList<quint64>{0});
+        QVERIFY(TrafficFilterPasses(TrafficFilter::NoAnswer, *log.At(0)));
+        QCOMPARE(LineAt(log, 0), QStringLiteral("→\t254\t3\t75\t2\t\tFE 03 00 4B 00 02 A0 12"));
+
+        // The ring of three has let the first line go, and reuses its slot.
+        QCOMPARE(log.FirstSeq(), quint64(0));
+        log.FrameIgnored(QByteArray::fromHex("01"), Framing::Rtu, FrameFault::NoRequest);
+        QCOMPARE(log.FirstSeq(), quint64(1));
+        QCOMPARE(log.EndSeq(), quint64(4));
+        QCOMPARE(log.Size(), 3);
+        QCOMPARE(LineAt(log, 0), QStringLiteral("<gone>"));
+        QCOMPARE(LineAt(log, 3), QStringLiteral("←\t\t\t\t\tpraleista: atėjo, kai atsakymo nebuvo laukiama\t01"));
+
+        // A sent line that left the ring before its exchange ended: the slot it had is not touched.
+        log.FrameSent(ClockRead, Framing::Rtu);
+        for (int i = 0; i < 3; ++i)
+            log.FrameIgnored(QByteArray::fromHex("02"), Framing::Rtu, FrameFault::EarlyBytes);
+        changed.clear();
+        log.ExchangeEnded(Report(254, 3, 75, 2, ExchangeOutcome::Accepted, FrameFault::None, "fe030431c2adf026e8"));
+        QVERIFY(changed.isEmpty());
+        for (quint64 seq = log.FirstSeq(); seq + 1 < log.EndSeq(); ++seq)
+            QCOMPARE(log.At(seq)->outcome, ExchangeOutcome::Ignored);
+        QCOMPARE(LineAt(log, log.EndSeq() - 1), QStringLiteral("←\t254\t3\t75\t2\tpriimta\tFE 03 04 31 C2 AD F0 26 E8"));
+    }
+
+    void pauseSkipsTheRingNotTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("traffic.log"));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("kept\n");
+        }
+        TrafficLog log;
+        QString error;
+        QVERIFY2(log.StartFile(path, &error), qPrintable(error));
+        log.FrameSent(ClockRead, Framing::Rtu);
+        log.SetPaused(true);
+        log.ExchangeEnded(Report(254, 3, 75, 2, ExchangeOutcome::NoAnswer));
+        log.FrameSent(ClockRead, Framing::Rtu);
+        QCOMPARE(log.Size(), 1);
+        QCOMPARE(log.Missed(), quint64(2));
+        log.SetPaused(false);
+        log.ExchangeEnded(Report(254, 3, 75, 2, ExchangeOutcome::Accepted));
+        QCOMPARE(log.Size(), 2);
+        QCOMPARE(log.Missed(), quint64(2));   // until the next pause
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        QCOMPARE(lines.takeLast(), QString());   // every line ends with a line feed
+        QCOMPARE(lines.takeFirst(), QStringLiteral("kept"));
+        for (QString &line : lines)
+            line = WithoutTime(line);
+        QCOMPARE(lines, (QStringList{QStringLiteral("→\t254\t3\t75\t2\t\tFE 03 00 4B 00 02 A0 12"),
+                                     QStringLiteral("\t254\t3\t75\t2\tneatsakė per 0 ms\t"),
+                                     QStringLiteral("→\t254\t3\t75\t2\t\tFE 03 00 4B 00 02 A0 12"),
+                                     QStringLiteral("\t254\t3\t75\t2\tpriimta\t")}));
+    }
+
+    void aFileThatFailsIsClosedAndToldOnce()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("needs /dev/full");
+        TrafficLog log;
+        QString error;
+        QVERIFY(log.StartFile(QStringLiteral("/dev/full"), &error));
+        QStringList told;
+        log.OnFileError = [&told](const QString &why) { told << why; };
+        for (int i = 0; i < 3; ++i)
+            log.FrameSent(ClockRead, Framing::Rtu);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(!log.FileOpen());
+        QCOMPARE(log.Size(), 3);   // the window's lines go on
+
+        QTemporaryDir dir;
+        TrafficLog other;
+        QVERIFY(!other.StartFile(dir.path(), &error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TrafficLogUnitTest)
+#include "traffic_log_test.moc"

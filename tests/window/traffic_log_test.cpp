@@ -1,0 +1,378 @@
+// The traffic log ("Ryšio žurnalas") on the in-process line: opened with Ctrl+L, it lists the
+// frames of an answered read, an exception, a time-out and a request that never went out, over
+// RTU and over TCP; nothing listens while it is closed; it filters by outcome, pauses, copies the
+// selected lines, saves them all; --traffic-log appends the same lines to a file from start-up
+// on; the window keeps the last 10,000 lines.
+
+#include "config/converter_registers.h"
+#include "monitor/traffic_log.h"
+#include "monitor/traffic_log_window.h"
+#include "support/window_harness.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// The read of the converter clock (registers 75-76) over RTU, and its answer from the map below.
+const QString ClockSent = QStringLiteral("→\t254\t3\t75\t2\t\tFE 03 00 4B 00 02 A0 12");
+const QString ClockAnswered = QStringLiteral("←\t254\t3\t75\t2\tpriimta\tFE 03 04 31 C2 AD F0 26 E8");
+const QString ClockRefused =
+    QStringLiteral("←\t254\t3\t75\t2\tišimtis: neleistinas registro adresas (2)\tFE 83 02 F0 C1");
+const QString ClockUnanswered = QStringLiteral("\t254\t3\t75\t2\tneatsakė per 1000 ms\t");
+const QString ClockNotSent = QStringLiteral("\t254\t3\t75\t2\tneišsiųsta: keitiklis neatsako\t");
+
+QString WithoutTime(const QString &line)
+{
+    return line.section(QLatin1Char('\t'), 1);
+}
+
+// Every line the log holds, as copied or saved.
+QStringList LogTexts(const TForm1 &form)
+{
+    QStringList lines;
+    if (const TrafficLog *log = form.Traffic()) {
+        for (quint64 seq = log->FirstSeq(); seq < log->EndSeq(); ++seq)
+            lines << TrafficLineText(*log->At(seq));
+    }
+    return lines;
+}
+
+QStringList LogLines(const TForm1 &form)
+{
+    QStringList lines;
+    for (const QString &line : LogTexts(form))
+        lines << WithoutTime(line);
+    return lines;
+}
+
+// What the window's table shows, without the time column.
+QStringList ShownLines(const TTrafficLogWindow *window)
+{
+    const QAbstractItemModel *model = window->TvZurnalas->model();
+    QStringList lines;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = TcDirection; c < TcCount_; ++c)
+            cells << model->index(r, c).data().toString();
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The window over RTU on a converter whose configuration reads back, its start-up read-back
+// done and its poll timer stopped (the test hands over every request itself).
+TForm1 &StartIdle(WindowHarness &h, const QByteArray &config = "[SERIAL]\nCOMM=1\n")
+{
+    FillReadableConverter(h.registers);
+    h.WriteConfig(config);
+    TForm1 &form = h.Start();
+    form.Timer1->stop();
+    form.show();
+    WaitIdle(form);
+    return form;
+}
+
+TTrafficLogWindow *OpenWithShortcut(TForm1 &form)
+{
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        return nullptr;
+    QTest::keyClick(&form, Qt::Key_L, Qt::ControlModifier);
+    return form.RysioZurnalas;
+}
+
+// The clock read answered, refused with exception 2, unanswered, and then (the converter silent,
+// only a probe goes out) handed over twice at once.
+void FourOutcomes(WindowHarness &h, TForm1 &form)
+{
+    form.NuskaitytiLaika();
+    WaitIdle(form);
+    h.line.RejectNext(2);
+    form.NuskaitytiLaika();
+    WaitIdle(form);
+    h.line.SetSilent(true);
+    form.NuskaitytiLaika();
+    WaitIdle(form);
+    form.NuskaitytiLaika();
+    form.NuskaitytiLaika();
+    WaitIdle(form);
+}
+
+// The probe goes out as it is handed over (the line is free), so the second request's refusal is
+// listed between the probe's frame and its outcome.
+const QStringList FourOutcomesLines{ClockSent, ClockAnswered,   ClockSent,    ClockRefused,   ClockSent,
+                                    ClockUnanswered, ClockSent, ClockNotSent, ClockUnanswered};
+
+} // namespace
+
+class TrafficLogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsEachRequestWithItsFramesAndOutcome()
+    {
+        WindowHarness h;
+        TForm1 &form = StartIdle(h);
+        // Closed, nothing listens: the reply path only tests a null pointer.
+        QVERIFY(form.Traffic() == nullptr);
+        QVERIFY(form.MB->TrafficObserverInUse() == nullptr);
+        QCOMPARE(form.AcRysioZurnalas->text(), QStringLiteral("Ryšio žurnalas"));
+        QVERIFY(form.BtMeniu->menu()->actions().contains(form.AcRysioZurnalas));
+
+        TTrafficLogWindow *window = OpenWithShortcut(form);
+        QVERIFY(window);
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Ryšio žurnalas"));
+        QVERIFY(form.MB->TrafficObserverInUse() == form.Traffic());
+        QVERIFY(LogLines(form).isEmpty());   // the start-up read-back went by with the log closed
+
+        FourOutcomes(h, form);
+        QCOMPARE(LogLines(form), FourOutcomesLines);
+        QTRY_COMPARE(ShownLines(window), FourOutcomesLines);
+        // The table shows the time of day to the millisecond; copies and files carry the date too.
+        const QString shownTime = window->TvZurnalas->model()->index(0, TcTime).data().toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")).match(shownTime).hasMatch(),
+                 qPrintable(shownTime));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\t→"))
+                    .match(LogTexts(form).first())
+                    .hasMatch());
+
+        // Closed again, the component stops reporting; what was logged stays for the next opening.
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(form.MB->TrafficObserverInUse() == nullptr);
+        h.line.SetSilent(false);
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QCOMPARE(LogLines(form), FourOutcomesLines);
+        form.AcRysioZurnalas->trigger();
+        QVERIFY(window->isVisible());
+        QCOMPARE(form.RysioZurnalas, window);
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QCOMPARE(LogLines(form), FourOutcomesLines + QStringList({ClockSent, ClockAnswered}));
+    }
+
+    void tcpFramesCarryTheMbapHeader()
+    {
+        WindowHarness h;
+        TForm1 &form = StartIdle(h, "[SERIAL]\nAdresas=1\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\n");
+        form.AcRysioZurnalas->trigger();
+        form.ValdytiSujungima(nullptr);
+        QTRY_VERIFY(form.MB->Connected());
+        WaitIdle(form);
+        // The connection's read-back begins with the float layout (register 657, empty here):
+        // transaction 1, protocol 0, six bytes after the length, unit 1.
+        const QStringList lines = LogLines(form);
+        QVERIFY(lines.size() >= 4);
+        QCOMPARE(lines.mid(0, 4), (QStringList{QStringLiteral("→\t1\t3\t657\t1\t\t00 01 00 00 00 06 01 03 02 91 00 01"),
+                                               QStringLiteral("←\t1\t3\t657\t1\tpriimta\t00 01 00 00 00 05 01 03 02 00 00"),
+                                               QStringLiteral("→\t1\t3\t500\t1\t\t00 02 00 00 00 06 01 03 01 F4 00 01"),
+                                               QStringLiteral("←\t1\t3\t500\t1\tpriimta\t00 02 00 00 00 05 01 03 02 00 01")}));
+    }
+
+    void filterShowsTheChosenOutcomes_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QStringList>("shown");
+        // An exchange's sent line goes with its outcome.
+        QTest::newRow("all") << 0 << FourOutcomesLines;
+        QTest::newRow("problems") << 1 << FourOutcomesLines.mid(2);
+        QTest::newRow("accepted") << 2 << QStringList{ClockSent, ClockAnswered};
+        QTest::newRow("exceptions") << 3 << QStringList{ClockSent, ClockRefused};
+        QTest::newRow("no answer") << 4
+                                   << QStringList{ClockSent, ClockUnanswered, ClockSent, ClockUnanswered};
+        QTest::newRow("rejected") << 5 << QStringList{};
+        QTest::newRow("not sent") << 6 << QStringList{ClockNotSent};
+    }
+
+    void filterShowsTheChosenOutcomes()
+    {
+        QFETCH(int, item);
+        QFETCH(QStringList, shown);
+        WindowHarness h;
+        TForm1 &form = StartIdle(h);
+        form.ShowTrafficLog();
+        TTrafficLogWindow *window = form.RysioZurnalas;
+        window->CbRodyti->setCurrentIndex(item);
+        FourOutcomes(h, form);
+        QTRY_COMPARE(ShownLines(window), shown);
+        // Chosen afterwards, the same.
+        window->CbRodyti->setCurrentIndex(0);
+        QTRY_COMPARE(ShownLines(window), FourOutcomesLines);
+        window->CbRodyti->setCurrentIndex(item);
+        QCOMPARE(ShownLines(window), shown);
+        QVERIFY(window->LbEilutes->text().contains(QStringLiteral("%1 iš 9").arg(shown.size())));
+    }
+
+    void pauseHoldsTheViewAndCountsWhatPassed()
+    {
+        WindowHarness h;
+        TForm1 &form = StartIdle(h);
+        form.ShowTrafficLog();
+        TTrafficLogWindow *window = form.RysioZurnalas;
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QTRY_COMPARE(ShownLines(window).size(), 2);
+
+        QTest::mouseClick(window->BtPristabdyti, Qt::LeftButton);
+        QCOMPARE(window->BtPristabdyti->text(), QStringLiteral("Tęsti"));
+        form.NuskaitytiLaika();
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QTest::qWait(2 * TrafficLogModel::SyncIntervalMs);
+        QCOMPARE(ShownLines(window), (QStringList{ClockSent, ClockAnswered}));
+        QTRY_VERIFY2(window->LbEilutes->text().contains(QStringLiteral("praleista eilučių 4")),
+                     qPrintable(window->LbEilutes->text()));
+
+        QTest::mouseClick(window->BtPristabdyti, Qt::LeftButton);
+        QCOMPARE(window->BtPristabdyti->text(), QStringLiteral("Pristabdyti"));
+        h.line.RejectNext(2);
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QTRY_COMPARE(ShownLines(window), (QStringList{ClockSent, ClockAnswered, ClockSent, ClockRefused}));
+    }
+
+    void copiesTheSelectedLinesAndSavesThemAll()
+    {
+        WindowHarness h;
+        TForm1 &form = StartIdle(h);
+        form.ShowTrafficLog();
+        TTrafficLogWindow *window = form.RysioZurnalas;
+        FourOutcomes(h, form);
+        QTRY_COMPARE(ShownLines(window).size(), FourOutcomesLines.size());
+        const QStringList texts = LogTexts(form);
+
+        // Lines 4 and 2 picked (in that order), Ctrl+C on the table: both, in the table's order.
+        QTableView *table = window->TvZurnalas;
+        QItemSelectionModel *selection = table->selectionModel();
+        selection->select(table->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(table->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QGuiApplication::clipboard()->clear();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), texts.at(1) + u'\n' + texts.at(3) + u'\n');
+        QCOMPARE(window->LbPranesimas->text(), QStringLiteral("Nukopijuota eilučių: 2"));
+
+        // Saved: every line the log holds, whatever the filter shows.
+        window->CbRodyti->setCurrentIndex(3);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zurnalas.txt"));
+        h.fileAnswer = [&path](const FileQuestion &) { return path; };
+        QTest::mouseClick(window->BtIssaugoti, Qt::LeftButton);
+        QCOMPARE(h.fileQuestions.size(), 1);
+        QVERIFY(h.fileQuestions.first().save);
+        QCOMPARE(QString::fromUtf8(ReadFile(path)), texts.join(u'\n') + u'\n');
+        QVERIFY(h.messages.isEmpty());
+
+        // A file that cannot be written is reported, not lost in silence.
+        h.fileAnswer = [&dir](const FileQuestion &) { return dir.filePath(QStringLiteral("nera/zurnalas.txt")); };
+        QTest::mouseClick(window->BtIssaugoti, Qt::LeftButton);
+        QCOMPARE(h.messages.size(), 1);
+        QVERIFY2(h.messages.first().text.startsWith(QStringLiteral("Nepavyko išsaugoti ryšio žurnalo į failą")),
+                 qPrintable(h.messages.first().text));
+
+        // Cleared, the window starts anew.
+        window->CbRodyti->setCurrentIndex(0);
+        QTest::mouseClick(window->BtIsvalyti, Qt::LeftButton);
+        QVERIFY(ShownLines(window).isEmpty());
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QTRY_COMPARE(ShownLines(window), (QStringList{ClockSent, ClockUnanswered}));
+    }
+
+    void trafficLogFileTakesEveryLineFromStartUp()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("traffic.log"));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier run\n");
+        }
+        WindowHarness h;
+        h.trafficLogPath = path;
+        TForm1 &form = StartIdle(h);
+        // Listening from start-up on, the window never opened.
+        QVERIFY(form.RysioZurnalas == nullptr);
+        QVERIFY(form.MB->TrafficObserverInUse() != nullptr);
+        QStringList lines = LogLines(form);
+        QVERIFY(lines.size() >= 16);
+        QCOMPARE(lines.first(), QStringLiteral("→\t254\t3\t657\t1\t\tFE 03 02 91 00 01 C0 50"));
+        QCOMPARE(QString::fromUtf8(ReadFile(path)), QStringLiteral("an earlier run\n") + LogTexts(form).join(u'\n') + u'\n');
+
+        // Its window opened and closed, it goes on; a pause holds the window, not the file.
+        form.ShowTrafficLog();
+        form.RysioZurnalas->SetPaused(true);
+        form.RysioZurnalas->close();
+        QVERIFY(form.MB->TrafficObserverInUse() != nullptr);
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QCOMPARE(LogLines(form), lines);
+        const QStringList fileLines = QString::fromUtf8(ReadFile(path)).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(fileLines.size(), 1 + lines.size() + 2);
+        QCOMPARE(WithoutTime(fileLines.at(fileLines.size() - 2)), ClockSent);
+        QCOMPARE(WithoutTime(fileLines.last()), ClockAnswered);
+    }
+
+    void trafficLogFileThatCannotBeOpenedIsReported()
+    {
+        QTemporaryDir dir;
+        WindowHarness h;
+        h.trafficLogPath = dir.path();   // a folder
+        TForm1 &form = StartIdle(h);
+        QCOMPARE(h.messages.size(), 1);
+        QCOMPARE(h.messages.first().text,
+                 QStringLiteral("Nepavyko atverti ryšio žurnalo failo %1").arg(QDir::toNativeSeparators(dir.path())));
+        QVERIFY(form.MB->TrafficObserverInUse() == nullptr);
+    }
+
+    void windowKeepsTheLastTenThousandLines()
+    {
+        WindowHarness h;
+        TForm1 &form = StartIdle(h);
+        form.ShowTrafficLog();
+        TrafficLog *log = form.Traffic();
+        QCOMPARE(log->Capacity(), 10000);
+        TTrafficLogWindow *window = form.RysioZurnalas;
+        // Stray bytes numbered 0 .. 10049: the first fifty leave the ring and the window.
+        for (int i = 0; i < 10050; ++i) {
+            const QByteArray bytes = QByteArray(1, char(i >> 8)) + char(i & 0xFF);
+            log->FrameIgnored(bytes, Framing::Rtu, FrameFault::NoRequest);
+            if (i == 4000)
+                QTRY_COMPARE(window->TvZurnalas->model()->rowCount(), 4001);   // taken in on the way
+        }
+        QTRY_COMPARE(window->TvZurnalas->model()->rowCount(), 10000);
+        const QAbstractItemModel *model = window->TvZurnalas->model();
+        QCOMPARE(model->index(0, TcFrame).data().toString(), QStringLiteral("00 32"));
+        QCOMPARE(model->index(9999, TcFrame).data().toString(), QStringLiteral("27 41"));
+        // Following the end: the last line is in view.
+        const QRect last = window->TvZurnalas->visualRect(model->index(9999, 0));
+        QVERIFY(window->TvZurnalas->viewport()->rect().intersects(last));
+    }
+};
+
+QTEST_MAIN(TrafficLogTest)
+#include "traffic_log_test.moc"
