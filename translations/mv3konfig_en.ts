@@ -1391,6 +1391,10 @@ Choose the port to assign to COM%1:</translation>
         <source>Į failą daugiau nerašoma. Patikrinkite, ar diske yra vietos (%1).</source>
         <translation>Nothing more is written to the file. Check that the disk has room (%1).</translation>
     </message>
+    <message>
+        <source>Rodyti kiekvieną užklausą su siųstu ir gautu kadru ir tai, kuo ji baigėsi (Ctrl+L)</source>
+        <translation>Show every request with the frame sent and received and how it ended (Ctrl+L)</translation>
+    </message>
 </context>
 <context>
     <name>TTrafficLogWindow</name>
@@ -1473,6 +1477,10 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Išmesti visas žurnalo eilutes iš lango</source>
         <translation>Remove every line of the log from the window</translation>
+    </message>
+    <message>
+        <source>Sustabdyti naujų eilučių rodymą; failas, jei jis nurodytas, pildomas toliau</source>
+        <translation>Stop showing new lines; the file, if one is given, goes on being written</translation>
     </message>
 </context>
 <context>
@@ -1665,7 +1673,7 @@ Choose the port to assign to COM%1:</translation>
     </message>
     <message>
         <source>Įrenginio Modbus adresas (RTU – 254)</source>
-        <translation>The device's Modbus address (RTU: 254)</translation>
+        <translation>The device&apos;s Modbus address (RTU: 254)</translation>
     </message>
     <message>
         <source>Modbus funkcija: 3 – skaityti registrus, 16 – rašyti registrus</source>

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -40,7 +41,7 @@ void TForm1::BuildFileMenu()
     // Drawn as the tabs beside it are, so that it reads as one more thing to press there.
     BtMeniu->setStyleSheet(QStringLiteral(
         "QToolButton { border: 1px solid #9a9a9a; border-radius: 3px; padding: 5px 22px 5px 14px;"
-        " margin: 4px 6px; background: #ece9e2; color: #1e1e1e; }"
+        " margin: 4px 6px 4px 0; background: #ece9e2; color: #1e1e1e; }"
         "QToolButton:hover { background: #f5f3ee; }"
         "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right;"
         " right: 6px; }"));
@@ -86,7 +87,28 @@ void TForm1::BuildFileMenu()
     addAction(AcRysioZurnalas);
 
     BtMeniu->setMenu(menu);
-    PgMain->setCornerWidget(BtMeniu, Qt::TopRightCorner);
+
+    // The traffic log is opened often while a link is set up, so it also has a small button of
+    // its own beside the menu.
+    auto *corner = new QWidget(PgMain);
+    corner->setObjectName(QStringLiteral("PnKampas"));
+    BtRysioZurnalas = new QToolButton(corner);
+    SetName(BtRysioZurnalas, "BtRysioZurnalas");
+    BtRysioZurnalas->setDefaultAction(AcRysioZurnalas);
+    BtRysioZurnalas->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    BtRysioZurnalas->setToolTip(tr("Rodyti kiekvieną užklausą su siųstu ir gautu kadru ir tai, kuo ji baigėsi "
+                                   "(Ctrl+L)"));
+    BtRysioZurnalas->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid #9a9a9a; border-radius: 3px; padding: 5px 10px;"
+        " margin: 4px 4px; background: #ece9e2; color: #1e1e1e; }"
+        "QToolButton:hover { background: #f5f3ee; }"));
+    BtMeniu->setParent(corner);
+    auto *cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 0, 0, 0);
+    cornerLayout->setSpacing(0);
+    cornerLayout->addWidget(BtRysioZurnalas);
+    cornerLayout->addWidget(BtMeniu);
+    PgMain->setCornerWidget(corner, Qt::TopRightCorner);
 
     // Ctrl+C on a grid copies its table; in a cell's editor it copies the editor's text.
     for (QAction *copy : {AcKopijuotiEsamas, AcKopijuotiSkaitiklius}) {

@@ -398,6 +398,7 @@ public:
     // The menu button in the corner of the tab bar; the grids' context menus hold the same
     // actions as its submenus.
     QToolButton *BtMeniu = nullptr;
+    QToolButton *BtRysioZurnalas = nullptr;       // opens the traffic log, beside the menu button
     QAction *AcIssaugotiProfili = nullptr;        // "Išsaugoti į failą"
     QAction *AcIkeltiProfili = nullptr;           // "Įkelti iš failo"
     QAction *AcKopijuotiEsamas = nullptr;

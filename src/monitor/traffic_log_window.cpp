@@ -277,8 +277,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     BtPristabdyti = new QPushButton(tr("Pristabdyti"), this);
     BtPristabdyti->setObjectName(QStringLiteral("BtPristabdyti"));
     BtPristabdyti->setCheckable(true);
-    BtPristabdyti->setToolTip(QStringLiteral("Sustabdyti naujų eilučių rodymą; failas, jei jis nurodytas, "
-                                             "pildomas toliau"));
+    BtPristabdyti->setToolTip(tr("Sustabdyti naujų eilučių rodymą; failas, jei jis nurodytas, pildomas toliau"));
     auto *showLabel = new QLabel(tr("Rodyti:"), this);
     CbRodyti = new QComboBox(this);
     CbRodyti->setObjectName(QStringLiteral("CbRodyti"));

@@ -1,10 +1,12 @@
 // The window in both languages: Lithuanian without a translator (the texts as the pages are
 // specified), English with the translation built into the program. Captions, pages, a box, a
 // question, the status line and a meter list exported with its header; a list exported in one
-// language imports in the other; and no text on screen is left in the other language.
+// language imports in the other; and no text on screen, the traffic log's included, is left in
+// the other language.
 
 #include "app/ui_language.h"
 #include "config/converter_registers.h"
+#include "monitor/traffic_log_window.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
 #include "widgets/radio_group.h"
@@ -12,12 +14,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +100,18 @@ QStringList ShownTexts(TForm1 &form)
         else if (auto *grid = qobject_cast<TAdvStringGrid *>(w)) {
             for (int c = 0; c < grid->GetColCountEx(); ++c)
                 texts << grid->GetCellEx(c, 0);
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        } else if (auto *view = qobject_cast<QTableView *>(w); view && view->model()) {
+            // The traffic log's table: its captions, their tooltips and every cell of its lines.
+            const QAbstractItemModel *model = view->model();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                texts << model->headerData(c, Qt::Horizontal).toString()
+                      << model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
+                for (int r = 0; r < model->rowCount(); ++r)
+                    texts << model->index(r, c).data().toString();
+            }
         }
     }
     for (int i = 0; i < form.PgMain->count(); ++i)
@@ -263,6 +279,18 @@ private slots:
         const LanguageScope scope(language);
         WindowHarness h;
         TForm1 &form = StartOnConverter(h);
+        // The traffic log's window too, with an answered, a refused and an unanswered request.
+        form.ShowTrafficLog();
+        QVERIFY(form.RysioZurnalas);
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        h.line.RejectNext(2);
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        h.line.SetSilent(true);
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QTRY_COMPARE(form.RysioZurnalas->TvZurnalas->model()->rowCount(), 6);
         const QStringList shown = ShownTexts(form);
         QVERIFY(shown.size() > 80);
 

@@ -247,7 +247,8 @@ private slots:
         WindowHarness h;
         h.WriteConfig("[MODBUS]\nTIPAS=1\n");
         TForm1 &form = h.Start();
-        QCOMPARE(form.PgMain->cornerWidget(Qt::TopRightCorner), form.BtMeniu);
+        QCOMPARE(form.BtMeniu->parentWidget(), form.PgMain->cornerWidget(Qt::TopRightCorner));
+        QVERIFY(form.BtMeniu->isVisibleTo(&form));
         QCOMPARE(form.BtMeniu->text(), QStringLiteral("Meniu"));
         QVERIFY(!form.BtMeniu->toolTip().isEmpty());
         QMenu *menu = form.BtMeniu->menu();

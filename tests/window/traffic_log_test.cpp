@@ -165,7 +165,9 @@ private slots:
         form.NuskaitytiLaika();
         WaitIdle(form);
         QCOMPARE(LogLines(form), FourOutcomesLines);
-        form.AcRysioZurnalas->trigger();
+        // Reopened with the small button beside the menu.
+        QVERIFY(form.BtRysioZurnalas->isVisible());
+        QTest::mouseClick(form.BtRysioZurnalas, Qt::LeftButton);
         QVERIFY(window->isVisible());
         QCOMPARE(form.RysioZurnalas, window);
         form.NuskaitytiLaika();
