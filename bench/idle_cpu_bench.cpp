@@ -3,6 +3,10 @@
 // process's CPU time per minute on each page, and how many widgets repainted per tick (a tick
 // that repaints only what changed repaints a handful).
 //
+// First, for scale, the same process with a bare Qt window of the same size whose one label shows
+// the time, set every 2 seconds: what any Qt program waking every 2 seconds costs on this machine
+// (on a virtual machine, waking from idle is most of it).
+//
 //   idle_cpu_bench [SECONDS]     seconds measured per page (default 60)
 //
 // Release build for the figures: cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
@@ -13,12 +17,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QTimer>
 
 #include <cstdio>
@@ -66,6 +72,24 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(4, atoi(argv[1])) : 60;
+
+    double referenceMs = 0;
+    {
+        QWidget bare;
+        bare.resize(1180, 720);
+        auto *label = new QLabel(&bare);
+        label->setGeometry(10, 10, 200, 30);
+        label->setAutoFillBackground(true);
+        bare.show();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, label,
+                         [label] { label->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); });
+        tick.start(2000);
+        Wait(4500);
+        const double before = ProcessCpuMs();
+        Wait(seconds * 1000);
+        referenceMs = (ProcessCpuMs() - before) * 60.0 / seconds;
+    }
 
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -115,6 +139,8 @@ int main(int argc, char **argv)
     const char *names[4] = {"current values", "configuration", "meter search", "diagnostics"};
     std::printf("idle CPU on mv3sim over loopback TCP, %d s per page (process CPU time, scaled to a minute)\n",
                 seconds);
+    std::printf("  %-15s %7.1f ms CPU per minute   (a bare Qt window, one label set every 2 s)\n", "reference",
+                referenceMs);
     // MV3_BENCH_PAGE=n measures that page alone (e.g. under a profiler).
     QList<int> pages{1, 0, 2, 3};
     if (qEnvironmentVariableIsSet("MV3_BENCH_PAGE"))
@@ -128,8 +154,9 @@ int main(int argc, char **argv)
         Wait(seconds * 1000);
         const double used = ProcessCpuMs() - before;
         const double ticks = seconds / 2.0;
-        std::printf("  %-15s %7.1f ms CPU per minute   %6.1f widget paints per tick\n", names[page],
-                    used * 60.0 / seconds, (counter.paints - paintsBefore) / ticks);
+        std::printf("  %-15s %7.1f ms CPU per minute   %6.1f widget paints per tick   %+7.1f ms over the reference\n",
+                    names[page], used * 60.0 / seconds, (counter.paints - paintsBefore) / ticks,
+                    used * 60.0 / seconds - referenceMs);
         if (qEnvironmentVariableIsSet("MV3_BENCH_PAINTS")) {
             for (auto it = counter.byWidget.cbegin(); it != counter.byWidget.cend(); ++it)
                 std::printf("      %5.1f per tick  %s\n", it.value() / ticks, qUtf8Printable(it.key()));

@@ -22,6 +22,20 @@ QLabel *Label(const QString &text, QWidget *parent)
     return new QLabel(text, parent);
 }
 
+void HoldSizeForTexts(QLabel *label, const QStringList &texts, int minWidth)
+{
+    const QString kept = label->text();
+    QSize size(minWidth, 0);
+    for (const QString &text : texts) {
+        label->setText(text);
+        size = size.expandedTo(label->sizeHint());
+    }
+    label->setText(kept);
+    label->setFixedSize(size.expandedTo(label->minimumSize()));
+    // Opaque, so that a new text repaints the label alone and not the panels behind it.
+    label->setAutoFillBackground(true);
+}
+
 QHBoxLayout *SpinRow(const QString &caption, TSpinField *field, const QString &unit)
 {
     auto *row = new QHBoxLayout;

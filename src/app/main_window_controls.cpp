@@ -107,6 +107,10 @@ void TForm1::CreateControls()
     SetName(LbIrasymas, "LbIrasymas");
     SetName(LbAtsakymas, "LbAtsakymas");
     LbAtsakymas->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Its time changes with every answer: sized once for every text it may show.
+    const QString anyTime = QStringLiteral("00:00:00");
+    HoldSizeForTexts(LbAtsakymas, {tr("Keitiklis neatsako nuo %1").arg(anyTime),
+                                   tr("Paskutinis atsakymas %1").arg(anyTime), tr("Atsakymų dar nebuvo")});
     statusLayout->addWidget(LbRysys, 3);
     statusLayout->addWidget(LbIrasymas, 3);
     statusLayout->addWidget(LbAtsakymas, 0);

@@ -19,6 +19,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+// The right-hand column of settings buttons, the clock and the link.
+constexpr int RightColumnWidth = 260;
+} // namespace
+
 void TForm1::BuildConfigurationPage()
 {
     auto *configLayout = new QHBoxLayout(TabKonfiguravimas);
@@ -149,6 +154,8 @@ void TForm1::BuildConfigurationPage()
         TxLaikas->setMinimumHeight(28);
         TxLaikas->setFrameShape(QFrame::StyledPanel);
         TxLaikas->setStyleSheet(QStringLiteral("QLabel { background: #fbfaf6; color: #1e1e1e; }"));
+        // The clock changes every poll: as wide as the column, so a new time never relays out the page.
+        HoldSizeForTexts(TxLaikas, {QStringLiteral("0000-00-00 00:00:00")}, RightColumnWidth);
         layout->addWidget(TxLaikas);
         BtPerduotiLaika = FlatButton(tr("Nustatyti esamą laiką"), Panel1);
         SetName(BtPerduotiLaika, "BtPerduotiLaika");
@@ -246,7 +253,7 @@ void TForm1::BuildConfigurationPage()
         linkLayout->addLayout(portRow);
         layout->addWidget(PnRysys);
     }
-    Panel1->setFixedWidth(260);
+    Panel1->setFixedWidth(RightColumnWidth);
     configLayout->addWidget(Panel1, 0, Qt::AlignLeft);
     configLayout->addStretch(0);
 }

@@ -51,6 +51,23 @@ QString Describe(const QList<RequestRecord> &requests)
              qPrintable(QStringLiteral("\nactual:\n%1\nexpected:\n%2").arg(Describe(actual), Describe(expected))))
 
 // A register map holding a whole converter configuration.
+// Which widgets (by object name, or their class) were laid out again and repainted.
+class EventTally : public QObject {
+public:
+    QStringList layouts;
+    QStringList painted;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QString name = watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
+                                                             : watched->objectName();
+        if (event->type() == QEvent::LayoutRequest)
+            layouts << name;
+        else if (event->type() == QEvent::Paint)
+            painted << name;
+        return false;
+    }
+};
+
 void FillConverter(RegisterMapBackend &r, uint16_t version = 0x0205)
 {
     r.SetRegisters(RegLaikas, {0x31C2, 0xADF0});   // 2024-06-15 12:34:56
@@ -372,6 +389,41 @@ private slots:
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Read(657, 1), Read(500, 1), Read(600, 3)}));
         QCOMPARE(form.LbVersija->text(), versionBefore);
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 77);
+    }
+
+    // A tick that shows a new time neither lays the window out again nor repaints the panels
+    // behind the clock and the status line's time: on a laptop in the field that is most of the
+    // CPU the tool uses at rest.
+    void aTickRepaintsOnlyWhatChanged()
+    {
+        ManualSimClock clock(QDateTime(QDate(2024, 6, 15), QTime(12, 34, 56), Qt::LocalTime));
+        ConverterModel converter(ConverterConfig{}, &clock);
+        WindowHarness h;
+        h.line.SetBackend(&converter);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        form.Timer1->stop();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        WaitIdle(form);
+        QTest::qWait(50);
+
+        EventTally tally;
+        for (QWidget *w : form.findChildren<QWidget *>())
+            w->installEventFilter(&tally);
+        form.installEventFilter(&tally);
+        for (int tick = 0; tick < 3; ++tick) {
+            clock.AdvanceMs(2000);
+            QMetaObject::invokeMethod(form.Timer1, "timeout");
+            WaitIdle(form);
+            QTest::qWait(30);
+        }
+        QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:35:02"));
+        QVERIFY2(tally.layouts.isEmpty(), qPrintable(tally.layouts.join(u' ')));
+        QVERIFY(tally.painted.contains(QStringLiteral("TxLaikas")));
+        tally.painted.removeAll(QStringLiteral("TxLaikas"));
+        tally.painted.removeAll(QStringLiteral("LbAtsakymas"));
+        QVERIFY2(tally.painted.isEmpty(), qPrintable(tally.painted.join(u' ')));
     }
 
     void clockShownEveryTickAndSet()
