@@ -11,6 +11,7 @@
 // Release build: cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //                cmake --build build-release --target bench
 
+#include "bench_clock.h"
 #include "app/main_window.h"
 #include "config/converter_registers.h"
 #include "monitor/float_order.h"
@@ -35,18 +36,6 @@ namespace {
 
 constexpr int kMeters = MaxMeters;
 constexpr int kRuns = 15;
-
-// CPU time of this thread in milliseconds.
-double ThreadCpuMs()
-{
-#if defined(CLOCK_THREAD_CPUTIME_ID)
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-#else
-    return double(std::clock()) * 1e3 / CLOCKS_PER_SEC;
-#endif
-}
 
 float ValueOf(int meter, int k, int round)
 {

@@ -11,6 +11,7 @@
 //
 // Release build for the figures: cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 
+#include "bench_clock.h"
 #include "app/main_window.h"
 
 #include <QApplication>
@@ -31,11 +32,6 @@
 #include <ctime>
 
 namespace {
-
-double ProcessCpuMs()
-{
-    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
-}
 
 // Runs the event loop for `ms`, sleeping while there is nothing to do (as the tool's own loop).
 void Wait(int ms)

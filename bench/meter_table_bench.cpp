@@ -3,6 +3,7 @@
 // parsing it for a send. The window is the real one, on the in-process line of the tests.
 // Prints median and maximum times.
 
+#include "bench_clock.h"
 #include "config/converter_registers.h"
 #include "support/window_harness.h"
 #include "widgets/spin_field.h"
@@ -67,18 +68,11 @@ Replies MakeReplies(RegisterMapBackend &r)
     return replies;
 }
 
-// CPU time of this thread, where the platform tells it: on a loaded machine the wall-clock
-// maximum is mostly other processes' time slices, the thread's CPU time is what the UI thread
-// itself spent.
+// CPU time of this thread: on a loaded machine the wall-clock maximum is mostly other processes'
+// time slices, the thread's CPU time is what the UI thread itself spent.
 double ThreadCpuUs()
 {
-#if defined(__unix__)
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1000.0;
-#else
-    return 0;
-#endif
+    return ThreadCpuMs() * 1000.0;
 }
 
 struct Stats {

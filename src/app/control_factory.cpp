@@ -22,7 +22,7 @@ QLabel *Label(const QString &text, QWidget *parent)
     return new QLabel(text, parent);
 }
 
-void HoldSizeForTexts(QLabel *label, const QStringList &texts, int minWidth)
+void HoldSizeForTexts(QLabel *label, const QStringList &texts, int minWidth, bool opaque)
 {
     const QString kept = label->text();
     QSize size(minWidth, 0);
@@ -32,8 +32,7 @@ void HoldSizeForTexts(QLabel *label, const QStringList &texts, int minWidth)
     }
     label->setText(kept);
     label->setFixedSize(size.expandedTo(label->minimumSize()));
-    // Opaque, so that a new text repaints the label alone and not the panels behind it.
-    label->setAutoFillBackground(true);
+    label->setAutoFillBackground(opaque);
 }
 
 QHBoxLayout *SpinRow(const QString &caption, TSpinField *field, const QString &unit)

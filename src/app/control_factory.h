@@ -17,9 +17,10 @@ QPushButton *FlatButton(const QString &caption, QWidget *parent);
 QLabel *Label(const QString &text, QWidget *parent);
 // Fixes the label's size to fit the widest of `texts` (at least `minWidth` wide). A label whose
 // text changes every poll (a clock, the last answer's time) then never makes its window lay
-// itself out again (Qt relays out the parent only for a widget whose size may change), and the
-// label fills its own background, so that only it repaints.
-void HoldSizeForTexts(QLabel *label, const QStringList &texts, int minWidth = 0);
+// itself out again (Qt relays out the parent only for a widget whose size may change). An opaque
+// label fills its own background, so that only it repaints; one on a group's shaded panel leaves
+// that to the group.
+void HoldSizeForTexts(QLabel *label, const QStringList &texts, int minWidth = 0, bool opaque = true);
 // A spin field with its caption on the left and its unit label on the right.
 QHBoxLayout *SpinRow(const QString &caption, TSpinField *field, const QString &unit);
 void SetName(QObject *object, const char *name);

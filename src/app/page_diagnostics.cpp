@@ -22,12 +22,18 @@ void TForm1::BuildDiagnosticsPage()
     SetName(RxOk, "RxOk");
     SetName(RxBadCRC, "RxBadCRC");
     SetName(RxTimeOut, "RxTimeOut");
+    // The counters change every tick: sized for the largest count, so a new count never relays
+    // out the page.
+    for (QLabel *counter : {RxOk, RxBadCRC, RxTimeOut})
+        HoldSizeForTexts(counter, {QStringLiteral("4294967295")}, 0, false);
+    // What a counter repaints stops at the group's own background.
+    GroupBox6->setAutoFillBackground(true);
     statsLayout->addWidget(new QLabel(tr("Priimta teisingai:")), 0, 0);
-    statsLayout->addWidget(RxOk, 0, 1);
+    statsLayout->addWidget(RxOk, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
     statsLayout->addWidget(new QLabel(tr("Priimta su klaidomis:")), 1, 0);
-    statsLayout->addWidget(RxBadCRC, 1, 1);
+    statsLayout->addWidget(RxBadCRC, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
     statsLayout->addWidget(new QLabel(tr("Negauta atsakymų")), 2, 0);
-    statsLayout->addWidget(RxTimeOut, 2, 1);
+    statsLayout->addWidget(RxTimeOut, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
     statsLayout->setColumnMinimumWidth(1, 120);
     GroupBox6->setMaximumWidth(420);
 
@@ -43,6 +49,9 @@ void TForm1::BuildDiagnosticsPage()
     memoColours.setColor(QPalette::Text, QColor(30, 30, 30));
     MemoGrupe->setPalette(memoColours);
     MemoGrupe->setUndoRedoEnabled(false);
+    // A new line moves the scroll bars; filling its own background, the memo repaints alone
+    // instead of the page and the window behind its scroll bars' corners.
+    MemoGrupe->setAutoFillBackground(true);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     // Hex bytes and digits need no text shaping; skipping it makes each line cheap to lay out.

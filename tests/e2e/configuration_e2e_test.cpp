@@ -15,28 +15,6 @@
 
 namespace {
 
-// The request part of the simulator's log lines (without the time stamp). The configuration
-// page reads the clock every two seconds; those reads may fall anywhere, so only the first clock
-// read (the read-back's own) is kept.
-QStringList LoggedRequests(const QString &logPath)
-{
-    QStringList requests;
-    bool clockSeen = false;
-    for (const QString &line : ReadLines(logPath)) {
-        const qsizetype space = line.indexOf(QLatin1Char(' '));
-        if (space <= 0)
-            continue;
-        const QString request = line.mid(space + 1);
-        if (request.contains(QLatin1String(" fc=3 start=75 count=2 "))) {
-            if (clockSeen)
-                continue;
-            clockSeen = true;
-        }
-        requests << request;
-    }
-    return requests;
-}
-
 // The full read-back, ending with the meter list in the second layout: the count, the address
 // block in 13 chunks and the index block in five.
 QStringList ReadBackLog(const QString &transport, int slave)

@@ -16,28 +16,6 @@
 
 namespace {
 
-// The request part of the simulator's log lines (without the time stamp). The configuration
-// page reads the clock every two seconds; those reads may fall anywhere, so only the first clock
-// read (the read-back's own) is kept.
-QStringList LoggedRequests(const QString &logPath)
-{
-    QStringList requests;
-    bool clockSeen = false;
-    for (const QString &line : ReadLines(logPath)) {
-        const qsizetype space = line.indexOf(QLatin1Char(' '));
-        if (space <= 0)
-            continue;
-        const QString request = line.mid(space + 1);
-        if (request.contains(QLatin1String(" fc=3 start=75 count=2 "))) {
-            if (clockSeen)
-                continue;
-            clockSeen = true;
-        }
-        requests << request;
-    }
-    return requests;
-}
-
 QStringList Row(TAdvStringGrid *grid, int row)
 {
     QStringList cells;

@@ -424,6 +424,27 @@ private slots:
         tally.painted.removeAll(QStringLiteral("TxLaikas"));
         tally.painted.removeAll(QStringLiteral("LbAtsakymas"));
         QVERIFY2(tally.painted.isEmpty(), qPrintable(tally.painted.join(u' ')));
+
+        // On the diagnostics page the counters change and the memo takes a line every tick: what
+        // repaints stays inside the counters' group and the memo.
+        form.PgMain->setCurrentWidget(form.TabDiagnostika);
+        for (int tick = 0; tick < 2; ++tick) {
+            QMetaObject::invokeMethod(form.Timer1, "timeout");
+            WaitIdle(form);
+            QTest::qWait(30);
+        }
+        QVERIFY(form.RxOk->text().toInt() > 0);
+        tally.layouts.clear();
+        tally.painted.clear();
+        for (int tick = 0; tick < 3; ++tick) {
+            QMetaObject::invokeMethod(form.Timer1, "timeout");
+            WaitIdle(form);
+            QTest::qWait(30);
+        }
+        QVERIFY2(tally.layouts.isEmpty(), qPrintable(tally.layouts.join(u' ')));
+        QVERIFY(!tally.painted.isEmpty());
+        for (const char *behind : {"Form1", "PgMain", "PgStack", "TabDiagnostika"})
+            QVERIFY2(!tally.painted.contains(QLatin1String(behind)), qPrintable(tally.painted.join(u' ')));
     }
 
     void clockShownEveryTickAndSet()

@@ -201,6 +201,25 @@ QStringList ReadLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList LoggedRequests(const QString &logPath)
+{
+    QStringList requests;
+    bool clockSeen = false;
+    for (const QString &line : ReadLines(logPath)) {
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        if (space <= 0)
+            continue;
+        const QString request = line.mid(space + 1);
+        if (request.contains(QLatin1String(" fc=3 start=75 count=2 "))) {
+            if (clockSeen)
+                continue;
+            clockSeen = true;
+        }
+        requests << request;
+    }
+    return requests;
+}
+
 QMap<QString, QString> ParseLogLine(const QString &line)
 {
     static const QRegularExpression pattern(QStringLiteral(

@@ -75,6 +75,10 @@ private:
 };
 
 QStringList ReadLines(const QString &path);
+// The request part of the simulator's log lines (without the time stamp). The configuration
+// page reads the clock every two seconds; those reads may fall anywhere, so only the first clock
+// read (the read-back's own) is kept.
+QStringList LoggedRequests(const QString &logPath);
 // Splits a request-log line into its fields: time, transport, slave, fc, start, count, data,
 // outcome (with its notes).
 QMap<QString, QString> ParseLogLine(const QString &line);
