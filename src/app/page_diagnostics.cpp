@@ -3,6 +3,7 @@
 #include "app/control_factory.h"
 #include "app/grid_captions.h"
 #include "app/main_window.h"
+#include "widgets/quiet_scroll_bar.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,6 +41,8 @@ void TForm1::BuildDiagnosticsPage()
     MemoGrupe = new QPlainTextEdit(TabDiagnostika);
     SetName(MemoGrupe, "MemoGrupe");
     MemoGrupe->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoGrupe->setHorizontalScrollBar(new TQuietScrollBar(Qt::Horizontal));
+    MemoGrupe->setVerticalScrollBar(new TQuietScrollBar(Qt::Vertical));
     MemoGrupe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoGrupe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Its own colours through the palette (text too, for dark desktops); no undo history for the

@@ -426,7 +426,7 @@ private slots:
         QVERIFY2(tally.painted.isEmpty(), qPrintable(tally.painted.join(u' ')));
 
         // On the diagnostics page the counters change and the memo takes a line every tick: what
-        // repaints stays inside the counters' group and the memo.
+        // repaints stays inside the counters' group and the memo's text.
         form.PgMain->setCurrentWidget(form.TabDiagnostika);
         for (int tick = 0; tick < 2; ++tick) {
             QMetaObject::invokeMethod(form.Timer1, "timeout");
@@ -443,7 +443,8 @@ private slots:
         }
         QVERIFY2(tally.layouts.isEmpty(), qPrintable(tally.layouts.join(u' ')));
         QVERIFY(!tally.painted.isEmpty());
-        for (const char *behind : {"Form1", "PgMain", "PgStack", "TabDiagnostika"})
+        // While the memo's lines all fit, its scroll bars and frame stay as they are, too.
+        for (const char *behind : {"Form1", "PgMain", "PgStack", "TabDiagnostika", "MemoGrupe"})
             QVERIFY2(!tally.painted.contains(QLatin1String(behind)), qPrintable(tally.painted.join(u' ')));
     }
 
