@@ -11,6 +11,7 @@
 #include "widgets/spin_field.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -374,13 +375,20 @@ void TForm1::MBTimeOut(uint32_t, uint32_t)
 void TForm1::MBReceived(uint32_t, uint32_t)
 {
     ShowPages(true);
-    lastAnswerAt_ = QTime::currentTime();
+    // The status line shows the answer's time to the second: the local time is looked up (and the
+    // text made) once a second, not for every one of a burst of replies.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    const bool newSecond = second != lastAnswerSecond_;
+    if (newSecond) {
+        lastAnswerSecond_ = second;
+        lastAnswerAt_ = QTime::currentTime();
+    }
     const bool wasAnswering = converterAnswering_;
     converterAnswering_ = MB->Connected();
     portProblem_.clear();
     if (!wasAnswering)
         UpdateLinkView();
-    else
+    else if (newSecond)
         UpdateAnswerTime();
     RetryIncompleteReadBack();
 }

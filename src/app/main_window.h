@@ -586,6 +586,7 @@ private:
     std::array<QDateTime, int(ConfigGroup::Count)> groupReadAt_{};
     std::array<bool, int(ConfigGroup::Count)> writeConfirmed_{};
     QTime lastAnswerAt_;
+    qint64 lastAnswerSecond_ = -1;   // seconds since the epoch of lastAnswerAt_
     QTime silentSince_;
     QString portProblem_;
     QBoxLayout *linkHome_ = nullptr;        // the link panel's place on the configuration page
