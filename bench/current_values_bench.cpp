@@ -12,6 +12,7 @@
 //                cmake --build build-release --target bench
 
 #include "bench_clock.h"
+#include "bench_window.h"
 #include "app/main_window.h"
 #include "config/converter_registers.h"
 #include "monitor/float_order.h"
@@ -113,15 +114,7 @@ int main(int argc, char **argv)
     options.messageSink = [](const ShownMessage &) {};
 
     TForm1 form(nullptr, options);
-    form.Timer1->stop();
-    form.resize(1280, 860);
-    form.show();
-    QElapsedTimer settle;
-    settle.start();
-    while (form.MB->PendingCount() > 0 && settle.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    form.PgMain->setCurrentWidget(form.TabEsamos);
-    form.SkaitikliuKiekis = kMeters;
+    ShowValuesPage(form, kMeters);
     QCoreApplication::processEvents();
 
     PaintCounter counter;

@@ -16,6 +16,7 @@
 //                                cmake --build build-release --target traffic_log_bench
 
 #include "bench_clock.h"
+#include "bench_window.h"
 #include "app/main_window.h"
 #include "config/converter_registers.h"
 #include "monitor/float_order.h"
@@ -146,15 +147,7 @@ int main(int argc, char **argv)
             options.trafficLogPath = trafficFile;
         s.form = std::make_unique<TForm1>(nullptr, options);
         TForm1 &form = *s.form;
-        form.Timer1->stop();
-        form.resize(1280, 860);
-        form.show();
-        QElapsedTimer settle;
-        settle.start();
-        while (form.MB->PendingCount() > 0 && settle.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        form.PgMain->setCurrentWidget(form.TabEsamos);
-        form.SkaitikliuKiekis = kMeters;
+        ShowValuesPage(form, kMeters);
         if (i == 1 || i == 2)
             form.ShowTrafficLog();
         if (i == 1)

@@ -89,3 +89,15 @@ void WaitIdle(TForm1 &form, int timeoutMs)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
+
+void ClockReadAnsweredRefusedUnanswered(WindowHarness &h, TForm1 &form)
+{
+    form.NuskaitytiLaika();
+    WaitIdle(form);
+    h.line.RejectNext(2);
+    form.NuskaitytiLaika();
+    WaitIdle(form);
+    h.line.SetSilent(true);
+    form.NuskaitytiLaika();
+    WaitIdle(form);
+}

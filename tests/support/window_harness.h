@@ -63,3 +63,7 @@ private:
 
 // Lets the event loop run until the component has nothing left to do (bounded).
 void WaitIdle(TForm1 &form, int timeoutMs = 3000);
+
+// Three clock reads, each to its end: answered, refused with exception 2, and unanswered (the line
+// is left silent).
+void ClockReadAnsweredRefusedUnanswered(WindowHarness &h, TForm1 &form);

@@ -51,6 +51,19 @@ QString Describe(const QList<RequestRecord> &requests)
              qPrintable(QStringLiteral("\nactual:\n%1\nexpected:\n%2").arg(Describe(actual), Describe(expected))))
 
 // A register map holding a whole converter configuration.
+// A simulated converter whose clock the test moves, on the window's in-process line.
+struct ClockedConverter {
+    ManualSimClock clock{QDateTime(QDate(2024, 6, 15), QTime(12, 34, 56), Qt::LocalTime)};
+    ConverterModel converter{ConverterConfig{}, &clock};
+    WindowHarness h;
+    TForm1 &Start()
+    {
+        h.line.SetBackend(&converter);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        return h.Start();
+    }
+};
+
 // Which widgets (by object name, or their class) were laid out again and repainted.
 class EventTally : public QObject {
 public:
@@ -396,12 +409,9 @@ private slots:
     // CPU the tool uses at rest.
     void aTickRepaintsOnlyWhatChanged()
     {
-        ManualSimClock clock(QDateTime(QDate(2024, 6, 15), QTime(12, 34, 56), Qt::LocalTime));
-        ConverterModel converter(ConverterConfig{}, &clock);
-        WindowHarness h;
-        h.line.SetBackend(&converter);
-        h.WriteConfig("[SERIAL]\nCOMM=1\n");
-        TForm1 &form = h.Start();
+        ClockedConverter c;
+        ManualSimClock &clock = c.clock;
+        TForm1 &form = c.Start();
         form.Timer1->stop();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -412,12 +422,15 @@ private slots:
         for (QWidget *w : form.findChildren<QWidget *>())
             w->installEventFilter(&tally);
         form.installEventFilter(&tally);
-        for (int tick = 0; tick < 3; ++tick) {
-            clock.AdvanceMs(2000);
-            QMetaObject::invokeMethod(form.Timer1, "timeout");
-            WaitIdle(form);
-            QTest::qWait(30);
-        }
+        const auto ticks = [&](int count) {
+            for (int tick = 0; tick < count; ++tick) {
+                clock.AdvanceMs(2000);
+                QMetaObject::invokeMethod(form.Timer1, "timeout");
+                WaitIdle(form);
+                QTest::qWait(30);   // the repaints they asked for
+            }
+        };
+        ticks(3);
         QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:35:02"));
         QVERIFY2(tally.layouts.isEmpty(), qPrintable(tally.layouts.join(u' ')));
         QVERIFY(tally.painted.contains(QStringLiteral("TxLaikas")));
@@ -428,19 +441,11 @@ private slots:
         // On the diagnostics page the counters change and the memo takes a line every tick: what
         // repaints stays inside the counters' group and the memo's text.
         form.PgMain->setCurrentWidget(form.TabDiagnostika);
-        for (int tick = 0; tick < 2; ++tick) {
-            QMetaObject::invokeMethod(form.Timer1, "timeout");
-            WaitIdle(form);
-            QTest::qWait(30);
-        }
+        ticks(2);
         QVERIFY(form.RxOk->text().toInt() > 0);
         tally.layouts.clear();
         tally.painted.clear();
-        for (int tick = 0; tick < 3; ++tick) {
-            QMetaObject::invokeMethod(form.Timer1, "timeout");
-            WaitIdle(form);
-            QTest::qWait(30);
-        }
+        ticks(3);
         QVERIFY2(tally.layouts.isEmpty(), qPrintable(tally.layouts.join(u' ')));
         QVERIFY(!tally.painted.isEmpty());
         // While the memo's lines all fit, its scroll bars and frame stay as they are, too.
@@ -450,49 +455,46 @@ private slots:
 
     void clockShownEveryTickAndSet()
     {
-        ManualSimClock clock(QDateTime(QDate(2024, 6, 15), QTime(12, 34, 56), Qt::LocalTime));
-        ConverterModel converter(ConverterConfig{}, &clock);
-        WindowHarness h;
-        h.line.SetBackend(&converter);
-        h.WriteConfig("[SERIAL]\nCOMM=1\n");
-        TForm1 &form = h.Start();
+        ClockedConverter c;
+        ManualSimClock &clock = c.clock;
+        TForm1 &form = c.Start();
         WaitIdle(form);
         QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:56"));
 
         // The timer reads the clock while the configuration page is on view.
-        h.line.ClearLog();
+        c.h.line.ClearLog();
         clock.AdvanceMs(2000);
         QMetaObject::invokeMethod(form.Timer1, "timeout");
         WaitIdle(form);
-        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Read(75, 2)}));
+        COMPARE_REQUESTS(c.h.Requests(), (QList<RequestRecord>{Read(75, 2)}));
         QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:58"));
 
         // On another page the clock is not read, and the label keeps its text.
-        h.line.ClearLog();
+        c.h.line.ClearLog();
         form.PgMain->setCurrentWidget(form.TabDiagnostika);
         clock.AdvanceMs(2000);
         QMetaObject::invokeMethod(form.Timer1, "timeout");
         WaitIdle(form);
-        for (const RequestRecord &r : h.Requests())
+        for (const RequestRecord &r : c.h.Requests())
             QVERIFY(r.start != 75);
         QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:58"));
 
         // Setting it writes the computer's wall-clock time, nothing read back.
         form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
-        h.line.ClearLog();
+        c.h.line.ClearLog();
         const uint32_t before = DateTimeToDeviceTime(CurrentWallClock());
         QTest::mouseClick(form.BtPerduotiLaika, Qt::LeftButton);
         const uint32_t after = DateTimeToDeviceTime(CurrentWallClock());
         WaitIdle(form);
-        QCOMPARE(h.Requests().size(), 1);
-        const RequestRecord set = h.Requests().first();
+        QCOMPARE(c.h.Requests().size(), 1);
+        const RequestRecord set = c.h.Requests().first();
         QCOMPARE(set.function, uint8_t(16));
         QCOMPARE(set.start, uint16_t(75));
         QCOMPARE(set.count, uint16_t(2));
         const auto *d = reinterpret_cast<const uint8_t *>(set.data.constData());
         const uint32_t sent = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
         QVERIFY(sent >= before && sent <= after);
-        QCOMPARE(converter.Register(75).value(), uint16_t(sent >> 16));
+        QCOMPARE(c.converter.Register(75).value(), uint16_t(sent >> 16));
     }
 };
 

@@ -1,5 +1,5 @@
-// The window in both languages: Lithuanian without a translator (the texts as the pages are
-// specified), English with the translation built into the program. Captions, pages, a box, a
+// The window in both languages: Lithuanian without a translator (the texts the pages have always
+// shown), English with the translation built into the program. Captions, pages, a box, a
 // question, the status line and a meter list exported with its header; a list exported in one
 // language imports in the other; and no text on screen, the traffic log's included, is left in
 // the other language.
@@ -282,14 +282,7 @@ private slots:
         // The traffic log's window too, with an answered, a refused and an unanswered request.
         form.ShowTrafficLog();
         QVERIFY(form.RysioZurnalas);
-        form.NuskaitytiLaika();
-        WaitIdle(form);
-        h.line.RejectNext(2);
-        form.NuskaitytiLaika();
-        WaitIdle(form);
-        h.line.SetSilent(true);
-        form.NuskaitytiLaika();
-        WaitIdle(form);
+        ClockReadAnsweredRefusedUnanswered(h, form);
         QTRY_COMPARE(form.RysioZurnalas->TvZurnalas->model()->rowCount(), 6);
         const QStringList shown = ShownTexts(form);
         QVERIFY(shown.size() > 80);

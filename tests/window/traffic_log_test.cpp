@@ -105,14 +105,7 @@ TTrafficLogWindow *OpenWithShortcut(TForm1 &form)
 // only a probe goes out) handed over twice at once.
 void FourOutcomes(WindowHarness &h, TForm1 &form)
 {
-    form.NuskaitytiLaika();
-    WaitIdle(form);
-    h.line.RejectNext(2);
-    form.NuskaitytiLaika();
-    WaitIdle(form);
-    h.line.SetSilent(true);
-    form.NuskaitytiLaika();
-    WaitIdle(form);
+    ClockReadAnsweredRefusedUnanswered(h, form);
     form.NuskaitytiLaika();
     form.NuskaitytiLaika();
     WaitIdle(form);
