@@ -377,12 +377,9 @@ void TForm1::MBReceived(uint32_t, uint32_t)
     ShowPages(true);
     // The status line shows the answer's time to the second: the local time is looked up (and the
     // text made) once a second, not for every one of a burst of replies.
-    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
     const bool newSecond = second != lastAnswerSecond_;
-    if (newSecond) {
-        lastAnswerSecond_ = second;
-        lastAnswerAt_ = QTime::currentTime();
-    }
+    lastAnswerSecond_ = second;
     const bool wasAnswering = converterAnswering_;
     converterAnswering_ = MB->Connected();
     portProblem_.clear();
@@ -448,8 +445,9 @@ void TForm1::UpdateAnswerTime()
     QString text;
     if (MB->Connected() && !converterAnswering_ && silentSince_.isValid())
         text = tr("Keitiklis neatsako nuo %1").arg(silentSince_.toString(QStringLiteral("HH:mm:ss")));
-    else if (lastAnswerAt_.isValid())
-        text = tr("Paskutinis atsakymas %1").arg(lastAnswerAt_.toString(QStringLiteral("HH:mm:ss")));
+    else if (lastAnswerSecond_ >= 0)
+        text = tr("Paskutinis atsakymas %1")
+                   .arg(QDateTime::fromSecsSinceEpoch(lastAnswerSecond_).toString(QStringLiteral("HH:mm:ss")));
     else
         text = tr("Atsakymų dar nebuvo");
     LbAtsakymas->setText(text);

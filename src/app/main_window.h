@@ -585,8 +585,7 @@ private:
     std::array<int, int(ConfigGroup::Count)> groupReadEpoch_{};   // 0: never read
     std::array<QDateTime, int(ConfigGroup::Count)> groupReadAt_{};
     std::array<bool, int(ConfigGroup::Count)> writeConfirmed_{};
-    QTime lastAnswerAt_;
-    qint64 lastAnswerSecond_ = -1;   // seconds since the epoch of lastAnswerAt_
+    qint64 lastAnswerSecond_ = -1;   // when the converter last answered, seconds since the epoch
     QTime silentSince_;
     QString portProblem_;
     QBoxLayout *linkHome_ = nullptr;        // the link panel's place on the configuration page
