@@ -478,7 +478,7 @@ void TForm1::MarkGroupRead(ConfigGroup group)
     // What the converter holds now replaces a value loaded from a file.
     const bool changed = groupReadEpoch_[size_t(group)] != linkEpoch_ || groupFromFile_[size_t(group)];
     groupReadEpoch_[size_t(group)] = linkEpoch_;
-    groupReadAt_[size_t(group)] = QDateTime::currentDateTime();
+    groupReadAtMs_[size_t(group)] = QDateTime::currentMSecsSinceEpoch();
     groupFromFile_[size_t(group)] = false;
     NoteGroupValues(group);
     if (changed)
@@ -501,7 +501,7 @@ void TForm1::ShowGroupReadStates()
         else if (state == ReadState::Earlier)
             tip = tr("Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali "
                      "skirtis.")
-                      .arg(groupReadAt_[size_t(g)].toString(QStringLiteral("HH:mm:ss")));
+                      .arg(QDateTime::fromMSecsSinceEpoch(groupReadAtMs_[size_t(g)]).toString(QStringLiteral("HH:mm:ss")));
         if (group->toolTip() == tip)
             continue;
         group->setToolTip(tip);

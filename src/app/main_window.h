@@ -583,7 +583,7 @@ private:
     bool converterAnswering_ = false;
     int linkEpoch_ = 0;                    // bumped when a link opens, closes or is switched
     std::array<int, int(ConfigGroup::Count)> groupReadEpoch_{};   // 0: never read
-    std::array<QDateTime, int(ConfigGroup::Count)> groupReadAt_{};
+    std::array<qint64, int(ConfigGroup::Count)> groupReadAtMs_{};   // local time only when shown
     std::array<bool, int(ConfigGroup::Count)> writeConfirmed_{};
     qint64 lastAnswerSecond_ = -1;   // when the converter last answered, seconds since the epoch
     QTime silentSince_;

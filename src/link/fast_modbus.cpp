@@ -561,7 +561,10 @@ void TFastModbus::Exchange(const MODBUS_STACK &request)
     // only from the event loop.
     if (!d->current)
         d->StartNext();
-    d->SchedulePump();
+    // Its ending brings the next turn; a timer only when something is left for one (a zero timer
+    // costs the event loop a wake-up).
+    if (!d->done.empty() || d->CanStart())
+        d->SchedulePump();
 }
 
 bool TFastModbus::Connect()

@@ -10,6 +10,7 @@ namespace {
 constexpr int MinTimeoutMs = 10;
 // Reads from a device in pieces of this size, so a flood never sits in memory at once.
 constexpr qint64 ReadChunk = 4096;
+constexpr int MaxChunksPerTurn = 16;
 
 // Whole milliseconds, rounded up, until a monotonic moment in nanoseconds.
 int MillisecondsUntil(int64_t momentNs, int64_t nowNs)
@@ -437,11 +438,16 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
     if (!replyTimer_.isActive())
         replyTimer_.start(send.timeoutMs);
     const QByteArray frame = MbapFrame(transaction_, send.slave, send.pdu);
-    socket_->write(frame);
+    // Out now, not on the next turn of the event loop (after the reply handlers): what the system
+    // does not take at once waits in the socket's buffer and leaves as soon as it can.
+    if (socket_->write(frame) < 0) {
+        // Said from the event loop, as every ending: this may run inside the component's Exchange.
+        const QString text = socket_->errorString();
+        FailConnectionLater(OperatorErrorNumber(socket_->error(), text), text);
+        return;
+    }
     if (traffic_)
         traffic_->FrameSent(frame, Framing::Tcp);
-    // Out now, not on the next turn of the event loop (after the reply handlers).
-    socket_->flush();
 }
 
 void TcpSocketTransport::Abort()
@@ -469,7 +475,10 @@ bool TcpSocketTransport::StartSocket()
     connect(socket_, &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { OnSocketError(error); });
     connect(socket_, &QAbstractSocket::disconnected, this, [this] { OnDisconnected(); });
-    socket_->connectToHost(address, params_.port);
+    // Unbuffered: a request goes to the system in the write() call itself and a reply is read
+    // straight from it. A buffered socket switches a write notifier on and off around every
+    // request, and each switch wakes the event loop for nothing.
+    socket_->connectToHost(address, params_.port, QIODevice::ReadWrite | QIODevice::Unbuffered);
     return true;
 }
 
@@ -515,11 +524,25 @@ void TcpSocketTransport::OnConnected()
 
 void TcpSocketTransport::OnReadyRead()
 {
-    while (socket_) {
-        const QByteArray bytes = socket_->read(std::min(socket_->bytesAvailable(), ReadChunk));
-        if (bytes.isEmpty())
+    char chunk[ReadChunk];
+    // A peer that keeps sending must not hold the event loop: what is left waits for the next turn
+    // (the socket stays readable, so it comes at once).
+    for (int turn = 0; socket_ && turn < MaxChunksPerTurn; ++turn) {
+        // Read straight from the system (the socket is unbuffered): 0 when nothing more is there,
+        // -1 when the converter closed the connection or it failed.
+        const qint64 got = socket_->read(chunk, ReadChunk);
+        if (!socket_)
+            return;   // its own signals, inside read(), ended the link
+        if (got < 0) {
+            if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
+                OnDisconnected();
+            else
+                OnSocketError(socket_->error());
             return;
-        reader_.Append(bytes.constData(), bytes.size());
+        }
+        if (got == 0)
+            return;
+        reader_.Append(chunk, got);
         MbapAnswer answer;
         for (;;) {
             const MbapReader::Result result = reader_.Next(&answer);
@@ -527,7 +550,7 @@ void TcpSocketTransport::OnReadyRead()
                 break;
             if (result == MbapReader::Result::Broken) {
                 if (traffic_)
-                    traffic_->FrameIgnored(bytes, Framing::Tcp, FrameFault::BrokenHeader);
+                    traffic_->FrameIgnored(QByteArray(chunk, qsizetype(got)), Framing::Tcp, FrameFault::BrokenHeader);
                 // The request on the line, if any, ends with its time-out.
                 Reconnect();
                 return;
@@ -554,6 +577,9 @@ void TcpSocketTransport::OnReadyRead()
             if (!socket_)
                 return;
         }
+        // Less than a whole chunk: the system had nothing more (asking again would cost a call).
+        if (got < ReadChunk)
+            return;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "sim/support/sim_process.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -420,19 +421,41 @@ private slots:
             QCOMPARE(rec.replyData.first(), Registers({0x0A0B, 0x0C0D}));
     }
 
+    void tcpPeerThatHangsUpEndsTheLink_data()
+    {
+        QTest::addColumn<bool>("whileIdle");
+        QTest::newRow("with a request on the line") << false;
+        QTest::newRow("with nothing asked") << true;
+    }
+
     void tcpPeerThatHangsUpEndsTheLink()
     {
+        QFETCH(bool, whileIdle);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QPointer<QTcpSocket> accepted;
         connect(&server, &QTcpServer::newConnection, this, [&] {
             QTcpSocket *socket = server.nextPendingConnection();
+            accepted = socket;
             connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->close(); });
         });
         ConnectTcp(server.serverPort(), 2000);
-        MODBUS_STACK r = rec.Read(1, 100, 2, 1);
-        mb->Exchange(r);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(1), (QStringList{"noreply 1", "tcp error 10054"}), 2000);
+        if (whileIdle) {
+            QTRY_VERIFY(accepted);
+            accepted->close();
+            QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(1), (QStringList{"tcp error 10054"}), 2000);
+        } else {
+            MODBUS_STACK r = rec.Read(1, 100, 2, 1);
+            mb->Exchange(r);
+            QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(1), (QStringList{"noreply 1", "tcp error 10054"}), 2000);
+        }
         QVERIFY(!mb->Connected());
+        // Nothing more follows, and the next request is refused at once rather than lost.
+        MODBUS_STACK r = rec.Read(2, 100, 2, 1);
+        mb->Exchange(r);
+        QTRY_VERIFY(rec.log.contains("noreply 2"));
+        QTest::qWait(50);
+        QCOMPARE(rec.Count("tcp error"), 1);
     }
 };
 
