@@ -4,6 +4,7 @@
 #include "config/converter_registers.h"
 #include "config/device_time.h"
 #include "model/converter_model.h"
+#include "support/request_expectations.h"
 #include "support/window_harness.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
@@ -17,17 +18,6 @@
 
 namespace {
 
-RequestRecord Read(uint16_t start, uint16_t count, uint8_t slave = 254)
-{
-    return RequestRecord{slave, 3, start, count, {}};
-}
-
-RequestRecord Write(uint16_t start, const QByteArray &hex, uint8_t slave = 254)
-{
-    const QByteArray data = QByteArray::fromHex(hex);
-    return RequestRecord{slave, 16, start, uint16_t(data.size() / 2), data};
-}
-
 // The three requests that start every full read-back, and the five its version reply queues
 // (the last one the meter count of the second layout, which this register map refuses, so the
 // meter list read ends there).
@@ -37,18 +27,6 @@ QList<RequestRecord> FullReadBack(uint8_t slave = 254, uint16_t meterCount = 210
     return {Read(657, 1, slave), Read(500, 1, slave), Read(600, 3, slave), Read(75, 2, slave),
             Read(501, 2, slave), Read(620, 2, slave), Read(531, 1, slave), Read(meterCount, 1, slave)};
 }
-
-QString Describe(const QList<RequestRecord> &requests)
-{
-    QStringList lines;
-    for (const RequestRecord &r : requests)
-        lines << DescribeRequest(r);
-    return lines.join(QLatin1Char('\n'));
-}
-
-#define COMPARE_REQUESTS(actual, expected)                                                         \
-    QVERIFY2((actual) == (expected),                                                              \
-             qPrintable(QStringLiteral("\nactual:\n%1\nexpected:\n%2").arg(Describe(actual), Describe(expected))))
 
 // A register map holding a whole converter configuration.
 // A simulated converter whose clock the test moves, on the window's in-process line.

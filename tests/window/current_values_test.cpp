@@ -5,6 +5,7 @@
 #include "config/converter_registers.h"
 #include "monitor/float_order.h"
 #include "monitor/value_text.h"
+#include "support/request_expectations.h"
 #include "support/window_harness.h"
 #include "widgets/string_grid.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 using Values = std::array<float, 12>;
 
-RequestRecord Read(uint16_t start, uint16_t count)
-{
-    return RequestRecord{254, 3, start, count, {}};
-}
-
 RequestRecord BlockRead(int meter)
 {
     return Read(uint16_t(RegEsamos + EsamuBlokas * meter), EsamuBlokas);
@@ -36,18 +32,6 @@ QList<RequestRecord> Cycle(int meters)
         reads << BlockRead(i);
     return reads;
 }
-
-QString Describe(const QList<RequestRecord> &requests)
-{
-    QStringList lines;
-    for (const RequestRecord &r : requests)
-        lines << DescribeRequest(r);
-    return lines.join(QLatin1Char('\n'));
-}
-
-#define COMPARE_REQUESTS(actual, expected)                                                         \
-    QVERIFY2((actual) == (expected),                                                              \
-             qPrintable(QStringLiteral("\nactual:\n%1\nexpected:\n%2").arg(Describe(actual), Describe(expected))))
 
 bool IsBlockRead(const RequestRecord &r)
 {

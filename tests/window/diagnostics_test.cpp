@@ -3,6 +3,7 @@
 // memo's 100-line rule.
 
 #include "config/converter_registers.h"
+#include "support/request_expectations.h"
 #include "support/window_harness.h"
 
 #include <QLabel>
@@ -13,23 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-RequestRecord Read(uint16_t start, uint16_t count)
-{
-    return RequestRecord{254, 3, start, count, {}};
-}
-
-QString Describe(const QList<RequestRecord> &requests)
-{
-    QStringList lines;
-    for (const RequestRecord &r : requests)
-        lines << DescribeRequest(r);
-    return lines.join(QLatin1Char('\n'));
-}
-
-#define COMPARE_REQUESTS(actual, expected)                                                         \
-    QVERIFY2((actual) == (expected),                                                              \
-             qPrintable(QStringLiteral("\nactual:\n%1\nexpected:\n%2").arg(Describe(actual), Describe(expected))))
 
 // Byte p of the captured sequence in the register map.
 uint8_t CaptureByte(int p)
