@@ -77,6 +77,16 @@ QStringList WindowHarness::MessageTexts() const
     return texts;
 }
 
+TForm1 &WindowHarness::StartShown(const QByteArray &config)
+{
+    WriteConfig(config);
+    TForm1 &form = Start();
+    form.Timer1->stop();
+    form.show();
+    WaitIdle(form);
+    return form;
+}
+
 void WaitIdle(TForm1 &form, int timeoutMs)
 {
     QElapsedTimer clock;

@@ -25,6 +25,9 @@ public:
 
     // Builds the window (runs its construction sequence).
     TForm1 &Start();
+    // Writes the settings file, builds the window with its poll timer stopped (no clock reads
+    // between the requests a test compares), shows it and lets the start-up exchanges end.
+    TForm1 &StartShown(const QByteArray &config);
     TForm1 &Form() { return *form_; }
     // Closes the window through its close path, as the operator would.
     void Close();

@@ -75,12 +75,7 @@ void FillConverter(RegisterMapBackend &r, uint16_t version, std::initializer_lis
 
 TForm1 &StartOn(WindowHarness &h)
 {
-    h.WriteConfig("[SERIAL]\nCOMM=1\n");
-    TForm1 &form = h.Start();
-    form.Timer1->stop();   // no clock reads between the requests compared
-    form.show();
-    WaitIdle(form);
-    return form;
+    return h.StartShown("[SERIAL]\nCOMM=1\n");
 }
 
 // The converter of version 1.99 read whole: settings, then its 100-slot list.

@@ -35,11 +35,7 @@ TForm1 &StartOnDiagnosticsPage(WindowHarness &h)
 {
     // A converter whose configuration reads back whole, so that no read-back is run again.
     FillReadableConverter(h.registers);
-    h.WriteConfig("[SERIAL]\nCOMM=1\n");
-    TForm1 &form = h.Start();
-    form.Timer1->stop();
-    form.show();
-    WaitIdle(form);
+    TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
     form.PgMain->setCurrentWidget(form.TabDiagnostika);
     h.line.ClearLog();
     return form;

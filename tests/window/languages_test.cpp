@@ -76,12 +76,7 @@ TForm1 &StartOnConverter(WindowHarness &h)
     h.registers.SetRegister(RegPaieskosBusena, 0);
     h.registers.SetAcceptAnyWrite(true);
     FillReadableConverter(h.registers, 0x0205);
-    h.WriteConfig("[SERIAL]\nCOMM=1\n");
-    TForm1 &form = h.Start();
-    form.Timer1->stop();
-    form.show();
-    WaitIdle(form);
-    return form;
+    return h.StartShown("[SERIAL]\nCOMM=1\n");
 }
 
 // Every text the window shows or would show: labels, buttons, group titles, tooltips, tabs,

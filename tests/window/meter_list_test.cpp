@@ -86,12 +86,7 @@ TForm1 &StartOnConverter(WindowHarness &h, uint16_t version, uint16_t reported)
     FillConverter(h.registers, version);
     FillMeterList(h.registers, LayoutOf(version), reported);
     h.registers.SetAcceptAnyWrite(true);
-    h.WriteConfig("[SERIAL]\nCOMM=1\n");
-    TForm1 &form = h.Start();
-    form.Timer1->stop();
-    form.show();
-    WaitIdle(form);
-    return form;
+    return h.StartShown("[SERIAL]\nCOMM=1\n");
 }
 
 QStringList Row(TAdvStringGrid *grid, int row)

@@ -49,11 +49,7 @@ TForm1 &StartOnSearchPage(WindowHarness &h)
 {
     FillReadableConverter(h.registers);
     h.registers.SetAcceptAnyWrite(true);
-    h.WriteConfig("[SERIAL]\nCOMM=1\n");
-    TForm1 &form = h.Start();
-    form.Timer1->stop();
-    form.show();
-    WaitIdle(form);
+    TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
     form.PgMain->setCurrentWidget(form.TabPaieska);
     h.line.ClearLog();
     return form;

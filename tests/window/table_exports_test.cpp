@@ -78,12 +78,7 @@ void FillConverter(RegisterMapBackend &r, uint16_t version, const QList<std::arr
 
 TForm1 &StartOn(WindowHarness &h)
 {
-    h.WriteConfig("[SERIAL]\nCOMM=1\n");
-    TForm1 &form = h.Start();
-    form.Timer1->stop();
-    form.show();
-    WaitIdle(form);
-    return form;
+    return h.StartShown("[SERIAL]\nCOMM=1\n");
 }
 
 QStringList GridRow(const TAdvStringGrid *grid, int row)

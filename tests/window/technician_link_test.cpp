@@ -63,12 +63,8 @@ private slots:
     {
         WindowHarness h;
         FillReadableConverter(h.registers);
-        h.WriteConfig(RtuConfig);
         h.line.SetSilent(true);
-        TForm1 &form = h.Start();
-        form.Timer1->stop();
-        form.show();
-        WaitIdle(form);
+        TForm1 &form = h.StartShown(RtuConfig);
 
         // The notice stands in place of the pages, and the link controls stand with it.
         QVERIFY(form.NoLinkShown());
@@ -368,11 +364,7 @@ private slots:
     {
         WindowHarness h;
         FillReadableConverter(h.registers);
-        h.WriteConfig(RtuConfig);
-        TForm1 &form = h.Start();
-        form.Timer1->stop();
-        form.show();
-        WaitIdle(form);
+        TForm1 &form = h.StartShown(RtuConfig);
         QVERIFY(form.MB->Connected());
 
         h.line.UnplugPort(0);

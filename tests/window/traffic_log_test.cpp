@@ -84,12 +84,7 @@ QByteArray ReadFile(const QString &path)
 TForm1 &StartIdle(WindowHarness &h, const QByteArray &config = "[SERIAL]\nCOMM=1\n")
 {
     FillReadableConverter(h.registers);
-    h.WriteConfig(config);
-    TForm1 &form = h.Start();
-    form.Timer1->stop();
-    form.show();
-    WaitIdle(form);
-    return form;
+    return h.StartShown(config);
 }
 
 TTrafficLogWindow *OpenWithShortcut(TForm1 &form)
