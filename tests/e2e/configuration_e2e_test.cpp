@@ -60,15 +60,13 @@ private slots:
     void rtuReadsTheConfigurationAtStartUp()
     {
         QTemporaryDir dir;
-        PtyPair pty;
-        QVERIFY(pty.Start(dir.path()));
-        const QString log = dir.filePath(QStringLiteral("mv3sim.log"));
-        SimProcess sim;
-        QVERIFY(sim.Start({QStringLiteral("--serial"), pty.SimEnd(), QStringLiteral("--log"), log}));
+        SimOnPty converter;
+        QVERIFY(converter.Start(dir.path()));
+        const QString log = converter.LogPath();
 
         WindowHarness h;
         h.realTransports = true;
-        h.WriteConfig("[SERIAL]\nCOMM=1\nCOM1=" + pty.ClientEnd().toUtf8() + "\n");
+        h.WriteConfig(converter.WindowConfig());
         TForm1 &form = h.Start();
         QVERIFY(form.MB->Connected());
         QTRY_COMPARE_WITH_TIMEOUT(form.RxPerleidimoPeriodas->Value(), 3600.0, 10000);

@@ -42,11 +42,9 @@ private slots:
     void rtuShowsTheListAndSendsAnEdit()
     {
         QTemporaryDir dir;
-        PtyPair pty;
-        QVERIFY(pty.Start(dir.path()));
-        const QString log = dir.filePath(QStringLiteral("mv3sim.log"));
-        SimProcess sim;
-        QVERIFY(sim.Start({QStringLiteral("--serial"), pty.SimEnd(), QStringLiteral("--log"), log}));
+        SimOnPty converter;
+        QVERIFY(converter.Start(dir.path()));
+        const QString log = converter.LogPath();
 
         // The same converter in-process tells what the page must show.
         SystemSimClock clock;
@@ -56,7 +54,7 @@ private slots:
 
         WindowHarness h;
         h.realTransports = true;
-        h.WriteConfig("[SERIAL]\nCOMM=1\nCOM1=" + pty.ClientEnd().toUtf8() + "\n");
+        h.WriteConfig(converter.WindowConfig());
         TForm1 &form = h.Start();
         form.show();
         TAdvStringGrid *grid = form.GridSkaitikliuAdresai;

@@ -115,19 +115,16 @@ private slots:
     void rtuLogMatchesTheSimulatorsLog()
     {
         QTemporaryDir dir;
-        PtyPair pty;
-        QVERIFY(pty.Start(dir.path()));
-        const QString simLog = dir.filePath(QStringLiteral("mv3sim.log"));
+        SimOnPty converter;
+        QVERIFY(converter.Start(dir.path(), {QStringLiteral("--no-answer-every"), QStringLiteral("13"),
+                                             QStringLiteral("--exception-every"), QStringLiteral("5")}));
+        const QString simLog = converter.LogPath();
         const QString toolLog = dir.filePath(QStringLiteral("traffic.log"));
-        SimProcess sim;
-        QVERIFY(sim.Start({QStringLiteral("--serial"), pty.SimEnd(), QStringLiteral("--log"), simLog,
-                           QStringLiteral("--no-answer-every"), QStringLiteral("13"), QStringLiteral("--exception-every"),
-                           QStringLiteral("5")}));
 
         WindowHarness h;
         h.realTransports = true;
         h.trafficLogPath = toolLog;
-        h.WriteConfig("[SERIAL]\nCOMM=1\nCOM1=" + pty.ClientEnd().toUtf8() + "\n");
+        h.WriteConfig(converter.WindowConfig());
         TForm1 &form = h.Start();
         form.show();
         QVERIFY(form.MB->Connected());

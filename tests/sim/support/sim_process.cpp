@@ -106,6 +106,14 @@ bool PtyPair::Start(const QString &directory, QString *error, int timeoutMs)
     return false;
 }
 
+bool SimOnPty::Start(const QString &directory, const QStringList &moreArguments)
+{
+    log_ = QDir(directory).filePath(QStringLiteral("mv3sim.log"));
+    return pty.Start(directory)
+           && sim.Start(QStringList{QStringLiteral("--serial"), pty.SimEnd(), QStringLiteral("--log"), log_}
+                        + moreArguments);
+}
+
 bool PtyPair::Start(QString *error)
 {
     ownDirectory_ = std::make_unique<QTemporaryDir>();

@@ -52,6 +52,21 @@ private:
     QString a_, b_;
 };
 
+// mv3sim on one end of a pty pair in a directory, logging every exchange to mv3sim.log there; a
+// window talks to it on COM1 at the other end.
+class SimOnPty {
+public:
+    bool Start(const QString &directory, const QStringList &moreArguments = {});
+    QString LogPath() const { return log_; }
+    QByteArray WindowConfig() const { return "[SERIAL]\nCOMM=1\nCOM1=" + pty.ClientEnd().toUtf8() + "\n"; }
+
+    PtyPair pty;
+    SimProcess sim;
+
+private:
+    QString log_;
+};
+
 struct MbpollResult {
     int exitCode = -1;
     QString output;
