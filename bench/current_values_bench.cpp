@@ -20,6 +20,7 @@
 #include "support/inprocess_transport.h"
 #include "support/register_map_backend.h"
 #include "widgets/string_grid.h"
+#include "bench_settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -98,13 +99,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("konfig.ini"));
-    {
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write("[SERIAL]\nCOMM=1\n");
-    }
+    const QString config = WriteBenchSettings(dir, "[SERIAL]\nCOMM=1\n");
+    if (config.isEmpty())
+        return 1;
     RegisterMapBackend registers;
     FillBlocks(registers, 0);
     InProcessLine line(&registers);

@@ -13,6 +13,7 @@
 
 #include "bench_clock.h"
 #include "app/main_window.h"
+#include "bench_settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -110,12 +111,10 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("konfig.ini"));
-    QFile file(config);
-    file.open(QIODevice::WriteOnly);
-    file.write("[MODBUS]\nTIPAS=1\n[SERIAL]\nAdresas=1\n[Ethernet]\nIP=127.0.0.1\nPortas=" + port.captured(1).toUtf8()
-               + "\n");
-    file.close();
+    const QString config = WriteBenchSettings(
+        dir, "[MODBUS]\nTIPAS=1\n[SERIAL]\nAdresas=1\n[Ethernet]\nIP=127.0.0.1\nPortas=" + port.captured(1).toUtf8() + "\n");
+    if (config.isEmpty())
+        return 1;
 
     TFormOptions options;
     options.configPath = config;

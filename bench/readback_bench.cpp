@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "link/link_params.h"
+#include "bench_settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -218,13 +219,6 @@ bool Interleave(modbus_t *ctx, WindowRunner &window, int rounds, std::vector<qin
     return true;
 }
 
-void WriteConfig(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -262,10 +256,10 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
             return 1;
         }
-        const QString config = dir.filePath(QStringLiteral("tcp.ini"));
-        WriteConfig(config, QStringLiteral("[SERIAL]\nAdresas=1\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\nPortas=%1\n")
-                                .arg(port)
-                                .toUtf8());
+        const QString config = WriteBenchSettings(
+            dir,
+            QStringLiteral("[SERIAL]\nAdresas=1\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\nPortas=%1\n").arg(port).toUtf8(),
+            QStringLiteral("tcp.ini"));
         WindowRunner window(config, true);
         std::vector<qint64> reference;
         std::vector<qint64> ours;
@@ -299,8 +293,9 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
             return 1;
         }
-        const QString config = dir.filePath(QStringLiteral("rtu.ini"));
-        WriteConfig(config, QStringLiteral("[SERIAL]\nCOMM=1\nCOM1=%1\n[MODBUS]\nTIPAS=0\n").arg(windowEnd).toUtf8());
+        const QString config = WriteBenchSettings(
+            dir, QStringLiteral("[SERIAL]\nCOMM=1\nCOM1=%1\n[MODBUS]\nTIPAS=0\n").arg(windowEnd).toUtf8(),
+            QStringLiteral("rtu.ini"));
         WindowRunner window(config, false);
         std::vector<qint64> reference;
         std::vector<qint64> ours;

@@ -6,6 +6,8 @@
 //   startup_bench [RUNS]          (default 9; needs socat)
 // Run it under the platform the figures are for, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a ...
 
+#include "bench_settings.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDeadlineTimer>
@@ -106,11 +108,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "startup_bench: socat or mv3sim did not start\n");
         return 1;
     }
-    const QString config = dir.filePath(QStringLiteral("konfig.ini"));
-    QFile file(config);
-    file.open(QIODevice::WriteOnly);
-    file.write("[SERIAL]\nCOMM=1\nCOM1=" + toolEnd.toUtf8() + "\n[MODBUS]\nTIPAS=0\n");
-    file.close();
+    const QString config = WriteBenchSettings(dir, "[SERIAL]\nCOMM=1\nCOM1=" + toolEnd.toUtf8() + "\n[MODBUS]\nTIPAS=0\n");
+    if (config.isEmpty())
+        return 1;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MV3_STARTUP_TIMING"), QStringLiteral("1"));

@@ -24,6 +24,7 @@
 #include "monitor/traffic_log_window.h"
 #include "support/inprocess_transport.h"
 #include "support/register_map_backend.h"
+#include "bench_settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -119,13 +120,9 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(4, atoi(argv[1])) : 60;
 
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("konfig.ini"));
-    {
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write("[SERIAL]\nCOMM=1\n");
-    }
+    const QString config = WriteBenchSettings(dir, "[SERIAL]\nCOMM=1\n");
+    if (config.isEmpty())
+        return 1;
     const QString trafficFile = dir.filePath(QStringLiteral("traffic.log"));
     RegisterMapBackend registers;
     FillBlocks(registers);
