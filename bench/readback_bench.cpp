@@ -23,10 +23,12 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <modbus.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace {
@@ -66,24 +68,21 @@ uint16_t FreePort()
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
+// The simulator (and socat) run detached, their output to the null device: a QProcess would put
+// its output pipes and its exit watcher into the benchmark's event loop, which the window's loop
+// would then poll on every reply while the libmodbus client's select() watches its socket only.
 class Simulator {
 public:
     ~Simulator()
     {
-        for (QProcess *p : {&sim_, &socat_}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000))
-                    p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        for (qint64 pid : {sim_, socat_})
+            Stop(pid);
     }
 
     bool StartTcp(uint16_t port)
     {
-        sim_.start(Bin("mv3sim"), {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
-        if (!sim_.waitForStarted(5000))
+        sim_ = StartDetached(Bin("mv3sim"), {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        if (sim_ <= 0)
             return false;
         return WaitFor([port] {
             QTcpSocket s;
@@ -97,17 +96,16 @@ public:
     {
         const QString simEnd = dir + QStringLiteral("/sim%1").arg(address);
         *clientEnd = dir + QStringLiteral("/tool%1").arg(address);
-        socat_.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + simEnd,
-                                               QStringLiteral("pty,raw,echo=0,link=") + *clientEnd});
-        if (!socat_.waitForStarted(5000)
-            || !WaitFor([&] { return QFile::exists(simEnd) && QFile::exists(*clientEnd); }, 5000))
+        socat_ = StartDetached(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + simEnd,
+                                                         QStringLiteral("pty,raw,echo=0,link=") + *clientEnd});
+        if (socat_ <= 0 || !WaitFor([&] { return QFile::exists(simEnd) && QFile::exists(*clientEnd); }, 5000))
             return false;
-        sim_.start(Bin("mv3sim"), {QStringLiteral("--serial"), simEnd, QStringLiteral("--rtu-address"),
-                                   QString::number(address)});
-        if (!sim_.waitForStarted(5000))
+        sim_ = StartDetached(Bin("mv3sim"), {QStringLiteral("--serial"), simEnd, QStringLiteral("--rtu-address"),
+                                             QString::number(address)});
+        if (sim_ <= 0)
             return false;
         QThread::msleep(500);   // until it has opened its end
-        return sim_.state() == QProcess::Running;
+        return Running(sim_);
     }
 
 private:
@@ -116,8 +114,30 @@ private:
         return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
     }
 
-    QProcess sim_;
-    QProcess socat_;
+    static qint64 StartDetached(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        qint64 pid = 0;
+        return process.startDetached(&pid) ? pid : 0;
+    }
+
+    static bool Running(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+
+    static void Stop(qint64 pid)
+    {
+        if (!Running(pid))
+            return;
+        ::kill(pid_t(pid), SIGTERM);
+        if (!WaitFor([pid] { return !Running(pid); }, 3000))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+
+    qint64 sim_ = 0;
+    qint64 socat_ = 0;
 };
 
 // One round of the seven reads by libmodbus, timed; -1 if any failed.

@@ -1,5 +1,8 @@
 #include "config/device_time.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
 
 constexpr uint64_t kDay = 86400;
@@ -78,5 +81,14 @@ QDateTime CurrentWallClock()
 
 QString FormatWallClock(const QDateTime &wallClock)
 {
-    return wallClock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // "yyyy-MM-dd HH:mm:ss", made by hand: QDateTime::toString reads its format anew on every call,
+    // and this runs for every reply of the clock and of the values cycle.
+    if (!wallClock.isValid())
+        return {};
+    const QDate date = wallClock.date();
+    const QTime time = wallClock.time();
+    char text[48];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                                     date.day(), time.hour(), time.minute(), time.second());
+    return QString::fromLatin1(text, std::clamp(length, 0, int(sizeof text) - 1));
 }

@@ -108,6 +108,12 @@ private slots:
         QCOMPARE(FormatWallClock(DeviceTimeToDateTime(0x31C2ADF0u)),
                  QStringLiteral("2024-06-15 12:34:56"));
         QCOMPARE(FormatWallClock(DeviceTimeToDateTime(0)), QStringLiteral("1998-01-01 00:00:00"));
+        // The same text as Qt's own formatting, over the converter's whole range.
+        for (uint64_t t = 0; t <= 0xFFFFFFFFu; t += 2147483u) {
+            const QDateTime at = DeviceTimeToDateTime(uint32_t(t));
+            QCOMPARE(FormatWallClock(at), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
+        QCOMPARE(FormatWallClock(QDateTime()), QString());
     }
 };
 
