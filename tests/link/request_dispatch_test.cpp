@@ -455,14 +455,20 @@ private slots:
         mb->Exchange(r);
         QTRY_COMPARE(line.sent.size(), 1);
         line.NoAnswer();
-        QTRY_COMPARE(rec.log.size(), 2);
+        // Watched closely: the quiet period is capped at four time-outs from here, and what this
+        // test spends before the last activity comes out of the two it checks below.
+        QElapsedTimer waited;
+        waited.start();
+        while (rec.log.size() < 2 && waited.elapsed() < 3000)
+            QTest::qWait(1);
+        QCOMPARE(rec.log.size(), 2);
         r.Tag = 2;
         mb->Exchange(r);
 
         // Bytes keep arriving for a while: the quiet period starts again with each.
         QElapsedTimer sinceActivity;
-        for (int i = 0; i < 3; ++i) {
-            QTest::qWait(60);
+        for (int i = 0; i < 2; ++i) {
+            QTest::qWait(50);
             QCOMPARE(line.sent.size(), 1);
             line.Activity();
             sinceActivity.start();
@@ -473,7 +479,10 @@ private slots:
 
         // A line that never goes quiet holds the next request back for at most 4 time-outs.
         line.NoAnswer();
-        QTRY_COMPARE(rec.log.size(), 4);
+        waited.start();
+        while (rec.log.size() < 4 && waited.elapsed() < 3000)
+            QTest::qWait(1);
+        QCOMPARE(rec.log.size(), 4);
         r.Tag = 3;
         mb->Exchange(r);
         QElapsedTimer clock;
