@@ -3,6 +3,7 @@
 // no-link notice with the link controls beside it).
 
 #include "app/main_window.h"
+#include "config/device_time.h"
 #include "link/ip_address.h"
 #include "widgets/elided_label.h"
 #include "widgets/indicator_lamp.h"
@@ -16,7 +17,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 
@@ -30,11 +30,6 @@ TComPortNumber ComPortFor(int comIndex)
 {
     static constexpr TComPortNumber table[4] = {pnCOM1, pnCOM2, pnCOM3, pnCOM4};
     return (comIndex >= 0 && comIndex < 4) ? table[comIndex] : pnCOM1;
-}
-
-QString Now()
-{
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
 // A command the operator may copy from a box: kept on one line.
@@ -194,7 +189,7 @@ void TForm1::ReopenPort()
     if (!OpenComPort(true))
         return;
     LinkChanged();
-    SetWriteStatus(tr("Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(Now()));
+    SetWriteStatus(tr("Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
     NuskaitytiKonfiguracija();
 }
 
@@ -368,7 +363,7 @@ void TForm1::MBTimeOut(uint32_t, uint32_t)
         ++linkEpoch_;
         ShowGroupReadStates();
     }
-    silentSince_ = QTime::currentTime();
+    silentSinceSecond_ = QDateTime::currentSecsSinceEpoch();
     UpdateLinkView();
 }
 
@@ -443,11 +438,10 @@ void TForm1::UpdateLinkView()
 void TForm1::UpdateAnswerTime()
 {
     QString text;
-    if (MB->Connected() && !converterAnswering_ && silentSince_.isValid())
-        text = tr("Keitiklis neatsako nuo %1").arg(silentSince_.toString(QStringLiteral("HH:mm:ss")));
+    if (MB->Connected() && !converterAnswering_ && silentSinceSecond_ >= 0)
+        text = tr("Keitiklis neatsako nuo %1").arg(TimeOfDayText(silentSinceSecond_));
     else if (lastAnswerSecond_ >= 0)
-        text = tr("Paskutinis atsakymas %1")
-                   .arg(QDateTime::fromSecsSinceEpoch(lastAnswerSecond_).toString(QStringLiteral("HH:mm:ss")));
+        text = tr("Paskutinis atsakymas %1").arg(TimeOfDayText(lastAnswerSecond_));
     else
         text = tr("Atsakymų dar nebuvo");
     LbAtsakymas->setText(text);
@@ -478,7 +472,7 @@ void TForm1::MarkGroupRead(ConfigGroup group)
     // What the converter holds now replaces a value loaded from a file.
     const bool changed = groupReadEpoch_[size_t(group)] != linkEpoch_ || groupFromFile_[size_t(group)];
     groupReadEpoch_[size_t(group)] = linkEpoch_;
-    groupReadAtMs_[size_t(group)] = QDateTime::currentMSecsSinceEpoch();
+    groupReadAtSecond_[size_t(group)] = QDateTime::currentSecsSinceEpoch();
     groupFromFile_[size_t(group)] = false;
     NoteGroupValues(group);
     if (changed)
@@ -501,7 +495,7 @@ void TForm1::ShowGroupReadStates()
         else if (state == ReadState::Earlier)
             tip = tr("Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali "
                      "skirtis.")
-                      .arg(QDateTime::fromMSecsSinceEpoch(groupReadAtMs_[size_t(g)]).toString(QStringLiteral("HH:mm:ss")));
+                      .arg(TimeOfDayText(groupReadAtSecond_[size_t(g)]));
         if (group->toolTip() == tip)
             continue;
         group->setToolTip(tip);

@@ -583,10 +583,10 @@ private:
     bool converterAnswering_ = false;
     int linkEpoch_ = 0;                    // bumped when a link opens, closes or is switched
     std::array<int, int(ConfigGroup::Count)> groupReadEpoch_{};   // 0: never read
-    std::array<qint64, int(ConfigGroup::Count)> groupReadAtMs_{};   // local time only when shown
+    std::array<qint64, int(ConfigGroup::Count)> groupReadAtSecond_{};   // seconds since the epoch
     std::array<bool, int(ConfigGroup::Count)> writeConfirmed_{};
     qint64 lastAnswerSecond_ = -1;   // when the converter last answered, seconds since the epoch
-    QTime silentSince_;
+    qint64 silentSinceSecond_ = -1;   // when the converter stopped answering, seconds since the epoch
     QString portProblem_;
     QBoxLayout *linkHome_ = nullptr;        // the link panel's place on the configuration page
     int linkHomeIndex_ = -1;

@@ -7,13 +7,13 @@
 
 #include "app/main_window.h"
 #include "config/converter_registers.h"
+#include "config/device_time.h"
 #include "link/big_endian.h"
 #include "link/modbus_pdu.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
 #include <QLabel>
-#include <QTime>
 
 namespace {
 
@@ -220,7 +220,7 @@ void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
         ReportReadBackWrites();
         return;
     }
-    const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const QString at = TimeOfDayNow();
     if (readBackIncomplete_) {
         SetWriteStatus(tr("Konfigūracija perskaityta ne visa (%1); ji bus skaitoma dar kartą, kai keitiklis "
                           "atsakys")
@@ -251,7 +251,7 @@ void TForm1::ReadBackRefused(uint32_t, uint32_t, uint32_t)
 
 void TForm1::ReportReadBackWrites()
 {
-    const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const QString at = TimeOfDayNow();
     QStringList differ;
     if (pendingFloatWrite_ >= 0 && FloatIsdestymas != pendingFloatWrite_)
         differ << tr("išdėstymas %1 vietoj %2").arg(FloatIsdestymas).arg(pendingFloatWrite_);

@@ -6,7 +6,6 @@
 #include "link/big_endian.h"
 
 #include <QLabel>
-#include <QTime>
 
 void TForm1::NuskaitytiLaika(uint32_t tag)
 {
@@ -39,5 +38,5 @@ void TForm1::LaikasNustatytas(uint32_t, MODBUS_BODY *)
 {
     // The clock is read on every tick of this page: the next read shows what the converter holds.
     SetWriteStatus(tr("Keitiklio laikas nustatytas %1")
-                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+                       .arg(TimeOfDayNow()));
 }

@@ -79,6 +79,16 @@ QDateTime CurrentWallClock()
     return WallClock(now.date(), now.time());
 }
 
+QString TimeOfDayText(qint64 secondsSinceEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString TimeOfDayNow()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
 QString FormatWallClock(const QDateTime &wallClock)
 {
     // "yyyy-MM-dd HH:mm:ss", made by hand: QDateTime::toString reads its format anew on every call,

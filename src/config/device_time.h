@@ -26,3 +26,8 @@ QDateTime WallClock(const QDate &date, const QTime &time);
 QDateTime CurrentWallClock();
 // "yyyy-mm-dd hh:nn:ss" of the window: 2024-06-15 12:34:56.
 QString FormatWallClock(const QDateTime &wallClock);
+
+// The computer's local time of day as the status line shows it ("hh:nn:ss"): of a moment kept as
+// seconds since the epoch (the zone is looked up only here, when the text is made), or of now.
+QString TimeOfDayText(qint64 secondsSinceEpoch);
+QString TimeOfDayNow();

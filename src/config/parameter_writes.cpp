@@ -4,21 +4,16 @@
 
 #include "app/main_window.h"
 #include "config/converter_registers.h"
+#include "config/device_time.h"
 #include "link/big_endian.h"
 #include "link/modbus_pdu.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
-#include <QTime>
 
 namespace {
 
 constexpr uint32_t WriteCheckMark = 0xFFFF0000u;
-
-QString Now()
-{
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-}
 
 } // namespace
 
@@ -165,10 +160,10 @@ void TForm1::CheckWrite(const MODBUS_BODY *Reply)
             differ << tr("%1 vietoj %2").arg(held).arg(written[i]);
     }
     if (differ.isEmpty())
-        SetWriteStatus(tr("Įrašyta ir patikrinta %1").arg(Now()));
+        SetWriteStatus(tr("Įrašyta ir patikrinta %1").arg(TimeOfDayNow()));
     else
         SetWriteStatus(tr("Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)")
-                           .arg(differ.join(QStringLiteral(", ")), Now()),
+                           .arg(differ.join(QStringLiteral(", ")), TimeOfDayNow()),
                        true);
 }
 
@@ -177,12 +172,12 @@ void TForm1::WriteCheckUnanswered(const MODBUS_BODY *Reply)
     const size_t group = Reply->Tag & 0xFFFFu;
     if (group < pendingWrites_.size())
         pendingWrites_[group].clear();
-    SetWriteStatus(tr("Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą (%1)").arg(Now()), true);
+    SetWriteStatus(tr("Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą (%1)").arg(TimeOfDayNow()), true);
 }
 
 void TForm1::IrasymasNeatsakytas(uint32_t, MODBUS_BODY *)
 {
-    SetWriteStatus(tr("Keitiklis neatsakė į įrašą (%1); patikrinkite ryšį ir perduokite dar kartą").arg(Now()),
+    SetWriteStatus(tr("Keitiklis neatsakė į įrašą (%1); patikrinkite ryšį ir perduokite dar kartą").arg(TimeOfDayNow()),
                    true);
 }
 
@@ -190,11 +185,11 @@ void TForm1::IrasymasAtmestas(uint32_t ExceptionCode, uint32_t, uint32_t StartRe
 {
     SetWriteStatus(tr("Keitiklis atmetė įrašą į registrą %1: %2 (%3)")
                        .arg(StartRegister)
-                       .arg(ModbusExceptionText(ExceptionCode), Now()),
+                       .arg(ModbusExceptionText(ExceptionCode), TimeOfDayNow()),
                    true);
 }
 
 void TForm1::PerleidimasIssiustas(uint32_t, MODBUS_BODY *)
 {
-    SetWriteStatus(tr("Perleidimo komanda priimta %1; keitiklis pasileidžia iš naujo").arg(Now()));
+    SetWriteStatus(tr("Perleidimo komanda priimta %1; keitiklis pasileidžia iš naujo").arg(TimeOfDayNow()));
 }

@@ -8,6 +8,7 @@
 // the handlers of the write itself, so the queue empties only once that chain is over.
 
 #include "app/main_window.h"
+#include "config/device_time.h"
 #include "files/file_access.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
@@ -26,11 +27,6 @@ namespace {
 
 // A part that has not ended after this long is given up (the line keeps being served).
 constexpr qint64 ProfileStepLimitMs = 120000;
-
-QString Now()
-{
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-}
 
 // The configuration group behind a part of a profile (the meter list has none).
 std::optional<TForm1::ConfigGroup> GroupOf(ProfilePart part)
@@ -232,7 +228,7 @@ void TForm1::SaveProfile()
         ShowError(tr("Profilio į failą „%1“ įrašyti nepavyko").arg(QFileInfo(path).fileName()), error);
         return;
     }
-    SetWriteStatus(tr("Profilis išsaugotas į %1 (%2)").arg(QDir::toNativeSeparators(path), Now()));
+    SetWriteStatus(tr("Profilis išsaugotas į %1 (%2)").arg(QDir::toNativeSeparators(path), TimeOfDayNow()));
 }
 
 // ---- Load ----
@@ -533,14 +529,14 @@ void TForm1::FinishProfileWrite(const QString &stoppedBecause)
         informative << stoppedBecause;
     if (profileRun_.addressLeftOut)
         informative << tr("Modbus adresas neįrašytas: per TCP/IP ryšys eina keitiklio dabartiniu adresu.");
-    informative << tr("Įrašymas baigtas %1; įrašyta: %2.").arg(Now(), PartNames(written));
+    informative << tr("Įrašymas baigtas %1; įrašyta: %2.").arg(TimeOfDayNow(), PartNames(written));
     if (rows.isEmpty())
-        SetWriteStatus(tr("Profilis „%1“ įrašytas ir patikrintas %2").arg(name, Now()));
+        SetWriteStatus(tr("Profilis „%1“ įrašytas ir patikrintas %2").arg(name, TimeOfDayNow()));
     else
         SetWriteStatus(tr("Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes, skirtumų: %2 (%3)")
                            .arg(name)
                            .arg(rows.size())
-                           .arg(Now()),
+                           .arg(TimeOfDayNow()),
                        true);
     ShowReport(tr("Profilio įrašymo ataskaita"), text, informative.join(QLatin1Char(' ')), table);
 }

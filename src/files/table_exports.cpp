@@ -3,6 +3,7 @@
 // checked as a typed cell is, to be sent with the table's "Perduoti" as any edit.
 
 #include "app/main_window.h"
+#include "config/device_time.h"
 #include "files/file_access.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
@@ -17,11 +18,6 @@
 #include <QTabWidget>
 
 namespace {
-
-QString Now()
-{
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-}
 
 QString Stamp()
 {
@@ -65,14 +61,14 @@ void TForm1::CopyCurrentValues()
 {
     const TextTable table = CurrentValuesTable();
     QGuiApplication::clipboard()->setText(TableToTsv(table));
-    SetWriteStatus(tr("Esamos reikšmės nukopijuotos: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(Now()));
+    SetWriteStatus(tr("Esamos reikšmės nukopijuotos: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(TimeOfDayNow()));
 }
 
 void TForm1::CopyMeterList()
 {
     const TextTable table = MeterListTable();
     QGuiApplication::clipboard()->setText(TableToTsv(table));
-    SetWriteStatus(tr("Skaitiklių sąrašas nukopijuotas: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(Now()));
+    SetWriteStatus(tr("Skaitiklių sąrašas nukopijuotas: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(TimeOfDayNow()));
 }
 
 void TForm1::ExportCurrentValues()
@@ -99,7 +95,7 @@ bool TForm1::WriteTableFile(const TextTable &table, const QString &caption, cons
         return false;
     }
     SetWriteStatus(tr("Eilučių %n įrašyta į %1 (%2)", nullptr, int(table.size() - 1))
-                       .arg(QDir::toNativeSeparators(path), Now()));
+                       .arg(QDir::toNativeSeparators(path), TimeOfDayNow()));
     return true;
 }
 

@@ -116,6 +116,14 @@ struct TFastModbus::Private {
         if (!pumpTimer.isActive() && !pumpingNow)
             pumpTimer.start();
     }
+    // A turn only when something is left for one: an ending to deliver or a request that could go
+    // out (a request on the line brings its own turn when it ends; a zero timer costs the event
+    // loop a wake-up).
+    void SchedulePumpIfWork()
+    {
+        if (!done.empty() || CanStart())
+            SchedulePump();
+    }
 
     void EndRequest(std::unique_ptr<MODBUS_STACK> request, Ending ending, uint32_t exceptionCode = 0)
     {
@@ -395,8 +403,7 @@ struct TFastModbus::Private {
             {
                 d->pumping = false;
                 // Also reached when an exception propagates out of a handler.
-                if (!d->done.empty() || d->CanStart())
-                    d->SchedulePump();
+                d->SchedulePumpIfWork();
             }
         } reset{this};
         // Only what was there when the turn began: a handler that keeps handing over requests
@@ -561,10 +568,7 @@ void TFastModbus::Exchange(const MODBUS_STACK &request)
     // only from the event loop.
     if (!d->current)
         d->StartNext();
-    // Its ending brings the next turn; a timer only when something is left for one (a zero timer
-    // costs the event loop a wake-up).
-    if (!d->done.empty() || d->CanStart())
-        d->SchedulePump();
+    d->SchedulePumpIfWork();
 }
 
 bool TFastModbus::Connect()

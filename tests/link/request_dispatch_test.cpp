@@ -455,12 +455,16 @@ private slots:
         mb->Exchange(r);
         QTRY_COMPARE(line.sent.size(), 1);
         line.NoAnswer();
-        // Watched closely: the quiet period is capped at four time-outs from here, and what this
-        // test spends before the last activity comes out of the two it checks below.
-        QElapsedTimer waited;
-        waited.start();
-        while (rec.log.size() < 2 && waited.elapsed() < 3000)
-            QTest::qWait(1);
+        // Watched closely (QTRY polls every 50 ms): the quiet period is capped at four time-outs
+        // from the time-out, and what this test spends before the last activity comes out of the
+        // two it checks below.
+        const auto waitForLog = [this](qsizetype lines) {
+            QElapsedTimer waited;
+            waited.start();
+            while (rec.log.size() < lines && waited.elapsed() < 3000)
+                QTest::qWait(1);
+        };
+        waitForLog(2);
         QCOMPARE(rec.log.size(), 2);
         r.Tag = 2;
         mb->Exchange(r);
@@ -479,9 +483,7 @@ private slots:
 
         // A line that never goes quiet holds the next request back for at most 4 time-outs.
         line.NoAnswer();
-        waited.start();
-        while (rec.log.size() < 4 && waited.elapsed() < 3000)
-            QTest::qWait(1);
+        waitForLog(4);
         QCOMPARE(rec.log.size(), 4);
         r.Tag = 3;
         mb->Exchange(r);
