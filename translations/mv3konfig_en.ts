@@ -774,18 +774,6 @@ Correct the file and start the program again.</translation>
         <translation>%1 is missing; trying to open it every %2 s</translation>
     </message>
     <message>
-        <source>nėra teisės atidaryti %1</source>
-        <translation>no permission to open %1</translation>
-    </message>
-    <message>
-        <source>%1 naudoja kita programa</source>
-        <translation>%1 is used by another program</translation>
-    </message>
-    <message>
-        <source>%1 neatsidaro</source>
-        <translation>%1 does not open</translation>
-    </message>
-    <message>
         <source>Prievadas %1 dingo: adapteris greičiausiai ištrauktas. Prijunkite jį vėl; programa bando atidaryti prievadą kas %2 s ir tada vėl nuskaitys konfigūraciją.</source>
         <translation>Port %1 has gone: the adapter was most likely pulled out. Plug it in again; the program tries to open the port every %2 s and then reads the configuration again.</translation>
     </message>
@@ -1395,6 +1383,54 @@ Choose the port to assign to COM%1:</translation>
         <source>Rodyti kiekvieną užklausą su siųstu ir gautu kadru ir tai, kuo ji baigėsi (Ctrl+L)</source>
         <translation>Show every request with the frame sent and received and how it ended (Ctrl+L)</translation>
     </message>
+    <message>
+        <source>Atsakymai atmetami nuo %1</source>
+        <translation>Answers refused since %1</translation>
+    </message>
+    <message>
+        <source>Prievadas %1 atidarytas %2; skaitoma konfigūracija</source>
+        <translation>Port %1 opened %2; reading the configuration</translation>
+    </message>
+    <message>
+        <source>nėra teisės atidaryti %1: įtraukite naudotoją į grupę „%2“ ir prisijunkite iš naujo; bandoma kas %3 s</source>
+        <translation>no permission to open %1: add the user to the group “%2” and log in again; trying every %3 s</translation>
+    </message>
+    <message>
+        <source>nėra teisės atidaryti %1: uždarykite kitas jį naudojančias programas; bandoma kas %2 s</source>
+        <translation>no permission to open %1: close other programs that use it; trying every %2 s</translation>
+    </message>
+    <message>
+        <source>%1 naudoja kita programa: uždarykite ją; bandoma kas %2 s</source>
+        <translation>%1 is in use by another program: close it; trying every %2 s</translation>
+    </message>
+    <message>
+        <source>%1 neatsidaro; bandoma kas %2 s</source>
+        <translation>%1 does not open; trying every %2 s</translation>
+    </message>
+    <message>
+        <source>Ryšys vėl užmegztas %1; skaitoma konfigūracija</source>
+        <translation>Connected again %1; reading the configuration</translation>
+    </message>
+    <message>
+        <source>ryšys nutrūko (klaida %1); jungiamasi iš naujo po %2 s</source>
+        <translation>connection broken (error %1); connecting again in %2 s</translation>
+    </message>
+    <message>
+        <source>Ryšys su %1 nutrūko %2; jungiamasi iš naujo</source>
+        <translation>The connection to %1 broke %2; connecting again</translation>
+    </message>
+    <message>
+        <source>jungiamasi iš naujo</source>
+        <translation>connecting again</translation>
+    </message>
+    <message>
+        <source>Atsakymai ateina, bet atmetami: %1 (%2); kiekvieną kadrą rodo ryšio žurnalas</source>
+        <translation>Answers come but are refused: %1 (%2); the traffic log shows every frame</translation>
+    </message>
+    <message>
+        <source>Keitiklis nepatvirtino naujo adreso %1: ryšys lieka su adresu %2 (%3)</source>
+        <translation>The converter did not confirm the new address %1: the link stays with address %2 (%3)</translation>
+    </message>
 </context>
 <context>
     <name>TTrafficLogWindow</name>
@@ -1505,38 +1541,6 @@ Choose the port to assign to COM%1:</translation>
 <context>
     <name>TrafficLog</name>
     <message>
-        <source>atmesta: neteisinga kontrolinė suma (CRC)</source>
-        <translation>rejected: wrong checksum (CRC)</translation>
-    </message>
-    <message>
-        <source>atmesta: atsakė kito adreso įrenginys</source>
-        <translation>rejected: a device with another address answered</translation>
-    </message>
-    <message>
-        <source>atmesta: kito įrenginio numeris (Unit ID)</source>
-        <translation>rejected: another unit id</translation>
-    </message>
-    <message>
-        <source>atmesta: per trumpas kadras</source>
-        <translation>rejected: frame too short</translation>
-    </message>
-    <message>
-        <source>atmesta: nežinomos funkcijos kadras, jo ilgis nežinomas</source>
-        <translation>rejected: unknown function, its length cannot be known</translation>
-    </message>
-    <message>
-        <source>atmesta: ne tos funkcijos atsakymas</source>
-        <translation>rejected: answer of another function</translation>
-    </message>
-    <message>
-        <source>atmesta: neteisingas ilgis</source>
-        <translation>rejected: wrong length</translation>
-    </message>
-    <message>
-        <source>atmesta: patvirtintas kitas registras ar kiekis</source>
-        <translation>rejected: another register or count confirmed</translation>
-    </message>
-    <message>
         <source>atmesta</source>
         <translation>rejected</translation>
     </message>
@@ -1631,6 +1635,42 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>ryšys nutrūko</source>
         <translation>link lost</translation>
+    </message>
+    <message>
+        <source>atmesta: %1</source>
+        <translation>rejected: %1</translation>
+    </message>
+    <message>
+        <source>neteisinga kontrolinė suma (CRC)</source>
+        <translation>wrong checksum (CRC)</translation>
+    </message>
+    <message>
+        <source>atsakė kito adreso įrenginys</source>
+        <translation>a device with another address answered</translation>
+    </message>
+    <message>
+        <source>kito įrenginio numeris (Unit ID)</source>
+        <translation>another unit id</translation>
+    </message>
+    <message>
+        <source>per trumpas kadras</source>
+        <translation>frame too short</translation>
+    </message>
+    <message>
+        <source>nežinomos funkcijos kadras, jo ilgis nežinomas</source>
+        <translation>unknown function, its length cannot be known</translation>
+    </message>
+    <message>
+        <source>ne tos funkcijos atsakymas</source>
+        <translation>answer of another function</translation>
+    </message>
+    <message>
+        <source>neteisingas ilgis</source>
+        <translation>wrong length</translation>
+    </message>
+    <message>
+        <source>patvirtintas kitas registras ar kiekis</source>
+        <translation>another register or count confirmed</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "config/device_time.h"
 #include "link/ip_address.h"
+#include "monitor/traffic_log.h"
 #include "widgets/elided_label.h"
 #include "widgets/indicator_lamp.h"
 #include "widgets/mask_edit.h"
@@ -24,6 +25,17 @@ namespace {
 
 // How often a COM port whose device has gone (an unplugged adapter) is tried again.
 constexpr int ReopenIntervalMs = 3000;
+// Pauses before a broken TCP connection is made again: doubled after every failed attempt.
+constexpr int TcpReconnectFirstMs = 1000;
+constexpr int TcpReconnectMaxMs = 30000;
+
+int TcpReconnectDelayMs(int failedAttempts)
+{
+    int delay = TcpReconnectFirstMs;
+    for (int i = 0; i < failedAttempts && delay < TcpReconnectMaxMs; ++i)
+        delay *= 2;
+    return std::min(delay, TcpReconnectMaxMs);
+}
 
 // COM item index -> component port number; an index outside the table takes COM1.
 TComPortNumber ComPortFor(int comIndex)
@@ -31,6 +43,15 @@ TComPortNumber ComPortFor(int comIndex)
     static constexpr TComPortNumber table[4] = {pnCOM1, pnCOM2, pnCOM3, pnCOM4};
     return (comIndex >= 0 && comIndex < 4) ? table[comIndex] : pnCOM1;
 }
+
+#ifdef Q_OS_LINUX
+// The group that may open a serial device: usually "dialout", but not on every system.
+QString SerialPortGroup(const QString &device)
+{
+    const QString group = QFileInfo(device).group();
+    return group.isEmpty() || group == u"root" ? QStringLiteral("dialout") : group;
+}
+#endif
 
 // A command the operator may copy from a box: kept on one line.
 QString Command(const QString &command)
@@ -138,6 +159,7 @@ void TForm1::SetUpLink()
     // on a link that has been changed.
     MB->Disconnect();
     ReopenTimer->stop();
+    StopTcpReconnect();
     MB->SetModbusType(Settings.LinkType == mtTCPIP ? mtTCPIP : mtRTU);
     Settings.Address = static_cast<int16_t>(EdJutiklioAdresas->Value());
     if (Settings.LinkType == mtRTU) {
@@ -165,13 +187,14 @@ bool TForm1::OpenComPort(bool quiet)
     if (opened) {
         ReopenTimer->stop();
         portProblem_.clear();
+        portLost_ = false;
         return true;
     }
-    // A device that is not there may be an adapter not yet plugged in: try again, quietly.
-    if (MB->LastOpenFailure() == OpenFailure::NoSuchDevice) {
-        reopenDevice_ = device;
-        ReopenTimer->start(ReopenIntervalMs);
-    }
+    // A device that is not there may be an adapter not yet plugged in, one refused may be let in
+    // (the user added to the port's group), one in use may be let go by the other program: try
+    // again, quietly, until it opens or the operator picks another port or link.
+    reopenDevice_ = device;
+    ReopenTimer->start(ReopenIntervalMs);
     if (!quiet)
         ShowPortError(comIndex, QString());
     else
@@ -186,10 +209,15 @@ void TForm1::ReopenPort()
         ReopenTimer->stop();
         return;
     }
+    const OpenFailure before = MB->LastOpenFailure();
+    const bool wasLost = portLost_;
     if (!OpenComPort(true))
         return;
     LinkChanged();
-    SetWriteStatus(tr("Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
+    if (wasLost || before == OpenFailure::NoSuchDevice)
+        SetWriteStatus(tr("Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
+    else
+        SetWriteStatus(tr("Prievadas %1 atidarytas %2; skaitoma konfigūracija").arg(reopenDevice_, TimeOfDayNow()));
     NuskaitytiKonfiguracija();
 }
 
@@ -202,14 +230,23 @@ QString TForm1::PortProblemText(int comIndex, const QString &reason) const
     case OpenFailure::NoSuchDevice:
         return tr("%1 nėra; bandoma atidaryti kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
     case OpenFailure::PermissionDenied:
-        return tr("nėra teisės atidaryti %1").arg(device);
+#ifdef Q_OS_LINUX
+        return tr("nėra teisės atidaryti %1: įtraukite naudotoją į grupę „%2“ ir prisijunkite iš naujo; "
+                  "bandoma kas %3 s")
+            .arg(device, SerialPortGroup(device))
+            .arg(ReopenIntervalMs / 1000);
+#else
+        return tr("nėra teisės atidaryti %1: uždarykite kitas jį naudojančias programas; bandoma kas %2 s")
+            .arg(device)
+            .arg(ReopenIntervalMs / 1000);
+#endif
     case OpenFailure::Busy:
-        return tr("%1 naudoja kita programa").arg(device);
+        return tr("%1 naudoja kita programa: uždarykite ją; bandoma kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
     case OpenFailure::Other:
     case OpenFailure::None:
         break;
     }
-    return tr("%1 neatsidaro").arg(device);
+    return tr("%1 neatsidaro; bandoma kas %2 s").arg(device).arg(ReopenIntervalMs / 1000);
 }
 
 void TForm1::ShowPortError(int comIndex, const QString &reason)
@@ -239,9 +276,7 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
             break;
         case OpenFailure::PermissionDenied: {
 #ifdef Q_OS_LINUX
-            // The group that may open the device: usually "dialout", but not on every system.
-            const QString group = QFileInfo(device).group();
-            const QString needed = group.isEmpty() || group == u"root" ? QStringLiteral("dialout") : group;
+            const QString needed = SerialPortGroup(device);
             why = tr("Nėra teisės atidaryti %1. Įtraukite naudotoją į grupę „%2“: %3, tada atsijunkite ir "
                      "vėl prisijunkite prie kompiuterio.")
                       .arg(device.toHtmlEscaped(), needed.toHtmlEscaped(),
@@ -272,6 +307,7 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
 
 void TForm1::PortLost(const QString &reason)
 {
+    portLost_ = true;
     ShowPages(true);
     LinkChanged();
     if (Settings.LinkType == mtRTU) {
@@ -314,7 +350,9 @@ void TForm1::PakeistasRysioTipas(QObject *)
 
 void TForm1::ValdytiSujungima(QObject *)
 {
-    if (MB->Connected()) {
+    // "Atjungti" also ends the attempts to make a broken connection again.
+    if (MB->Connected() || tcpWanted_) {
+        StopTcpReconnect();
         MB->Disconnect();
         ConnectBt->setText(tr("Sujungti"));
         LinkChanged();
@@ -332,14 +370,36 @@ void TForm1::ValdytiSujungima(QObject *)
 
 void TForm1::TCP_IP_Sujungta(uint32_t, uint32_t)
 {
+    const bool again = tcpReconnectAttempts_ > 0;
+    tcpWanted_ = true;
+    tcpReconnectAttempts_ = 0;
     LinkChanged();
     NuskaitytiKonfiguracija();
+    if (again)
+        SetWriteStatus(tr("Ryšys vėl užmegztas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
     ConnectBt->setText(tr("Atjungti"));
     ConnectBt->setVisible(true);
 }
 
 void TForm1::TCP_IP_Nesujungta(uint32_t, uint32_t, int32_t ErrorCode)
 {
+    if (tcpWanted_) {
+        // A connection that was made and broke (or an attempt to make it again that failed) is
+        // made again by itself, quietly: the status line tells, "Atjungti" stops it.
+        MB->Disconnect();
+        ShowPages(true);
+        LinkChanged();
+        const int delayMs = TcpReconnectDelayMs(tcpReconnectAttempts_);
+        ++tcpReconnectAttempts_;
+        TcpReconnectTimer->start(delayMs);
+        ConnectBt->setText(tr("Atjungti"));
+        ConnectBt->setVisible(true);
+        portProblem_ = tr("ryšys nutrūko (klaida %1); jungiamasi iš naujo po %2 s").arg(ErrorCode).arg((delayMs + 999) / 1000);
+        UpdateLinkView();
+        if (tcpReconnectAttempts_ == 1)
+            SetWriteStatus(tr("Ryšys su %1 nutrūko %2; jungiamasi iš naujo").arg(MB->ClientIP, TimeOfDayNow()), true);
+        return;
+    }
     ConnectBt->setText(tr("Sujungti"));
     ConnectBt->setVisible(true);
     MB->Disconnect();
@@ -354,6 +414,24 @@ void TForm1::TCP_IP_Nesujungta(uint32_t, uint32_t, int32_t ErrorCode)
                   TcpErrorExplanation(ErrorCode, MB->ClientIP, MB->TCPPort()));
 }
 
+void TForm1::ReconnectTcp()
+{
+    if (!tcpWanted_ || Settings.LinkType != mtTCPIP || MB->Connected())
+        return;
+    MB->SetTCPPort(Settings.TcpPort);
+    MB->SetIP(Settings.IpText);
+    MB->Connect();
+    portProblem_ = tr("jungiamasi iš naujo");
+    UpdateLinkView();
+}
+
+void TForm1::StopTcpReconnect()
+{
+    tcpWanted_ = false;
+    tcpReconnectAttempts_ = 0;
+    TcpReconnectTimer->stop();
+}
+
 void TForm1::MBTimeOut(uint32_t, uint32_t)
 {
     ShowPages(false);
@@ -363,18 +441,37 @@ void TForm1::MBTimeOut(uint32_t, uint32_t)
         ++linkEpoch_;
         ShowGroupReadStates();
     }
-    silentSinceSecond_ = QDateTime::currentSecsSinceEpoch();
+    // The moment the converter stopped answering: later time-outs of the same silence keep it.
+    if (silentSinceSecond_ < 0)
+        silentSinceSecond_ = QDateTime::currentSecsSinceEpoch();
     UpdateLinkView();
+}
+
+void TForm1::AnswerRefused(FrameFault fault)
+{
+    const bool wasAnswering = converterAnswering_;
+    MBTimeOut(0, 0);
+    // Told once per cause, not for every refused frame of the same kind.
+    const bool news = !answersRefused_ || refusedFault_ != fault || wasAnswering;
+    answersRefused_ = true;
+    refusedFault_ = fault;
+    UpdateAnswerTime();
+    if (news)
+        SetWriteStatus(tr("Atsakymai ateina, bet atmetami: %1 (%2); kiekvieną kadrą rodo ryšio žurnalas")
+                           .arg(RefusalReason(fault), TimeOfDayNow()),
+                       true);
 }
 
 void TForm1::MBReceived(uint32_t, uint32_t)
 {
+    answersRefused_ = false;
     ShowPages(true);
     // The status line shows the answer's time to the second: the local time is looked up (and the
     // text made) once a second, not for every one of a burst of replies.
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     const bool newSecond = second != lastAnswerSecond_;
     lastAnswerSecond_ = second;
+    silentSinceSecond_ = -1;
     const bool wasAnswering = converterAnswering_;
     converterAnswering_ = MB->Connected();
     portProblem_.clear();
@@ -391,6 +488,8 @@ void TForm1::LinkChanged()
 {
     ++linkEpoch_;
     converterAnswering_ = false;
+    silentSinceSecond_ = -1;
+    answersRefused_ = false;
     readBackRetries_ = 0;
     ShowGroupReadStates();
     UpdateLinkView();
@@ -439,7 +538,8 @@ void TForm1::UpdateAnswerTime()
 {
     QString text;
     if (MB->Connected() && !converterAnswering_ && silentSinceSecond_ >= 0)
-        text = tr("Keitiklis neatsako nuo %1").arg(TimeOfDayText(silentSinceSecond_));
+        text = answersRefused_ ? tr("Atsakymai atmetami nuo %1").arg(TimeOfDayText(silentSinceSecond_))
+                               : tr("Keitiklis neatsako nuo %1").arg(TimeOfDayText(silentSinceSecond_));
     else if (lastAnswerSecond_ >= 0)
         text = tr("Paskutinis atsakymas %1").arg(TimeOfDayText(lastAnswerSecond_));
     else

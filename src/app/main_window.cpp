@@ -131,7 +131,9 @@ void TForm1::BindHandlers()
     MB->OnTCPConnected = [this](uint32_t a, uint32_t b) { TCP_IP_Sujungta(a, b); };
     MB->OnTCP_Error = [this](uint32_t a, uint32_t b, int32_t code) { TCP_IP_Nesujungta(a, b, code); };
     MB->OnLinkLost = [this](const QString &reason) { PortLost(reason); };
+    MB->OnRefused = [this](uint32_t, uint32_t, FrameFault fault) { AnswerRefused(fault); };
     connect(ReopenTimer, &QTimer::timeout, this, [this] { Guarded([&] { ReopenPort(); }); });
+    connect(TcpReconnectTimer, &QTimer::timeout, this, [this] { Guarded([&] { ReconnectTcp(); }); });
     connect(BtPortai, &QToolButton::clicked, this, [this] { Guarded([&] { ListSerialPorts(); }); });
     TMaskEdit *ipFields[4] = {KompiuterioIP1, KompiuterioIP2, KompiuterioIP3, KompiuterioIP4};
     for (int i = 0; i < 4; ++i) {

@@ -190,6 +190,7 @@ public:
     QLabel *LbAtsakymas = nullptr;         // time of the converter's last answer
     TElidedLabel *LbIrasymas = nullptr;    // outcome of the last write, or of the read-back
     QTimer *ReopenTimer = nullptr;         // reopens a COM port whose device has gone
+    QTimer *TcpReconnectTimer = nullptr;   // connects again after a TCP connection broke
 
     // ---- State ----
     bool Updating = false;
@@ -252,6 +253,9 @@ public:
     void TCP_IP_Nesujungta(uint32_t, uint32_t, int32_t ErrorCode);
     void MBTimeOut(uint32_t, uint32_t);
     void MBReceived(uint32_t, uint32_t);
+    // A frame came back but could not be used: for the lamp and the notice it is no answer, and
+    // the status line says why.
+    void AnswerRefused(FrameFault fault);
 
     // ---- Configuration read-back ----
     void NuskaitytiKonfiguracija();
@@ -288,6 +292,13 @@ public:
     void IrasymasNeatsakytas(uint32_t, MODBUS_BODY *Reply);
     void IrasymasAtmestas(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
     void PerleidimasIssiustas(uint32_t, MODBUS_BODY *Reply);
+    // A new address over TCP/IP (see PerduotiAdresa): the write's end, then the check at the new
+    // unit id.
+    void AddressWriteEnded(uint32_t, MODBUS_BODY *Reply);
+    void AddressWriteRefused(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
+    void AddressCheckAnswered(uint32_t, MODBUS_BODY *Reply);
+    void AddressCheckFailed(uint32_t, MODBUS_BODY *Reply);
+    void AddressCheckRefused(uint32_t, uint32_t, uint32_t);
     void LaikasNustatytas(uint32_t, MODBUS_BODY *Reply);
 
     // ---- Converter clock ----
@@ -475,6 +486,7 @@ private:
     void ShowPortError(int comIndex, const QString &reason);
     void ShowPages(bool pages);
     void HandOver(const MODBUS_HANDLERS &handlers, uint32_t tag);
+    quint64 handedOver_ = 0;               // requests handed to MB so far
     template <auto Handler>
     MODBUS_HANDLERS MeterListReadHandlers(uint32_t readBackTag);
 
@@ -587,6 +599,8 @@ private:
     std::array<bool, int(ConfigGroup::Count)> writeConfirmed_{};
     qint64 lastAnswerSecond_ = -1;   // when the converter last answered, seconds since the epoch
     qint64 silentSinceSecond_ = -1;   // when the converter stopped answering, seconds since the epoch
+    bool answersRefused_ = false;          // the converter's last frames could not be used
+    FrameFault refusedFault_ = FrameFault::None;   // why, as last told on the status line
     QString portProblem_;
     QBoxLayout *linkHome_ = nullptr;        // the link panel's place on the configuration page
     int linkHomeIndex_ = -1;
@@ -599,8 +613,21 @@ private:
     int statusSerial_ = 0;                 // bumped by every status line message
     int readBackStatusSerial_ = 0;
     QString reopenDevice_;
+    // TCP/IP: the operator connected and has not disconnected since; a connection that breaks is
+    // made again by itself, after a pause that grows with every failed attempt.
+    bool tcpWanted_ = false;
+    int tcpReconnectAttempts_ = 0;
+    void ReconnectTcp();
+    void StopTcpReconnect();
+    bool portLost_ = false;                // the open port's device went away (an unplugged adapter)
     std::array<std::vector<uint16_t>, size_t(ConfigGroup::Count)> pendingWrites_{};
+    struct AddressMove {
+        bool active = false;               // over TCP/IP: a new address written, not yet confirmed
+        int from = 0;                      // the unit id the converter answered at
+        int to = 0;
+    } addressMove_;
     int pendingAddressWrite_ = -1;         // an address or float layout write awaiting its read-back
+    int unconfirmedAddress_ = -1;          // over TCP/IP: a new address the converter did not confirm
     int pendingFloatWrite_ = -1;
     void PresentMessage(const ShownMessage &message);
     void ShowQueuedMessages();

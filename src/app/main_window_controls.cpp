@@ -110,6 +110,7 @@ void TForm1::CreateControls()
     // Its time changes with every answer: sized once for every text it may show.
     const QString anyTime = QStringLiteral("00:00:00");
     HoldSizeForTexts(LbAtsakymas, {tr("Keitiklis neatsako nuo %1").arg(anyTime),
+                                   tr("Atsakymai atmetami nuo %1").arg(anyTime),
                                    tr("Paskutinis atsakymas %1").arg(anyTime), tr("Atsakymų dar nebuvo")});
     statusLayout->addWidget(LbRysys, 3);
     statusLayout->addWidget(LbIrasymas, 3);
@@ -118,6 +119,9 @@ void TForm1::CreateControls()
 
     ReopenTimer = new QTimer(this);
     SetName(ReopenTimer, "ReopenTimer");
+    TcpReconnectTimer = new QTimer(this);
+    SetName(TcpReconnectTimer, "TcpReconnectTimer");
+    TcpReconnectTimer->setSingleShot(true);
 
     MB = new TFastModbus(this);
     SetName(MB, "MB");

@@ -26,6 +26,7 @@ void TForm1::HandOver(const MODBUS_HANDLERS &handlers, uint32_t tag)
     ModbusStack.OnNoReply = handlers.OnNoReply;
     ModbusStack.OnError = handlers.OnError;
     ModbusStack.Tag = tag;
+    ++handedOver_;
     // A request of the read-back under way is counted until it ends (see the read-back).
     if (readBackGeneration_ != 0 && (tag >> 16) == readBackGeneration_)
         ++readBackOutstanding_;

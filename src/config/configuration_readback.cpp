@@ -14,6 +14,7 @@
 #include "widgets/spin_field.h"
 
 #include <QLabel>
+#include <utility>
 
 namespace {
 
@@ -216,7 +217,7 @@ void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
     if (--readBackOutstanding_ > 0)
         return;
     readBackIncomplete_ = readBackFailed_;
-    if (pendingAddressWrite_ >= 0 || pendingFloatWrite_ >= 0) {
+    if (pendingAddressWrite_ >= 0 || pendingFloatWrite_ >= 0 || unconfirmedAddress_ >= 0) {
         ReportReadBackWrites();
         return;
     }
@@ -259,7 +260,13 @@ void TForm1::ReportReadBackWrites()
         differ << tr("adresas %1 vietoj %2").arg(Settings.Address).arg(pendingAddressWrite_);
     pendingFloatWrite_ = -1;
     pendingAddressWrite_ = -1;
-    if (readBackIncomplete_)
+    if (const int unconfirmed = std::exchange(unconfirmedAddress_, -1); unconfirmed >= 0)
+        SetWriteStatus(tr("Keitiklis nepatvirtino naujo adreso %1: ryšys lieka su adresu %2 (%3)")
+                           .arg(unconfirmed)
+                           .arg(Settings.Address)
+                           .arg(at),
+                       true);
+    else if (readBackIncomplete_)
         SetWriteStatus(tr("Įrašas nepatikrintas: konfigūracija perskaityta ne visa (%1)").arg(at), true);
     else if (!differ.isEmpty())
         SetWriteStatus(tr("Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)")

@@ -27,7 +27,10 @@ int TForm1::ParitetasIKoda(int item)
 void TForm1::SurinktiKonfiguracija()
 {
     JutiklioAdresas = static_cast<int16_t>(EdJutiklioAdresas->Value());
-    Settings.Address = JutiklioAdresas;
+    // Over TCP/IP the address is the unit id every request goes to: a number typed into the field
+    // and not sent must not move the link to a converter that is not there.
+    if (Settings.LinkType != mtTCPIP)
+        Settings.Address = JutiklioAdresas;
     ApklausosPeriodas = static_cast<uint16_t>(RxApklausosPeriodas->Value());
     ApklausuPauze = static_cast<int16_t>(RxApklausuPauze->Value());
     // With no item selected (the converter reported a code no item shows) the code read from
@@ -44,9 +47,20 @@ void TForm1::PerduotiAdresa(QObject *)
     if (!ConfirmWriteOfUnread(ConfigGroup::Address, tr("MV-3 ModBus adresas")))
         return;
     JutiklioAdresas = static_cast<int16_t>(EdJutiklioAdresas->Value());
+    if (Settings.LinkType == mtTCPIP && (JutiklioAdresas & 0xFF) != (Settings.Address & 0xFF)) {
+        // Over TCP/IP the converter hears only the unit id it has now: the new address is written
+        // there, and the link follows it (and the settings keep it) only once the converter
+        // answers at the new one.
+        addressMove_ = AddressMove{true, Settings.Address, JutiklioAdresas};
+        WriteRegisters(RegAdresas, {static_cast<uint16_t>(JutiklioAdresas)},
+                       {.OnReply = ReplyHandler<&TForm1::AddressWriteEnded>(this),
+                        .OnNoReply = ReplyHandler<&TForm1::AddressWriteEnded>(this),
+                        .OnError = ErrorHandler<&TForm1::AddressWriteRefused>(this)});
+        return;
+    }
+    // Over RTU every request goes to slave 254: the address is only the converter's setting, kept
+    // in the file as it is sent.
     Settings.Address = JutiklioAdresas;
-    // Saved before the write goes out: under TCP/IP the write itself already goes to the new
-    // address.
     SaveSettingsReporting();
     pendingAddressWrite_ = JutiklioAdresas;
     WriteRegisters(RegAdresas, {static_cast<uint16_t>(JutiklioAdresas)},
@@ -114,6 +128,59 @@ void TForm1::resetMV3(QObject *)
 void TForm1::IrasymasBaigtas(uint32_t, MODBUS_BODY *)
 {
     NuskaitytiKonfiguracija();
+}
+
+// ---- A new address over TCP/IP: followed only once the converter answers at it ----
+
+void TForm1::AddressWriteEnded(uint32_t, MODBUS_BODY *)
+{
+    if (!addressMove_.active)
+        return;
+    // Answered or not (a converter may take the new address before it answers), the converter is
+    // asked at the new unit id what address it holds.
+    Settings.Address = addressMove_.to;
+    ReadRegisters(RegAdresas, 1,
+                  {.OnReply = ReplyHandler<&TForm1::AddressCheckAnswered>(this),
+                   .OnNoReply = ReplyHandler<&TForm1::AddressCheckFailed>(this),
+                   .OnError = ErrorHandler<&TForm1::AddressCheckRefused>(this)});
+}
+
+void TForm1::AddressWriteRefused(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister)
+{
+    addressMove_.active = false;
+    IrasymasAtmestas(ExceptionCode, FunctionCode, StartRegister);
+}
+
+void TForm1::AddressCheckAnswered(uint32_t, MODBUS_BODY *Reply)
+{
+    if (!addressMove_.active)
+        return;
+    if (Reply->RegisterCount < 1 || Reply->Data[1] != (addressMove_.to & 0xFF)) {
+        AddressCheckFailed(0, Reply);
+        return;
+    }
+    addressMove_.active = false;
+    Settings.Address = addressMove_.to;
+    SaveSettingsReporting();
+    // The whole configuration read at the new address; its end says whether the address holds.
+    pendingAddressWrite_ = addressMove_.to;
+    NuskaitytiKonfiguracija();
+}
+
+void TForm1::AddressCheckFailed(uint32_t, MODBUS_BODY *)
+{
+    if (!addressMove_.active)
+        return;
+    addressMove_.active = false;
+    Settings.Address = addressMove_.from;
+    // What the converter holds, read where it still answers; the read-back's end tells.
+    unconfirmedAddress_ = addressMove_.to;
+    NuskaitytiKonfiguracija();
+}
+
+void TForm1::AddressCheckRefused(uint32_t, uint32_t, uint32_t)
+{
+    AddressCheckFailed(0, nullptr);
 }
 
 void TForm1::ApklausosLaikaiIrasyti(uint32_t, MODBUS_BODY *Reply)

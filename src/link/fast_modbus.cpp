@@ -71,6 +71,7 @@ struct TFastModbus::Private {
         std::unique_ptr<MODBUS_STACK> request;
         Ending ending = Ending::NoReply;
         uint32_t exceptionCode = 0;
+        FrameFault fault = FrameFault::None;   // NoReply: why the reply could not be used
         int code = 0;
         QString reason;
         quint64 epoch = 0;
@@ -125,13 +126,15 @@ struct TFastModbus::Private {
             SchedulePump();
     }
 
-    void EndRequest(std::unique_ptr<MODBUS_STACK> request, Ending ending, uint32_t exceptionCode = 0)
+    void EndRequest(std::unique_ptr<MODBUS_STACK> request, Ending ending, uint32_t exceptionCode = 0,
+                    FrameFault fault = FrameFault::None)
     {
         Dispatch item;
         item.kind = Dispatch::RequestEnd;
         item.request = std::move(request);
         item.ending = ending;
         item.exceptionCode = exceptionCode;
+        item.fault = fault;
         done.push_back(std::move(item));
         ++endedRequests;
         SchedulePump();
@@ -228,7 +231,7 @@ struct TFastModbus::Private {
         probeTaken = false;
         if (ending == Ending::Reply || ending == Ending::Exception)
             q->silent_ = false;
-        EndRequest(std::move(request), ending, exceptionCode);
+        EndRequest(std::move(request), ending, exceptionCode, fault);
         if (ending != Ending::TimeOut) {
             // The line is free: the next waiting request goes out now, before this one's handler
             // runs (handlers may relay out half the window). Delivery keeps its order.
@@ -365,6 +368,11 @@ struct TFastModbus::Private {
                 CallReply(r.OnNoReply, r);
                 break;
             case Ending::NoReply:
+                if (IsRefusedAnswer(item.fault)) {
+                    const auto call = q->OnRefused;
+                    if (call)
+                        Guarded([&] { call(tag, start, item.fault); });
+                }
                 CallReply(r.OnNoReply, r);
                 break;
             }

@@ -19,7 +19,7 @@
 //                                        the line end promptly with OnNoReply (the queue cannot
 //                                        grow while the converter is silent)
 //   a reply that cannot be used (short, wrong function, wrong count, CRC or framing error, a
-//   TCP reply from another unit id)   -> OnNoReply
+//   TCP reply from another unit id)   -> OnRefused event, then OnNoReply
 //   (What is not an answer to the request at all never ends it: a TCP frame of another
 //   transaction, RTU bytes that began before the request can have been heard.)
 //   link closed when handed over, link lost, Disconnect()
@@ -66,6 +66,10 @@ public:
     std::function<void(uint32_t, uint32_t)> OnReceived;
     std::function<void(uint32_t, uint32_t)> OnTCPConnected;
     std::function<void(uint32_t, uint32_t, int32_t)> OnTCP_Error;
+    // A frame came back for the request on the line but could not be used (CRC, another slave or
+    // unit id, a wrong function, length or echo): raised just before the request's OnNoReply. A
+    // line where every answer is refused is as good as silent, and the operator must hear why.
+    std::function<void(uint32_t, uint32_t, FrameFault)> OnRefused;
     // The serial device went away while open (unplugged adapter); the link is closed by then.
     std::function<void(const QString &reason)> OnLinkLost;
     // An exception escaped a handler or an event; the text is the exception's message.

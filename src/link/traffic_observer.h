@@ -43,6 +43,25 @@ enum class FrameFault : uint8_t {
     InvalidRequest     // a function or register count the component does not send
 };
 
+// True for the faults of a reply that came but could not be used (not for a request that never
+// went out, nor for a link that failed under it).
+constexpr bool IsRefusedAnswer(FrameFault fault)
+{
+    switch (fault) {
+    case FrameFault::BadCrc:
+    case FrameFault::OtherSlave:
+    case FrameFault::OtherUnit:
+    case FrameFault::TooShort:
+    case FrameFault::Unsizable:
+    case FrameFault::WrongFunction:
+    case FrameFault::WrongLength:
+    case FrameFault::WrongEcho:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // How a transport frames its requests: RTU (slave, PDU, CRC) or TCP (MBAP header, PDU).
 enum class Framing : uint8_t { Rtu, Tcp };
 

@@ -1,6 +1,7 @@
 // The 2-second poll: what is asked of the converter follows the page on view.
 
 #include "app/main_window.h"
+#include "config/converter_registers.h"
 
 #include <QTabWidget>
 
@@ -9,6 +10,7 @@ void TForm1::SystemTimer(QObject *)
     // The link state is not looked at: while the converter is silent the page on view is still
     // polled, and the component keeps a single probe on the line.
     QWidget *const page = PgMain->currentWidget();
+    const quint64 handedOverBefore = handedOver_;
     if (page == TabKonfiguravimas)
         NuskaitytiLaika();
     if (page == TabPaieska)
@@ -17,4 +19,8 @@ void TForm1::SystemTimer(QObject *)
         NuskaitytiEsamas();
     if (page == TabDiagnostika)
         NuskaitytiDiagnostika();
+    // A page that asks nothing (no meters on the values page) must not leave the notice up for
+    // good: while it shows, the converter is probed with a read that changes nothing on screen.
+    if (NoLinkShown() && handedOver_ == handedOverBefore)
+        ReadRegisters(RegVersija, 1);
 }

@@ -42,26 +42,9 @@ void TakeFrame(TrafficLine &line, const QByteArray &frame, Framing framing, bool
 
 QString RejectedText(FrameFault fault)
 {
-    switch (fault) {
-    case FrameFault::BadCrc:
-        return QCoreApplication::translate("TrafficLog", "atmesta: neteisinga kontrolinė suma (CRC)");
-    case FrameFault::OtherSlave:
-        return QCoreApplication::translate("TrafficLog", "atmesta: atsakė kito adreso įrenginys");
-    case FrameFault::OtherUnit:
-        return QCoreApplication::translate("TrafficLog", "atmesta: kito įrenginio numeris (Unit ID)");
-    case FrameFault::TooShort:
-        return QCoreApplication::translate("TrafficLog", "atmesta: per trumpas kadras");
-    case FrameFault::Unsizable:
-        return QCoreApplication::translate("TrafficLog", "atmesta: nežinomos funkcijos kadras, jo ilgis nežinomas");
-    case FrameFault::WrongFunction:
-        return QCoreApplication::translate("TrafficLog", "atmesta: ne tos funkcijos atsakymas");
-    case FrameFault::WrongLength:
-        return QCoreApplication::translate("TrafficLog", "atmesta: neteisingas ilgis");
-    case FrameFault::WrongEcho:
-        return QCoreApplication::translate("TrafficLog", "atmesta: patvirtintas kitas registras ar kiekis");
-    default:
+    if (!IsRefusedAnswer(fault))
         return QCoreApplication::translate("TrafficLog", "atmesta");
-    }
+    return QCoreApplication::translate("TrafficLog", "atmesta: %1").arg(RefusalReason(fault));
 }
 
 QString IgnoredText(FrameFault fault)
@@ -97,6 +80,30 @@ QString NotSentText(FrameFault fault)
 }
 
 } // namespace
+
+QString RefusalReason(FrameFault fault)
+{
+    switch (fault) {
+    case FrameFault::BadCrc:
+        return QCoreApplication::translate("TrafficLog", "neteisinga kontrolinė suma (CRC)");
+    case FrameFault::OtherSlave:
+        return QCoreApplication::translate("TrafficLog", "atsakė kito adreso įrenginys");
+    case FrameFault::OtherUnit:
+        return QCoreApplication::translate("TrafficLog", "kito įrenginio numeris (Unit ID)");
+    case FrameFault::TooShort:
+        return QCoreApplication::translate("TrafficLog", "per trumpas kadras");
+    case FrameFault::Unsizable:
+        return QCoreApplication::translate("TrafficLog", "nežinomos funkcijos kadras, jo ilgis nežinomas");
+    case FrameFault::WrongFunction:
+        return QCoreApplication::translate("TrafficLog", "ne tos funkcijos atsakymas");
+    case FrameFault::WrongLength:
+        return QCoreApplication::translate("TrafficLog", "neteisingas ilgis");
+    case FrameFault::WrongEcho:
+        return QCoreApplication::translate("TrafficLog", "patvirtintas kitas registras ar kiekis");
+    default:
+        return {};
+    }
+}
 
 bool TrafficFilterPasses(TrafficFilter filter, const TrafficLine &line)
 {

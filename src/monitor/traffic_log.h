@@ -64,6 +64,9 @@ QString TrafficDirectionText(TrafficLine::Direction direction);
 // Bytes as upper-case hex pairs ("FE 03 01 F4 00 01 D1 C5"), with the whole length when cut.
 QString TrafficFrameText(const TrafficLine &line);
 QString TrafficOutcomeText(const TrafficLine &line);
+// Why a frame that came back could not be used, in the operator's words (empty for a fault that
+// is not such a refusal).
+QString RefusalReason(FrameFault fault);
 QString TrafficColumnText(const TrafficLine &line, int column, bool withDate = true);
 // One line of text: the columns separated by tabs, the date with the time.
 QString TrafficLineText(const TrafficLine &line);

@@ -58,7 +58,10 @@ BackendReply InProcessLine::Answer(const LinkParams &link, uint8_t slave, const 
     entry.link = link;
 
     BackendReply reply;
-    if (rejectionsAt_.contains(entry.request.start)) {
+    if (link.type != mtRTU && tcpUnit_ && slave != tcpUnit_()) {
+        reply.silent = true;
+        entry.outcome = QStringLiteral("other unit");
+    } else if (rejectionsAt_.contains(entry.request.start)) {
         reply.pdu = ExceptionPdu(entry.request.function, rejectionsAt_.take(entry.request.start));
     } else if (!rejections_.empty()) {
         const uint8_t code = rejections_.front();
@@ -110,6 +113,22 @@ void InProcessTransport::Unplug(int comIndex)
     ++generation_;
     open_ = false;
     emit Lost(QStringLiteral("the device was removed"));
+}
+
+void InProcessTransport::Drop(int errorNumber)
+{
+    if (!open_ || params_.type == mtRTU)
+        return;
+    ++generation_;
+    open_ = false;
+    emit ConnectionFailed(errorNumber, QStringLiteral("the connection broke"));
+}
+
+void InProcessLine::DropTcpConnections(int errorNumber)
+{
+    const QList<InProcessTransport *> transports = transports_;
+    for (InProcessTransport *transport : transports)
+        transport->Drop(errorNumber);
 }
 
 void InProcessLine::UnplugPort(int comIndex)
@@ -181,6 +200,12 @@ void InProcessTransport::Send(uint8_t slave, const QByteArray &requestPdu, int t
         // Otherwise nothing comes back and the component's own deadline ends the request.
         if (line_->ImmediateTimeout())
             FinishLater({TransportResult::NoAnswer, {}, QStringLiteral("silent")});
+        return;
+    }
+    if (line_->SpoiledAnswers() != FrameFault::None) {
+        FinishLater({TransportResult::Failed, {}, QStringLiteral("spoiled"), line_->SpoiledAnswers(),
+                     traffic_ ? frame(reply.pdu) : QByteArray()},
+                    line_->LatencyMs());
         return;
     }
     FinishLater({TransportResult::Answered, reply.pdu, {}, FrameFault::None,

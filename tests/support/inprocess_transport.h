@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class InProcessTransport;
@@ -54,6 +55,15 @@ public:
     // TCP connections: refused with this error number (0 = they succeed).
     void SetTcpRefused(int errorNumber) { tcpRefused_ = errorNumber; }
     int TcpRefused() const { return tcpRefused_; }
+    // Every open TCP connection breaks now, with this error number.
+    void DropTcpConnections(int errorNumber);
+    // TCP: the converter hears only the unit id this returns (unset: every unit id); a request to
+    // another one goes unanswered, as a converter on a LAN leaves it.
+    void SetTcpUnit(std::function<int()> unit) { tcpUnit_ = std::move(unit); }
+    // Every answer comes back spoiled this way (CRC, another slave or unit id ...) and is refused
+    // by the transport; FrameFault::None: answers come back whole.
+    void SpoilAnswers(FrameFault fault) { spoilAnswers_ = fault; }
+    FrameFault SpoiledAnswers() const { return spoilAnswers_; }
 
     // What went out.
     const QList<LoggedRequest> &Log() const { return log_; }
@@ -78,6 +88,8 @@ private:
     int latencyMs_ = 0;
     QHash<int, OpenFailure> failingPorts_;
     int tcpRefused_ = 0;
+    std::function<int()> tcpUnit_;
+    FrameFault spoilAnswers_ = FrameFault::None;
     QList<LoggedRequest> log_;
     int openCount_ = 0;
     QList<InProcessTransport *> transports_;
@@ -98,6 +110,8 @@ public:
 
     // The device under an open RTU link went away.
     void Unplug(int comIndex);
+    // An open TCP connection broke.
+    void Drop(int errorNumber);
 
     // A factory for TFastModbus::SetTransportFactory.
     static TransportFactory Factory(InProcessLine *line);

@@ -6,6 +6,7 @@
 #include "model/converter_model.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
+#include "widgets/elided_label.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
@@ -279,12 +280,14 @@ private slots:
         QCOMPARE(h.Requests().first().function, uint8_t(16));
     }
 
-    void addressWriteUnderTcpIpGoesToTheNewAddress()
+    void addressWriteUnderTcpIpGoesToTheUnitInUseAndFollowsWhenConfirmed()
     {
         WindowHarness h;
         FillConverter(h.registers);
         h.registers.SetRegister(500, 7);
         h.registers.SetAcceptAnyWrite(true);
+        // As a converter on a LAN: it hears only the unit id its register 500 holds.
+        h.line.SetTcpUnit([&h] { return h.registers.Register(500) & 0xFF; });
         h.WriteConfig("; site\n[SERIAL]\nAdresas=7\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\n");
         TForm1 &form = h.Start();
         form.show();
@@ -297,14 +300,20 @@ private slots:
 
         h.line.ClearLog();
         form.EdJutiklioAdresas->SetValue(12);
-        QByteArray fileWhenSent;
         QTest::mouseClick(form.LMDButton2, Qt::LeftButton);
-        fileWhenSent = h.ReadConfig();
-        QVERIFY(fileWhenSent.contains("Adresas=12"));
-        QVERIFY(fileWhenSent.startsWith("; site\n"));
+        // Not saved before the converter has taken it.
+        QVERIFY(h.ReadConfig().contains("Adresas=7"));
         WaitIdle(form);
-        // The register map answers every unit id, so the read-back after the write also lands.
-        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(500, "000c", 12)} + FullReadBack(12)));
+        // Written to the unit id the converter answers at, then asked at the new one, which it
+        // confirms: the link follows and the whole configuration is read there.
+        COMPARE_REQUESTS(h.Requests(),
+                         (QList<RequestRecord>{Write(500, "000c", 7), Read(500, 1, 12)} + FullReadBack(12)));
+        const QByteArray file = h.ReadConfig();
+        QVERIFY(file.contains("Adresas=12"));
+        QVERIFY(file.startsWith("; site\n"));
+        QCOMPARE(form.Settings.Address, int16_t(12));
+        QVERIFY2(form.LbIrasymas->FullText().startsWith(QStringLiteral("Įrašyta ir patikrinta")),
+                 qPrintable(form.LbIrasymas->FullText()));
     }
 
     void refusedFloatLayoutRead_data()
