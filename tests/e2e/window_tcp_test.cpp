@@ -1,11 +1,28 @@
 // The window over the real TCP transport: a connection to a loopback port where nothing
-// listens ends in the error box with the address and the error number.
+// listens ends in the error box with the address and the error number; against mv3sim, a new
+// converter address is followed once the converter answers at it, and a connection the converter
+// drops is made again by itself.
 
+#include "sim/support/sim_process.h"
 #include "support/window_harness.h"
+#include "widgets/elided_label.h"
+#include "widgets/indicator_lamp.h"
+#include "widgets/spin_field.h"
 
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray TcpConfig(quint16 port, int address)
+{
+    return "[SERIAL]\nAdresas=" + QByteArray::number(address) + "\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\nPortas="
+           + QByteArray::number(port) + "\n";
+}
+
+} // namespace
 
 class WindowTcpTest : public QObject {
     Q_OBJECT
@@ -32,6 +49,53 @@ private slots:
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
         QVERIFY(form.ConnectBt->isVisibleTo(&form));
         QVERIFY(!form.MB->Connected());
+    }
+
+    void newAddressIsFollowedOnceConfirmed()
+    {
+        // mv3sim hears only the unit id its register 500 holds, as a converter on a LAN.
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--address"),
+                           QStringLiteral("7")}));
+        WindowHarness h;
+        h.realTransports = true;
+        h.WriteConfig(TcpConfig(sim.TcpPort(), 7));
+        TForm1 &form = h.Start();
+        form.Timer1->stop();
+        form.show();
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.ReadBackDone() && form.ConverterAnswering(), 10000);
+
+        form.EdJutiklioAdresas->SetValue(12);
+        QTest::mouseClick(form.LMDButton2, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.LbIrasymas->FullText().startsWith(QStringLiteral("Įrašyta ir patikrinta")), 10000);
+        QCOMPARE(form.Settings.Address, int16_t(12));
+        QVERIFY(h.ReadConfig().contains("Adresas=12"));
+        QVERIFY(!form.NoLinkShown());
+        QVERIFY(form.ConnectInd->Lit());
+        sim.Stop();
+    }
+
+    void droppedConnectionIsMadeAgain()
+    {
+        // The converter closes every connection after its 12th request.
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--address"),
+                           QStringLiteral("1"), QStringLiteral("--drop-connection-after"), QStringLiteral("12")}));
+        WindowHarness h;
+        h.realTransports = true;
+        h.WriteConfig(TcpConfig(sim.TcpPort(), 1));
+        TForm1 &form = h.Start();
+        form.show();
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected(), 10000);
+        // The read-back and the clock reads soon pass 12 requests: the link breaks and is made
+        // again by itself, without a box.
+        QTRY_VERIFY_WITH_TIMEOUT(form.TcpReconnectTimer->isActive() || !form.MB->Connected(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected() && form.ConverterAnswering(), 15000);
+        QVERIFY2(h.messages.isEmpty(), qPrintable(h.MessageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
+        sim.Stop();
     }
 };
 
