@@ -7,6 +7,7 @@
 #include "link/ip_address.h"
 #include "monitor/traffic_log.h"
 #include "widgets/elided_label.h"
+#include "widgets/plain_tooltip.h"
 #include "widgets/indicator_lamp.h"
 #include "widgets/mask_edit.h"
 #include "widgets/radio_group.h"
@@ -213,6 +214,9 @@ void TForm1::ReopenPort()
     const bool wasLost = portLost_;
     if (!OpenComPort(true))
         return;
+    // A box about this port, still open, has nothing more to say.
+    CloseMessagesAbout(QStringLiteral("lost:") + reopenDevice_);
+    CloseMessagesAbout(QStringLiteral("open:") + reopenDevice_ + QLatin1Char(':'));
     LinkChanged();
     if (wasLost || before == OpenFailure::NoSuchDevice)
         SetWriteStatus(tr("Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
@@ -302,7 +306,7 @@ void TForm1::ShowPortError(int comIndex, const QString &reason)
         }
     }
     UpdateLinkView();
-    ShowErrorOnce(cause, tr("Blogas portas COM%1").arg(comIndex + 1), why);
+    ShowErrorOnce(cause, tr("Blogas portas COM%1").arg(comIndex + 1), why, true);
 }
 
 void TForm1::PortLost(const QString &reason)
@@ -596,6 +600,7 @@ void TForm1::ShowGroupReadStates()
             tip = tr("Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali "
                      "skirtis.")
                       .arg(TimeOfDayText(groupReadAtSecond_[size_t(g)]));
+        tip = PlainToolTip(tip);
         if (group->toolTip() == tip)
             continue;
         group->setToolTip(tip);

@@ -22,9 +22,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
@@ -158,8 +160,12 @@ void TForm1::showEvent(QShowEvent *event)
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    // Where the window stands once the desktop has placed it; only a change from here is saved.
-    QTimer::singleShot(0, this, [this] { restoredGeometry_ = QRect(pos(), size()); });
+    // Where the window stands once the desktop has placed and framed it (moved back onto the
+    // screen if its frame does not fit); only a change from here is saved.
+    QTimer::singleShot(0, this, [this] {
+        FitOnScreen();
+        restoredGeometry_ = QRect(pos(), size());
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -194,18 +200,21 @@ void TForm1::ReportSettingsNotSaved(const QString &why)
     qWarning("mv3konfig: cannot write %s: %s", qUtf8Printable(Settings.FilePath), qUtf8Printable(why));
     SetWriteStatus(tr("Nustatymai neįrašyti į %1").arg(Settings.FilePath), true);
     ShowErrorOnce(QStringLiteral("settings:") + Settings.FilePath,
-                  tr("Nepavyko įrašyti nustatymų į failą %1").arg(Settings.FilePath),
-                  SettingsNotWritableText(Settings.FilePath));
+                  tr("Nepavyko įrašyti nustatymų į failą %1").arg(Settings.FilePath.toHtmlEscaped()),
+                  SettingsNotWritableText(Settings.FilePath), true);
 }
 
 void TForm1::RestoreWindowGeometry()
 {
     QRect wanted = Settings.WindowGeometry.isValid() ? Settings.WindowGeometry : QRect(QPoint(), size());
     // Never larger than the screen, never off it (a laptop with a smaller screen than last time).
+    // The desktop adds a title bar and borders around it: room is left for them until the window
+    // is shown and its real frame known (FitOnScreen).
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        wanted.setWidth(std::min(wanted.width(), available.width()));
-        wanted.setHeight(std::min(wanted.height(), available.height()));
+        const QSize frame = ExpectedFrame();
+        wanted.setWidth(std::min(wanted.width(), available.width() - frame.width()));
+        wanted.setHeight(std::min(wanted.height(), available.height() - frame.height()));
         if (Settings.WindowGeometry.isValid() && !available.intersects(wanted))
             wanted.moveTopLeft(available.topLeft());
     }
@@ -213,6 +222,34 @@ void TForm1::RestoreWindowGeometry()
     if (Settings.WindowGeometry.isValid())
         move(wanted.topLeft());
     restoredGeometry_ = QRect(pos(), size());
+}
+
+QSize TForm1::ExpectedFrame() const
+{
+    // A title bar about two lines of text high and thin borders, as most desktops draw them.
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 1;
+    return QSize(2 * border, 2 * fontMetrics().height() + 2 * border);
+}
+
+void TForm1::FitOnScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame))
+        return;
+    // The frame as the desktop drew it: what it adds to the window on each side.
+    const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                           frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+    const QSize room(available.width() - margins.left() - margins.right(),
+                     available.height() - margins.top() - margins.bottom());
+    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    QRect moved = frameGeometry();
+    moved.moveLeft(std::clamp(moved.left(), available.left(), std::max(available.left(), available.right() - moved.width() + 1)));
+    moved.moveTop(std::clamp(moved.top(), available.top(), std::max(available.top(), available.bottom() - moved.height() + 1)));
+    move(moved.topLeft());
 }
 
 void TForm1::SaveWindowGeometry()

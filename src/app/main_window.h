@@ -15,6 +15,7 @@
 #include "widgets/string_grid.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QRect>
 #include <QTime>
 #include <QList>
@@ -62,7 +63,16 @@ struct ShownMessage {
     QString text;
     QString informative;
     QList<QStringList> table = {};
+    // The text and informative text are markup the window built itself, every outside piece (a
+    // path, a device name) escaped; otherwise both are shown exactly as they are, as plain text.
+    bool richText = false;
+    // What the box is about ("lost:/dev/ttyUSB0"): a box still open when its cause has gone away
+    // (the adapter is back) closes itself.
+    QString cause = {};
 };
+
+// A message as plain text, its markup (if any) taken out: for standard error and logs.
+QString PlainMessageText(const QString &text, bool richText);
 
 // A file name the window asks the operator for.
 struct FileQuestion {
@@ -389,11 +399,15 @@ public:
     void ShowError(const QString &text, const QString &informative = QString());
     // The same, shown only the first time this run for the given cause (a port that will not
     // open, a settings file that cannot be written ...): the status line keeps telling after.
-    void ShowErrorOnce(const QString &cause, const QString &text, const QString &informative = QString());
+    void ShowErrorOnce(const QString &cause, const QString &text, const QString &informative = QString(),
+                       bool richText = false);
     // A yes/no question; true only when the operator answers Yes (No is the default button).
     bool AskQuestion(const QString &text, const QString &informative = QString());
     // The error box for an exception that escaped a handler.
     void ShowException(const QString &message);
+    // Closes a box still open whose cause begins with `causePrefix`, and forgets that it was shown
+    // (the cause may come back later, and be told again).
+    void CloseMessagesAbout(const QString &causePrefix);
     // Runs a handler, showing an exception that escapes it in the error box (every control's
     // handler runs inside it).
     void Guarded(const std::function<void()> &handler);
@@ -512,6 +526,10 @@ public:
 private:
     void ReportSettingsNotSaved(const QString &why);
     void RestoreWindowGeometry();
+    // The room the desktop's title bar and borders are expected to take, before the window is
+    // shown; and, once it is, the window made to fit the screen with its real frame.
+    QSize ExpectedFrame() const;
+    void FitOnScreen();
     void SaveWindowGeometry();
     QRect restoredGeometry_;
     bool shownOnce_ = false;
@@ -632,6 +650,7 @@ private:
     void PresentMessage(const ShownMessage &message);
     void ShowQueuedMessages();
     QList<ShownMessage> queuedMessages_;
+    QList<QPointer<QDialog>> openBoxes_;   // modal boxes open now, innermost last
     QSet<QString> shownCauses_;
 
 };

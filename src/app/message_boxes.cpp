@@ -7,41 +7,86 @@
 // queued and opened from the event loop once the handler has returned.
 
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/report_dialog.h"
 #include "app/stop_signals.h"
 
 #include <QDialog>
-#include <QMessageBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextDocumentFragment>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 // More boxes than this waiting at once say nothing new; the rest are dropped.
 constexpr int MaxQueuedMessages = 8;
-
-void PrepareBox(QMessageBox &box)
-{
-    // Wide enough that a path or a command stays on one line; where a text quotes a command it
-    // keeps it together itself (rich text, white-space: nowrap).
-    box.setTextFormat(Qt::AutoText);
-    box.setStyleSheet(QStringLiteral("QMessageBox QLabel { min-width: 30em; }"));
-}
+// A text line of a box is about this many characters wide where the screen allows it.
+constexpr int PreferredLineChars = 60;
 
 } // namespace
+
+QString PlainMessageText(const QString &text, bool richText)
+{
+    return richText ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget *parent, const ShownMessage &message, QMessageBox::Icon icon,
+                                            QMessageBox::StandardButtons buttons)
+{
+    auto box = std::make_unique<QMessageBox>(icon, message.caption, QString(), buttons, parent);
+    const Qt::TextFormat format = message.richText ? Qt::RichText : Qt::PlainText;
+    box->setTextFormat(format);
+    box->setText(message.text);
+    box->setInformativeText(message.informative);
+    // As wide as a comfortable line where the screen has room, never wider than the screen: the
+    // texts wrap inside; the icon keeps its own size.
+    const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int iconAndMargins = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize) + 8 * box->fontMetrics().height() / 2;
+    const int preferred = box->fontMetrics().averageCharWidth() * PreferredLineChars;
+    const int width = std::max(120, std::min(preferred, screenWidth - iconAndMargins - 2 * box->fontMetrics().height()));
+    for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto *label = box->findChild<QLabel *>(QLatin1String(name))) {
+            label->setTextFormat(format);
+            label->setWordWrap(true);
+            label->setMinimumWidth(width);
+        }
+    }
+    return box;
+}
 
 void TForm1::ShowError(const QString &text, const QString &informative)
 {
     ShowMessage({ShownMessage::Error, tr("Klaida"), text, informative});
 }
 
-void TForm1::ShowErrorOnce(const QString &cause, const QString &text, const QString &informative)
+void TForm1::ShowErrorOnce(const QString &cause, const QString &text, const QString &informative, bool richText)
 {
     if (shownCauses_.contains(cause))
         return;
     shownCauses_.insert(cause);
-    ShowError(text, informative);
+    ShowMessage({ShownMessage::Error, tr("Klaida"), text, informative, {}, richText, cause});
+}
+
+void TForm1::CloseMessagesAbout(const QString &causePrefix)
+{
+    for (auto it = shownCauses_.begin(); it != shownCauses_.end();) {
+        if (it->startsWith(causePrefix))
+            it = shownCauses_.erase(it);
+        else
+            ++it;
+    }
+    queuedMessages_.removeIf([&](const ShownMessage &m) { return !m.cause.isEmpty() && m.cause.startsWith(causePrefix); });
+    for (const QPointer<QDialog> &box : std::as_const(openBoxes_)) {
+        if (box && box->property("cause").toString().startsWith(causePrefix) && !box->property("cause").toString().isEmpty())
+            box->reject();
+    }
 }
 
 void TForm1::ShowException(const QString &text)
@@ -58,14 +103,13 @@ bool TForm1::AskQuestion(const QString &text, const QString &informative)
         MessageSink(message);
         return false;
     }
-    QMessageBox box(QMessageBox::Question, message.caption, text, QMessageBox::Yes | QMessageBox::No, this);
-    box.setInformativeText(informative);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(tr("Taip"));
-    box.button(QMessageBox::No)->setText(tr("Ne"));
-    PrepareBox(box);
-    return box.exec() == QMessageBox::Yes;
+    const std::unique_ptr<QMessageBox> box =
+        MakeMessageBox(this, message, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    box->button(QMessageBox::Yes)->setText(tr("Taip"));
+    box->button(QMessageBox::No)->setText(tr("Ne"));
+    return box->exec() == QMessageBox::Yes;
 }
 
 void TForm1::ShowMessage(const ShownMessage &message)
@@ -100,9 +144,10 @@ void TForm1::PresentMessage(const ShownMessage &message)
     }
     if (StopRequested()) {
         // The program is being stopped: nobody is there to press OK.
-        std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(message.text));
+        std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(PlainMessageText(message.text, message.richText)));
         if (!message.informative.isEmpty())
-            std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(message.informative));
+            std::fprintf(stderr, "mv3konfig: %s\n",
+                         qUtf8Printable(PlainMessageText(message.informative, message.richText)));
         return;
     }
     if (message.kind == ShownMessage::Report) {
@@ -111,8 +156,9 @@ void TForm1::PresentMessage(const ShownMessage &message)
         delete dialog;
         return;
     }
-    QMessageBox box(QMessageBox::Critical, message.caption, message.text, QMessageBox::Ok, this);
-    box.setInformativeText(message.informative);
-    PrepareBox(box);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(this, message, QMessageBox::Critical, QMessageBox::Ok);
+    box->setProperty("cause", message.cause);
+    openBoxes_.append(box.get());
+    box->exec();
+    openBoxes_.removeIf([&box](const QPointer<QDialog> &open) { return open.isNull() || open == box.get(); });
 }

@@ -1,6 +1,7 @@
 #include "app/report_dialog.h"
 
 #include "files/table_text.h"
+#include "widgets/plain_tooltip.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ QDialog *CreateReportDialog(QWidget *parent, const ShownMessage &message)
             const QStringList &row = message.table[r];
             for (int c = 0; c < header.size() && c < row.size(); ++c) {
                 auto *item = new QTableWidgetItem(row[c]);
-                item->setToolTip(row[c]);   // a long text cut at the column's edge reads whole here
+                item->setToolTip(PlainToolTip(row[c]));   // a long text cut at the column's edge reads whole here
                 table->setItem(r - 1, c, item);
             }
         }

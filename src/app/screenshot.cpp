@@ -1,5 +1,7 @@
 #include "app/screenshot.h"
 
+#include "app/message_box.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -7,6 +9,7 @@
 #include <QPixmap>
 #include <QTabWidget>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -40,8 +43,9 @@ int RunScreenshot(TFormOptions options, const QString &file, int page)
     options.messageSink = [&messages](const ShownMessage &message) {
         messages.append(message);
         std::fprintf(stderr, "mv3konfig: %s: %s%s%s\n", qUtf8Printable(message.caption),
-                     qUtf8Printable(message.text), message.informative.isEmpty() ? "" : " — ",
-                     qUtf8Printable(message.informative));
+                     qUtf8Printable(PlainMessageText(message.text, message.richText)),
+                     message.informative.isEmpty() ? "" : " — ",
+                     qUtf8Printable(PlainMessageText(message.informative, message.richText)));
     };
     TForm1 form(nullptr, options);
     form.show();
@@ -53,15 +57,20 @@ int RunScreenshot(TFormOptions options, const QString &file, int page)
     if (!messages.isEmpty()) {
         // Draw the last box the window raised over it, where a modal box would have stood.
         const ShownMessage &last = messages.constLast();
-        QMessageBox box(QMessageBox::Critical, last.caption, last.text, QMessageBox::Ok);
-        box.setInformativeText(last.informative);
-        box.adjustSize();
-        const QPixmap boxShot = box.grab();
+        const std::unique_ptr<QMessageBox> box = MakeMessageBox(&form, last, QMessageBox::Critical, QMessageBox::Ok);
+        // Laid out as it would be when opened (a box sizes itself to the screen as it is shown).
+        box->show();
+        const QPixmap boxShot = box->grab();
+        box->hide();
+        // In the window's own units (a scaled screen's pixmaps carry more pixels than that).
+        const QSizeF shotSize = shot.deviceIndependentSize();
+        const QSizeF boxSize = boxShot.deviceIndependentSize();
+        const QPointF at(std::max(0.0, (shotSize.width() - boxSize.width()) / 2),
+                         std::max(0.0, (shotSize.height() - boxSize.height()) / 2));
         QPainter painter(&shot);
-        painter.drawPixmap((shot.width() - boxShot.width()) / 2, (shot.height() - boxShot.height()) / 2, boxShot);
+        painter.drawPixmap(at, boxShot);
         painter.setPen(QColor(80, 80, 80));
-        painter.drawRect((shot.width() - boxShot.width()) / 2 - 1, (shot.height() - boxShot.height()) / 2 - 1,
-                         boxShot.width() + 1, boxShot.height() + 1);
+        painter.drawRect(QRectF(at - QPointF(1, 1), boxSize + QSizeF(1, 1)));
     }
     if (!shot.save(file, "PNG")) {
         std::fprintf(stderr, "mv3konfig: cannot write %s\n", qUtf8Printable(file));

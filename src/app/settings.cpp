@@ -258,7 +258,7 @@ QString SettingsNotWritableText(const QString &path)
     const QFileInfo folder(file.absolutePath());
     QString why;
     if (!folder.exists() || !folder.isDir())
-        why = QCoreApplication::translate("Settings", "Aplanko %1 nėra.").arg(folder.absoluteFilePath());
+        why = QCoreApplication::translate("Settings", "Aplanko %1 nėra.").arg(folder.absoluteFilePath().toHtmlEscaped());
     else if (file.exists() && !file.isFile())
         why = QCoreApplication::translate("Settings", "Vietoje failo yra aplankas ar įrenginys.");
     else if ((file.exists() && !file.isWritable()) || !folder.isWritable())

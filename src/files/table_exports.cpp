@@ -3,6 +3,7 @@
 // checked as a typed cell is, to be sent with the table's "Perduoti" as any edit.
 
 #include "app/main_window.h"
+#include "widgets/plain_tooltip.h"
 #include "config/device_time.h"
 #include "files/file_access.h"
 #include "widgets/spin_field.h"
@@ -179,9 +180,9 @@ void TForm1::ShowMeterListSource()
     QPalette palette;
     if (meterListFromFile_) {
         palette.setColor(QPalette::Text, PanSkaitikliuKonfig->palette().color(QPalette::Link));
-        PanSkaitikliuKonfig->setToolTip(tr("Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į "
-                                           "keitiklį: spauskite „Perduoti“.")
-                                            .arg(meterListFileName_));
+        PanSkaitikliuKonfig->setToolTip(PlainToolTip(tr("Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar "
+                                                        "neperduotas į keitiklį: spauskite „Perduoti“.")
+                                                         .arg(meterListFileName_)));
     } else {
         PanSkaitikliuKonfig->setToolTip(QString());
     }

@@ -1,5 +1,7 @@
 #include "widgets/elided_label.h"
 
+#include "widgets/plain_tooltip.h"
+
 #include <QFontMetrics>
 
 TElidedLabel::TElidedLabel(QWidget *parent) : QLabel(parent)
@@ -13,7 +15,7 @@ void TElidedLabel::SetFullText(const QString &text)
     if (text == full_)
         return;
     full_ = text;
-    setToolTip(text);
+    setToolTip(PlainToolTip(text));
     Elide();
 }
 

@@ -7,6 +7,7 @@
 #include "config/converter_registers.h"
 #include "files/converter_profile.h"
 #include "link/modbus_pdu.h"
+#include "app/message_box.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -160,6 +163,29 @@ class ConverterProfilesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void textsFromAFileShowAsTheyStand()
+    {
+        // Markup in a profile's texts is text: the question shows it as written, and the target
+        // converter's identity after it stays in view.
+        Target t(QByteArrayLiteral("{\"keitiklis\": {\"versija\": \"<b>2</b><!--\", \"gamyklinis_numeris\": 1},\n"
+                                   " \"formatas\": 1, \"perleidimo_periodas_s\": 120}\n"));
+        TForm1 &form = StartOn(t.h);
+        form.AcIkeltiProfili->trigger();
+        QCOMPARE(t.h.questions.size(), 1);
+        const ShownMessage &question = t.h.questions.first();
+        QVERIFY(!question.richText);
+        QVERIFY2(question.informative.contains(QStringLiteral("(versija <b>2</b><!--), šis keitiklis Nr. ")),
+                 qPrintable(question.informative));
+        const std::unique_ptr<QMessageBox> box =
+            MakeMessageBox(&form, question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+        for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+            auto *label = box->findChild<QLabel *>(QLatin1String(name));
+            QVERIFY(label);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))->text(), question.informative);
+    }
+
     void savedLoadedIntoAnotherConverterWrittenAndReported()
     {
         // The source: version 2.05 (250 slots), two meters.

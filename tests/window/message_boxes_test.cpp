@@ -100,6 +100,42 @@ private slots:
         QVERIFY2(maxPending <= 3, qPrintable(QString::number(maxPending)));
     }
 
+    void lostAdapterBoxClosesWhenTheAdapterIsBack()
+    {
+        WindowHarness h;
+        h.realMessageBoxes = true;
+        FillReadableConverter(h.registers);
+        h.WriteConfig("[SERIAL]\nCOMM=1\n");
+        TForm1 &form = h.Start();
+        form.Timer1->stop();
+        form.show();
+        WaitIdle(form);
+        QVERIFY(form.MB->Connected());
+
+        // While the box about the pulled adapter is open, the adapter comes back: the retry opens
+        // the port and the box goes by itself, nobody pressing OK.
+        QString boxText;
+        bool pluggedBack = false;
+        QTimer watcher;
+        watcher.setInterval(5);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto *modal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!modal || pluggedBack)
+                return;
+            boxText = modal->text();
+            pluggedBack = true;
+            h.line.SetPortWorks(0);
+            QMetaObject::invokeMethod(form.ReopenTimer, "timeout");
+        });
+        watcher.start();
+        h.line.UnplugPort(0);
+        QTRY_VERIFY_WITH_TIMEOUT(pluggedBack, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 5000);
+        watcher.stop();
+        QCOMPARE(boxText, QStringLiteral("Blogas portas COM1"));
+        QVERIFY(form.MB->Connected());
+    }
+
     void exceptionTextsArriveIntact_data()
     {
         QTest::addColumn<QString>("path");

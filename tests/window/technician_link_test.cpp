@@ -357,6 +357,11 @@ private slots:
         // /dev/null belongs to root's group, where "dialout" is the group that serial ports use.
         QVERIFY(h.messages.first().informative.contains(QStringLiteral("sudo usermod -aG dialout $USER")));
         QVERIFY(h.messages.first().informative.contains(QStringLiteral("<nobr>")));
+        // The box keeps the command on one line; standard error gets the words without markup.
+        QVERIFY(h.messages.first().richText);
+        const QString plain = PlainMessageText(h.messages.first().informative, true);
+        QVERIFY2(plain.contains(QStringLiteral("sudo usermod -aG dialout $USER")) && !plain.contains(u'<'),
+                 qPrintable(plain));
 #endif
     }
 
