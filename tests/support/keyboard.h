@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <functional>
+#include <iterator>
 
 class Keyboard {
 public:
