@@ -1431,6 +1431,26 @@ Choose the port to assign to COM%1:</translation>
         <source>Keitiklis nepatvirtino naujo adreso %1: ryšys lieka su adresu %2 (%3)</source>
         <translation>The converter did not confirm the new address %1: the link stays with address %2 (%3)</translation>
     </message>
+    <message>
+        <source>Nepavyko atverti ryšio žurnalo failo %1: %2</source>
+        <translation>Could not open the traffic log file %1: %2</translation>
+    </message>
+    <message>
+        <source>Nepavyko rašyti į ryšio žurnalo failą %1: %2. Į jį daugiau nerašoma.</source>
+        <translation>Could not write to the traffic log file %1: %2. Nothing more is written to it.</translation>
+    </message>
+    <message>
+        <source>Nepavyko atverti ryšio žurnalo failo %1: niekas iš jo neskaito. Eilutės bus rašomos, kai atsiras skaitytojas.</source>
+        <translation>Could not open the traffic log file %1: nobody reads from it. Lines will be written once a reader appears.</translation>
+    </message>
+    <message>
+        <source>Nepavyko rašyti į ryšio žurnalo failą %1: skaitytojas atsijungė. Eilutės bus rašomos, kai atsiras naujas.</source>
+        <translation>Could not write to the traffic log file %1: its reader went away. Lines will be written once a new one appears.</translation>
+    </message>
+    <message>
+        <source>Ryšio žurnalo failo %1 skaitytojas nespėja skaityti: dalis eilučių praleista.</source>
+        <translation>The reader of the traffic log file %1 cannot keep up: some lines were skipped.</translation>
+    </message>
 </context>
 <context>
     <name>TTrafficLogWindow</name>

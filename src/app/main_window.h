@@ -12,6 +12,7 @@
 #include "link/modbus_stack.h"
 #include "link/transport.h"
 #include "meters/meter_address.h"
+#include "monitor/traffic_log.h"
 #include "widgets/string_grid.h"
 
 #include <QDateTime>
@@ -51,7 +52,6 @@ class TMaskEdit;
 class TRadioGroup;
 class TSpinField;
 class TTrafficLogWindow;
-class TrafficLog;
 
 // A message box the window shows: caption "Klaida" and an OK button, the error box for an
 // exception that escaped a handler, a yes/no question (default answer No), or a report: a text
@@ -199,6 +199,7 @@ public:
     TElidedLabel *LbRysys = nullptr;       // the link: port, device, line settings, slave
     QLabel *LbAtsakymas = nullptr;         // time of the converter's last answer
     TElidedLabel *LbIrasymas = nullptr;    // outcome of the last write, or of the read-back
+    TElidedLabel *LbRysioZurnalas = nullptr;   // what keeps the traffic log's pipe from its reader
     QTimer *ReopenTimer = nullptr;         // reopens a COM port whose device has gone
     QTimer *TcpReconnectTimer = nullptr;   // connects again after a TCP connection broke
 
@@ -557,6 +558,10 @@ private:
     // Traffic log: the file of --traffic-log, and whether the component reports to the log (while
     // its window is open or a file takes the lines).
     void StartTrafficLogFile(const QString &path);
+    // A traffic log given as a pipe: its trouble on the status line, and once on standard error
+    // (no box: nothing of it may hold up the start or the polling).
+    void ShowTrafficPipeTrouble(TrafficLog::PipeTrouble trouble);
+    void TellTrafficPipe(const QString &cause, const QString &text);
     void ListenToTraffic(bool windowOpen);
     std::unique_ptr<TrafficLog> trafficLog_;
     // The profile's values into the page's controls (and its meter list into the grid), marked

@@ -102,9 +102,13 @@ void TForm1::CreateControls()
     statusLayout->setContentsMargins(6, 2, 6, 2);
     LbRysys = new TElidedLabel(StatusLine);
     LbIrasymas = new TElidedLabel(StatusLine);
+    LbRysioZurnalas = new TElidedLabel(StatusLine);
     LbAtsakymas = new QLabel(StatusLine);
     SetName(LbRysys, "LbRysys");
     SetName(LbIrasymas, "LbIrasymas");
+    SetName(LbRysioZurnalas, "LbRysioZurnalas");
+    LbRysioZurnalas->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
+    LbRysioZurnalas->hide();
     SetName(LbAtsakymas, "LbAtsakymas");
     LbAtsakymas->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Its time changes with every answer: sized once for every text it may show.
@@ -114,6 +118,7 @@ void TForm1::CreateControls()
                                    tr("Paskutinis atsakymas %1").arg(anyTime), tr("Atsakymų dar nebuvo")});
     statusLayout->addWidget(LbRysys, 3);
     statusLayout->addWidget(LbIrasymas, 3);
+    statusLayout->addWidget(LbRysioZurnalas, 3);
     statusLayout->addWidget(LbAtsakymas, 0);
     root->addWidget(StatusLine);
 

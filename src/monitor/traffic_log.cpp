@@ -1,6 +1,7 @@
 #include "monitor/traffic_log.h"
 
 #include "link/modbus_pdu.h"
+#include "monitor/log_pipe.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -335,7 +336,7 @@ void TrafficLog::ExchangeEnded(const ExchangeReport &report)
 
 void TrafficLog::Add(TrafficLine &&line)
 {
-    if (file_)
+    if (file_ || pipe_)
         WriteToFile(line);
     if (paused_) {
         ++missed_;
@@ -350,20 +351,40 @@ void TrafficLog::Add(TrafficLine &&line)
 
 bool TrafficLog::StartFile(const QString &path, QString *error)
 {
+    if (LogPipe::Handles(path)) {
+        auto pipe = std::make_unique<LogPipe>();
+        if (!pipe->Open(path, error))
+            return false;
+        file_.reset();
+        pipe_ = std::move(pipe);
+        filePath_ = path;
+        pipeTrouble_ = pipe_->CurrentState() == LogPipe::State::NoReader ? PipeTrouble::NoReader : PipeTrouble::None;
+        return true;
+    }
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         if (error)
             *error = file->errorString();
         return false;
     }
+    pipe_.reset();
     file_ = std::move(file);
     filePath_ = path;
     return true;
 }
 
+quint64 TrafficLog::PipeLinesDropped() const
+{
+    return pipe_ ? pipe_->Dropped() : 0;
+}
+
 void TrafficLog::WriteToFile(const TrafficLine &line)
 {
     const QByteArray text = TrafficLineText(line).toUtf8() + '\n';
+    if (pipe_) {
+        WriteToPipe(text);
+        return;
+    }
     // Flushed at once: a technician may follow it live, and nothing is lost if the tool dies.
     if (file_->write(text) == text.size() && file_->flush())
         return;
@@ -371,4 +392,39 @@ void TrafficLog::WriteToFile(const TrafficLine &line)
     file_.reset();
     if (OnFileError)
         OnFileError(why);
+}
+
+void TrafficLog::WriteToPipe(const QByteArray &text)
+{
+    QString why;
+    switch (pipe_->Write(text, &why)) {
+    case LogPipe::Outcome::Written:
+        // A reader came (again).
+        if (pipeTrouble_ == PipeTrouble::NoReader || pipeTrouble_ == PipeTrouble::ReaderGone)
+            SetPipeTrouble(PipeTrouble::None);
+        break;
+    case LogPipe::Outcome::NoReader:
+        break;   // as it was: nobody there yet, or not since the last one went
+    case LogPipe::Outcome::Dropped:
+        SetPipeTrouble(PipeTrouble::ReaderBehind);
+        break;
+    case LogPipe::Outcome::ReaderGone:
+        SetPipeTrouble(PipeTrouble::ReaderGone);
+        break;
+    case LogPipe::Outcome::Failed:
+        pipe_.reset();
+        pipeTrouble_ = PipeTrouble::None;
+        if (OnFileError)
+            OnFileError(why);
+        break;
+    }
+}
+
+void TrafficLog::SetPipeTrouble(PipeTrouble trouble)
+{
+    if (trouble == pipeTrouble_)
+        return;
+    pipeTrouble_ = trouble;
+    if (OnPipeTrouble)
+        OnPipeTrouble(trouble);
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class LogPipe;
 class QFile;
 
 struct TrafficLine {
@@ -100,11 +101,22 @@ public:
     quint64 Missed() const { return missed_; }
 
     // Appends every line from now on to the file. False with the reason when it cannot be opened.
+    // A path that is not a regular file (a named pipe, a terminal) is written as a pipe: never
+    // waiting for its reader (see LogPipe).
     bool StartFile(const QString &path, QString *error);
-    bool FileOpen() const { return file_ != nullptr; }
+    bool FileOpen() const { return file_ != nullptr || pipe_ != nullptr; }
+    bool FileIsPipe() const { return pipe_ != nullptr; }
     QString FilePath() const { return filePath_; }
     // A write to the file failed: it is closed, and the reason told here once.
     std::function<void(const QString &error)> OnFileError;
+
+    // What keeps lines from a pipe's reader, told here as it changes. ReaderBehind stays until
+    // the reader goes or another comes: the lines lost are lost.
+    enum class PipeTrouble { None, NoReader, ReaderGone, ReaderBehind };
+    PipeTrouble CurrentPipeTrouble() const { return pipeTrouble_; }
+    std::function<void(PipeTrouble trouble)> OnPipeTrouble;
+    // Lines a pipe's reader lost because it fell behind.
+    quint64 PipeLinesDropped() const;
 
     // A line was kept; a kept line took its exchange's outcome.
     std::function<void()> OnAdded;
@@ -116,6 +128,8 @@ public:
 private:
     void Add(TrafficLine &&line);
     void WriteToFile(const TrafficLine &line);
+    void WriteToPipe(const QByteArray &text);
+    void SetPipeTrouble(PipeTrouble trouble);
     qint64 Now() const;
 
     std::vector<TrafficLine> ring_;
@@ -127,5 +141,7 @@ private:
     bool hasPending_ = false;
     quint64 pendingSeq_ = 0;
     std::unique_ptr<QFile> file_;
+    std::unique_ptr<LogPipe> pipe_;
+    PipeTrouble pipeTrouble_ = PipeTrouble::None;
     QString filePath_;
 };

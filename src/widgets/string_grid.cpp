@@ -44,6 +44,28 @@ public:
     }
 };
 
+// The in-place editor. Tells the grid which key event it declined: that event goes on to the
+// editor's parents and so comes to the grid, which must not send it back.
+class CellEditor : public QLineEdit {
+public:
+    CellEditor(QWidget *parent, const QEvent **declined) : QLineEdit(parent), declined_(declined) {}
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+        if (key)
+            *declined_ = nullptr;
+        const bool handled = QLineEdit::event(event);
+        if (key && !event->isAccepted())
+            *declined_ = event;
+        return handled;
+    }
+
+private:
+    const QEvent **declined_;
+};
+
 bool AllDigits(const QString &text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -345,7 +367,7 @@ bool TAdvStringGrid::StartEditing(int col, int row)
     EnsureVisible(col, row);
 
     if (!editor_) {
-        editor_ = new QLineEdit(viewport());
+        editor_ = new CellEditor(viewport(), &editorDeclined_);
         editor_->setFrame(false);
         editor_->installEventFilter(this);
         editor_->hide();
@@ -419,10 +441,12 @@ void TAdvStringGrid::CloseEditor()
     if (!editing_)
         return;
     editing_ = false;
+    editorDeclined_ = nullptr;
     editCol_ = -1;
     editRow_ = -1;
-    const bool hadFocus = editor_->hasFocus();
-    if (hadFocus)
+    // The window's focus, active or not: keys come to a window that was never activated (no
+    // window manager) too, and must then find the grid, not the hidden editor.
+    if (window()->focusWidget() == editor_)
         setFocus(Qt::OtherFocusReason);
     // Hidden, not deleted: the close may happen inside one of the editor's own events.
     editor_->hide();
@@ -746,13 +770,46 @@ void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
         StartEditing(col, row);
 }
 
+bool TAdvStringGrid::KeyBelongsToEditor(const QEvent *event) const
+{
+    // A key meant for the grid itself while an edit is open (the grid took the focus: a click
+    // next to a refused edit; or the key was sent to it) belongs to the editor. One the editor
+    // declined, or one the grid is passing on now, comes back up from the editor: sending it
+    // again would go round without end.
+    return editing_ && !forwardingKey_ && event != editorDeclined_;
+}
+
+bool TAdvStringGrid::event(QEvent *event)
+{
+    // While the grid holds the focus during an edit, the editor's own keys (Ctrl+C, Ctrl+V ...)
+    // win over the window's shortcuts, as they do while the editor has the focus.
+    if (event->type() == QEvent::ShortcutOverride && editing_) {
+        if (KeyBelongsToEditor(event)) {
+            FlagGuard guard(forwardingKey_);
+            QCoreApplication::sendEvent(editor_, event);
+            return true;
+        }
+        if (event == editorDeclined_)
+            editorDeclined_ = nullptr;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
 {
     if (editing_) {
-        // The grid took the focus while an edit is pending (a click next to a refused edit):
-        // the keys belong to the editor.
+        if (!KeyBelongsToEditor(event)) {
+            editorDeclined_ = nullptr;
+            event->ignore();
+            return;
+        }
         editor_->setFocus(Qt::OtherFocusReason);
-        QCoreApplication::sendEvent(editor_, event);
+        {
+            FlagGuard guard(forwardingKey_);
+            QCoreApplication::sendEvent(editor_, event);
+        }
+        // Had the editor no use for it, its parents have had it on the way up.
+        event->accept();
         return;
     }
     if (colCount_ < 2 || rowCount_ < 2) {

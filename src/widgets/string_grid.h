@@ -87,6 +87,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -106,6 +107,7 @@ private:
     bool CellAt(const QPoint &pos, int *col, int *row) const;
     void EnsureVisible(int col, int row);
     bool CanEdit(int col, int row);
+    bool KeyBelongsToEditor(const QEvent *event) const;   // a key event at the grid is the editor's
     bool FinishEditing(bool commit);
     void CloseEditor();
     void PlaceEditor();
@@ -135,6 +137,11 @@ private:
     QLineEdit *editor_ = nullptr;                // created once, shown while editing
     bool editing_ = false;
     bool committing_ = false;
+    // A key the editor has no use for (Shift, Ctrl or Alt alone, a combination it ignores) goes
+    // on to its parents, the grid among them; the grid must not send it back. The last key event
+    // the editor declined, and whether the grid is passing one on to it now.
+    const QEvent *editorDeclined_ = nullptr;
+    bool forwardingKey_ = false;
     // The editor was opened by typing into the cell: Left and Right leave it for the next cell, as
     // in a spreadsheet. Opened with F2, Enter or a double-click (or once a text was refused) they
     // move the caret instead.

@@ -3,23 +3,29 @@
 // as with --traffic-log lists the same requests as the simulator's own request log, in the same
 // order, with matching outcomes and times, from start-up on (the read-back, its retries, the
 // clock polls and a write with its bytes).
+// The program itself, started with --traffic-log naming a named pipe, never waits for the pipe's
+// reader and is not ended by a reader that goes away: it polls the simulator all along.
 // With MV3_SCREENSHOT_DIR set, the log's window is saved there as traffic-log.png (the picture in
 // docs/ comes from MV3_SCREENSHOT_DIR=docs).
 
 #include "monitor/traffic_log_window.h"
 #include "sim/support/sim_process.h"
+#include "support/fifo.h"
 #include "support/window_harness.h"
 #include "widgets/spin_field.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 namespace {
 
@@ -174,6 +180,92 @@ private slots:
             QTest::qWait(100);
             QVERIFY(window->grab().save(QDir(shots).filePath(QStringLiteral("traffic-log.png"))));
         }
+    }
+
+    void programOnANamedPipeNeverStops()
+    {
+        QTemporaryDir dir;
+        SimOnPty converter;
+        QVERIFY(converter.Start(dir.path()));
+        const QString simLog = converter.LogPath();
+        const QString config = dir.filePath(QStringLiteral("konfig.ini"));
+        {
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(converter.WindowConfig());
+        }
+        Fifo fifo(dir.filePath(QStringLiteral("traffic.fifo")));
+        QVERIFY(fifo.Made());
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(BinaryPath(QStringLiteral("mv3konfig")),
+                      {QStringLiteral("--config"), config, QStringLiteral("--traffic-log"), fifo.Path(),
+                       QStringLiteral("--lang"), QStringLiteral("lt")});
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        const auto stop = qScopeGuard([&program] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        });
+        // The configuration page reads the converter's clock every two seconds: `ticks` more of
+        // them show that the program goes on polling.
+        auto clockReads = [&simLog] {
+            return ReadLines(simLog).filter(QStringLiteral(" fc=3 start=75 count=2 ")).size();
+        };
+        auto polls = [&](qsizetype ticks) {
+            const qsizetype before = clockReads();
+            return QTest::qWaitFor([&] { return clockReads() >= before + ticks; }, 20000);
+        };
+
+        // Nobody reads the pipe: the program starts, reads the converter and polls.
+        QVERIFY2(polls(3), "no polling while the pipe has no reader");
+
+        // A reader that comes gets the lines from then on.
+        QVERIFY(fifo.OpenReader());
+        QStringList received;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                received += fifo.ReadLines();
+                return received.filter(QStringLiteral("\t→\t")).size() >= 2;
+            },
+            20000));
+        for (const QString &line : std::as_const(received))
+            QCOMPARE(line.count(u'\t'), 7);
+
+        // The reader goes away: the program goes on polling; a second reader gets lines again, and
+        // its going away too.
+        fifo.CloseReader();
+        QVERIFY2(polls(2), "no polling after the reader went away");
+        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(fifo.OpenReader());
+        received.clear();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                received += fifo.ReadLines();
+                return !received.isEmpty();
+            },
+            20000));
+        fifo.CloseReader();
+        QVERIFY(polls(2));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        // A stop signal ends it as usual; standard error told of each trouble once.
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(15000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        const QString shown = QDir::toNativeSeparators(fifo.Path());
+        QCOMPARE(errors.count(QStringLiteral("mv3konfig: Nepavyko atverti ryšio žurnalo failo %1: niekas iš jo neskaito.")
+                                  .arg(shown)),
+                 1);
+        QCOMPARE(errors.count(QStringLiteral("mv3konfig: Nepavyko rašyti į ryšio žurnalo failą %1: skaitytojas atsijungė.")
+                                  .arg(shown)),
+                 1);
     }
 };
 

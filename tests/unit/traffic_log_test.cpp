@@ -1,8 +1,11 @@
 // The traffic log's lines and ring without a window: what each way of ending says, bytes from the
 // line bounded however many come, the ring that lets its oldest lines go (and never touches a
-// slot reused meanwhile), the pause, and the file it appends to.
+// slot reused meanwhile), the pause, the file it appends to, and a named pipe that never holds
+// it up.
 
+#include "monitor/log_pipe.h"
 #include "monitor/traffic_log.h"
+#include "support/fifo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -219,6 +222,74 @@ private slots:
         TrafficLog other;
         QVERIFY(!other.StartFile(dir.path(), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A named pipe: no reader at the start, one that comes, falls behind, goes away, and another.
+    // Nothing waits for a reader; a reader gets whole lines only; lines go on into the ring.
+    void aPipeNeverHoldsTheLog()
+    {
+        QTemporaryDir dir;
+        Fifo fifo(dir.filePath(QStringLiteral("traffic.fifo")));
+        QVERIFY(fifo.Made());
+        QVERIFY(LogPipe::Handles(fifo.Path()));
+        TrafficLog log;
+        QString error;
+        fifo.RescueAfter(3000);
+        QVERIFY2(log.StartFile(fifo.Path(), &error), qPrintable(error));
+        QVERIFY2(!fifo.CancelRescue(), "the open waited for a reader");
+        QVERIFY(log.FileOpen() && log.FileIsPipe());
+        QCOMPARE(log.CurrentPipeTrouble(), TrafficLog::PipeTrouble::NoReader);
+        QList<TrafficLog::PipeTrouble> told;
+        log.OnPipeTrouble = [&told](TrafficLog::PipeTrouble trouble) { told << trouble; };
+        QStringList fileErrors;
+        log.OnFileError = [&fileErrors](const QString &why) { fileErrors << why; };
+        const QString sent = QStringLiteral("→\t254\t3\t75\t2\t\tFE 03 00 4B 00 02 A0 12");
+        auto send = [&](int lines) {
+            for (int i = 0; i < lines; ++i)
+                log.FrameSent(ClockRead, Framing::Rtu);
+        };
+        send(3);
+        QVERIFY(told.isEmpty());
+
+        // A reader comes: it gets the lines from then on.
+        QVERIFY(fifo.OpenReader());
+        send(2);
+        QCOMPARE(told, QList<TrafficLog::PipeTrouble>{TrafficLog::PipeTrouble::None});
+        QStringList lines = fifo.ReadLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(WithoutTime(lines.first()), sent);
+
+        // It stops reading: lines are dropped whole once the pipe and the held bytes are full.
+        const int many = 20000;   // about 1 MB
+        send(many);
+        QCOMPARE(told.last(), TrafficLog::PipeTrouble::ReaderBehind);
+        QCOMPARE(told.count(TrafficLog::PipeTrouble::ReaderBehind), 1);
+        const quint64 dropped = log.PipeLinesDropped();
+        QVERIFY(dropped > 0 && dropped < quint64(many));
+        // Reading again, it gets what was held, then the new lines; none is lost or cut.
+        lines = fifo.ReadLines();
+        for (int i = 0; i < 3; ++i) {
+            send(1);
+            lines += fifo.ReadLines();
+        }
+        QCOMPARE(log.PipeLinesDropped(), dropped);
+        QCOMPARE(quint64(lines.size()), quint64(many) - dropped + 3);
+        for (const QString &line : lines)
+            QCOMPARE(WithoutTime(line), sent);
+        QCOMPARE(log.EndSeq(), quint64(3 + 2 + many + 3));   // the ring went on
+
+        // It goes away: told, the program lives on, and the next reader gets lines again.
+        fifo.CloseReader();
+        send(3);
+        QCOMPARE(told.last(), TrafficLog::PipeTrouble::ReaderGone);
+        QVERIFY(log.FileOpen());
+        QVERIFY(fifo.OpenReader());
+        send(1);
+        QCOMPARE(told.last(), TrafficLog::PipeTrouble::None);
+        QCOMPARE(fifo.ReadLines().size(), 1);
+        QVERIFY(fileErrors.isEmpty());
+        QCOMPARE(told, (QList<TrafficLog::PipeTrouble>{TrafficLog::PipeTrouble::None, TrafficLog::PipeTrouble::ReaderBehind,
+                                                       TrafficLog::PipeTrouble::ReaderGone, TrafficLog::PipeTrouble::None}));
     }
 };
 

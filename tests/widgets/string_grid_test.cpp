@@ -1,6 +1,9 @@
+#include "support/keyboard.h"
 #include "widgets/string_grid.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -64,6 +67,8 @@ private slots:
     void escapeRestoresOldText();
     void leftAndRightLeaveATypedEntryOnly();
     void messageBoxInValidateDoesNotReenterCommit();
+    void editorTakesTheKeysAPersonUses_data();
+    void editorTakesTheKeysAPersonUses();
     void keyboardNavigation_data();
     void keyboardNavigation();
     void fixedRowAndColumnStayWhileScrolling();
@@ -467,6 +472,161 @@ void StringGridTest::messageBoxInValidateDoesNotReenterCommit()
     QVERIFY(grid->IsEditing());
     QCOMPARE(window.focusWidget(), grid->Editor());
     QCOMPARE(grid->Editor()->text(), QString("abc"));
+}
+
+// How a key reaches the open editor.
+enum class Delivery {
+    Keyboard,          // through the window, which is active
+    InactiveWindow,    // through the window while another one is active (no window manager)
+    QtTest,            // Qt Test's key clicks to the focus widget
+    BareEvents,        // ShortcutOverride, KeyPress and KeyRelease sent to the focus widget
+    GridKeepsFocus     // through the window while the grid, not the editor, has the focus
+};
+
+void StringGridTest::editorTakesTheKeysAPersonUses_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<Delivery>("delivery");
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("typed");    // the editor's text after typing "A732070c"
+    QTest::addColumn<QString>("pasted");   // what a paste of "b1" adds to it
+
+    const std::pair<const char *, Delivery> deliveries[] = {
+        {"keyboard", Delivery::Keyboard},
+        {"window not active", Delivery::InactiveWindow},
+        {"Qt Test", Delivery::QtTest},
+        {"bare events", Delivery::BareEvents},
+        {"grid keeps the focus", Delivery::GridKeepsFocus}};
+    const char *openings[] = {"double-click", "F2", "typing"};
+    int n = 0;
+    for (const auto &[deliveryName, delivery] : deliveries) {
+        QTest::addRow("digits, %s", deliveryName) << 1 << delivery << openings[n++ % 3] << "732070" << "";
+        QTest::addRow("upper case, %s", deliveryName) << 2 << delivery << openings[n++ % 3] << "A732070C" << "B1";
+        QTest::addRow("plain, %s", deliveryName) << 3 << delivery << openings[n++ % 3] << "A732070c" << "b1";
+    }
+}
+
+void StringGridTest::editorTakesTheKeysAPersonUses()
+{
+    QFETCH(int, col);
+    QFETCH(Delivery, delivery);
+    QFETCH(QString, opening);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    auto grid = MakeGrid();
+    grid->OnGetEditorType = [](QObject *, int c, int, TEditorType &e) {
+        e = c == 1 ? edPositiveNumeric : c == 2 ? edUpperCase : edNormal;
+    };
+    ShowAndActivate(grid.get());
+    QWidget otherWindow;
+    if (delivery == Delivery::InactiveWindow) {
+        otherWindow.resize(100, 50);
+        ShowAndActivate(&otherWindow);
+        QTRY_VERIFY(!grid->isActiveWindow());
+    }
+    const auto route = delivery == Delivery::QtTest       ? Keyboard::Route::Widget
+                       : delivery == Delivery::BareEvents ? Keyboard::Route::Events
+                                                          : Keyboard::Route::Window;
+    Keyboard keys(grid.get(), route);
+    // The first key of each edit finds the focus on the grid (a click beside the editor).
+    bool gridTookFocus = false;
+    if (delivery == Delivery::GridKeepsFocus) {
+        keys.beforeKey = [&] {
+            if (grid->IsEditing() && !gridTookFocus)
+                grid->setFocus(Qt::MouseFocusReason);
+            gridTookFocus = grid->IsEditing();
+        };
+    }
+    // The grid's own shortcuts (as the window's "copy the table") give way to the editor's keys.
+    QAction gridShortcuts;
+    gridShortcuts.setShortcuts({QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo,
+                                QKeySequence::SelectAll});
+    gridShortcuts.setShortcutContext(Qt::WidgetShortcut);
+    grid->addAction(&gridShortcuts);
+    QSignalSpy gridShortcutsTaken(&gridShortcuts, &QAction::triggered);
+    const int row = 2;
+    const QString before = grid->GetCellEx(col, row);
+
+    // Open the editor as a person does, then replace its text.
+    grid->SetCurrentCell(col, row);
+    if (opening == "double-click") {
+        const QPoint centre(grid->ColWidth(0) + 64 * (col - 1) + 32, 24 + 24 * (row - 1) + 12);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    } else if (opening == "F2") {
+        keys.Press(Qt::Key_F2);
+    } else {
+        keys.Type("A");
+    }
+    QVERIFY(grid->IsEditing());
+    QLineEdit *editor = grid->Editor();
+    if (opening != "typing") {
+        QCOMPARE(editor->text(), before);
+        keys.Press(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(editor->selectedText(), before);
+        keys.Press(Qt::Key_Backspace);
+        keys.Type("A");
+
+    }
+    keys.Type("732070c");
+    QCOMPARE(editor->text(), typed);
+
+    // Modifiers alone, and combinations the editor has no use for, change nothing.
+    for (Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_AltGr})
+        keys.Press(modifier);
+    keys.Press(Qt::Key_X, Qt::AltModifier);
+    keys.Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    keys.Press(Qt::Key_F12, Qt::ShiftModifier);
+    QVERIFY(grid->IsEditing());
+    QCOMPARE(editor->text(), typed);
+
+    // Selecting with Shift, and the clipboard keys.
+    keys.Press(Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(editor->selectedText(), typed);
+    keys.Press(Qt::Key_Home);
+    keys.Press(Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(editor->selectedText(), typed);
+    keys.Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), typed);
+    keys.Press(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(editor->text(), QString());
+    keys.Press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->text(), typed);
+    keys.Press(Qt::Key_End);
+    keys.Press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->text(), typed + typed);
+    keys.Press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->text(), typed);
+    // Pasted text goes through the editor's filter: refused whole by the digits-only editor.
+    QGuiApplication::clipboard()->setText(QStringLiteral("b1"));
+    keys.Press(Qt::Key_End);
+    keys.Press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->text(), typed + pasted);
+    keys.Press(Qt::Key_Return);
+    QVERIFY(!grid->IsEditing());
+    QCOMPARE(grid->GetCellEx(col, row), typed + pasted);
+    QCOMPARE(gridShortcutsTaken.count(), 0);
+
+    // Escape leaves the cell as it was; Tab and Shift+Tab take the text and move.
+    keys.Press(Qt::Key_F2);
+    keys.Type("B");
+    keys.Press(Qt::Key_Escape);
+    QVERIFY(!grid->IsEditing());
+    QCOMPARE(grid->GetCellEx(col, row), typed + pasted);
+    keys.Press(Qt::Key_F2);
+    keys.Press(Qt::Key_A, Qt::ControlModifier);
+    keys.Type("9");
+    keys.Press(Qt::Key_Tab);
+    QVERIFY(!grid->IsEditing());
+    QCOMPARE(grid->GetCellEx(col, row), QStringLiteral("9"));
+    QCOMPARE(grid->CurrentCol(), std::min(col + 1, 3));
+    grid->SetCurrentCell(col, row);
+    keys.Press(Qt::Key_F2);
+    keys.Press(Qt::Key_Home, Qt::ShiftModifier);
+    keys.Type("8");
+    keys.Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(!grid->IsEditing());
+    QCOMPARE(grid->GetCellEx(col, row), QStringLiteral("8"));
+    QCOMPARE(grid->CurrentCol(), std::max(col - 1, 1));
 }
 
 void StringGridTest::keyboardNavigation_data()

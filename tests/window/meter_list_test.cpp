@@ -3,11 +3,13 @@
 // and the send with its exact bytes and read-backs.
 
 #include "config/converter_registers.h"
+#include "support/keyboard.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -357,6 +359,135 @@ private slots:
         QCOMPARE(grid->GetCellEx(1, 2), QStringLiteral("99"));
         QCOMPARE(grid->CurrentRow(), 3);
         QCOMPARE(h.messages.size(), 1);
+    }
+
+    void editingWithTheKeysAPersonUses_data()
+    {
+        QTest::addColumn<Keyboard::Route>("route");
+        QTest::addColumn<bool>("windowActive");
+        QTest::addColumn<bool>("gridTakesFocus");   // the first key of an edit finds the focus on the grid
+        QTest::newRow("keyboard") << Keyboard::Route::Window << true << false;
+        QTest::newRow("window not active") << Keyboard::Route::Window << false << false;
+        QTest::newRow("bare events") << Keyboard::Route::Events << true << false;
+        QTest::newRow("grid takes the focus") << Keyboard::Route::Window << true << true;
+    }
+
+    void editingWithTheKeysAPersonUses()
+    {
+        QFETCH(Keyboard::Route, route);
+        QFETCH(bool, windowActive);
+        QFETCH(bool, gridTakesFocus);
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, 0x0199, 3);
+        TAdvStringGrid *grid = form.GridSkaitikliuAdresai;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(form.isActiveWindow());
+        QWidget otherWindow;
+        if (!windowActive) {
+            otherWindow.resize(100, 50);
+            otherWindow.show();
+            otherWindow.activateWindow();
+            QTRY_VERIFY(!form.isActiveWindow());
+        }
+        Keyboard keys(&form, route);
+        bool gridTookFocus = false;
+        if (gridTakesFocus) {
+            keys.beforeKey = [&] {
+                if (grid->IsEditing() && !gridTookFocus)
+                    grid->setFocus(Qt::MouseFocusReason);
+                gridTookFocus = grid->IsEditing();
+            };
+        }
+        QClipboard *clipboard = QGuiApplication::clipboard();
+
+        // A serial number typed as a technician does, with Shift for the letters; the modifiers
+        // alone and the combinations the editor has no use for change nothing.
+        const QPoint serialOfRow1(grid->ColWidth(0) + grid->ColWidth(1) + grid->ColWidth(2) / 2, 40 + 12);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, serialOfRow1);
+        QVERIFY(grid->IsEditing());
+        QCOMPARE(grid->Editor()->text(), SerialOf(0));
+        keys.Press(Qt::Key_A, Qt::ControlModifier);
+        keys.Type("A732070c");
+        for (Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr, Qt::Key_Meta})
+            keys.Press(modifier);
+        keys.Press(Qt::Key_X, Qt::AltModifier);
+        keys.Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(grid->Editor()->text(), QStringLiteral("A732070C"));
+        keys.Press(Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(grid->Editor()->selectedText(), QStringLiteral("A732070C"));
+        // Ctrl+C in the editor copies its text, not the table.
+        keys.Press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QStringLiteral("A732070C"));
+        keys.Press(Qt::Key_Return);
+        QVERIFY(!grid->IsEditing());
+        QCOMPARE(grid->GetCellEx(2, 1), QStringLiteral("A732070C"));
+        QVERIFY(h.messages.isEmpty());
+
+        // The maker's code with F2: seven characters bring the length message and keep the
+        // editor; a non-hex letter is refused without one.
+        keys.Press(Qt::Key_Right);
+        keys.Press(Qt::Key_F2);
+        QVERIFY(grid->IsEditing());
+        keys.Press(Qt::Key_A, Qt::ControlModifier);
+        keys.Type("2d2c070");
+        keys.Press(Qt::Key_Return);
+        QCOMPARE(h.MessageTexts(), QStringList{QStringLiteral("Ilgis turi būti 8")});
+        QVERIFY(grid->IsEditing());
+        QCOMPARE(grid->Editor()->selectedText(), QStringLiteral("2D2C070"));
+        keys.Press(Qt::Key_End);
+        keys.Type("g");
+        keys.Press(Qt::Key_Return);
+        QVERIFY(grid->IsEditing());
+        QCOMPARE(h.messages.size(), 1);
+        keys.Press(Qt::Key_End);
+        keys.Press(Qt::Key_Backspace);
+        keys.Press(Qt::Key_4, Qt::ShiftModifier | Qt::AltModifier);   // types nothing
+        keys.Type("4");
+        keys.Press(Qt::Key_Tab);
+        QVERIFY(!grid->IsEditing());
+        QCOMPARE(grid->GetCellEx(3, 1), QStringLiteral("2D2C0704"));
+
+        // The index by typing into the cell: digits only, a pasted text with a letter refused
+        // whole; an index past the layout's 100 meters brings its message, Escape restores.
+        keys.Press(Qt::Key_Home);
+        keys.Press(Qt::Key_Down);
+        QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(1, 2));
+        keys.Type("1");
+        QVERIFY(grid->IsEditing());
+        keys.Type("xA2");
+        clipboard->setText(QStringLiteral("3a"));
+        keys.Press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(grid->Editor()->text(), QStringLiteral("12"));
+        keys.Press(Qt::Key_Enter);
+        QCOMPARE(grid->GetCellEx(1, 2), QStringLiteral("12"));
+        keys.Type("100");
+        keys.Press(Qt::Key_Return);
+        QCOMPARE(h.messages.size(), 2);
+        QCOMPARE(h.messages.last().text, QStringLiteral("Skaitiklio indeksas gali būti nuo 0 iki 99"));
+        keys.Press(Qt::Key_Escape);
+        QVERIFY(!grid->IsEditing());
+        QCOMPARE(grid->GetCellEx(1, 2), QStringLiteral("12"));
+
+        // A serial pasted in lower case lands in upper case; Shift+Tab takes it and moves left.
+        clipboard->setText(QStringLiteral("a732070d"));
+        keys.Press(Qt::Key_Right);
+        keys.Press(Qt::Key_F2);
+        keys.Press(Qt::Key_A, Qt::ControlModifier);
+        keys.Press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(grid->Editor()->text(), QStringLiteral("A732070D"));
+        keys.Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(!grid->IsEditing());
+        QCOMPARE(grid->GetCellEx(2, 2), QStringLiteral("A732070D"));
+        QCOMPARE(grid->CurrentCol(), 1);
+        QCOMPARE(h.messages.size(), 2);
+
+        // What goes to the converter is what the cells show.
+        QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(Row(grid, 1), (QStringList{"1", QString::number(SlotIndex(0)), "A732070C", "2D2C0704"}));
+        QCOMPARE(Row(grid, 2), (QStringList{"2", "12", "A732070D", "2D2C0704"}));
+        QCOMPARE(h.messages.size(), 2);
     }
 
     void countChangeRestoresStoredRows()

@@ -2,12 +2,15 @@
 // frames of an answered read, an exception, a time-out and a request that never went out, over
 // RTU and over TCP; nothing listens while it is closed; it filters by outcome, pauses, copies the
 // selected lines, saves them all; --traffic-log appends the same lines to a file from start-up
-// on; the window keeps the last 10,000 lines.
+// on, or writes them to a named pipe without ever waiting for its reader; the window keeps the
+// last 10,000 lines.
 
 #include "config/converter_registers.h"
 #include "monitor/traffic_log.h"
 #include "monitor/traffic_log_window.h"
+#include "support/fifo.h"
 #include "support/window_harness.h"
+#include "widgets/elided_label.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -337,6 +340,52 @@ private slots:
         QCOMPARE(h.messages.first().text,
                  QStringLiteral("Nepavyko atverti ryšio žurnalo failo %1").arg(QDir::toNativeSeparators(dir.path())));
         QVERIFY(form.MB->TrafficObserverInUse() == nullptr);
+    }
+
+    // A named pipe: the window starts while nobody reads it, with no box, and says so on the status
+    // line; a reader that comes gets the lines; one that goes away is told there, and the lines go
+    // on into the log.
+    void trafficLogPipeNeverHoldsTheWindow()
+    {
+        QTemporaryDir dir;
+        Fifo fifo(dir.filePath(QStringLiteral("traffic.fifo")));
+        QVERIFY(fifo.Made());
+        WindowHarness h;
+        h.trafficLogPath = fifo.Path();
+        fifo.RescueAfter(5000);
+        TForm1 &form = StartIdle(h);
+        QVERIFY2(!fifo.CancelRescue(), "the start waited for a reader");
+        QVERIFY(h.messages.isEmpty());
+        QVERIFY(LogLines(form).size() >= 16);   // the start-up read-back, logged
+        const QString shown = QDir::toNativeSeparators(fifo.Path());
+        QVERIFY(form.LbRysioZurnalas->isVisible());
+        QCOMPARE(form.LbRysioZurnalas->FullText(),
+                 QStringLiteral("Nepavyko atverti ryšio žurnalo failo %1: niekas iš jo neskaito. Eilutės bus "
+                                "rašomos, kai atsiras skaitytojas.")
+                     .arg(shown));
+
+        QVERIFY(fifo.OpenReader());
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QStringList read = fifo.ReadLines();
+        for (QString &line : read)
+            line = WithoutTime(line);
+        QCOMPARE(read, (QStringList{ClockSent, ClockAnswered}));
+        QVERIFY(!form.LbRysioZurnalas->isVisible());
+
+        fifo.CloseReader();
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QVERIFY(form.LbRysioZurnalas->isVisible());
+        QCOMPARE(form.LbRysioZurnalas->FullText(),
+                 QStringLiteral("Nepavyko rašyti į ryšio žurnalo failą %1: skaitytojas atsijungė. Eilutės bus "
+                                "rašomos, kai atsiras naujas.")
+                     .arg(shown));
+        QVERIFY(h.messages.isEmpty());
+        QVERIFY(form.MB->TrafficObserverInUse() != nullptr);
+        form.NuskaitytiLaika();
+        WaitIdle(form);
+        QCOMPARE(LogLines(form).mid(LogLines(form).size() - 2), (QStringList{ClockSent, ClockAnswered}));
     }
 
     void windowKeepsTheLastTenThousandLines()
