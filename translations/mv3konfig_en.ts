@@ -433,6 +433,14 @@
             <numerusform>does not fit: the converter holds no more than %n meters</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Faile yra tik tuščios eilutės.</source>
+        <translation>The file holds only blank lines.</translation>
+    </message>
+    <message>
+        <source>Faile nėra nė vieno skaitiklio: po stulpelių antraščių eilutės nėra jokių eilučių.</source>
+        <translation>The file holds no meter: there are no lines after the column header line.</translation>
+    </message>
 </context>
 <context>
     <name>ModbusPdu</name>
