@@ -25,7 +25,8 @@ namespace {
 struct Options {
     QCommandLineOption config{
         QStringLiteral("config"),
-        QCoreApplication::translate("Main", "Naudoti nustatymų failą <path> vietoj konfig.ini šalia programos."),
+        QCoreApplication::translate("Main", "Naudoti nustatymų failą <path> vietoj konfig.ini šalia programos ar "
+                                            "naudotojo nustatymų aplanke."),
         QStringLiteral("path")};
     QCommandLineOption screenshot{
         QStringLiteral("screenshot"),
