@@ -1,6 +1,7 @@
 // The settings file as the tool reads and writes it, from any bytes: what Load makes of them
-// is always usable, writing the four keys changes nothing else and reads back as written, and a
-// second write changes nothing.
+// is always usable, a file it takes comes back byte for byte in its own encoding (UTF-8 or
+// UTF-16), writing the four keys changes nothing else and reads back as written, and a second
+// write changes nothing.
 
 #include "app/ini_file.h"
 #include "app/settings.h"
@@ -55,8 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > size_t(IniFile::MaxBytes))
         return 0;
+    const QByteArray contents(reinterpret_cast<const char *>(data), qsizetype(size));
     IniFile ini;
-    ini.SetBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    if (!ini.SetFileBytes(contents)) {
+        // Refused whole: nothing of it is kept to be written back.
+        FUZZ_CHECK(ini.Bytes().isEmpty() && !ini.errorString().isEmpty());
+        return 0;
+    }
+    FUZZ_CHECK(ini.FileBytes() == contents);
 
     TSettings settings;
     settings.SetDefaults();
@@ -88,5 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     again.IpText = IpToText(again.Ip);
     again.Write(twice);
     FUZZ_CHECK(twice.Bytes() == written.Bytes());
+
+    // What a save puts on disk loads again as the same text, in the same encoding.
+    IniFile reloaded;
+    FUZZ_CHECK(reloaded.SetFileBytes(written.FileBytes()));
+    FUZZ_CHECK(reloaded.Bytes() == written.Bytes());
+    FUZZ_CHECK(reloaded.Encoding() == ini.Encoding());
     return 0;
 }

@@ -356,12 +356,24 @@
         <source>Nepavyko įrašyti %1: %2</source>
         <translation>Could not write %1: %2</translation>
     </message>
+    <message>
+        <source>Nustatymų failas</source>
+        <translation>The settings file</translation>
+    </message>
+    <message>
+        <source>%1 įrašytas UTF-32 koduote: išsaugokite jį kaip UTF-8 arba UTF-16 („Unicode“).</source>
+        <translation>%1 is written in UTF-32: save it as UTF-8 or UTF-16 (“Unicode”).</translation>
+    </message>
+    <message>
+        <source>%1 atrodo kaip UTF-16 („Unicode“) tekstas, bet yra sugadintas: jo negalima perskaityti nieko neprarandant.</source>
+        <translation>%1 looks like UTF-16 (“Unicode”) text but is damaged: it cannot be read without losing part of it.</translation>
+    </message>
 </context>
 <context>
     <name>Main</name>
     <message>
-        <source>Naudoti nustatymų failą &lt;path&gt; vietoj konfig.ini šalia programos.</source>
-        <translation>Use the settings file &lt;path&gt; instead of konfig.ini beside the program.</translation>
+        <source>Naudoti nustatymų failą &lt;path&gt; vietoj konfig.ini šalia programos ar naudotojo nustatymų aplanke.</source>
+        <translation>Use the settings file &lt;path&gt; instead of konfig.ini beside the program or in the user&apos;s settings folder.</translation>
     </message>
     <message>
         <source>Įrašyti lango PNG vaizdą į &lt;file&gt;, kai nurims pirmieji apsikeitimai su keitikliu, ir baigti darbą.</source>
@@ -432,6 +444,14 @@
             <numerusform>does not fit: the converter holds no more than %n meter</numerusform>
             <numerusform>does not fit: the converter holds no more than %n meters</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Faile yra tik tuščios eilutės.</source>
+        <translation>The file holds only blank lines.</translation>
+    </message>
+    <message>
+        <source>Faile nėra nė vieno skaitiklio: po stulpelių antraščių eilutės nėra jokių eilučių.</source>
+        <translation>The file holds no meter: there are no lines after the column header line.</translation>
     </message>
 </context>
 <context>

@@ -85,6 +85,60 @@ void Classify(const QByteArray &bytes, Line &line)
         --line.nameEnd;
 }
 
+// UTF-16 code units of `bytes` from `begin`, as text; empty when they are no valid UTF-16 (an odd
+// byte count, a surrogate without its pair), which could not be written back as it was.
+std::optional<QString> DecodeUtf16(const QByteArray &bytes, qsizetype begin, bool bigEndian)
+{
+    if ((bytes.size() - begin) % 2 != 0)
+        return std::nullopt;
+    QString text;
+    text.reserve((bytes.size() - begin) / 2);
+    bool highPending = false;
+    for (qsizetype i = begin; i < bytes.size(); i += 2) {
+        const auto first = static_cast<uint8_t>(bytes[i]);
+        const auto second = static_cast<uint8_t>(bytes[i + 1]);
+        const auto unit = static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (highPending != low)
+            return std::nullopt;
+        highPending = high;
+        text.append(QChar(unit));
+    }
+    if (highPending)
+        return std::nullopt;
+    return text;
+}
+
+// Which encoding the file's first bytes tell, without a byte order mark too: a settings file
+// begins with printable ASCII ('[', a letter, ';', a line break), so "X\0Y\0" is little-endian
+// UTF-16 and "\0X\0Y" big-endian. No UTF-8 text starts so, and none that the writes make from
+// one that did not (they never add before the first line).
+IniEncoding SniffEncoding(const QByteArray &bytes, bool *byteOrderMark)
+{
+    *byteOrderMark = false;
+    if (bytes.size() < 2)
+        return IniEncoding::Utf8;
+    const auto at = [&](qsizetype i) { return static_cast<uint8_t>(bytes[i]); };
+    if ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF)) {
+        *byteOrderMark = true;
+        return at(0) == 0xFF ? IniEncoding::Utf16LittleEndian : IniEncoding::Utf16BigEndian;
+    }
+    if (bytes.size() < 4)
+        return IniEncoding::Utf8;
+    const auto printable = [](uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n'; };
+    if (printable(at(0)) && at(1) == 0 && printable(at(2)) && at(3) == 0)
+        return IniEncoding::Utf16LittleEndian;
+    if (at(0) == 0 && printable(at(1)) && at(2) == 0 && printable(at(3)))
+        return IniEncoding::Utf16BigEndian;
+    return IniEncoding::Utf8;
+}
+
+bool IsUtf32(const QByteArray &bytes)
+{
+    return bytes.startsWith(QByteArrayLiteral("\xFF\xFE\x00\x00")) || bytes.startsWith(QByteArrayLiteral("\x00\x00\xFE\xFF"));
+}
+
 qsizetype BomLength(const QByteArray &bytes)
 {
     return bytes.startsWith(Utf8Bom) ? Utf8Bom.size() : 0;
@@ -224,8 +278,7 @@ std::optional<int> ParseIniInteger(QStringView text)
 bool IniFile::Load(const QString &path)
 {
     error_.clear();
-    bytes_.clear();
-    split_ = false;
+    SetBytes(QByteArray());
     if (path.isEmpty())
         return true;
     const QString shown = QDir::toNativeSeparators(path);
@@ -257,15 +310,67 @@ bool IniFile::Load(const QString &path)
         error_ = QCoreApplication::translate("IniFile", "%1 didesnis nei 1 MB: tai ne nustatymų failas.").arg(shown);
         return false;
     }
-    bytes_ = std::move(data);
-    split_ = false;
-    return true;
+    return SetFileBytes(data, shown);
 }
 
 void IniFile::SetBytes(const QByteArray &bytes)
 {
     bytes_ = bytes;
+    encoding_ = IniEncoding::Utf8;
+    byteOrderMark16_ = false;
     split_ = false;
+}
+
+bool IniFile::SetFileBytes(const QByteArray &contents, const QString &shownName)
+{
+    SetBytes(QByteArray());
+    error_.clear();
+    const QString shown = shownName.isEmpty() ? QCoreApplication::translate("IniFile", "Nustatymų failas") : shownName;
+    // A settings file written with the tool's own keys in another encoding would be ruined, and
+    // one read as UTF-8 would give nothing but defaults: refused whole instead.
+    if (IsUtf32(contents)) {
+        error_ = QCoreApplication::translate("IniFile", "%1 įrašytas UTF-32 koduote: išsaugokite jį kaip UTF-8 arba "
+                                                        "UTF-16 („Unicode“).").arg(shown);
+        return false;
+    }
+    bool byteOrderMark = false;
+    const IniEncoding encoding = SniffEncoding(contents, &byteOrderMark);
+    if (encoding == IniEncoding::Utf8) {
+        bytes_ = contents;
+        return true;
+    }
+    const std::optional<QString> text =
+        DecodeUtf16(contents, byteOrderMark ? 2 : 0, encoding == IniEncoding::Utf16BigEndian);
+    if (!text) {
+        error_ = QCoreApplication::translate("IniFile", "%1 atrodo kaip UTF-16 („Unicode“) tekstas, bet yra sugadintas: "
+                                                        "jo negalima perskaityti nieko neprarandant.").arg(shown);
+        return false;
+    }
+    bytes_ = text->toUtf8();
+    encoding_ = encoding;
+    byteOrderMark16_ = byteOrderMark;
+    return true;
+}
+
+QByteArray IniFile::FileBytes() const
+{
+    if (encoding_ == IniEncoding::Utf8)
+        return bytes_;
+    const bool bigEndian = encoding_ == IniEncoding::Utf16BigEndian;
+    const QString text = QString::fromUtf8(bytes_);
+    QByteArray out;
+    out.reserve(2 * text.size() + 2);
+    const auto put = [&](char16_t unit) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out.append(bigEndian ? high : low);
+        out.append(bigEndian ? low : high);
+    };
+    if (byteOrderMark16_)
+        put(0xFEFF);
+    for (const QChar c : text)
+        put(c.unicode());
+    return out;
 }
 
 const std::vector<IniLine> &IniFile::Lines() const
@@ -296,7 +401,7 @@ bool IniFile::Save(const QString &path)
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes_);
+        file.write(FileBytes());
         if (file.commit())
             return true;
     }

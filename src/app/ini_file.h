@@ -9,6 +9,10 @@
 // its section (after the section's last key line), a missing section at the end of the file.
 // Every other byte (comments, blank lines, unknown keys, key order, line endings, a UTF-8 byte
 // order mark) is kept. Save replaces the file atomically (temporary file, then rename).
+// A UTF-16 file (as Windows Notepad saves "Unicode": a byte order mark, little or big endian; or
+// without one, told by its first character) is read as text and written back in its own
+// encoding, byte for byte outside the changed lines; one that is not valid UTF-16, and a UTF-32
+// file, is refused.
 
 #include <QByteArray>
 #include <QString>
@@ -32,6 +36,8 @@ struct IniLine {
 // sign, or hexadecimal with a "$" or "0x" prefix, within the 32-bit signed range.
 std::optional<int> ParseIniInteger(QStringView text);
 
+enum class IniEncoding { Utf8, Utf16LittleEndian, Utf16BigEndian };
+
 class IniFile {
 public:
     static constexpr qsizetype MaxBytes = 1024 * 1024;
@@ -54,14 +60,23 @@ public:
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
 
+    // The text as UTF-8, where the reads and writes work (a UTF-8 byte order mark kept in it).
     const QByteArray &Bytes() const { return bytes_; }
-    void SetBytes(const QByteArray &bytes);
+    void SetBytes(const QByteArray &bytes);   // UTF-8 text; the file's encoding becomes UTF-8
+    // A file's contents as they lie on disk, in any encoding above; false with errorString()
+    // (and an empty text) when they cannot be taken without loss.
+    bool SetFileBytes(const QByteArray &contents, const QString &shownName = QString());
+    // The text in the file's own encoding, as Save writes it.
+    QByteArray FileBytes() const;
+    IniEncoding Encoding() const { return encoding_; }
 
 private:
     // The lines, split once for all the reads between two changes.
     const std::vector<IniLine> &Lines() const;
 
     QByteArray bytes_;
+    IniEncoding encoding_ = IniEncoding::Utf8;
+    bool byteOrderMark16_ = false;   // a UTF-16 file began with a byte order mark
     mutable std::vector<IniLine> lines_;
     mutable bool split_ = false;
     QString error_;

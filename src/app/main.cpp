@@ -25,7 +25,8 @@ namespace {
 struct Options {
     QCommandLineOption config{
         QStringLiteral("config"),
-        QCoreApplication::translate("Main", "Naudoti nustatymų failą <path> vietoj konfig.ini šalia programos."),
+        QCoreApplication::translate("Main", "Naudoti nustatymų failą <path> vietoj konfig.ini šalia programos ar "
+                                            "naudotojo nustatymų aplanke."),
         QStringLiteral("path")};
     QCommandLineOption screenshot{
         QStringLiteral("screenshot"),
@@ -87,16 +88,14 @@ std::optional<UiLanguage> ChosenLanguage(int argc, char *argv[])
     return choice.language;
 }
 
-// The translator `language` needs, installed on the application; the caller keeps it as long as
-// the application runs.
-std::unique_ptr<QTranslator> InstallLanguage(UiLanguage language)
+// The translators `language` needs (the program's and Qt's own texts), installed on the
+// application; the caller keeps them as long as the application runs.
+std::unique_ptr<InstalledUiLanguage> InstallLanguage(UiLanguage language)
 {
-    std::unique_ptr<QTranslator> translator = LoadUiTranslator(language);
-    if (translator)
-        QCoreApplication::installTranslator(translator.get());
-    else if (language != UiLanguage::Lithuanian)
+    auto installed = std::make_unique<InstalledUiLanguage>(language);
+    if (installed->ProgramTranslationMissing())
         std::fprintf(stderr, "mv3konfig: the English translation is missing; the texts stay Lithuanian\n");
-    return translator;
+    return installed;
 }
 
 } // namespace
@@ -151,7 +150,7 @@ int main(int argc, char *argv[])
         return 2;
     if (AsksOnlyForText(argc, argv)) {
         QCoreApplication core(argc, argv);
-        const std::unique_ptr<QTranslator> translator = InstallLanguage(*language);
+        const std::unique_ptr<InstalledUiLanguage> translators = InstallLanguage(*language);
         QLocale::setDefault(QLocale::c());
         const Options described;
         QCommandLineParser parser;
@@ -161,7 +160,7 @@ int main(int argc, char *argv[])
     }
 
     TApplication app(argc, argv);
-    const std::unique_ptr<QTranslator> translator = InstallLanguage(*language);
+    const std::unique_ptr<InstalledUiLanguage> translators = InstallLanguage(*language);
     // Full stop as decimal separator for the whole process, whatever the operator's locale.
     QLocale::setDefault(QLocale::c());
     const QString title = QCoreApplication::translate("Main", "MV-3 konfigūravimas");

@@ -297,15 +297,89 @@ bool TSettings::Save(QString *errorText)
     return SaveTo(FilePath, errorText);
 }
 
+namespace {
+
+const QString SettingsFileName = QStringLiteral("konfig.ini");
+
+QString CleanFolder(const QString &folder)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(folder));
+}
+
+QString FileIn(const QString &folder)
+{
+    QString clean = CleanFolder(folder);
+    if (!clean.endsWith(u'/'))
+        clean += u'/';
+    return QDir::toNativeSeparators(clean + SettingsFileName);
+}
+
+} // namespace
+
+bool IsUnderSystemPrefix(const QString &folder, const QStringList &prefixes)
+{
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+    const QString path = CleanFolder(folder);
+    for (const QString &prefix : prefixes) {
+        const QString clean = CleanFolder(prefix);
+        // The root would make every program an installed one.
+        if (clean.isEmpty() || clean == u"/" || clean == u".")
+            continue;
+        if (path.compare(clean, sensitivity) == 0 || path.startsWith(clean + u'/', sensitivity))
+            return true;
+    }
+    return false;
+}
+
+QString ChooseSettingsPath(const QString &programFolder, bool fileBesideProgram, bool programFolderWritable,
+                           const QString &userConfigFolder, const QStringList &systemPrefixes)
+{
+    // A konfig.ini put beside the program on purpose (as an unpacked copy has always kept it)
+    // stays in use.
+    if (fileBesideProgram)
+        return FileIn(programFolder);
+    const bool installed = IsUnderSystemPrefix(programFolder, systemPrefixes);
+    if ((!installed && programFolderWritable) || userConfigFolder.isEmpty())
+        return FileIn(programFolder);
+    return FileIn(userConfigFolder);
+}
+
+QStringList SystemProgramPrefixes()
+{
+    QStringList prefixes;
+#ifdef Q_OS_WIN
+    for (const char *name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const QString folder = qEnvironmentVariable(name);
+        if (!folder.isEmpty())
+            prefixes << folder;
+    }
+    if (prefixes.isEmpty())
+        prefixes << QStringLiteral("C:/Program Files") << QStringLiteral("C:/Program Files (x86)");
+#else
+    prefixes << QStringLiteral("/usr") << QStringLiteral("/opt") << QStringLiteral("/bin") << QStringLiteral("/sbin")
+             << QStringLiteral("/snap");
+#endif
+#ifdef MV3_INSTALL_BINDIR
+    prefixes << QStringLiteral(MV3_INSTALL_BINDIR);
+#endif
+    return prefixes;
+}
+
 QString TSettings::DefaultPath()
 {
-    const QString besideProgram = ProgramDirectory() + QStringLiteral("konfig.ini");
-    if (QFileInfo::exists(besideProgram) || QFileInfo(ProgramDirectory()).isWritable())
-        return besideProgram;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return besideProgram;
-    return QDir(folder).filePath(QStringLiteral("konfig.ini"));
+    const QString programFolder = ProgramDirectory();
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString path =
+        ChooseSettingsPath(programFolder, QFileInfo::exists(programFolder + SettingsFileName),
+                           QFileInfo(programFolder).isWritable(), userFolder, SystemProgramPrefixes());
+    // A folder that cannot be made is told when the settings are saved.
+    if (!userFolder.isEmpty() && path == FileIn(userFolder))
+        QDir().mkpath(userFolder);
+    return path;
 }
 
 QString TSettings::ProgramDirectory()

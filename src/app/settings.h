@@ -20,6 +20,19 @@ QString SettingsNotWritableText(const QString &path);
 // each keeps its low 8 bits, a fifth and later token is ignored.
 std::array<uint8_t, 4> ParseIpOctets(QStringView text);
 
+// Where konfig.ini lives when no --config names it. Beside the program when one already lies
+// there, and for an unpacked copy whose folder can be written; an installed program (its folder
+// under one of `systemPrefixes`) and an unpacked copy in a read-only folder keep it in the user's
+// configuration folder, so that a run as root never leaves a file in /usr/bin that a package
+// removal keeps and ordinary users cannot change.
+QString ChooseSettingsPath(const QString &programFolder, bool fileBesideProgram, bool programFolderWritable,
+                           const QString &userConfigFolder, const QStringList &systemPrefixes);
+// Whether `folder` is one of `prefixes` or lies under one (whole path components only).
+bool IsUnderSystemPrefix(const QString &folder, const QStringList &prefixes);
+// The folders of installed programs on this system: /usr, /opt and the build's install prefix on
+// Unix; Program Files on Windows.
+QStringList SystemProgramPrefixes();
+
 // Line speeds the serial transport is asked for; anything else in the file gives 9600.
 inline constexpr int MinBaudRate = 50;
 inline constexpr int MaxBaudRate = 4000000;
@@ -68,8 +81,7 @@ public:
     void Read(const IniFile &ini);
     void Write(IniFile &ini) const;    // IpText as it stands
     static QString ProgramDirectory(); // the executable's directory with a trailing separator
-    // konfig.ini beside the program; for an installed program whose folder the user cannot
-    // write to (and that holds no konfig.ini), the user's own settings folder instead.
+    // ChooseSettingsPath for the running program (the user's folder made when it is chosen).
     static QString DefaultPath();
 
 };

@@ -1,6 +1,9 @@
 #include "app/ui_language.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <cstring>
 
@@ -61,4 +64,47 @@ std::unique_ptr<QTranslator> LoadUiTranslator(UiLanguage language)
     if (!translator->load(EnglishTranslationPath()))
         return nullptr;
     return translator;
+}
+
+QString SystemQtTranslationsFolder()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+
+std::vector<std::unique_ptr<QTranslator>> LoadQtTranslators(UiLanguage language, const QString &folder)
+{
+    std::vector<std::unique_ptr<QTranslator>> translators;
+    if (language != UiLanguage::Lithuanian)
+        return translators;
+    auto supplement = std::make_unique<QTranslator>();
+    if (supplement->load(QStringLiteral(":/i18n/qt_supplement_lt.qm")))
+        translators.push_back(std::move(supplement));
+    // Debian ships one catalogue of an older kind (qt_lt.qm); newer systems split it by module.
+    // Looked at before loading, so that a missing file costs no search of other names.
+    for (const char *module : {"qt", "qtbase", "qtserialport"}) {
+        const QString path = QDir(folder).filePath(QStringLiteral("%1_lt.qm").arg(QLatin1String(module)));
+        if (folder.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(path))
+            translators.push_back(std::move(translator));
+    }
+    return translators;
+}
+
+InstalledUiLanguage::InstalledUiLanguage(UiLanguage language, const QString &qtFolder)
+{
+    translators_ = LoadQtTranslators(language, qtFolder);
+    if (std::unique_ptr<QTranslator> program = LoadUiTranslator(language))
+        translators_.push_back(std::move(program));
+    else
+        programTranslationMissing_ = language != UiLanguage::Lithuanian;
+    for (const std::unique_ptr<QTranslator> &translator : translators_)
+        QCoreApplication::installTranslator(translator.get());
+}
+
+InstalledUiLanguage::~InstalledUiLanguage()
+{
+    for (const std::unique_ptr<QTranslator> &translator : translators_)
+        QCoreApplication::removeTranslator(translator.get());
 }

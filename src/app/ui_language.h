@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTranslator;
 
@@ -32,3 +33,29 @@ std::unique_ptr<QTranslator> LoadUiTranslator(UiLanguage language);
 
 // Where the English translation lives inside the program.
 QString EnglishTranslationPath();
+
+// Where the system keeps Qt's own translations (QLibraryInfo::TranslationsPath).
+QString SystemQtTranslationsFolder();
+
+// Qt's own texts in `language` (file dialogs, the context menus of input fields, standard buttons,
+// --help's headings), in the order they are to be installed: for Lithuanian the program's
+// supplement (what the system's catalogues lack), then each of the system's qt_lt.qm,
+// qtbase_lt.qm and qtserialport_lt.qm in `folder` that exists (installed later, looked up
+// first); none for English, Qt's own language. A folder without them leaves the supplement.
+std::vector<std::unique_ptr<QTranslator>> LoadQtTranslators(UiLanguage language, const QString &folder);
+
+// Every translator `language` needs, installed on the application while this lives.
+class InstalledUiLanguage {
+public:
+    explicit InstalledUiLanguage(UiLanguage language, const QString &qtFolder = SystemQtTranslationsFolder());
+    ~InstalledUiLanguage();
+    InstalledUiLanguage(const InstalledUiLanguage &) = delete;
+    InstalledUiLanguage &operator=(const InstalledUiLanguage &) = delete;
+
+    // English was asked for and the program's own translation could not be loaded.
+    bool ProgramTranslationMissing() const { return programTranslationMissing_; }
+
+private:
+    std::vector<std::unique_ptr<QTranslator>> translators_;
+    bool programTranslationMissing_ = false;
+};

@@ -111,7 +111,9 @@ MeterListImport ImportMeterListCsv(const QByteArray &bytes, int maxMeters)
         return result;
     }
     if (records.rows.isEmpty()) {
-        result.error = QCoreApplication::translate("MeterListCsv", "Failas tuščias.");
+        const bool noBytes = bytes.isEmpty() || bytes == QByteArrayLiteral("\xEF\xBB\xBF");
+        result.error = noBytes ? QCoreApplication::translate("MeterListCsv", "Failas tuščias.")
+                               : QCoreApplication::translate("MeterListCsv", "Faile yra tik tuščios eilutės.");
         return result;
     }
 
@@ -134,6 +136,15 @@ MeterListImport ImportMeterListCsv(const QByteArray &bytes, int maxMeters)
                                                    "Pirmoje eilutėje nėra stulpelių antraščių %1. Pirmoji eilutė "
                                                    "turi būti ta, kurią įrašo skaitiklių sąrašo eksportas.")
                            .arg(missing.join(QStringLiteral(", ")));
+        return result;
+    }
+
+    // A header alone would import nothing and say nothing: tell it, rather than leave the operator
+    // guessing whether anything happened.
+    if (records.rows.size() == 1) {
+        result.error = QCoreApplication::translate("MeterListCsv",
+                                                   "Faile nėra nė vieno skaitiklio: po stulpelių antraščių eilutės nėra "
+                                                   "jokių eilučių.");
         return result;
     }
 

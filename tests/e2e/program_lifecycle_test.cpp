@@ -108,6 +108,15 @@ private slots:
                                                           << 0 << english;
         QTest::newRow("--lang=lt on an English system") << QStringList{"--lang=lt", "--help"} << "en_US.UTF-8" << 0
                                                         << lithuanian;
+        // Qt's own headings and help lines follow too.
+        QTest::newRow("--lang lt, Qt's headings") << QStringList{"--lang", "lt", "--help"} << "en_US.UTF-8" << 0
+                                                  << "Naudojimas: ";
+        QTest::newRow("--lang lt, Qt's options") << QStringList{"--lang", "lt", "--help"} << "en_US.UTF-8" << 0
+                                                 << "Parinktys:\n  -h, --help";
+        QTest::newRow("Lithuanian system, Qt's help line") << QStringList{"--help"} << "lt_LT.UTF-8" << 0
+                                                           << "Rodo komandinės eilutės parinkčių aprašą.";
+        QTest::newRow("--lang en, Qt's headings") << QStringList{"--lang", "en", "--help"} << "lt_LT.UTF-8" << 0
+                                                  << "Options:\n  -h, --help";
         QTest::newRow("--lang de") << QStringList{"--lang", "de", "--help"} << "lt_LT.UTF-8" << 2
                                    << "mv3konfig: --lang takes en or lt";
         QTest::newRow("--lang de, no --help") << QStringList{"--lang", "de"} << "lt_LT.UTF-8" << 2

@@ -26,6 +26,22 @@ QString Fixture(const QString &name)
     return qEnvironmentVariable("MV3_FIXTURES") + QStringLiteral("/settings/") + name;
 }
 
+// `text` as a file in `encoding` ("utf-16le", "utf-16be"), with a byte order mark or without.
+QByteArray Encoded(const QByteArray &text, const QString &encoding, bool byteOrderMark)
+{
+    const bool bigEndian = encoding == QStringLiteral("utf-16be");
+    QByteArray out;
+    const auto put = [&](char16_t unit) {
+        out.append(char(bigEndian ? unit >> 8 : unit & 0xFF));
+        out.append(char(bigEndian ? unit & 0xFF : unit >> 8));
+    };
+    if (byteOrderMark)
+        put(0xFEFF);
+    for (const QChar c : QString::fromUtf8(text))
+        put(c.unicode());
+    return out;
+}
+
 } // namespace
 
 class IniFileTest : public QObject {
@@ -46,6 +62,10 @@ private slots:
     void refusesWhatIsNotASmallRegularFile_data();
     void refusesWhatIsNotASmallRegularFile();
     void failedSaveLeavesNothingBehind();
+    void keepsUtf16FilesInTheirEncoding_data();
+    void keepsUtf16FilesInTheirEncoding();
+    void refusesTextItCannotWriteBack_data();
+    void refusesTextItCannotWriteBack();
 };
 
 void IniFileTest::readsHandEditedFile_data()
@@ -314,6 +334,87 @@ void IniFileTest::failedSaveLeavesNothingBehind()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("not_a_directory")});
     QCOMPARE(ReadAll(blocker), QByteArray("keep"));
+}
+
+// Windows Notepad saves "Unicode" as UTF-16 with a byte order mark: read as text and written
+// back in the same encoding, every byte outside the changed lines as it was.
+void IniFileTest::keepsUtf16FilesInTheirEncoding_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<bool>("byteOrderMark");
+    QTest::newRow("UTF-16 LE with BOM (Notepad's Unicode)") << "utf-16le" << true;
+    QTest::newRow("UTF-16 BE with BOM") << "utf-16be" << true;
+    QTest::newRow("UTF-16 LE without BOM") << "utf-16le" << false;
+    QTest::newRow("UTF-16 BE without BOM") << "utf-16be" << false;
+}
+
+void IniFileTest::keepsUtf16FilesInTheirEncoding()
+{
+    QFETCH(QString, encoding);
+    QFETCH(bool, byteOrderMark);
+    // Letters outside Latin-1 and one outside the BMP (a surrogate pair) in comments.
+    const QByteArray before = "[SERIAL]\r\n; katilinė, šilumos mazgas \xF0\x9F\x94\xA5\r\nCOMM=3   ; trečias\r\n"
+                              "[Ethernet]\r\nIP=10.0.0.1\r\n";
+    const QByteArray after = "[SERIAL]\r\n; katilinė, šilumos mazgas \xF0\x9F\x94\xA5\r\nCOMM=2   ; trečias\r\n"
+                             "[Ethernet]\r\nIP=10.0.0.1\r\n[MODBUS]\r\nTIPAS=1\r\n";
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(WriteAll(path, Encoded(before, encoding, byteOrderMark)));
+
+    IniFile ini;
+    QVERIFY2(ini.Load(path), qPrintable(ini.errorString()));
+    QCOMPARE(ValueOrMissing(ini, "serial", "comm"), QStringLiteral("3"));
+    QCOMPARE(ValueOrMissing(ini, "Ethernet", "IP"), QStringLiteral("10.0.0.1"));
+    QCOMPARE(ini.Bytes(), before);
+    QVERIFY(ini.Encoding() != IniEncoding::Utf8);
+    QVERIFY(ini.Save(path));
+    QCOMPARE(ReadAll(path), Encoded(before, encoding, byteOrderMark));
+
+    ini.WriteInteger("SERIAL", "COMM", 2);
+    ini.WriteInteger("MODBUS", "TIPAS", 1);
+    QVERIFY2(ini.Save(path), qPrintable(ini.errorString()));
+    QCOMPARE(ReadAll(path), Encoded(after, encoding, byteOrderMark));
+
+    // UTF-8 with its byte order mark stays UTF-8.
+    QVERIFY(WriteAll(path, "\xEF\xBB\xBF" + before));
+    QVERIFY(ini.Load(path));
+    QCOMPARE(ini.Encoding(), IniEncoding::Utf8);
+    ini.WriteInteger("SERIAL", "COMM", 2);
+    ini.WriteInteger("MODBUS", "TIPAS", 1);
+    QVERIFY(ini.Save(path));
+    QCOMPARE(ReadAll(path), "\xEF\xBB\xBF" + after);
+}
+
+// Text that would not come back as it was is not taken at all, and so never written over.
+void IniFileTest::refusesTextItCannotWriteBack_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("says");
+    const QByteArray ok = Encoded("[SERIAL]\r\nCOMM=2\r\n", QStringLiteral("utf-16le"), true);
+    QTest::newRow("odd byte count") << ok + 'x' << "UTF-16";
+    QTest::newRow("lone high surrogate") << ok + QByteArray("\x3D\xD8", 2) << "UTF-16";
+    QTest::newRow("lone low surrogate") << Encoded("[S]", QStringLiteral("utf-16be"), true) + QByteArray("\xDC\x00", 2)
+                                        << "UTF-16";
+    QTest::newRow("UTF-32 LE") << QByteArray("\xFF\xFE\0\0[\0\0\0", 8) << "UTF-32";
+    QTest::newRow("UTF-32 BE") << QByteArray("\0\0\xFE\xFF\0\0\0[", 8) << "UTF-32";
+}
+
+void IniFileTest::refusesTextItCannotWriteBack()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(WriteAll(path, file));
+    IniFile ini;
+    QVERIFY(!ini.Load(path));
+    QVERIFY2(ini.errorString().contains(QDir::toNativeSeparators(path)) && ini.errorString().contains(says),
+             qPrintable(ini.errorString()));
+    QVERIFY(ini.Bytes().isEmpty());
+    QVERIFY(!ini.SetFileBytes(file));
+    QVERIFY(!ini.errorString().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(IniFileTest)

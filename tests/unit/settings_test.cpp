@@ -53,6 +53,9 @@ private slots:
     void refusesHostileDeviceNames();
     void pathThatIsNotASettingsFile();
     void programDirectoryEndsWithSeparator();
+    void readsAndKeepsNotepadUnicodeFile();
+    void choosesWhereTheFileLives_data();
+    void choosesWhereTheFileLives();
 };
 
 void SettingsTest::parsesIpText_data()
@@ -396,6 +399,108 @@ void SettingsTest::programDirectoryEndsWithSeparator()
     QVERIFY(directory.endsWith(QDir::separator()));
     QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(directory)),
              QDir::cleanPath(QCoreApplication::applicationDirPath()));
+}
+
+// A konfig.ini that Windows Notepad saved as "Unicode" (UTF-16 LE with a byte order mark): its
+// values are read, and a save changes only the changed value, in the file's own encoding. One
+// that is damaged is refused at load and never written.
+void SettingsTest::readsAndKeepsNotepadUnicodeFile()
+{
+    const QByteArray notepad = ReadAll(Fixture(QStringLiteral("notepad_unicode.ini")));
+    QVERIFY(notepad.startsWith("\xFF\xFE;\0"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QVERIFY(WriteAll(path, notepad));
+
+    TSettings settings;
+    settings.Load(path);
+    QVERIFY2(settings.LoadProblems.isEmpty(), qPrintable(settings.LoadProblems.join(u'\n')));
+    QCOMPARE(settings.ComIndex, int16_t{2});
+    QCOMPARE(settings.Address, int16_t{17});
+    QCOMPARE(settings.LinkType, int16_t{mtTCPIP});
+    QCOMPARE(OctetsText(settings.Ip), QStringLiteral("10,20,30,40"));
+    QCOMPARE(settings.SerialDevices[2], QStringLiteral("COM7"));
+
+    QString error;
+    QVERIFY2(settings.Save(&error), qPrintable(error));
+    QCOMPARE(ReadAll(path), notepad);
+    settings.ComIndex = 0;
+    QVERIFY2(settings.Save(&error), qPrintable(error));
+    QByteArray expected = notepad;
+    const auto utf16le = [](const QByteArray &ascii) {
+        QByteArray out;
+        for (const char c : ascii)
+            out.append(c).append('\0');
+        return out;
+    };
+    QCOMPARE(expected.count(utf16le("COMM=3")), 1);
+    expected.replace(utf16le("COMM=3"), utf16le("COMM=1"));
+    QCOMPARE(ReadAll(path), expected);
+    TSettings again;
+    again.Load(path);
+    QCOMPARE(again.ComIndex, int16_t{0});
+    QCOMPARE(again.Address, int16_t{17});
+
+    // Cut in the middle of a character: refused with a message, and no save writes into it.
+    const QByteArray damaged = notepad.left(notepad.size() - 1);
+    QVERIFY(WriteAll(path, damaged));
+    TSettings refused;
+    refused.Load(path);
+    QCOMPARE(refused.LoadProblems.size(), 1);
+    QVERIFY2(refused.LoadProblems.first().contains(QStringLiteral("UTF-16")), qPrintable(refused.LoadProblems.first()));
+    QCOMPARE(refused.Address, int16_t{254});
+    QVERIFY(!refused.Save(&error));
+    QVERIFY(!refused.SaveSerialDevice(0, &error));
+    QVERIFY(!refused.SaveWindowGeometry(QRect(10, 10, 800, 600), &error));
+    QCOMPARE(ReadAll(path), damaged);
+}
+
+void SettingsTest::choosesWhereTheFileLives_data()
+{
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<bool>("fileBeside");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("userFolder");
+    QTest::addColumn<QString>("chosen");
+    const QString user = QStringLiteral("/home/tech/.config/mv3konfig");
+    const QString userFile = user + QStringLiteral("/konfig.ini");
+    // Installed: root may write /usr/bin, yet nothing is left there for dpkg -r to keep.
+    QTest::newRow("/usr/bin, run as root") << "/usr/bin" << false << true << user << userFile;
+    QTest::newRow("/usr/bin, a user") << "/usr/bin/" << false << false << user << userFile;
+    QTest::newRow("/usr/local/bin, run as root") << "/usr/local/bin" << false << true << user << userFile;
+    QTest::newRow("under /opt") << "/opt/mv3konfig/bin" << false << true << user << userFile;
+    QTest::newRow("the install prefix's bin") << "/home/tech/.local/bin" << false << true << user << userFile;
+    QTest::newRow("under Program Files") << "C:/Program Files/mv3konfig" << false << true
+                                         << "C:/Users/tech/AppData/Local/mv3konfig"
+                                         << QDir::toNativeSeparators("C:/Users/tech/AppData/Local/mv3konfig/konfig.ini");
+    // ...but a konfig.ini that lies beside it is used.
+    QTest::newRow("/usr/bin holding konfig.ini") << "/usr/bin" << true << false << user << "/usr/bin/konfig.ini";
+    // An unpacked copy keeps it beside itself while it may write there.
+    QTest::newRow("unpacked, writable") << "/home/tech/mv3konfig" << false << true << user
+                                        << "/home/tech/mv3konfig/konfig.ini";
+    QTest::newRow("unpacked on a drive") << "D:/Tools/mv3konfig/" << false << true << user
+                                         << QDir::toNativeSeparators("D:/Tools/mv3konfig/konfig.ini");
+    QTest::newRow("unpacked, read-only") << "/media/stick/mv3konfig" << false << false << user << userFile;
+    QTest::newRow("unpacked, read-only, holding konfig.ini") << "/media/stick/mv3konfig" << true << false << user
+                                                             << "/media/stick/mv3konfig/konfig.ini";
+    QTest::newRow("a name that only begins like /usr") << "/usrlocal/bin" << false << true << user
+                                                       << "/usrlocal/bin/konfig.ini";
+    QTest::newRow("/optional is not /opt") << "/optional/mv3" << false << true << user << "/optional/mv3/konfig.ini";
+    // No user folder to be had: beside the program, the only place left.
+    QTest::newRow("no user folder") << "/usr/bin" << false << true << QString() << "/usr/bin/konfig.ini";
+}
+
+void SettingsTest::choosesWhereTheFileLives()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(bool, fileBeside);
+    QFETCH(bool, writable);
+    QFETCH(QString, userFolder);
+    QFETCH(QString, chosen);
+    const QStringList prefixes{QStringLiteral("/usr"), QStringLiteral("/opt"), QStringLiteral("/home/tech/.local/bin"),
+                               QStringLiteral("C:/Program Files"), QStringLiteral("/")};
+    QCOMPARE(ChooseSettingsPath(programFolder, fileBeside, writable, userFolder, prefixes), QDir::toNativeSeparators(chosen));
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -152,6 +152,44 @@ private slots:
         QCOMPARE(ImportMeterListCsv(Bom, 250).error, QStringLiteral("Failas tuščias."));
     }
 
+    // Files a person may pick by mistake or leave half-made: each says what it holds, and none
+    // yields a meter.
+    void degenerateFilesSayWhatTheyHold_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("says");
+        const QString noMeters = QStringLiteral("nėra nė vieno skaitiklio");
+        const QByteArray header = "Eil. Nr.;Indeksas;Sk. numeris;Gamintojas ir tipas";
+        QTest::newRow("empty") << QByteArray() << "Failas tuščias.";
+        QTest::newRow("byte order mark only") << Bom << "Failas tuščias.";
+        QTest::newRow("blank lines only") << QByteArray("\r\n\n   \r\n\t\n") << "tik tuščios eilutės";
+        QTest::newRow("empty spreadsheet rows") << QByteArray(";;;\r\n;;;\r\n") << "tik tuščios eilutės";
+        QTest::newRow("header, LF") << header + "\n" << noMeters;
+        QTest::newRow("header, CRLF") << header + "\r\n" << noMeters;
+        QTest::newRow("header, no line end") << header << noMeters;
+        QTest::newRow("header with BOM") << Bom + header + "\r\n" << noMeters;
+        QTest::newRow("header, then blank and empty rows") << Bom + header + "\r\n\r\n;;;\r\n ; ; ;\r\n" << noMeters;
+        QTest::newRow("header in English, commas") << QByteArray("No.,Index,Serial no.,Manufacturer and type\n") << noMeters;
+        QTest::newRow("a converter profile") << QByteArray("{\n  \"formatas\": 1,\n  \"modbus_adresas\": 1\n}\n")
+                                             << "Pirmoje eilutėje nėra stulpelių antraščių";
+        QTest::newRow("the current values export") << Bom + "Eil. Nr.;Nuskaitymo laikas;Energija 1\r\n1;;\r\n"
+                                                   << "Pirmoje eilutėje nėra stulpelių antraščių";
+        QTest::newRow("spreadsheet's Unicode text (UTF-16)")
+            << QByteArray("\xFF\xFEI\0n\0d\0e\0k\0s\0a\0s\0\r\0\n\0", 22) << "nėra UTF-8";
+        QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "nėra UTF-8";
+        QTest::newRow("a log of 6000 lines") << header + "\n" + QByteArray("1;2;3;4\n").repeated(6000) << "per daug eilučių";
+    }
+
+    void degenerateFilesSayWhatTheyHold()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, says);
+        const MeterListImport import = ImportMeterListCsv(file, 250);
+        QVERIFY2(import.error.contains(says), qPrintable(import.error));
+        QVERIFY(import.meters.isEmpty());
+        QVERIFY(import.refused.isEmpty());
+    }
+
     void importStopsAtTheConverterSlots()
     {
         QByteArray file = MeterHeader;

@@ -15,6 +15,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCommandLineParser>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -294,6 +299,63 @@ private slots:
         }
         wrong.removeDuplicates();
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    // Qt's own texts follow the language as the program installs it: standard buttons and --help's
+    // headings from the program's own supplement (so also where the system has no Qt catalogue
+    // in Lithuanian), an input field's context menu from the system's catalogue.
+    void qtOwnTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<UiLanguage>("language");
+        QTest::addColumn<QString>("qtFolder");
+        QTest::newRow("Lithuanian") << UiLanguage::Lithuanian << SystemQtTranslationsFolder();
+        QTest::newRow("Lithuanian, no system catalogue") << UiLanguage::Lithuanian << "/nonexistent/translations";
+        QTest::newRow("English") << UiLanguage::English << SystemQtTranslationsFolder();
+    }
+
+    void qtOwnTextsFollowTheLanguage()
+    {
+        QFETCH(UiLanguage, language);
+        QFETCH(QString, qtFolder);
+        const bool lithuanian = language == UiLanguage::Lithuanian;
+        const InstalledUiLanguage installed(language, qtFolder);
+        QVERIFY(!installed.ProgramTranslationMissing());
+        QCOMPARE(QCoreApplication::translate("TForm1", "Nėra ryšio su MV-3"),
+                 lithuanian ? QStringLiteral("Nėra ryšio su MV-3") : QStringLiteral("No link to MV-3"));
+
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+        QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text().remove(u'&'), lithuanian ? "Gerai" : "OK");
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'), lithuanian ? "Atsisakyti" : "Cancel");
+        QCOMPARE(buttons.button(QDialogButtonBox::Save)->text().remove(u'&'), lithuanian ? "Įrašyti" : "Save");
+        QCommandLineParser parser;
+        parser.addHelpOption();
+        const QString help = parser.helpText();
+        QVERIFY2(help.contains(lithuanian ? "Parinktys:" : "Options:"), qPrintable(help));
+        QVERIFY2(help.contains(lithuanian ? "Rodo komandinės eilutės parinkčių aprašą." : "Displays help on commandline options."),
+                 qPrintable(help));
+
+        QLineEdit edit;
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                texts << action->text().section(u'\t', 0, 0);
+        }
+        if (!lithuanian) {
+            QCOMPARE(texts.mid(0, 4), (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy"}));
+            return;
+        }
+        const bool systemCatalogue = QFileInfo::exists(qtFolder + QStringLiteral("/qt_lt.qm"))
+            || QFileInfo::exists(qtFolder + QStringLiteral("/qtbase_lt.qm"));
+        // Without one, only the menu of Qt's that the supplement does not cover stays English.
+        if (!systemCatalogue && qtFolder != SystemQtTranslationsFolder()) {
+            QCOMPARE(texts.mid(0, 4), (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy"}));
+            return;
+        }
+        if (!systemCatalogue)
+            QSKIP(qPrintable(QStringLiteral("no Qt catalogue in Lithuanian in %1 (Debian: qt6-translations-l10n); "
+                                            "the input fields' menu stays English").arg(qtFolder)));
+        QCOMPARE(texts.mid(0, 4), (QStringList{"&Atšaukti", "A&tstatyti", "Iški&rpti", "&Kopijuoti"}));
     }
 };
 

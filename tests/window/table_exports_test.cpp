@@ -8,6 +8,7 @@
 #include "monitor/float_order.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
+#include "widgets/elided_label.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 
@@ -235,6 +236,52 @@ private slots:
         form.AcEksportuotiSkaitiklius->trigger();
         form.AcIkeltiProfili->trigger();
         QCOMPARE(h.messages.size(), 1);
+    }
+
+    // A file that holds no meter, whatever else it holds, says so in a box and leaves the table,
+    // the meter count and the link as they were.
+    void importOfNoMetersSaysSoAndChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("size");   // > 0: a sparse file of this size instead
+        QTest::addColumn<QString>("says");
+        const QByteArray header = "\xEF\xBB\xBF" "Eil. Nr.;Indeksas;Sk. numeris;Gamintojas ir tipas\r\n";
+        QTest::newRow("header only") << header << qint64(0) << "nėra nė vieno skaitiklio";
+        QTest::newRow("empty") << QByteArray() << qint64(0) << "Failas tuščias.";
+        QTest::newRow("blank lines") << QByteArray("\r\n\r\n") << qint64(0) << "tik tuščios eilutės";
+        QTest::newRow("another program's file") << QByteArray("{\"formatas\": 1}\n") << qint64(0) << "Pirmoje eilutėje";
+        QTest::newRow("huge") << QByteArray() << qint64(200) * 1024 * 1024 << "per didelis";
+    }
+
+    void importOfNoMetersSaysSoAndChangesNothing()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, size);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sarasas.csv"));
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+            if (size > 0)
+                QVERIFY(out.resize(size));
+        }
+        WindowHarness h;
+        FillConverter(h.registers, 0x0205, {{"11111111", "22222222", "1"}, {"33333333", "44444444", "2"}});
+        h.fileAnswer = [&](const FileQuestion &) { return path; };
+        TForm1 &form = StartOn(h);
+        const QString status = form.LbIrasymas->FullText();
+        h.line.ClearLog();
+        form.AcImportuotiSkaitiklius->trigger();
+        QCOMPARE(h.MessageTexts(), QStringList{"Skaitiklių sąrašo iš „sarasas.csv“ įkelti nepavyko"});
+        QVERIFY2(h.messages[0].informative.contains(says), qPrintable(h.messages[0].informative));
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
+        QCOMPARE(GridRow(form.GridSkaitikliuAdresai, 2), (QStringList{"2", "2", "33333333", "44444444"}));
+        QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), 2);
+        QVERIFY(form.PanSkaitikliuKonfig->toolTip().isEmpty());
+        QCOMPARE(form.LbIrasymas->FullText(), status);
+        QVERIFY(h.Requests().isEmpty());
     }
 
     void menuButtonAndContextMenus()
