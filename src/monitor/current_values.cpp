@@ -37,13 +37,19 @@ void TForm1::NuskaitytiEsamas()
         return;
     // Never more reads than the converter has blocks, whatever the count says.
     const int count = std::min<int>(SkaitikliuKiekis, MaxMeters);
+    // Every meter in order, one read each; a cycle that a time-out cut short is taken up by the
+    // next from the first meter it did not get to, so that on a lossy line the meters after the
+    // one that failed get their turn too.
+    const int first = valuesResumeAt_ > 0 && valuesResumeAt_ < count ? valuesResumeAt_ : 0;
+    valuesResumeAt_ = -1;
+    valuesCycleFirst_ = first;
     EsamuApklausaVyksta = true;
     ++EsamuCiklas;
     EsamuCikloKiekis = count;
     const MODBUS_HANDLERS handlers{.OnReply = ReplyHandler<&TForm1::PriimtosEsamos>(this),
                                    .OnNoReply = ReplyHandler<&TForm1::EsamosNepriimtos>(this),
                                    .OnError = ErrorHandler<&TForm1::EsamosAtmestos>(this)};
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         ReadRegisters(static_cast<uint16_t>(RegEsamos + EsamuBlokas * i), EsamuBlokas, handlers,
                       uint32_t(EsamuCiklas) << 16 | uint32_t(i));
     }
@@ -73,8 +79,17 @@ void TForm1::PriimtosEsamos(uint32_t, MODBUS_BODY *Reply)
 
 void TForm1::EsamosNepriimtos(uint32_t, MODBUS_BODY *Reply)
 {
-    if (CycleOf(Reply->Tag) == EsamuCiklas)
-        EsamuApklausaVyksta = false;
+    const bool unsent = EndedUnsent(Reply);
+    if (CycleOf(Reply->Tag) != EsamuCiklas)
+        return;
+    const int i = MeterOf(Reply->Tag);
+    // A read the converter's silence kept from going out is no failure of its meter: the next
+    // cycle starts there. The cycle's first read went out (alone, as the probe, when the converter
+    // was silent), so whatever became of it, the next cycle goes on after it.
+    if (unsent && i != valuesCycleFirst_ && i >= 0 && i < MaxMeters
+        && (valuesResumeAt_ < 0 || i < valuesResumeAt_))
+        valuesResumeAt_ = i;
+    EsamuApklausaVyksta = false;
 }
 
 void TForm1::EsamosAtmestos(uint32_t, uint32_t, uint32_t StartRegister)

@@ -63,7 +63,7 @@ void FillConverter(RegisterMapBackend &r, uint16_t version = 0x0205)
 {
     r.SetRegisters(RegLaikas, {0x31C2, 0xADF0});   // 2024-06-15 12:34:56
     r.SetRegister(RegPerleidimas, 0);
-    r.SetRegisters(RegAdresas, {0x0105, 900, 5});  // address 5 (high byte dropped), poll 900 s, pause 5 s
+    r.SetRegisters(RegAdresas, {5, 900, 5});       // address 5, poll 900 s, pause 5 s
     r.SetRegister(RegPerleidimoPeriodas, 120);
     r.SetRegisters(RegVersija, {version, 0x01D1, 0x7A3C});   // factory number 0x01D17A3C = 30505532
     r.SetRegisters(RegGreitis, {4, 1});           // 4800 baud, odd
@@ -138,9 +138,10 @@ private slots:
         QTest::newRow("minor nibbles taken as they come") << uint16_t(0x011F) << "Versija: 1.25" << false
                               << QList<uint16_t>{1, 1, 1, 0, 3, 0x8000, 0} << QList<int>{1, 1, 1, 0, 3}
                               << "Numeris: -2147483648";
-        // Values beyond a field's limits are shown clamped; codes no item stands for select none.
-        QTest::newRow("clamped and unknown codes") << uint16_t(0x0300) << "Versija: 3.00" << true
-                              << QList<uint16_t>{40000, 30, 7, 9, 5, 0xFFFF, 0xFFFF} << QList<int>{28800, 20, -1, -1, -1}
+        // Values outside their registers' ranges are not taken: the page keeps what it showed (here
+        // the start values). Version and factory number have no range.
+        QTest::newRow("out of range, not shown") << uint16_t(0x0300) << "Versija: 3.00" << true
+                              << QList<uint16_t>{40000, 30, 7, 9, 5, 0xFFFF, 0xFFFF} << QList<int>{1, 1, 0, 0, 0}
                               << "Numeris: -1";
     }
 
@@ -174,8 +175,9 @@ private slots:
         QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), shown[4]);
     }
 
-    void secondLayoutStaysForTheRun()
+    void layoutFollowsTheConverterRead()
     {
+        // Another version is another converter: its list is in the layout of its version.
         WindowHarness h;
         FillConverter(h.registers, 0x0205);
         h.WriteConfig("[SERIAL]\nCOMM=1\n");
@@ -186,8 +188,8 @@ private slots:
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
         QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija: 1.99"));
-        QCOMPARE(form.MaxSkaitikliu, SecondMeterListLayout.meterSlots);
-        QCOMPARE(form.RegFiksuotiRastus, SecondMeterListLayout.adopt);
+        QCOMPARE(form.MaxSkaitikliu, FirstMeterListLayout.meterSlots);
+        QCOMPARE(form.RegFiksuotiRastus, FirstMeterListLayout.adopt);
     }
 
     void parityMaps()
