@@ -63,12 +63,16 @@ void TForm1::RunReadBackAttempt()
                       tag);
     if (!readBackPieces_.test(size_t(ReadBackPiece::Address)))
         ReadRegisters(RegAdresas, 1,
-                      {.OnReply = ReplyHandler<&TForm1::PriimtasAdresas>(this), .OnNoReply = missed, .OnError = refused},
+                      {.OnReply = ReplyHandler<&TForm1::PriimtasAdresas>(this),
+                       .OnNoReply = missed,
+                       .OnError = refused},
                       tag);
     // The version chooses the list's layout: what follows it waits for it.
     if (!readBackPieces_.test(size_t(ReadBackPiece::Identity)))
         ReadRegisters(RegVersija, 3,
-                      {.OnReply = ReplyHandler<&TForm1::PriimtaVersija>(this), .OnNoReply = missed, .OnError = refused},
+                      {.OnReply = ReplyHandler<&TForm1::PriimtaVersija>(this),
+                       .OnNoReply = missed,
+                       .OnError = refused},
                       tag);
     else
         ReadAfterIdentity(tag);
@@ -183,8 +187,8 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
 
     // Another version or factory number than the converter read before is another converter
     // (swapped on the same port, or reached on another link).
-    const bool otherConverter = identityKnown_
-                                && (versionRegister != knownVersionRegister_ || GamyklinisNumeris != knownFactoryNumber_);
+    const bool otherConverter =
+        identityKnown_ && (versionRegister != knownVersionRegister_ || GamyklinisNumeris != knownFactoryNumber_);
     identityKnown_ = true;
     knownVersionRegister_ = versionRegister;
     knownFactoryNumber_ = GamyklinisNumeris;
