@@ -638,10 +638,16 @@ private:
     int timeOutsInRow_ = 0;
     bool silenceMarked_ = false;           // the converter stopped answering: read again when it answers
     bool restartCommandSent_ = false;
-    // The values cycle: the meter the next cycle starts at (-1: the first), and the first meter
-    // the current cycle asked for.
+    // The values cycle: the meter the next cycle starts at (-1: the first), the first meter the
+    // current cycle asked for, its reads not yet ended, whether any of them went out, and cycles
+    // in a row none of whose reads went out.
     int valuesResumeAt_ = -1;
     int valuesCycleFirst_ = -1;
+    std::bitset<MaxMeters> valuesCyclePending_;
+    bool valuesCycleProgressed_ = false;
+    int valuesStalledCycles_ = 0;
+    enum class ValuesReadEnd { Answered, Failed, Unsent };
+    void ValuesReadEnded(int meter, ValuesReadEnd how);
     int statusSerial_ = 0;                 // bumped by every status line message
     int readBackStatusSerial_ = 0;
     QString reopenDevice_;

@@ -43,6 +43,8 @@ void TForm1::NuskaitytiEsamas()
     const int first = valuesResumeAt_ > 0 && valuesResumeAt_ < count ? valuesResumeAt_ : 0;
     valuesResumeAt_ = -1;
     valuesCycleFirst_ = first;
+    valuesCyclePending_.reset();
+    valuesCycleProgressed_ = false;
     EsamuApklausaVyksta = true;
     ++EsamuCiklas;
     EsamuCikloKiekis = count;
@@ -50,8 +52,41 @@ void TForm1::NuskaitytiEsamas()
                                    .OnNoReply = ReplyHandler<&TForm1::EsamosNepriimtos>(this),
                                    .OnError = ErrorHandler<&TForm1::EsamosAtmestos>(this)};
     for (int i = first; i < count; ++i) {
+        valuesCyclePending_.set(size_t(i));
         ReadRegisters(static_cast<uint16_t>(RegEsamos + EsamuBlokas * i), EsamuBlokas, handlers,
                       uint32_t(EsamuCiklas) << 16 | uint32_t(i));
+    }
+}
+
+void TForm1::ValuesReadEnded(int meter, ValuesReadEnd how)
+{
+    if (meter >= 0 && meter < MaxMeters)
+        valuesCyclePending_.reset(size_t(meter));
+    if (how == ValuesReadEnd::Unsent) {
+        // No failure of its meter: the next cycle starts there.
+        if (meter >= 0 && meter < MaxMeters && (valuesResumeAt_ < 0 || meter < valuesResumeAt_))
+            valuesResumeAt_ = meter;
+    } else {
+        valuesCycleProgressed_ = true;
+    }
+    // The last meter by the count now, or the last read this cycle issued (the count may have
+    // grown meanwhile), ends the cycle, and so does a read that went out and got no answer; one
+    // the converter's silence kept back ends it only as the cycle's last read to end, so that no
+    // new cycle starts while the read sent alone in its place is still out.
+    const bool last = meter + 1 >= SkaitikliuKiekis || meter + 1 >= EsamuCikloKiekis;
+    const bool ends = valuesCyclePending_.none() || how == ValuesReadEnd::Failed
+                      || (last && how != ValuesReadEnd::Unsent);
+    if (!ends || !EsamuApklausaVyksta)
+        return;
+    EsamuApklausaVyksta = false;
+    // A cycle none of whose reads went out, twice in a row, with the converter counted as silent:
+    // its first read did go out (an answer that could not be used leaves the converter silent)
+    // and is passed over, so that one meter cannot hold up all the others.
+    if (valuesCycleProgressed_) {
+        valuesStalledCycles_ = 0;
+    } else if (++valuesStalledCycles_ >= 2) {
+        valuesStalledCycles_ = 0;
+        valuesResumeAt_ = valuesCycleFirst_ + 1;
     }
 }
 
@@ -71,25 +106,16 @@ void TForm1::PriimtosEsamos(uint32_t, MODBUS_BODY *Reply)
         meter.NuskaitymoLaikas = DeviceTimeToDateTime(ReadLongBE(Reply->Data + kReadTimeAt));
     }
     RodytiEsamas();
-    // The last meter by the count now, or the last read this cycle issued (the count may have
-    // grown meanwhile), ends the cycle; a late reply of an earlier cycle ends nothing.
-    if (CycleOf(Reply->Tag) == EsamuCiklas && (i + 1 >= SkaitikliuKiekis || i + 1 >= EsamuCikloKiekis))
-        EsamuApklausaVyksta = false;
+    // A late reply of an earlier cycle ends nothing.
+    if (CycleOf(Reply->Tag) == EsamuCiklas)
+        ValuesReadEnded(i, ValuesReadEnd::Answered);
 }
 
 void TForm1::EsamosNepriimtos(uint32_t, MODBUS_BODY *Reply)
 {
     const bool unsent = EndedUnsent(Reply);
-    if (CycleOf(Reply->Tag) != EsamuCiklas)
-        return;
-    const int i = MeterOf(Reply->Tag);
-    // A read the converter's silence kept from going out is no failure of its meter: the next
-    // cycle starts there. The cycle's first read went out (alone, as the probe, when the converter
-    // was silent), so whatever became of it, the next cycle goes on after it.
-    if (unsent && i != valuesCycleFirst_ && i >= 0 && i < MaxMeters
-        && (valuesResumeAt_ < 0 || i < valuesResumeAt_))
-        valuesResumeAt_ = i;
-    EsamuApklausaVyksta = false;
+    if (CycleOf(Reply->Tag) == EsamuCiklas)
+        ValuesReadEnded(MeterOf(Reply->Tag), unsent ? ValuesReadEnd::Unsent : ValuesReadEnd::Failed);
 }
 
 void TForm1::EsamosAtmestos(uint32_t, uint32_t, uint32_t StartRegister)
@@ -100,8 +126,8 @@ void TForm1::EsamosAtmestos(uint32_t, uint32_t, uint32_t StartRegister)
     if (StartRegister < RegEsamos)
         return;
     const int i = int((StartRegister - RegEsamos) / EsamuBlokas);
-    if (i < EsamuCikloKiekis && (i + 1 >= SkaitikliuKiekis || i + 1 == EsamuCikloKiekis))
-        EsamuApklausaVyksta = false;
+    if (i < EsamuCikloKiekis)
+        ValuesReadEnded(i, ValuesReadEnd::Answered);
 }
 
 void TForm1::RodytiEsamas()
