@@ -364,6 +364,31 @@ private slots:
             QCOMPARE(GridRow(form.GridEsamos, i + 1)[3], QString::number(i * 100 + 1) + QStringLiteral(".00"));
     }
 
+    // While the converter counts as silent one read goes out alone. If its meter's answer can never
+    // be used (the converter stays silent), the meters after it are not held up for good.
+    void meterWithoutUsableAnswerHoldsUpNoOther()
+    {
+        WindowHarness h;
+        FillBlocks(h.registers, 3);
+        TForm1 &form = StartOnValuesPage(h, 3);
+        LossyBackend lossy(&h.registers);
+        h.line.SetBackend(&lossy);
+        lossy.SilenceNextAt(RegEsamos);
+        const QList<QList<int>> expected{{0}, {1}, {1}, {2}, {0, 1, 2}};
+        for (int tick = 0; tick < expected.size(); ++tick) {
+            if (tick == 1 || tick == 2)
+                h.line.ShortenNext();
+            h.line.ClearLog();
+            Tick(form);
+            WaitIdle(form);
+            QList<RequestRecord> reads;
+            for (int i : expected[tick])
+                reads << BlockRead(i);
+            COMPARE_REQUESTS(h.Requests(), reads);
+            QVERIFY(!form.EsamuApklausaVyksta);
+        }
+    }
+
     // On a line that loses every Nth request every meter is still shown, within a bounded number
     // of ticks. A round over all meters takes two ticks per N meters (N - 1 read and one lost, then
     // one read alone while the converter counts as silent); a meter lost in one round is read in
