@@ -1471,6 +1471,30 @@ Choose the port to assign to COM%1:</translation>
         <source>Ryšio žurnalo failo %1 skaitytojas nespėja skaityti: dalis eilučių praleista.</source>
         <translation>The reader of the traffic log file %1 cannot keep up: some lines were skipped.</translation>
     </message>
+    <message>
+        <source>Keitiklis vėl atsako (%1); konfigūracija skaitoma iš naujo</source>
+        <translation>The converter answers again (%1); reading the configuration anew</translation>
+    </message>
+    <message>
+        <source>Keitiklis pateikė netinkamą reikšmę (%1); ji neparodyta</source>
+        <translation>The converter gave an invalid value (%1); it is not shown</translation>
+    </message>
+    <message>
+        <source>Prijungtas kitas keitiklis (%1, numeris %2); jo konfigūracija skaitoma iš naujo</source>
+        <translation>Another converter is connected (%1, factory no. %2); reading its configuration anew</translation>
+    </message>
+    <message>
+        <source>Įrašas nepatikrintas: keitiklis pateikė netinkamą reikšmę (%1; %2)</source>
+        <translation>Write not checked: the converter gave an invalid value (%1; %2)</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas perskaitytas anksčiau, prieš pasikeičiant ryšiui ar keitikliui: dabartinio keitiklio sąrašas gali skirtis.</source>
+        <translation>The meter list was read earlier, before the link or the converter changed: the list of the converter now on the link may differ.</translation>
+    </message>
+    <message>
+        <source>Keitiklis pateikė netinkamą skaitiklių kiekį (%1); sąrašas neparodytas</source>
+        <translation>The converter gave an invalid meter count (%1); the list is not shown</translation>
+    </message>
 </context>
 <context>
     <name>TTrafficLogWindow</name>

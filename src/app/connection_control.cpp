@@ -436,12 +436,18 @@ void TForm1::StopTcpReconnect()
     TcpReconnectTimer->stop();
 }
 
-void TForm1::MBTimeOut(uint32_t, uint32_t)
+void TForm1::MBTimeOut(uint32_t Tag, uint32_t StartRegister)
 {
     ShowPages(false);
-    if (converterAnswering_) {
-        // What was read stays on screen, marked as read before the converter went silent.
-        converterAnswering_ = false;
+    // The request's OnNoReply runs right after this: it timed out, it was not left unsent.
+    timedOut_ = {true, Tag, StartRegister};
+    converterAnswering_ = false;
+    ++timeOutsInRow_;
+    // One reply lost on the line is no silence: the next request is answered. Two in a row, or
+    // any after a restart command, and the converter may have restarted or been swapped: what
+    // was read stays on screen, marked as read before, and is read again when it answers.
+    if (!silenceMarked_ && (timeOutsInRow_ >= 2 || restartCommandSent_)) {
+        silenceMarked_ = true;
         ++linkEpoch_;
         ShowGroupReadStates();
     }
@@ -451,10 +457,10 @@ void TForm1::MBTimeOut(uint32_t, uint32_t)
     UpdateLinkView();
 }
 
-void TForm1::AnswerRefused(FrameFault fault)
+void TForm1::AnswerRefused(uint32_t Tag, uint32_t StartRegister, FrameFault fault)
 {
     const bool wasAnswering = converterAnswering_;
-    MBTimeOut(0, 0);
+    MBTimeOut(Tag, StartRegister);
     // Told once per cause, not for every refused frame of the same kind.
     const bool news = !answersRefused_ || refusedFault_ != fault || wasAnswering;
     answersRefused_ = true;
@@ -464,6 +470,17 @@ void TForm1::AnswerRefused(FrameFault fault)
         SetWriteStatus(tr("Atsakymai ateina, bet atmetami: %1 (%2); kiekvieną kadrą rodo ryšio žurnalas")
                            .arg(RefusalReason(fault), TimeOfDayNow()),
                        true);
+}
+
+bool TForm1::EndedUnsent(const MODBUS_BODY *Reply)
+{
+    if (timedOut_.pending && timedOut_.tag == Reply->Tag && timedOut_.start == Reply->StartRegister) {
+        timedOut_.pending = false;
+        return false;
+    }
+    // Ended while the converter was silent: the component never sent it. (An unusable reply
+    // while the converter answers is a failure of the request itself.)
+    return !converterAnswering_;
 }
 
 void TForm1::MBReceived(uint32_t, uint32_t)
@@ -478,11 +495,22 @@ void TForm1::MBReceived(uint32_t, uint32_t)
     silentSinceSecond_ = -1;
     const bool wasAnswering = converterAnswering_;
     converterAnswering_ = MB->Connected();
+    timedOut_.pending = false;
+    timeOutsInRow_ = 0;
     portProblem_.clear();
     if (!wasAnswering)
         UpdateLinkView();
     else if (newSecond)
         UpdateAnswerTime();
+    if (silenceMarked_ && converterAnswering_) {
+        // Answering again after a silence (a restart, a converter swapped): read as at start-up.
+        silenceMarked_ = false;
+        restartCommandSent_ = false;
+        readBackRetries_ = 0;
+        SetWriteStatus(tr("Keitiklis vėl atsako (%1); konfigūracija skaitoma iš naujo").arg(TimeOfDayNow()));
+        NuskaitytiKonfiguracija();
+        return;
+    }
     RetryIncompleteReadBack();
 }
 
@@ -495,6 +523,9 @@ void TForm1::LinkChanged()
     silentSinceSecond_ = -1;
     answersRefused_ = false;
     readBackRetries_ = 0;
+    timeOutsInRow_ = 0;
+    silenceMarked_ = false;
+    restartCommandSent_ = false;
     ShowGroupReadStates();
     UpdateLinkView();
 }
@@ -574,11 +605,15 @@ TForm1::ReadState TForm1::GroupReadState(ConfigGroup group) const
 void TForm1::MarkGroupRead(ConfigGroup group)
 {
     // What the converter holds now replaces a value loaded from a file.
-    const bool changed = groupReadEpoch_[size_t(group)] != linkEpoch_ || groupFromFile_[size_t(group)];
+    bool changed = groupReadEpoch_[size_t(group)] != linkEpoch_ || groupFromFile_[size_t(group)];
     groupReadEpoch_[size_t(group)] = linkEpoch_;
     groupReadAtSecond_[size_t(group)] = QDateTime::currentSecsSinceEpoch();
     groupFromFile_[size_t(group)] = false;
     NoteGroupValues(group);
+    if (!groupRefused_[size_t(group)].isEmpty()) {
+        groupRefused_[size_t(group)].clear();
+        changed = true;
+    }
     if (changed)
         ShowGroupReadStates();
 }
@@ -600,6 +635,11 @@ void TForm1::ShowGroupReadStates()
             tip = tr("Perskaityta %1, prieš pasikeičiant ryšiui: dabartinio keitiklio reikšmės gali "
                      "skirtis.")
                       .arg(TimeOfDayText(groupReadAtSecond_[size_t(g)]));
+        if (!groupRefused_[size_t(g)].isEmpty()) {
+            const QString refused = tr("Keitiklis pateikė netinkamą reikšmę (%1); ji neparodyta")
+                                        .arg(groupRefused_[size_t(g)]);
+            tip = tip.isEmpty() ? refused : refused + QLatin1Char('\n') + tip;
+        }
         tip = PlainToolTip(tip);
         if (group->toolTip() == tip)
             continue;
@@ -614,6 +654,8 @@ void TForm1::ShowGroupReadStates()
                                                             : QStringLiteral("QGroupBox, QRadioButton, QSpinBox, QLabel "
                                                                              "{ color: palette(mid); }"));
     }
+    // The meter list is marked the same way.
+    ShowMeterListSource();
 }
 
 bool TForm1::ConfirmWriteOfUnread(ConfigGroup group, const QString &what)

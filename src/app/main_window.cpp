@@ -133,7 +133,7 @@ void TForm1::BindHandlers()
     MB->OnTCPConnected = [this](uint32_t a, uint32_t b) { TCP_IP_Sujungta(a, b); };
     MB->OnTCP_Error = [this](uint32_t a, uint32_t b, int32_t code) { TCP_IP_Nesujungta(a, b, code); };
     MB->OnLinkLost = [this](const QString &reason) { PortLost(reason); };
-    MB->OnRefused = [this](uint32_t, uint32_t, FrameFault fault) { AnswerRefused(fault); };
+    MB->OnRefused = [this](uint32_t tag, uint32_t start, FrameFault fault) { AnswerRefused(tag, start, fault); };
     connect(ReopenTimer, &QTimer::timeout, this, [this] { Guarded([&] { ReopenPort(); }); });
     connect(TcpReconnectTimer, &QTimer::timeout, this, [this] { Guarded([&] { ReconnectTcp(); }); });
     connect(BtPortai, &QToolButton::clicked, this, [this] { Guarded([&] { ListSerialPorts(); }); });

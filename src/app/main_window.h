@@ -266,7 +266,7 @@ public:
     void MBReceived(uint32_t, uint32_t);
     // A frame came back but could not be used: for the lamp and the notice it is no answer, and
     // the status line says why.
-    void AnswerRefused(FrameFault fault);
+    void AnswerRefused(uint32_t Tag, uint32_t StartRegister, FrameFault fault);
 
     // ---- Configuration read-back ----
     void NuskaitytiKonfiguracija();
@@ -332,6 +332,13 @@ public:
     void SurinktiSkaitikliuLentele();
     // readBackTag: a configuration read-back's tag (high 16 bits) when the list ends one, else 0.
     void NuskaitytiSkaitikliuAdresus(uint32_t readBackTag = 0);
+    // Only the chunks of the list read under way that have not come yet (the count first when it
+    // has not come either).
+    void ReadMissingMeterList(uint32_t readBackTag);
+    // Every slot's address and index read since the count (the read-back's piece), or only the
+    // counted ones (the list on screen).
+    bool MeterListReadWhole() const;
+    bool MeterListShownWhole() const;
     void PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply);
     void PriimtiSkaitikliuAdresai(uint32_t, MODBUS_BODY *Reply);
     void PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply);
@@ -373,7 +380,7 @@ public:
     // Each cycle's reads carry its number in the high half of their tag (the low half is the
     // meter), so that a late reply of an earlier cycle cannot end the current one.
     uint16_t EsamuCiklas = 0;
-    int EsamuCikloKiekis = 0;               // reads the current cycle issued
+    int EsamuCikloKiekis = 0;               // one past the last meter the current cycle asked for
     // What GridEsamos shows per row, so that a reply rewrites only the rows whose texts change.
     struct ShownMeterRow {
         bool known = false;                 // false: the row's cells are to be written anew
@@ -540,12 +547,28 @@ private:
     bool ReadIpFieldsChecked();
     // The full read-back: its requests are counted so that one ending incomplete is run again
     // when the converter next answers.
+    // What one read-back reads; a run again after an incomplete one asks only for the pieces not
+    // yet read.
+    enum class ReadBackPiece { FloatLayout, Address, Identity, Clock, PollTimes, LinkParams, RestartPeriod, Count };
     void StartReadBackTracking();
+    void RunReadBackAttempt();
+    void ReadAfterIdentity(uint32_t tag);
+    void MarkReadBackPiece(ReadBackPiece piece, uint32_t tag);
+    bool ReadBackWhole() const;
+    void FinishReadBackAttempt();
+    // answered: the request read what it asked for (a reply within its registers' ranges).
     void ReadBackRequestEnded(uint32_t tag, bool answered);
     uint32_t ReadBackTag() const { return uint32_t(readBackGeneration_) << 16; }
     void ReadBackUnanswered(uint32_t, MODBUS_BODY *Reply);
     void ReadBackRefused(uint32_t, uint32_t, uint32_t);
     void RetryIncompleteReadBack();
+    // A read-back found a converter other than the one read before on this port or address.
+    void ConverterReplaced();
+    // A value read outside its register's range: not taken, and the group tells why.
+    void GroupValueRefused(ConfigGroup group, const MODBUS_BODY *Reply);
+    // A request that ended without an answer because the converter was silent (it never went out),
+    // rather than one that timed out or got a reply that could not be used.
+    bool EndedUnsent(const MODBUS_BODY *Reply);
     // A group write whose read-back checks it ("Įrašyta ir patikrinta").
     void WriteGroupChecked(ConfigGroup group, uint16_t start, std::initializer_list<uint16_t> values,
                            TReplyHandler readBack);
@@ -630,9 +653,38 @@ private:
     QHBoxLayout *noticeLinkArea_ = nullptr; // its place beside the no-link notice                  // why the COM port or TCP link is not open, for the status line
     uint16_t readBackGeneration_ = 0;
     int readBackOutstanding_ = 0;
-    bool readBackFailed_ = false;
     bool readBackIncomplete_ = false;
-    int readBackRetries_ = 0;
+    int readBackRetries_ = 0;              // runs again in a row that read nothing new
+    bool readBackProgressed_ = false;      // the run under way has read something
+    std::bitset<size_t(ReadBackPiece::Count)> readBackPieces_;
+    // The converter last read (register 600 and the factory number), to tell another one.
+    bool identityKnown_ = false;
+    uint16_t knownVersionRegister_ = 0;
+    uint32_t knownFactoryNumber_ = 0;
+    bool listOfOtherConverter_ = false;    // the list on screen was read from another converter
+    // Per group (and the clock): the raw values of a read refused for its range, shown in the tooltip.
+    std::array<QString, int(ConfigGroup::Count)> groupRefused_{};
+    QString clockRefused_;
+    QString meterCountRefused_;
+    // The request the last time-out was for: its OnNoReply follows the event at once.
+    struct TimedOutRequest {
+        bool pending = false;
+        uint32_t tag = 0;
+        uint32_t start = 0;
+    } timedOut_;
+    int timeOutsInRow_ = 0;
+    bool silenceMarked_ = false;           // the converter stopped answering: read again when it answers
+    bool restartCommandSent_ = false;
+    // The values cycle: the meter the next cycle starts at (-1: the first), the first meter the
+    // current cycle asked for, its reads not yet ended, whether any of them went out, and cycles
+    // in a row none of whose reads went out.
+    int valuesResumeAt_ = -1;
+    int valuesCycleFirst_ = -1;
+    std::bitset<MaxMeters> valuesCyclePending_;
+    bool valuesCycleProgressed_ = false;
+    int valuesStalledCycles_ = 0;
+    enum class ValuesReadEnd { Answered, Failed, Unsent };
+    void ValuesReadEnded(int meter, ValuesReadEnd how);
     int statusSerial_ = 0;                 // bumped by every status line message
     int readBackStatusSerial_ = 0;
     QString reopenDevice_;

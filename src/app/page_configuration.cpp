@@ -91,7 +91,7 @@ void TForm1::BuildConfigurationPage()
         GrPerleidimoPeriodas = new QGroupBox(tr("MV-3 perleidimo periodas"), Panel2);
         SetName(GrPerleidimoPeriodas, "GrPerleidimoPeriodas");
         auto *restartLayout = new QVBoxLayout(GrPerleidimoPeriodas);
-        RxPerleidimoPeriodas = new TSpinField(0, 30000, 15, GrPerleidimoPeriodas);
+        RxPerleidimoPeriodas = new TSpinField(RestartPeriodRange.min, RestartPeriodRange.max, 15, GrPerleidimoPeriodas);
         SetName(RxPerleidimoPeriodas, "RxPerleidimoPeriodas");
         restartLayout->addLayout(SpinRow(QString(), RxPerleidimoPeriodas, tr("sek.")));
         LMDButton4 = FlatButton(tr("Perduoti"), GrPerleidimoPeriodas);
@@ -102,10 +102,10 @@ void TForm1::BuildConfigurationPage()
         GrApklausosLaikai = new QGroupBox(tr("Apklausos laikai"), Panel2);
         SetName(GrApklausosLaikai, "GrApklausosLaikai");
         auto *pollLayout = new QVBoxLayout(GrApklausosLaikai);
-        RxApklausosPeriodas = new TSpinField(1, 28800, 15, GrApklausosLaikai);
+        RxApklausosPeriodas = new TSpinField(PollPeriodRange.min, PollPeriodRange.max, 15, GrApklausosLaikai);
         SetName(RxApklausosPeriodas, "RxApklausosPeriodas");
         RxApklausosPeriodas->setToolTip(tr("Nustatyti kas kiek laiko kaupti periodinius duomenis"));
-        RxApklausuPauze = new TSpinField(1, 20, 15, GrApklausosLaikai);
+        RxApklausuPauze = new TSpinField(PauseRange.min, PauseRange.max, 15, GrApklausosLaikai);
         SetName(RxApklausuPauze, "RxApklausuPauze");
         pollLayout->addLayout(SpinRow(tr("Apklausos periodas"), RxApklausosPeriodas, tr("sek.")));
         pollLayout->addLayout(SpinRow(tr("Pauzė iki kito skaitiklio"), RxApklausuPauze, tr("sek.")));
@@ -164,7 +164,7 @@ void TForm1::BuildConfigurationPage()
         GrAdresas = new QGroupBox(tr("MV-3 ModBus adresas"), Panel1);
         SetName(GrAdresas, "GrAdresas");
         auto *addressLayout = new QHBoxLayout(GrAdresas);
-        EdJutiklioAdresas = new TSpinField(1, 255, 1, GrAdresas);
+        EdJutiklioAdresas = new TSpinField(AddressRange.min, AddressRange.max, 1, GrAdresas);
         SetName(EdJutiklioAdresas, "EdJutiklioAdresas");
         LMDButton2 = FlatButton(tr("Perduoti"), GrAdresas);
         SetName(LMDButton2, "LMDButton2");

@@ -2,8 +2,13 @@
 //
 // The requests of one full read-back carry its generation in the high 16 bits of their tag (the
 // low 16 bits stay free for the slot of a chunked read). They are counted as they are handed over
-// and as they end, so that a read-back that ends with a reply missing or refused is known, and is
-// run again when the converter next answers.
+// and as they end, so that a read-back that ends with a piece missing (a reply lost, refused or
+// out of its register's range) is known, and is run again when the converter next answers: that
+// run asks only for what is still missing, so that on a lossy line every piece gets its turn.
+//
+// A value outside its register's range is none the converter keeps (a reply taken for another
+// on the line, a converter in trouble): it is not taken, the page keeps what it showed, and the
+// group's tooltip tells why.
 
 #include "app/main_window.h"
 #include "config/converter_registers.h"
@@ -18,31 +23,78 @@
 
 namespace {
 
-// A few automatic runs of an incomplete read-back; after that the operator's button.
+// Runs again in a row that read nothing new; after that the operator's button.
 constexpr int MaxReadBackRetries = 3;
 // Tags of reads that check a write (high 16 bits): never a read-back generation.
 constexpr uint32_t WriteCheckMark = 0xFFFF0000u;
+
+QString RegisterValues(const MODBUS_BODY *Reply)
+{
+    QStringList values;
+    for (int i = 0; i < Reply->RegisterCount && i < 4; ++i)
+        values << QString::number(ReadWordBE(Reply->Data + 2 * i));
+    return values.join(QStringLiteral(", "));
+}
 
 } // namespace
 
 void TForm1::NuskaitytiKonfiguracija()
 {
+    // Every piece anew, as at start-up.
     StartReadBackTracking();
+    RunReadBackAttempt();
+}
+
+void TForm1::RunReadBackAttempt()
+{
+    // Each run has a generation of its own: 1 .. 0xFFFE (0 marks a request of no read-back, 0xFFFF
+    // the reads that check a write).
+    readBackGeneration_ = uint16_t(readBackGeneration_ % 0xFFFE + 1);
+    readBackOutstanding_ = 0;
+    readBackProgressed_ = false;
     const uint32_t tag = ReadBackTag();
     const TReplyHandler missed = ReplyHandler<&TForm1::ReadBackUnanswered>(this);
     const TErrorHandler refused = ErrorHandler<&TForm1::ReadBackRefused>(this);
     // Old firmware has no float layout register and refuses the read: fall back to layout 0.
-    ReadRegisters(RegFloatIsdestymas, 1,
-                  {.OnReply = ReplyHandler<&TForm1::PriimtasFloatIsdestymas>(this),
-                   .OnNoReply = missed,
-                   .OnError = ErrorHandler<&TForm1::NeraFloatIsdestymo>(this)},
-                  tag);
-    ReadRegisters(RegAdresas, 1,
-                  {.OnReply = ReplyHandler<&TForm1::PriimtasAdresas>(this), .OnNoReply = missed, .OnError = refused},
-                  tag);
-    ReadRegisters(RegVersija, 3,
-                  {.OnReply = ReplyHandler<&TForm1::PriimtaVersija>(this), .OnNoReply = missed, .OnError = refused},
-                  tag);
+    if (!readBackPieces_.test(size_t(ReadBackPiece::FloatLayout)))
+        ReadRegisters(RegFloatIsdestymas, 1,
+                      {.OnReply = ReplyHandler<&TForm1::PriimtasFloatIsdestymas>(this),
+                       .OnNoReply = missed,
+                       .OnError = ErrorHandler<&TForm1::NeraFloatIsdestymo>(this)},
+                      tag);
+    if (!readBackPieces_.test(size_t(ReadBackPiece::Address)))
+        ReadRegisters(RegAdresas, 1,
+                      {.OnReply = ReplyHandler<&TForm1::PriimtasAdresas>(this),
+                       .OnNoReply = missed,
+                       .OnError = refused},
+                      tag);
+    // The version chooses the list's layout: what follows it waits for it.
+    if (!readBackPieces_.test(size_t(ReadBackPiece::Identity)))
+        ReadRegisters(RegVersija, 3,
+                      {.OnReply = ReplyHandler<&TForm1::PriimtaVersija>(this),
+                       .OnNoReply = missed,
+                       .OnError = refused},
+                      tag);
+    else
+        ReadAfterIdentity(tag);
+    if (readBackOutstanding_ == 0)
+        FinishReadBackAttempt();
+}
+
+void TForm1::ReadAfterIdentity(uint32_t tag)
+{
+    // The rest of this read-back carries its tag, so that it is counted with it; the meter list
+    // ends it.
+    if (!readBackPieces_.test(size_t(ReadBackPiece::Clock)))
+        NuskaitytiLaika(tag);
+    if (!readBackPieces_.test(size_t(ReadBackPiece::PollTimes)))
+        NuskaitytiApklausosLaikus(tag);
+    if (!readBackPieces_.test(size_t(ReadBackPiece::LinkParams)))
+        NuskaitytiRysioParametrus(tag);
+    if (!readBackPieces_.test(size_t(ReadBackPiece::RestartPeriod)))
+        NuskaitytiPerleidimoLaika(tag);
+    if (!MeterListReadWhole())
+        ReadMissingMeterList(tag & 0xFFFF0000u);
 }
 
 void TForm1::NuskaitytiVisaKonfig(QObject *)
@@ -81,8 +133,14 @@ void TForm1::NuskaitytiPerleidimoLaika(uint32_t tag)
 void TForm1::PriimtasFloatIsdestymas(uint32_t, MODBUS_BODY *Reply)
 {
     // Only the low byte carries the code; the next RodytiKonfiguracija shows it.
+    if (!FloatLayoutRange.Holds(Reply->Data[1])) {
+        GroupValueRefused(ConfigGroup::FloatLayout, Reply);
+        ReadBackRequestEnded(Reply->Tag, false);
+        return;
+    }
     FloatIsdestymas = Reply->Data[1];
     MarkGroupRead(ConfigGroup::FloatLayout);
+    MarkReadBackPiece(ReadBackPiece::FloatLayout, Reply->Tag);
     ReadBackRequestEnded(Reply->Tag, true);
 }
 
@@ -94,6 +152,7 @@ void TForm1::NeraFloatIsdestymo(uint32_t ExceptionCode, uint32_t, uint32_t)
     if (ExceptionCode == ExceptionIllegalFunction || ExceptionCode == ExceptionIllegalDataAddress) {
         FloatIsdestymas = 0;
         MarkGroupRead(ConfigGroup::FloatLayout);
+        MarkReadBackPiece(ReadBackPiece::FloatLayout, ReadBackTag());
         ReadBackRequestEnded(ReadBackTag(), true);
     } else {
         ReadBackRequestEnded(ReadBackTag(), false);
@@ -102,15 +161,23 @@ void TForm1::NeraFloatIsdestymo(uint32_t ExceptionCode, uint32_t, uint32_t)
 
 void TForm1::PriimtasAdresas(uint32_t, MODBUS_BODY *Reply)
 {
+    // The address is the low byte; a high byte that is not 0 is no address the converter keeps.
+    if (!AddressRange.Holds(ReadWordBE(Reply->Data))) {
+        GroupValueRefused(ConfigGroup::Address, Reply);
+        ReadBackRequestEnded(Reply->Tag, false);
+        return;
+    }
     // In force for the next request under TCP/IP; the file keeps the operator's address.
     Settings.Address = Reply->Data[1];
     MarkGroupRead(ConfigGroup::Address);
+    MarkReadBackPiece(ReadBackPiece::Address, Reply->Tag);
     RodytiKonfiguracija();
     ReadBackRequestEnded(Reply->Tag, true);
 }
 
 void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
 {
+    const uint16_t versionRegister = ReadWordBE(Reply->Data);
     const int major = Reply->Data[0];
     const int minorByte = Reply->Data[1];
     // Two BCD digits, taken as they come when a nibble is not a decimal digit (0x1F gives 25).
@@ -119,31 +186,41 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
     VersijosTekstas = tr("Versija: %1").arg(QString::number(Versija, 'f', 2));
     GamyklinisNumeris = ReadLongBE(Reply->Data + 2);
 
-    // Firmware 2.00 and later keep the meter list in the second layout; once seen, it stays for
-    // the rest of the run.
-    if (Versija >= SecondLayoutFromVersion / 100.0f)
-        SetMeterListLayout(SecondMeterListLayout);
+    // Another version or factory number than the converter read before is another converter
+    // (swapped on the same port, or reached on another link).
+    const bool otherConverter =
+        identityKnown_ && (versionRegister != knownVersionRegister_ || GamyklinisNumeris != knownFactoryNumber_);
+    identityKnown_ = true;
+    knownVersionRegister_ = versionRegister;
+    knownFactoryNumber_ = GamyklinisNumeris;
+    // Firmware 2.00 and later keep the meter list in the second layout, older firmware in the
+    // first: chosen by the converter read, also when it replaces one of the other generation.
+    SetMeterListLayout(major * 100 + minor >= SecondLayoutFromVersion ? SecondMeterListLayout : FirstMeterListLayout);
 
+    MarkReadBackPiece(ReadBackPiece::Identity, Reply->Tag);
+    if (otherConverter)
+        ConverterReplaced();
     MarkIdentityRead();
     LbVersija->setText(VersijosTekstas);
     Lb_GamyklinisNumeris->setText(tr("Numeris: %1").arg(static_cast<int32_t>(GamyklinisNumeris)));
 
-    // The rest of this read-back carries its tag, so that it is counted with it; the meter list
-    // ends it.
-    const uint32_t tag = Reply->Tag;
-    NuskaitytiLaika(tag);
-    NuskaitytiApklausosLaikus(tag);
-    NuskaitytiRysioParametrus(tag);
-    NuskaitytiPerleidimoLaika(tag);
-    NuskaitytiSkaitikliuAdresus(tag & 0xFFFF0000u);
-    ReadBackRequestEnded(tag, true);
+    ReadAfterIdentity(Reply->Tag);
+    ReadBackRequestEnded(Reply->Tag, true);
 }
 
 void TForm1::PriimtiApklausosLaikai(uint32_t, MODBUS_BODY *Reply)
 {
-    ApklausosPeriodas = ReadWordBE(Reply->Data);
-    ApklausuPauze = static_cast<int16_t>(ReadWordBE(Reply->Data + 2));
+    const uint16_t period = ReadWordBE(Reply->Data);
+    const uint16_t pause = ReadWordBE(Reply->Data + 2);
+    if (!PollPeriodRange.Holds(period) || !PauseRange.Holds(pause)) {
+        GroupValueRefused(ConfigGroup::PollTimes, Reply);
+        ReadBackRequestEnded(Reply->Tag, false);
+        return;
+    }
+    ApklausosPeriodas = period;
+    ApklausuPauze = static_cast<int16_t>(pause);
     MarkGroupRead(ConfigGroup::PollTimes);
+    MarkReadBackPiece(ReadBackPiece::PollTimes, Reply->Tag);
     RodytiKonfiguracija();
     CheckWrite(Reply);
     ReadBackRequestEnded(Reply->Tag, true);
@@ -151,9 +228,17 @@ void TForm1::PriimtiApklausosLaikai(uint32_t, MODBUS_BODY *Reply)
 
 void TForm1::PriimtiRysioParametrai(uint32_t, MODBUS_BODY *Reply)
 {
-    GreicioKodas = static_cast<int16_t>(ReadWordBE(Reply->Data));
-    ParitetoKodas = static_cast<int16_t>(ReadWordBE(Reply->Data + 2));
+    const uint16_t speed = ReadWordBE(Reply->Data);
+    const uint16_t parity = ReadWordBE(Reply->Data + 2);
+    if (!SpeedCodeRange.Holds(speed) || !ParityCodeRange.Holds(parity)) {
+        GroupValueRefused(ConfigGroup::LinkParams, Reply);
+        ReadBackRequestEnded(Reply->Tag, false);
+        return;
+    }
+    GreicioKodas = static_cast<int16_t>(speed);
+    ParitetoKodas = static_cast<int16_t>(parity);
     MarkGroupRead(ConfigGroup::LinkParams);
+    MarkReadBackPiece(ReadBackPiece::LinkParams, Reply->Tag);
     RodytiKonfiguracija();
     CheckWrite(Reply);
     ReadBackRequestEnded(Reply->Tag, true);
@@ -161,11 +246,58 @@ void TForm1::PriimtiRysioParametrai(uint32_t, MODBUS_BODY *Reply)
 
 void TForm1::PriimtasPerleidimoLaikas(uint32_t, MODBUS_BODY *Reply)
 {
-    PerleidimoPeriodas = ReadWordBE(Reply->Data);
+    const uint16_t period = ReadWordBE(Reply->Data);
+    if (!RestartPeriodRange.Holds(period)) {
+        GroupValueRefused(ConfigGroup::RestartPeriod, Reply);
+        ReadBackRequestEnded(Reply->Tag, false);
+        return;
+    }
+    PerleidimoPeriodas = period;
     MarkGroupRead(ConfigGroup::RestartPeriod);
+    MarkReadBackPiece(ReadBackPiece::RestartPeriod, Reply->Tag);
     RodytiKonfiguracija();
     CheckWrite(Reply);
     ReadBackRequestEnded(Reply->Tag, true);
+}
+
+void TForm1::ConverterReplaced()
+{
+    // Everything read before belongs to the other converter: greyed as read earlier. What this
+    // read-back has read already (the pieces asked for before the version) is this one's.
+    ++linkEpoch_;
+    const std::pair<ReadBackPiece, ConfigGroup> readFirst[] = {{ReadBackPiece::FloatLayout, ConfigGroup::FloatLayout},
+                                                               {ReadBackPiece::Address, ConfigGroup::Address}};
+    for (const auto &[piece, group] : readFirst) {
+        if (readBackPieces_.test(size_t(piece)))
+            groupReadEpoch_[size_t(group)] = linkEpoch_;
+    }
+    // Its list is read afresh, in the layout of this converter's version, and what the values page
+    // showed of its meters goes.
+    listReadCount_ = -1;
+    listAddressesSeen_.reset();
+    listIndexesSeen_.reset();
+    listOfOtherConverter_ = true;
+    for (SkaitiklioReiksmes &meter : SkaitikliuReiksmes)
+        meter.Galioja = false;
+    valuesResumeAt_ = -1;
+    RodytiEsamas();
+    ShowGroupReadStates();
+    SetWriteStatus(tr("Prijungtas kitas keitiklis (%1, numeris %2); jo konfigūracija skaitoma iš naujo")
+                       .arg(VersijosTekstas)
+                       .arg(static_cast<int32_t>(GamyklinisNumeris)));
+}
+
+void TForm1::GroupValueRefused(ConfigGroup group, const MODBUS_BODY *Reply)
+{
+    groupRefused_[size_t(group)] = RegisterValues(Reply);
+    ShowGroupReadStates();
+    // A write's check read that brought garbage has checked nothing.
+    if ((Reply->Tag & 0xFFFF0000u) == WriteCheckMark && size_t(Reply->Tag & 0xFFFFu) == size_t(group)) {
+        pendingWrites_[size_t(group)].clear();
+        SetWriteStatus(tr("Įrašas nepatikrintas: keitiklis pateikė netinkamą reikšmę (%1; %2)")
+                           .arg(groupRefused_[size_t(group)], TimeOfDayNow()),
+                       true);
+    }
 }
 
 int TForm1::KodasIParitetas(int code)
@@ -201,22 +333,43 @@ void TForm1::RodytiKonfiguracija()
 
 void TForm1::StartReadBackTracking()
 {
-    // 1 .. 0xFFFE: 0 marks a request of no read-back, 0xFFFF the reads that check a write.
-    readBackGeneration_ = uint16_t(readBackGeneration_ % 0xFFFE + 1);
-    readBackOutstanding_ = 0;
-    readBackFailed_ = false;
+    // A new read-back: nothing of it read yet, the meter list included.
+    readBackPieces_.reset();
+    listReadCount_ = -1;
+    listAddressesSeen_.reset();
+    listIndexesSeen_.reset();
     readBackStatusSerial_ = statusSerial_;
+    readBackIncomplete_ = false;
+}
+
+void TForm1::MarkReadBackPiece(ReadBackPiece piece, uint32_t tag)
+{
+    if (readBackGeneration_ != 0 && (tag >> 16) == readBackGeneration_)
+        readBackPieces_.set(size_t(piece));
+}
+
+bool TForm1::ReadBackWhole() const
+{
+    return readBackPieces_.all() && MeterListReadWhole();
 }
 
 void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
 {
     if (readBackGeneration_ == 0 || (tag >> 16) != readBackGeneration_ || readBackOutstanding_ <= 0)
         return;
-    if (!answered)
-        readBackFailed_ = true;
+    if (answered)
+        readBackProgressed_ = true;
     if (--readBackOutstanding_ > 0)
         return;
-    readBackIncomplete_ = readBackFailed_;
+    FinishReadBackAttempt();
+}
+
+void TForm1::FinishReadBackAttempt()
+{
+    readBackIncomplete_ = !ReadBackWhole();
+    // Only runs that read nothing new count towards giving up.
+    if (readBackProgressed_ || !readBackIncomplete_)
+        readBackRetries_ = 0;
     if (pendingAddressWrite_ >= 0 || pendingFloatWrite_ >= 0 || unconfirmedAddress_ >= 0) {
         ReportReadBackWrites();
         return;
@@ -227,11 +380,9 @@ void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
                           "atsakys")
                            .arg(at),
                        true);
-    } else {
-        readBackRetries_ = 0;
+    } else if (statusSerial_ == readBackStatusSerial_) {
         // A write's outcome told meanwhile stays on the line.
-        if (statusSerial_ == readBackStatusSerial_)
-            SetWriteStatus(tr("Konfigūracija perskaityta %1").arg(at));
+        SetWriteStatus(tr("Konfigūracija perskaityta %1").arg(at));
     }
 }
 
@@ -281,5 +432,7 @@ void TForm1::RetryIncompleteReadBack()
     if (!readBackIncomplete_ || readBackOutstanding_ > 0 || readBackRetries_ >= MaxReadBackRetries)
         return;
     ++readBackRetries_;
-    NuskaitytiKonfiguracija();
+    // What was read stays read: only the missing pieces are asked for.
+    readBackStatusSerial_ = statusSerial_;
+    RunReadBackAttempt();
 }

@@ -19,7 +19,21 @@ void TForm1::NuskaitytiLaika(uint32_t tag)
 
 void TForm1::PriimtasLaikas(uint32_t, MODBUS_BODY *Reply)
 {
-    TxLaikas->setText(FormatWallClock(DeviceTimeToDateTime(ReadLongBE(Reply->Data))));
+    const uint32_t seconds = ReadLongBE(Reply->Data);
+    // A count past the dates the converter's calendar names is no clock it keeps: the page keeps
+    // the time it showed, and says why.
+    if (seconds > LastClockSecond) {
+        clockRefused_ = QString::number(seconds);
+        TxLaikas->setToolTip(tr("Keitiklis pateikė netinkamą reikšmę (%1); ji neparodyta").arg(clockRefused_));
+        ReadBackRequestEnded(Reply->Tag, false);
+        return;
+    }
+    if (!clockRefused_.isEmpty()) {
+        clockRefused_.clear();
+        TxLaikas->setToolTip(QString());
+    }
+    TxLaikas->setText(FormatWallClock(DeviceTimeToDateTime(seconds)));
+    MarkReadBackPiece(ReadBackPiece::Clock, Reply->Tag);
     ReadBackRequestEnded(Reply->Tag, true);
 }
 

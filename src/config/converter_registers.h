@@ -22,6 +22,25 @@ inline constexpr uint16_t RegFloatIsdestymas = 657;       // float byte order 0.
 // Firmware below this version (major * 100 + minor) has no register 657.
 inline constexpr int FloatLayoutFromVersion = 150;
 
+// What each settings register may hold. A value read outside its range is none the converter
+// keeps (a reply mixed up on the line, a converter in trouble): it is never shown as read, and
+// the page's fields take the same limits.
+struct RegisterRange {
+    int min;
+    int max;
+    constexpr bool Holds(int value) const { return value >= min && value <= max; }
+};
+inline constexpr RegisterRange AddressRange{1, 255};             // 500: the whole register (high byte 0)
+inline constexpr RegisterRange PollPeriodRange{1, 28800};        // 501
+inline constexpr RegisterRange PauseRange{1, 20};                // 502
+inline constexpr RegisterRange RestartPeriodRange{0, 30000};     // 531
+inline constexpr RegisterRange SpeedCodeRange{0, 5};             // 620
+inline constexpr RegisterRange ParityCodeRange{0, 3};            // 621
+inline constexpr RegisterRange FloatLayoutRange{0, 3};           // 657, low byte
+// 75-76: the clock's seconds since 1998-01-01. Its calendar (every fourth year a leap year) names
+// the real dates up to the end of 2099.
+inline constexpr uint32_t LastClockSecond = 3218831999u;         // 2099-12-31 23:59:59
+
 // ---- Meter list: two generations, chosen by the firmware version ----
 struct MeterListLayout {
     int16_t count;       // RegSkaitikliuKiekis: one register, the number of meters
@@ -36,6 +55,12 @@ inline constexpr MeterListLayout SecondMeterListLayout{21000, 21001, 23000, 1900
 inline constexpr int SecondLayoutFromVersion = 200;
 // The list never holds more meters than this, whatever the layout.
 inline constexpr int MaxMeters = 250;
+// The meter count a layout's count register may hold: 0 up to its slots (never more than the
+// list holds).
+constexpr RegisterRange MeterCountRange(int meterSlots)
+{
+    return {0, meterSlots < 0 ? 0 : meterSlots > MaxMeters ? MaxMeters : meterSlots};
+}
 inline constexpr int RegistersPerAddress = 4;             // an 8-byte M-Bus secondary address
 
 // ---- Meter search ----

@@ -123,6 +123,9 @@ void TForm1::resetMV3(QObject *)
     WriteRegisters(RegPerleidimas, {PerleidimoKomanda},
                    {.OnReply = ReplyHandler<&TForm1::PerleidimasIssiustas>(this),
                     .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)});
+    // The converter goes silent while it restarts: its first time-out is already a silence, and it is
+    // read again as at start-up when it answers.
+    restartCommandSent_ = true;
 }
 
 void TForm1::IrasymasBaigtas(uint32_t, MODBUS_BODY *)

@@ -160,6 +160,8 @@ void TForm1::MeterListReadComplete()
     converterRead_.meters = std::move(meters);
     meterListReadSerial_ = ++readSerial_;
     meterListReadEpoch_ = linkEpoch_;
+    listOfOtherConverter_ = false;
+    ShowMeterListSource();
 }
 
 ConverterProfile TForm1::ConverterAsRead() const

@@ -176,16 +176,36 @@ void TForm1::MarkMeterListFromFile(const QString &fileName)
 void TForm1::ShowMeterListSource()
 {
     // The table's texts in the palette's link colour while they come from a file, as the
-    // settings groups loaded from a profile; otherwise the grid takes its parent's palette whole.
-    QPalette palette;
+    // settings groups loaded from a profile; greyed while they were read before the link changed,
+    // the converter went silent or another converter was found; otherwise the grid takes its
+    // parent's palette whole.
+    enum class Look { Converter, FromFile, Earlier };
+    Look look = Look::Converter;
+    QString tip;
     if (meterListFromFile_) {
-        palette.setColor(QPalette::Text, PanSkaitikliuKonfig->palette().color(QPalette::Link));
-        PanSkaitikliuKonfig->setToolTip(PlainToolTip(tr("Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar "
-                                                        "neperduotas į keitiklį: spauskite „Perduoti“.")
-                                                         .arg(meterListFileName_)));
-    } else {
-        PanSkaitikliuKonfig->setToolTip(QString());
+        look = Look::FromFile;
+        tip = tr("Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į keitiklį: spauskite „Perduoti“.")
+                  .arg(meterListFileName_);
+    } else if (listOfOtherConverter_ || (meterListReadEpoch_ != 0 && meterListReadEpoch_ != linkEpoch_)) {
+        look = Look::Earlier;
+        tip = tr("Skaitiklių sąrašas perskaitytas anksčiau, prieš pasikeičiant ryšiui ar keitikliui: dabartinio "
+                 "keitiklio sąrašas gali skirtis.");
     }
+    if (!meterCountRefused_.isEmpty()) {
+        const QString refused = tr("Keitiklis pateikė netinkamą skaitiklių kiekį (%1); sąrašas neparodytas")
+                                    .arg(meterCountRefused_);
+        tip = tip.isEmpty() ? refused : refused + QLatin1Char('\n') + tip;
+    }
+    tip = PlainToolTip(tip);
+    if (PanSkaitikliuKonfig->toolTip() == tip && GridSkaitikliuAdresai->property("look").toInt() == int(look))
+        return;
+    PanSkaitikliuKonfig->setToolTip(tip);
+    GridSkaitikliuAdresai->setProperty("look", int(look));
+    QPalette palette;
+    if (look == Look::FromFile)
+        palette.setColor(QPalette::Text, PanSkaitikliuKonfig->palette().color(QPalette::Link));
+    else if (look == Look::Earlier)
+        palette.setColor(QPalette::Text, PanSkaitikliuKonfig->palette().color(QPalette::Mid));
     GridSkaitikliuAdresai->setPalette(palette);
     GridSkaitikliuAdresai->viewport()->update();
 }

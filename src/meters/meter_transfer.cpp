@@ -44,25 +44,61 @@ void TForm1::NuskaitytiSkaitikliuAdresus(uint32_t readBackTag)
 
 void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
 {
-    // The register is unsigned on the converter's side; a value that reads negative here is no
-    // count at all and ends the read like an empty list.
-    const int count = static_cast<int16_t>(ReadWordBE(Reply->Data));
-    SkaitikliuKiekis = static_cast<int16_t>(std::clamp<int>(count, 0, MaxSkaitikliu));
+    // More meters than the layout has slots (or a value that reads negative) is no count the
+    // converter keeps: the list on screen stays as it was, and the read-back reads it again.
+    const uint16_t count = ReadWordBE(Reply->Data);
+    if (!MeterCountRange(MaxSkaitikliu).Holds(count)) {
+        meterCountRefused_ = QString::number(count);
+        listReadCount_ = -1;
+        ShowMeterListSource();
+        ReadBackRequestEnded(Reply->Tag, false);
+        return;
+    }
+    if (!meterCountRefused_.isEmpty()) {
+        meterCountRefused_.clear();
+        ShowMeterListSource();
+    }
+    SkaitikliuKiekis = static_cast<int16_t>(count);
     const uint32_t readBackTag = Reply->Tag & 0xFFFF0000u;
     // The list is read whole once every counted slot's address and index have come after this.
     listReadCount_ = SkaitikliuKiekis;
     listAddressesSeen_.reset();
     listIndexesSeen_.reset();
     if (SkaitikliuKiekis == 0) {
+        // The table shows an empty list only in place of another converter's.
+        if (listOfOtherConverter_) {
+            SkaitikliuIndeksai.fill(0);
+            SkaitikliuAdresai.fill({});
+            RodytiSkaitikliuLentele();
+            PanSkaitikliuKonfig->setVisible(false);
+        }
         MeterListReadComplete();
         ReadBackRequestEnded(Reply->Tag, true);
         return;
     }
+    ReadMissingMeterList(readBackTag);
+    ReadBackRequestEnded(Reply->Tag, true);
+}
 
+void TForm1::ReadMissingMeterList(uint32_t readBackTag)
+{
+    if (listReadCount_ < 0) {
+        NuskaitytiSkaitikliuAdresus(readBackTag);
+        return;
+    }
     // Every slot, not only the counted ones: raising the count later shows what the converter
-    // holds there.
+    // holds there. A chunk all of whose slots have come since the count is not asked for again.
     const int slotCount = SlotsOf(MaxSkaitikliu);
+    const auto allSeen = [](const std::bitset<MaxMeters> &seen, const ItemChunk &chunk) {
+        for (int i = chunk.first; i < chunk.first + chunk.count; ++i) {
+            if (!seen.test(size_t(i)))
+                return false;
+        }
+        return true;
+    };
     for (const ItemChunk &chunk : SplitIntoChunks(slotCount, AddressesPerChunk)) {
+        if (allSeen(listAddressesSeen_, chunk))
+            continue;
         ReadRegisters(uint16_t(RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
                       uint8_t(RegistersPerAddress * chunk.count),
                       MeterListReadHandlers<&TForm1::PriimtiSkaitikliuAdresai>(readBackTag),
@@ -70,20 +106,53 @@ void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
     }
     // After the addresses, so that each index reply finds its addresses stored when it redraws.
     for (const ItemChunk &chunk : SplitIntoChunks(slotCount, IndexesPerRead(slotCount))) {
+        if (allSeen(listIndexesSeen_, chunk))
+            continue;
         ReadRegisters(uint16_t(RegSkaitikliuIndeksai + chunk.first), uint8_t(chunk.count),
                       MeterListReadHandlers<&TForm1::PriimtiSkaitikliuIndeksai>(readBackTag),
                       readBackTag | uint32_t(chunk.first));
     }
-    ReadBackRequestEnded(Reply->Tag, true);
+}
+
+bool TForm1::MeterListReadWhole() const
+{
+    if (listReadCount_ < 0)
+        return false;
+    if (listReadCount_ == 0)
+        return true;
+    const int slotCount = SlotsOf(MaxSkaitikliu);
+    for (int i = 0; i < slotCount; ++i) {
+        if (!listAddressesSeen_.test(size_t(i)) || !listIndexesSeen_.test(size_t(i)))
+            return false;
+    }
+    return true;
+}
+
+bool TForm1::MeterListShownWhole() const
+{
+    if (listReadCount_ < 0)
+        return false;
+    for (int i = 0; i < listReadCount_ && i < MaxMeters; ++i) {
+        if (!listAddressesSeen_.test(size_t(i)) || !listIndexesSeen_.test(size_t(i)))
+            return false;
+    }
+    return true;
 }
 
 void TForm1::PriimtiSkaitikliuAdresai(uint32_t, MODBUS_BODY *Reply)
 {
     const int first = int(Reply->Tag & 0xFFFF);
     const int meters = Reply->RegisterCount / RegistersPerAddress;
+    const bool wasWhole = MeterListShownWhole();
     for (int i = 0; i < meters && first + i < MaxMeters; ++i) {
         std::memcpy(SkaitikliuAdresai[size_t(first + i)].data(), Reply->Data + 8 * i, 8);
         listAddressesSeen_.set(size_t(first + i));
+    }
+    // Shown with the index chunks; only a read that asked for addresses alone (all indexes had
+    // come) ends here.
+    if (!wasWhole && MeterListShownWhole()) {
+        RodytiSkaitikliuLentele();
+        MeterListReadComplete();
     }
     ReadBackRequestEnded(Reply->Tag, true);
 }
@@ -97,13 +166,8 @@ void TForm1::PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply)
         listIndexesSeen_.set(size_t(first + i));
     }
     RodytiSkaitikliuLentele();
-    if (listReadCount_ >= 0) {
-        bool whole = true;
-        for (int i = 0; i < listReadCount_ && whole; ++i)
-            whole = listAddressesSeen_.test(size_t(i)) && listIndexesSeen_.test(size_t(i));
-        if (whole)
-            MeterListReadComplete();
-    }
+    if (MeterListShownWhole())
+        MeterListReadComplete();
     ReadBackRequestEnded(Reply->Tag, true);
 }
 
@@ -121,12 +185,14 @@ void TForm1::PerduotiSkaitikliuAdresus(QObject *)
         return;
     }
     const int count = SkaitikliuKiekis;
-    WriteRegisters(uint16_t(RegSkaitikliuKiekis), {uint16_t(count)});
+    // A write the converter refuses is told on the status line.
+    const MODBUS_HANDLERS refusedOnly{.OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)};
+    WriteRegisters(uint16_t(RegSkaitikliuKiekis), {uint16_t(count)}, refusedOnly);
 
     const auto *bytes = reinterpret_cast<const uint8_t *>(SkaitikliuAdresai.data());
     for (const ItemChunk &chunk : SplitIntoChunks(count, AddressesPerChunk)) {
         WriteRegisterBytes(uint16_t(RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
-                           bytes + 8 * chunk.first, RegistersPerAddress * chunk.count);
+                           bytes + 8 * chunk.first, RegistersPerAddress * chunk.count, refusedOnly);
     }
     // Each index chunk is followed by a read-back of the whole list, answered or not.
     const TReplyHandler readBack = ReplyHandler<&TForm1::SkaitikliaiPerduoti>(this);
@@ -136,7 +202,7 @@ void TForm1::PerduotiSkaitikliuAdresus(QObject *)
             values[k] = uint16_t(SkaitikliuIndeksai[size_t(chunk.first + k)]);
         WriteRegisters(uint16_t(RegSkaitikliuIndeksai + chunk.first),
                        std::span<const uint16_t>(values, size_t(chunk.count)),
-                       {.OnReply = readBack, .OnNoReply = readBack});
+                       {.OnReply = readBack, .OnNoReply = readBack, .OnError = refusedOnly.OnError});
     }
 }
 

@@ -37,15 +37,56 @@ void TForm1::NuskaitytiEsamas()
         return;
     // Never more reads than the converter has blocks, whatever the count says.
     const int count = std::min<int>(SkaitikliuKiekis, MaxMeters);
+    // Every meter in order, one read each; a cycle that a time-out cut short is taken up by the
+    // next from the first meter it did not get to, so that on a lossy line the meters after the
+    // one that failed get their turn too.
+    const int first = valuesResumeAt_ > 0 && valuesResumeAt_ < count ? valuesResumeAt_ : 0;
+    valuesResumeAt_ = -1;
+    valuesCycleFirst_ = first;
+    valuesCyclePending_.reset();
+    valuesCycleProgressed_ = false;
     EsamuApklausaVyksta = true;
     ++EsamuCiklas;
     EsamuCikloKiekis = count;
     const MODBUS_HANDLERS handlers{.OnReply = ReplyHandler<&TForm1::PriimtosEsamos>(this),
                                    .OnNoReply = ReplyHandler<&TForm1::EsamosNepriimtos>(this),
                                    .OnError = ErrorHandler<&TForm1::EsamosAtmestos>(this)};
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
+        valuesCyclePending_.set(size_t(i));
         ReadRegisters(static_cast<uint16_t>(RegEsamos + EsamuBlokas * i), EsamuBlokas, handlers,
                       uint32_t(EsamuCiklas) << 16 | uint32_t(i));
+    }
+}
+
+void TForm1::ValuesReadEnded(int meter, ValuesReadEnd how)
+{
+    if (meter >= 0 && meter < MaxMeters)
+        valuesCyclePending_.reset(size_t(meter));
+    if (how == ValuesReadEnd::Unsent) {
+        // No failure of its meter: the next cycle starts there.
+        if (meter >= 0 && meter < MaxMeters && (valuesResumeAt_ < 0 || meter < valuesResumeAt_))
+            valuesResumeAt_ = meter;
+    } else {
+        valuesCycleProgressed_ = true;
+    }
+    // The last meter by the count now, or the last read this cycle issued (the count may have
+    // grown meanwhile), ends the cycle, and so does a read that went out and got no answer; one
+    // the converter's silence kept back ends it only as the cycle's last read to end, so that no
+    // new cycle starts while the read sent alone in its place is still out.
+    const bool last = meter + 1 >= SkaitikliuKiekis || meter + 1 >= EsamuCikloKiekis;
+    const bool ends = valuesCyclePending_.none() || how == ValuesReadEnd::Failed
+                      || (last && how != ValuesReadEnd::Unsent);
+    if (!ends || !EsamuApklausaVyksta)
+        return;
+    EsamuApklausaVyksta = false;
+    // A cycle none of whose reads went out, twice in a row, with the converter counted as silent:
+    // its first read did go out (an answer that could not be used leaves the converter silent)
+    // and is passed over, so that one meter cannot hold up all the others.
+    if (valuesCycleProgressed_) {
+        valuesStalledCycles_ = 0;
+    } else if (++valuesStalledCycles_ >= 2) {
+        valuesStalledCycles_ = 0;
+        valuesResumeAt_ = valuesCycleFirst_ + 1;
     }
 }
 
@@ -65,16 +106,16 @@ void TForm1::PriimtosEsamos(uint32_t, MODBUS_BODY *Reply)
         meter.NuskaitymoLaikas = DeviceTimeToDateTime(ReadLongBE(Reply->Data + kReadTimeAt));
     }
     RodytiEsamas();
-    // The last meter by the count now, or the last read this cycle issued (the count may have
-    // grown meanwhile), ends the cycle; a late reply of an earlier cycle ends nothing.
-    if (CycleOf(Reply->Tag) == EsamuCiklas && (i + 1 >= SkaitikliuKiekis || i + 1 >= EsamuCikloKiekis))
-        EsamuApklausaVyksta = false;
+    // A late reply of an earlier cycle ends nothing.
+    if (CycleOf(Reply->Tag) == EsamuCiklas)
+        ValuesReadEnded(i, ValuesReadEnd::Answered);
 }
 
 void TForm1::EsamosNepriimtos(uint32_t, MODBUS_BODY *Reply)
 {
+    const bool unsent = EndedUnsent(Reply);
     if (CycleOf(Reply->Tag) == EsamuCiklas)
-        EsamuApklausaVyksta = false;
+        ValuesReadEnded(MeterOf(Reply->Tag), unsent ? ValuesReadEnd::Unsent : ValuesReadEnd::Failed);
 }
 
 void TForm1::EsamosAtmestos(uint32_t, uint32_t, uint32_t StartRegister)
@@ -85,8 +126,8 @@ void TForm1::EsamosAtmestos(uint32_t, uint32_t, uint32_t StartRegister)
     if (StartRegister < RegEsamos)
         return;
     const int i = int((StartRegister - RegEsamos) / EsamuBlokas);
-    if (i < EsamuCikloKiekis && (i + 1 >= SkaitikliuKiekis || i + 1 == EsamuCikloKiekis))
-        EsamuApklausaVyksta = false;
+    if (i < EsamuCikloKiekis)
+        ValuesReadEnded(i, ValuesReadEnd::Answered);
 }
 
 void TForm1::RodytiEsamas()

@@ -64,7 +64,7 @@ void FillConverter(RegisterMapBackend &r, uint16_t version = 0x0205)
 {
     r.SetRegisters(RegLaikas, {0x31C2, 0xADF0});   // 2024-06-15 12:34:56
     r.SetRegister(RegPerleidimas, 0);
-    r.SetRegisters(RegAdresas, {0x0105, 900, 5});  // address 5 (high byte dropped), poll 900 s, pause 5 s
+    r.SetRegisters(RegAdresas, {5, 900, 5});       // address 5, poll 900 s, pause 5 s
     r.SetRegister(RegPerleidimoPeriodas, 120);
     r.SetRegisters(RegVersija, {version, 0x01D1, 0x7A3C});   // factory number 0x01D17A3C = 30505532
     r.SetRegisters(RegGreitis, {4, 1});           // 4800 baud, odd
@@ -139,9 +139,10 @@ private slots:
         QTest::newRow("minor nibbles taken as they come") << uint16_t(0x011F) << "Versija: 1.25" << false
                               << QList<uint16_t>{1, 1, 1, 0, 3, 0x8000, 0} << QList<int>{1, 1, 1, 0, 3}
                               << "Numeris: -2147483648";
-        // Values beyond a field's limits are shown clamped; codes no item stands for select none.
-        QTest::newRow("clamped and unknown codes") << uint16_t(0x0300) << "Versija: 3.00" << true
-                              << QList<uint16_t>{40000, 30, 7, 9, 5, 0xFFFF, 0xFFFF} << QList<int>{28800, 20, -1, -1, -1}
+        // Values outside their registers' ranges are not taken: the page keeps what it showed (here
+        // the start values). Version and factory number have no range.
+        QTest::newRow("out of range, not shown") << uint16_t(0x0300) << "Versija: 3.00" << true
+                              << QList<uint16_t>{40000, 30, 7, 9, 5, 0xFFFF, 0xFFFF} << QList<int>{1, 1, 0, 0, 0}
                               << "Numeris: -1";
     }
 
@@ -175,8 +176,9 @@ private slots:
         QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), shown[4]);
     }
 
-    void secondLayoutStaysForTheRun()
+    void layoutFollowsTheConverterRead()
     {
+        // Another version is another converter: its list is in the layout of its version.
         WindowHarness h;
         FillConverter(h.registers, 0x0205);
         h.WriteConfig("[SERIAL]\nCOMM=1\n");
@@ -187,8 +189,8 @@ private slots:
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
         QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija: 1.99"));
-        QCOMPARE(form.MaxSkaitikliu, SecondMeterListLayout.meterSlots);
-        QCOMPARE(form.RegFiksuotiRastus, SecondMeterListLayout.adopt);
+        QCOMPARE(form.MaxSkaitikliu, FirstMeterListLayout.meterSlots);
+        QCOMPARE(form.RegFiksuotiRastus, FirstMeterListLayout.adopt);
     }
 
     void parityMaps()
@@ -244,6 +246,117 @@ private slots:
         COMPARE_REQUESTS(h.Requests(), expected);
         QVERIFY(h.messages.isEmpty());
         QCOMPARE(h.questions.size(), button == 7 ? 1 : 0);
+    }
+
+    // A value outside its register's range (a reply taken for another on the line, a converter in
+    // trouble) is not shown as read: the page keeps what it showed, the group says why, the
+    // read-back counts as incomplete, and the group's write sends what the page shows.
+    void valueOutsideItsRangeIsNotShown_data()
+    {
+        QTest::addColumn<uint16_t>("start");
+        QTest::addColumn<QList<uint16_t>>("values");
+        QTest::addColumn<int>("button");          // the group's "Perduoti" (0: none)
+        QTest::addColumn<QByteArray>("written");  // what it then writes
+        QTest::newRow("address with a high byte") << uint16_t(500) << QList<uint16_t>{0x0105} << 2 << QByteArray("0005");
+        QTest::newRow("address 0") << uint16_t(500) << QList<uint16_t>{0} << 2 << QByteArray("0005");
+        QTest::newRow("poll period 0") << uint16_t(501) << QList<uint16_t>{0, 5} << 1 << QByteArray("03840005");
+        QTest::newRow("poll period 28801") << uint16_t(501) << QList<uint16_t>{28801, 5} << 1 << QByteArray("03840005");
+        QTest::newRow("pause 0") << uint16_t(501) << QList<uint16_t>{900, 0} << 1 << QByteArray("03840005");
+        QTest::newRow("pause 21") << uint16_t(501) << QList<uint16_t>{900, 21} << 1 << QByteArray("03840005");
+        QTest::newRow("restart period 30001") << uint16_t(531) << QList<uint16_t>{30001} << 4 << QByteArray("0078");
+        QTest::newRow("speed code 6") << uint16_t(620) << QList<uint16_t>{6, 1} << 3 << QByteArray("00040001");
+        QTest::newRow("parity code 4") << uint16_t(620) << QList<uint16_t>{4, 4} << 3 << QByteArray("00040001");
+        QTest::newRow("float layout 4") << uint16_t(657) << QList<uint16_t>{4} << 8 << QByteArray("0002");
+        QTest::newRow("clock in 2100") << uint16_t(75) << QList<uint16_t>{0xBFDB, 0x7A80} << 0 << QByteArray();
+    }
+
+    void valueOutsideItsRangeIsNotShown()
+    {
+        QFETCH(uint16_t, start);
+        QFETCH(QList<uint16_t>, values);
+        QFETCH(int, button);
+        QFETCH(QByteArray, written);
+        WindowHarness h;
+        TForm1 &form = StartOnWritableConverter(h);
+        const auto page = [&form] {
+            return QStringList{QString::number(form.EdJutiklioAdresas->Value()),
+                               QString::number(form.RxApklausosPeriodas->Value()),
+                               QString::number(form.RxApklausuPauze->Value()),
+                               QString::number(form.RxPerleidimoPeriodas->Value()),
+                               QString::number(form.RgGreitis->ItemIndex()),
+                               QString::number(form.RgParitetas->ItemIndex()),
+                               QString::number(form.RgFloatIsdestymas->ItemIndex()),
+                               QString::number(form.Settings.Address),
+                               QString::number(form.FloatIsdestymas),
+                               form.TxLaikas->text()};
+        };
+        const QStringList before = page();
+        QCOMPARE(before, (QStringList{"5", "900", "5", "120", "4", "1", "2", "5", "2", "2024-06-15 12:34:56"}));
+        QVERIFY(!form.ReadBackIncomplete());
+
+        for (int i = 0; i < values.size(); ++i)
+            h.registers.SetRegister(uint16_t(start + i), values[i]);
+        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(page(), before);
+        QVERIFY(form.ReadBackIncomplete());
+        QWidget *const shownIn = start == 500 ? static_cast<QWidget *>(form.GrAdresas)
+                                 : start == 501 ? static_cast<QWidget *>(form.GrApklausosLaikai)
+                                 : start == 531 ? static_cast<QWidget *>(form.GrPerleidimoPeriodas)
+                                 : start == 620 ? static_cast<QWidget *>(form.GrRysioParametrai)
+                                 : start == 657 ? static_cast<QWidget *>(form.RgFloatIsdestymas)
+                                                : static_cast<QWidget *>(form.TxLaikas);
+        QVERIFY2(shownIn->toolTip().startsWith(QStringLiteral("Keitiklis pateikė netinkamą reikšmę (")),
+                 qPrintable(shownIn->toolTip()));
+
+        if (button != 0) {
+            QPushButton *buttons[] = {nullptr, form.LMDButton1, form.LMDButton2, form.LMDButton3, form.LMDButton4,
+                                      nullptr, nullptr, nullptr, form.LMDButton8};
+            h.line.ClearLog();
+            QTest::mouseClick(buttons[button], Qt::LeftButton);
+            WaitIdle(form);
+            QVERIFY(h.questions.isEmpty());
+            QVERIFY(!h.Requests().isEmpty());
+            COMPARE_REQUESTS(h.Requests().mid(0, 1), QList<RequestRecord>{Write(start, written)});
+            // Read back whole now: the group is the converter's again and says nothing more.
+            QVERIFY(!shownIn->toolTip().contains(QStringLiteral("netinkamą")));
+        } else {
+            // The last second the converter's calendar names like ours is shown again.
+            h.registers.SetRegisters(RegLaikas, {0xBFDB, 0x7A7F});
+            form.NuskaitytiLaika();
+            WaitIdle(form);
+            QCOMPARE(form.TxLaikas->text(), QStringLiteral("2099-12-31 23:59:59"));
+            QVERIFY(form.TxLaikas->toolTip().isEmpty());
+        }
+    }
+
+    // A write whose check read brings a value outside its range has checked nothing.
+    void writeCheckedAgainstAValueOutOfRange()
+    {
+        WindowHarness h;
+        TForm1 &form = StartOnWritableConverter(h);
+        form.RxApklausuPauze->SetValue(9);
+        // The converter takes the write but then holds a pause of 0.
+        h.line.SetBackend(nullptr);
+        struct Tampering : ModbusBackend {
+            RegisterMapBackend *inner;
+            BackendReply Process(uint8_t unit, const QByteArray &pdu) override
+            {
+                BackendReply reply = inner->Process(unit, pdu);
+                if (uint8_t(pdu[0]) == 16)
+                    inner->SetRegister(502, 0);
+                return reply;
+            }
+        } tampering;
+        tampering.inner = &h.registers;
+        h.line.SetBackend(&tampering);
+        QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
+        WaitIdle(form);
+        const QString status = form.LbIrasymas->FullText();
+        QVERIFY2(status.startsWith(QStringLiteral("Įrašas nepatikrintas: keitiklis pateikė netinkamą reikšmę (900, 0;")),
+                 qPrintable(status));
+        QCOMPARE(int(form.RxApklausuPauze->Value()), 9);
+        h.line.SetBackend(&h.registers);
     }
 
     void writeWithoutAnswerStillReadsBack()

@@ -377,7 +377,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.json"));
         WindowHarness h;
-        FillConverter(h.registers, 0x0205, {0, 1, 60, 30, 3, 0, 3600}, {});   // a pause of 30 s: no field shows it
+        // A pause of 30 s is outside its register's range: that group is not taken as read.
+        FillConverter(h.registers, 0x0205, {0, 1, 60, 30, 3, 0, 3600}, {});
         // The converter refuses its M-Bus parameters: that group is never read.
         h.line.RejectNextAt(RegGreitis, 2);
         h.fileAnswer = [&](const FileQuestion &) { return path; };
@@ -389,7 +390,7 @@ private slots:
         QCOMPARE(h.questions.size(), 1);
         QCOMPARE(h.questions[0].text, QStringLiteral("Išsaugoti profilį be kai kurių dalių?"));
         QCOMPARE(h.questions[0].informative,
-                 QStringLiteral("Į failą nepateks: „Apklausos laikai“ (pauzė 30 už ribų 1–20), „Ryšio su skaitikliais "
+                 QStringLiteral("Į failą nepateks: „Apklausos laikai“ (neperskaityta šiuo ryšiu), „Ryšio su skaitikliais "
                                 "parametrai“ (neperskaityta šiuo ryšiu). Norėdami pirma perskaityti visą konfigūraciją, "
                                 "spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“."));
         QVERIFY(h.fileQuestions.isEmpty());
@@ -407,10 +408,13 @@ private slots:
         QVERIFY(read.profile->meters && read.profile->meters->empty());
         QCOMPARE(read.profile->identity->factoryNumber, 30505532u);
 
-        // Once the converter has gone silent nothing on screen is known to be its own.
+        // Once the converter has gone silent (two requests in a row unanswered) nothing on screen is
+        // known to be its own.
         h.line.SetSilent(true);
-        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
-        WaitIdle(form);
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+            WaitIdle(form);
+        }
         h.line.SetSilent(false);
         form.AcIssaugotiProfili->trigger();
         QCOMPARE(h.messages.last().text, QStringLiteral("Nėra ką išsaugoti"));

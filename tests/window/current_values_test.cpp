@@ -5,6 +5,7 @@
 #include "config/converter_registers.h"
 #include "monitor/float_order.h"
 #include "monitor/value_text.h"
+#include "support/lossy_backend.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
 #include "widgets/string_grid.h"
@@ -330,6 +331,108 @@ private slots:
         WaitIdle(form);
         QCOMPARE(BlockReads(h.Requests()), nextCycle);
         QVERIFY(!form.EsamuApklausaVyksta);
+    }
+
+    // A time-out cuts a cycle short: the next cycle takes it up after the meter that failed, and the
+    // reads the converter's silence kept from going out are no failures (their meters come next).
+    void cycleCutShortIsTakenUpAfterTheFailedMeter()
+    {
+        WindowHarness h;
+        FillBlocks(h.registers, 10);
+        TForm1 &form = StartOnValuesPage(h, 10);
+        LossyBackend lossy(&h.registers);
+        h.line.SetBackend(&lossy);
+        lossy.SilenceNextAt(uint16_t(RegEsamos + EsamuBlokas * 3));
+
+        const QList<QList<int>> expected{
+            {0, 1, 2, 3},   // meter 3 times out; 4..9 are not sent
+            {4},            // the converter is silent: 4 goes out alone, 5..9 are not sent
+            {5, 6, 7, 8, 9},
+            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},   // every meter has had its turn: a whole cycle again
+        };
+        for (const QList<int> &meters : expected) {
+            h.line.ClearLog();
+            Tick(form);
+            WaitIdle(form);
+            QList<RequestRecord> reads;
+            for (int i : meters)
+                reads << BlockRead(i);
+            COMPARE_REQUESTS(h.Requests(), reads);
+            QVERIFY(!form.EsamuApklausaVyksta);
+        }
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(GridRow(form.GridEsamos, i + 1)[3], QString::number(i * 100 + 1) + QStringLiteral(".00"));
+    }
+
+    // While the converter counts as silent one read goes out alone. An answer that cannot be used
+    // counts as none: the meter after it has the next turn, none is held up.
+    void meterWithoutUsableAnswerHoldsUpNoOther()
+    {
+        WindowHarness h;
+        FillBlocks(h.registers, 3);
+        TForm1 &form = StartOnValuesPage(h, 3);
+        LossyBackend lossy(&h.registers);
+        h.line.SetBackend(&lossy);
+        lossy.SilenceNextAt(RegEsamos);
+        const QList<QList<int>> expected{{0}, {1}, {2}};
+        for (int tick = 0; tick < expected.size(); ++tick) {
+            if (tick == 1 || tick == 2)
+                h.line.ShortenNext();
+            h.line.ClearLog();
+            Tick(form);
+            WaitIdle(form);
+            QList<RequestRecord> reads;
+            for (int i : expected[tick])
+                reads << BlockRead(i);
+            COMPARE_REQUESTS(h.Requests(), reads);
+            QVERIFY(!form.EsamuApklausaVyksta);
+        }
+        // Meter 0's turn again, and it answers: the converter is heard again.
+        h.line.ClearLog();
+        Tick(form);
+        WaitIdle(form);
+        QCOMPARE(h.Requests().value(0), BlockRead(0));
+        QVERIFY(form.ConverterAnswering());
+    }
+
+    // On a line that loses every Nth request every meter is still shown, within a bounded number
+    // of ticks. A round over all meters takes two ticks per N meters (N - 1 read and one lost, then
+    // one read alone while the converter counts as silent); a meter lost in one round is read in
+    // the next.
+    void lossyLineShowsEveryMeter_data()
+    {
+        QTest::addColumn<int>("every");
+        QTest::newRow("one block in 37") << 37;
+        QTest::newRow("one request in 7") << 7;
+    }
+
+    void lossyLineShowsEveryMeter()
+    {
+        QFETCH(int, every);
+        const int round = 2 * ((MaxMeters + every - 1) / every);
+        const int maxTicks = 2 * round + 4;
+        WindowHarness h;
+        FillBlocks(h.registers, MaxMeters);
+        TForm1 &form = StartOnValuesPage(h, MaxMeters);
+        LossyBackend lossy(&h.registers, every);
+        h.line.SetBackend(&lossy);
+        int ticks = 0;
+        auto shown = [&form] {
+            int n = 0;
+            for (const SkaitiklioReiksmes &meter : form.SkaitikliuReiksmes)
+                n += meter.Galioja ? 1 : 0;
+            return n;
+        };
+        while (shown() < MaxMeters && ticks < maxTicks) {
+            Tick(form);
+            WaitIdle(form);
+            ++ticks;
+        }
+        QVERIFY2(shown() == MaxMeters,
+                 qPrintable(QStringLiteral("%1 meters shown after %2 ticks").arg(shown()).arg(ticks)));
+        QVERIFY(lossy.Lost() > 0);
+        QCOMPARE(GridRow(form.GridEsamos, MaxMeters)[0], QStringLiteral("250"));
+        QVERIFY(!GridRow(form.GridEsamos, MaxMeters)[1].isEmpty());
     }
 
     // Each byte order, with value 0 laid out byte by byte as the converter sends it (8.0), the

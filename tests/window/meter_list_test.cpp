@@ -120,8 +120,8 @@ private slots:
             << uint16_t(0x0199) << uint16_t(3) << 3
             << QList<RequestRecord>{Read(1000, 1), Read(1001, 80), Read(1081, 80), Read(1161, 80), Read(1241, 80),
                                     Read(1321, 80), Read(1500, 100)};
-        QTest::newRow("second layout, 300 reported")
-            << uint16_t(0x0205) << uint16_t(300) << 250
+        QTest::newRow("second layout, every slot counted")
+            << uint16_t(0x0205) << uint16_t(250) << 250
             << QList<RequestRecord>{Read(21000, 1),  Read(21001, 80), Read(21081, 80), Read(21161, 80),
                                     Read(21241, 80), Read(21321, 80), Read(21401, 80), Read(21481, 80),
                                     Read(21561, 80), Read(21641, 80), Read(21721, 80), Read(21801, 80),
@@ -160,8 +160,11 @@ private slots:
     {
         QTest::addColumn<uint16_t>("countRegister");
         QTest::newRow("0") << uint16_t(0);
-        QTest::newRow("32768 reads negative") << uint16_t(0x8000);
-        QTest::newRow("65535 reads negative") << uint16_t(0xFFFF);
+        // More meters than the first layout's 100 slots is no count the converter keeps.
+        QTest::newRow("101") << uint16_t(101);
+        QTest::newRow("300") << uint16_t(300);
+        QTest::newRow("32768") << uint16_t(0x8000);
+        QTest::newRow("65535") << uint16_t(0xFFFF);
     }
 
     void noCountLeavesTheTable()
