@@ -1260,10 +1260,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Modbus address not written: over TCP/IP the link uses the converter&apos;s present address.</translation>
     </message>
     <message>
-        <source>Įrašymas baigtas %1; įrašyta: %2.</source>
-        <translation>Write finished %1; written: %2.</translation>
-    </message>
-    <message>
         <source>Profilis „%1“ įrašytas ir patikrintas %2</source>
         <translation>Profile “%1” written and checked %2</translation>
     </message>
@@ -1494,6 +1490,53 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Keitiklis pateikė netinkamą skaitiklių kiekį (%1); sąrašas neparodytas</source>
         <translation>The converter gave an invalid meter count (%1); the list is not shown</translation>
+    </message>
+    <message>
+        <source>Keitiklis atmetė skaitiklių sąrašą (registras %1: %2); jis laiko %3 iš %4 įrašų kaip išsiųsta, skaitiklių kiekis %5 (%6)</source>
+        <translation>The converter refused the meter list (register %1: %2); it holds %3 of %4 entries as sent, meter count %5 (%6)</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas įrašytas ne visas: keitiklis laiko %1 iš %2 įrašų kaip išsiųsta, skaitiklių kiekis %3 (%4)</source>
+        <translation>The meter list was written in part: the converter holds %1 of %2 entries as sent, meter count %3 (%4)</translation>
+    </message>
+    <message>
+        <source>Keitiklis atmetė skaitiklių sąrašą (registras %1: %2); patikrinti nepavyko, patvirtinta įrašų %3 iš %4 (%5)</source>
+        <translation>The converter refused the meter list (register %1: %2); it could not be checked, entries confirmed: %3 of %4 (%5)</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas nepatikrintas: keitiklis neatsakė į patikrinimą; patvirtinta įrašų %1 iš %2 (%3)</source>
+        <translation>Meter list not checked: the converter did not answer the check; entries confirmed: %1 of %2 (%3)</translation>
+    </message>
+    <message>
+        <source>„%1“ (keitiklis pateikė netinkamą skaitiklių kiekį %2)</source>
+        <translation>“%1” (the converter gave an impossible meter count, %2)</translation>
+    </message>
+    <message>
+        <source>„%1“ (keitiklis pateikė netinkamą reikšmę: %2)</source>
+        <translation>“%1” (the converter gave an impossible value: %2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n skaitiklių</source>
+        <translation>
+            <numerusform>%n meter</numerusform>
+            <numerusform>%n meters</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>kaip faile: %1 iš %2</source>
+        <translation>as in the file: %1 of %2</translation>
+    </message>
+    <message>
+        <source>nepatikrinta; keitiklis patvirtino įrašų %1 iš %2</source>
+        <translation>not checked; the converter confirmed %1 of %2 entries</translation>
+    </message>
+    <message>
+        <source>Įrašymas baigtas %1; nė viena dalis nepatikrinta kaip įrašyta.</source>
+        <translation>Writing ended %1; no part was checked as written.</translation>
+    </message>
+    <message>
+        <source>Įrašymas baigtas %1; įrašyta ir patikrinta: %2.</source>
+        <translation>Writing ended %1; written and checked: %2.</translation>
     </message>
 </context>
 <context>

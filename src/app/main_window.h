@@ -344,6 +344,32 @@ public:
     void PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply);
     void PerduotiSkaitikliuAdresus(QObject *Sender);
     void SkaitikliaiPerduoti(uint32_t, MODBUS_BODY *Reply);
+    // A list sent: each write's end, and the read after them that tells what the converter holds.
+    struct ListWrite {
+        bool active = false;
+        int count = 0;                                       // entries sent
+        std::array<int16_t, MaxMeters> indexes{};            // as sent
+        std::array<SkaitiklioAdresas, MaxMeters> addresses{};
+        int layoutCount = 0, layoutAddresses = 0, layoutIndexes = 0;
+        int outstanding = 0;                                 // writes not ended yet
+        bool countWritten = false;
+        std::bitset<MaxMeters> addressWritten, indexWritten; // entries whose writes were answered
+        bool unanswered = false;
+        int refusedCode = -1;                                // the first refusal's exception code
+        int refusedRegister = 0;
+    } listWrite_;
+    void ListWriteAnswered(uint32_t, MODBUS_BODY *Reply);
+    void ListWriteUnanswered(uint32_t, MODBUS_BODY *Reply);
+    void ListWriteRefused(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
+    void ListIndexesUnanswered(uint32_t, MODBUS_BODY *Reply);
+    void ListIndexesRefused(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
+    void ListCheckFailed(uint32_t, MODBUS_BODY *Reply);
+    void ListCheckRefused(uint32_t, uint32_t, uint32_t);
+    void ListReadAfterWrite();
+    // Entries whose count, address and index writes were all answered; entries the list on
+    // screen (as last read) holds as they were sent.
+    int ListEntriesConfirmedByWrites() const;
+    int ListEntriesHeldAsSent() const;
 
     // ---- Meter search ----
     int16_t PaieskosBusena = 0;

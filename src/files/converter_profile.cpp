@@ -604,3 +604,13 @@ QList<ProfileDifference> CompareProfiles(const ConverterProfile &file, const Con
     }
     return out;
 }
+
+int MetersHeldAsInFile(const std::vector<ProfileMeter> &file, const std::vector<ProfileMeter> &converter)
+{
+    int held = 0;
+    for (size_t i = 0; i < file.size() && i < converter.size(); ++i) {
+        if (file[i].index == converter[i].index && file[i].address == converter[i].address)
+            ++held;
+    }
+    return held;
+}

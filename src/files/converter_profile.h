@@ -87,3 +87,6 @@ struct ProfileDifference {
 // converter side lacks (not read back) is listed as not checked. Parts not in the file are not
 // compared, and neither is the identity.
 QList<ProfileDifference> CompareProfiles(const ConverterProfile &file, const ConverterProfile &converter);
+// How many of the file's meters the converter's list holds in the same place, index and address
+// alike.
+int MetersHeldAsInFile(const std::vector<ProfileMeter> &file, const std::vector<ProfileMeter> &converter);

@@ -162,6 +162,7 @@ void TForm1::MeterListReadComplete()
     meterListReadEpoch_ = linkEpoch_;
     listOfOtherConverter_ = false;
     ShowMeterListSource();
+    ListReadAfterWrite();
 }
 
 ConverterProfile TForm1::ConverterAsRead() const
@@ -176,7 +177,8 @@ ConverterProfile TForm1::ConverterAsRead() const
         if (groupReadEpoch_[size_t(g)] != 0 && groupReadEpoch_[size_t(g)] == linkEpoch_)
             CopyPart(converterRead_, profile, PartOf(ConfigGroup(g)));
     }
-    if (meterListReadEpoch_ != 0 && meterListReadEpoch_ == linkEpoch_)
+    // A count outside the layout is no list read, whatever an earlier read brought.
+    if (meterListReadEpoch_ != 0 && meterListReadEpoch_ == linkEpoch_ && meterCountRefused_.isEmpty())
         profile.meters = converterRead_.meters;
     return profile;
 }
@@ -193,7 +195,15 @@ void TForm1::SaveProfile()
     bool any = false;
     for (ProfilePart part : AllProfileParts) {
         if (!HasPart(profile, part)) {
-            left << tr("„%1“ (neperskaityta šiuo ryšiu)").arg(ProfilePartName(part));
+            const std::optional<ConfigGroup> group = GroupOf(part);
+            const QString refused = group ? groupRefused_[size_t(*group)] : QString();
+            if (part == ProfilePart::MeterList && !meterCountRefused_.isEmpty())
+                left << tr("„%1“ (keitiklis pateikė netinkamą skaitiklių kiekį %2)")
+                            .arg(ProfilePartName(part), meterCountRefused_);
+            else if (!refused.isEmpty())
+                left << tr("„%1“ (keitiklis pateikė netinkamą reikšmę: %2)").arg(ProfilePartName(part), refused);
+            else
+                left << tr("„%1“ (neperskaityta šiuo ryšiu)").arg(ProfilePartName(part));
             continue;
         }
         const QString problem = PartProblem(profile, part);
@@ -492,10 +502,13 @@ void TForm1::FinishProfileWrite(const QString &stoppedBecause)
     profileRun_.active = false;
     AcIkeltiProfili->setEnabled(true);
 
-    // What the converter holds: each written part as read after its own write began.
+    // What the converter holds: each written part as read after its own write began. A part is
+    // written only when that read shows it as the file has it.
     ConverterProfile written;
+    ConverterProfile confirmed;
     ConverterProfile notWritten;
     ConverterProfile held;
+    bool listChecked = false;
     for (size_t k = 0; k < profileRun_.parts.size(); ++k) {
         const ProfilePart part = profileRun_.parts[k];
         if (k >= profileRun_.next) {
@@ -505,13 +518,38 @@ void TForm1::FinishProfileWrite(const QString &stoppedBecause)
         CopyPart(profileRun_.profile, written, part);
         const std::optional<ConfigGroup> group = GroupOf(part);
         const uint32_t readAt = group ? groupReadSerial_[size_t(*group)] : meterListReadSerial_;
-        if (readAt > profileRun_.serialAtWrite[size_t(part)])
+        if (readAt > profileRun_.serialAtWrite[size_t(part)]) {
             CopyPart(converterRead_, held, part);
+            ConverterProfile one;
+            CopyPart(profileRun_.profile, one, part);
+            if (CompareProfiles(one, held).isEmpty())
+                CopyPart(profileRun_.profile, confirmed, part);
+            if (part == ProfilePart::MeterList)
+                listChecked = true;
+        }
     }
     if (profileRun_.addressLeftOut)
         CopyPart(profileRun_.profile, notWritten, ProfilePart::Address);
-    const QList<ProfileDifference> differences = CompareProfiles(written, held);
-    QList<ProfileDifference> rows = differences;
+    QList<ProfileDifference> rows = CompareProfiles(written, held);
+    // The list in a word first: how many entries the converter holds as the file has them, as its
+    // read after the write shows, or (not read) as the converter answered the writes.
+    if (written.meters && !confirmed.meters) {
+        const int inFile = int(written.meters->size());
+        const QString listName = ProfilePartName(ProfilePart::MeterList);
+        if (listChecked) {
+            rows.prepend({listName, tr("%n skaitiklių", nullptr, inFile),
+                          tr("kaip faile: %1 iš %2").arg(MetersHeldAsInFile(*written.meters, *held.meters)).arg(inFile)});
+        } else {
+            for (ProfileDifference &row : rows) {
+                if (row.what == listName)
+                    row.inConverter = tr("nepatikrinta; keitiklis patvirtino įrašų %1 iš %2")
+                                          .arg(ListEntriesConfirmedByWrites())
+                                          .arg(inFile);
+            }
+            // The table shows the file's list, not yet the converter's.
+            MarkMeterListFromFile(profileRun_.fileName);
+        }
+    }
     for (ProfileDifference row : CompareProfiles(notWritten, ConverterProfile{})) {
         row.inConverter = tr("neįrašyta");
         rows << row;
@@ -531,7 +569,10 @@ void TForm1::FinishProfileWrite(const QString &stoppedBecause)
         informative << stoppedBecause;
     if (profileRun_.addressLeftOut)
         informative << tr("Modbus adresas neįrašytas: per TCP/IP ryšys eina keitiklio dabartiniu adresu.");
-    informative << tr("Įrašymas baigtas %1; įrašyta: %2.").arg(TimeOfDayNow(), PartNames(written));
+    if (PartNames(confirmed).isEmpty())
+        informative << tr("Įrašymas baigtas %1; nė viena dalis nepatikrinta kaip įrašyta.").arg(TimeOfDayNow());
+    else
+        informative << tr("Įrašymas baigtas %1; įrašyta ir patikrinta: %2.").arg(TimeOfDayNow(), PartNames(confirmed));
     if (rows.isEmpty())
         SetWriteStatus(tr("Profilis „%1“ įrašytas ir patikrintas %2").arg(name, TimeOfDayNow()));
     else

@@ -3,7 +3,9 @@
 
 #include "app/main_window.h"
 #include "config/converter_registers.h"
+#include "config/device_time.h"
 #include "link/big_endian.h"
+#include "link/modbus_pdu.h"
 #include "meters/meter_address.h"
 
 #include <algorithm>
@@ -27,6 +29,10 @@ MODBUS_HANDLERS TForm1::MeterListReadHandlers(uint32_t readBackTag)
 {
     // Outside a read-back only OnReply is named; within one, a missing or refused reply marks the
     // read-back incomplete.
+    if (readBackTag == 0 && listWrite_.active)
+        return {.OnReply = ReplyHandler<Handler>(this),
+                .OnNoReply = ReplyHandler<&TForm1::ListCheckFailed>(this),
+                .OnError = ErrorHandler<&TForm1::ListCheckRefused>(this)};
     if (readBackTag == 0)
         return {.OnReply = ReplyHandler<Handler>(this)};
     return {.OnReply = ReplyHandler<Handler>(this),
@@ -185,28 +191,189 @@ void TForm1::PerduotiSkaitikliuAdresus(QObject *)
         return;
     }
     const int count = SkaitikliuKiekis;
-    // A write the converter refuses is told on the status line.
-    const MODBUS_HANDLERS refusedOnly{.OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)};
-    WriteRegisters(uint16_t(RegSkaitikliuKiekis), {uint16_t(count)}, refusedOnly);
+    // What is sent, so that the read-back can tell whether the converter holds it.
+    listWrite_ = ListWrite{};
+    listWrite_.active = true;
+    listWrite_.count = count;
+    listWrite_.indexes = SkaitikliuIndeksai;
+    listWrite_.addresses = SkaitikliuAdresai;
+    listWrite_.layoutCount = RegSkaitikliuKiekis;
+    listWrite_.layoutAddresses = RegSkaitikliuAdresai;
+    listWrite_.layoutIndexes = RegSkaitikliuIndeksai;
+    const MODBUS_HANDLERS noted{.OnReply = ReplyHandler<&TForm1::ListWriteAnswered>(this),
+                                .OnNoReply = ReplyHandler<&TForm1::ListWriteUnanswered>(this),
+                                .OnError = ErrorHandler<&TForm1::ListWriteRefused>(this)};
+    ++listWrite_.outstanding;
+    WriteRegisters(uint16_t(RegSkaitikliuKiekis), {uint16_t(count)}, noted);
 
     const auto *bytes = reinterpret_cast<const uint8_t *>(SkaitikliuAdresai.data());
     for (const ItemChunk &chunk : SplitIntoChunks(count, AddressesPerChunk)) {
+        ++listWrite_.outstanding;
         WriteRegisterBytes(uint16_t(RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
-                           bytes + 8 * chunk.first, RegistersPerAddress * chunk.count, refusedOnly);
+                           bytes + 8 * chunk.first, RegistersPerAddress * chunk.count, noted);
     }
-    // Each index chunk is followed by a read-back of the whole list, answered or not.
-    const TReplyHandler readBack = ReplyHandler<&TForm1::SkaitikliaiPerduoti>(this);
+    // Each index chunk is followed by a read-back of the whole list, answered, unanswered or
+    // refused: the table then shows what the converter holds.
     for (const ItemChunk &chunk : SplitIntoChunks(count, IndexesPerWrite)) {
         uint16_t values[IndexesPerWrite];
         for (int k = 0; k < chunk.count; ++k)
             values[k] = uint16_t(SkaitikliuIndeksai[size_t(chunk.first + k)]);
+        ++listWrite_.outstanding;
         WriteRegisters(uint16_t(RegSkaitikliuIndeksai + chunk.first),
                        std::span<const uint16_t>(values, size_t(chunk.count)),
-                       {.OnReply = readBack, .OnNoReply = readBack, .OnError = refusedOnly.OnError});
+                       {.OnReply = ReplyHandler<&TForm1::SkaitikliaiPerduoti>(this),
+                        .OnNoReply = ReplyHandler<&TForm1::ListIndexesUnanswered>(this),
+                        .OnError = ErrorHandler<&TForm1::ListIndexesRefused>(this)});
     }
 }
 
-void TForm1::SkaitikliaiPerduoti(uint32_t, MODBUS_BODY *)
+void TForm1::SkaitikliaiPerduoti(uint32_t, MODBUS_BODY *Reply)
 {
+    if (Reply)
+        ListWriteAnswered(0, Reply);
+    if (listWrite_.active) {
+        // The check reads the list whether or not it is answered: a list read that fails says so.
+        ReadRegisters(uint16_t(RegSkaitikliuKiekis), 1,
+                      {.OnReply = ReplyHandler<&TForm1::PriimtasSkaitikliuKiekis>(this),
+                       .OnNoReply = ReplyHandler<&TForm1::ListCheckFailed>(this),
+                       .OnError = ErrorHandler<&TForm1::ListCheckRefused>(this)});
+        return;
+    }
     NuskaitytiSkaitikliuAdresus();
+}
+
+// ---- What the converter did with a list sent ----
+
+void TForm1::ListWriteAnswered(uint32_t, MODBUS_BODY *Reply)
+{
+    if (!listWrite_.active || !Reply)
+        return;
+    --listWrite_.outstanding;
+    const int start = Reply->StartRegister;
+    if (start == listWrite_.layoutCount) {
+        listWrite_.countWritten = true;
+    } else if (start >= listWrite_.layoutAddresses && start < listWrite_.layoutAddresses + RegistersPerAddress * MaxMeters) {
+        const int first = (start - listWrite_.layoutAddresses) / RegistersPerAddress;
+        for (int i = first; i < first + Reply->RegisterCount / RegistersPerAddress && i < MaxMeters; ++i)
+            listWrite_.addressWritten.set(size_t(i));
+    } else if (start >= listWrite_.layoutIndexes && start < listWrite_.layoutIndexes + MaxMeters) {
+        const int first = start - listWrite_.layoutIndexes;
+        for (int i = first; i < first + Reply->RegisterCount && i < MaxMeters; ++i)
+            listWrite_.indexWritten.set(size_t(i));
+    }
+}
+
+void TForm1::ListWriteUnanswered(uint32_t, MODBUS_BODY *)
+{
+    if (!listWrite_.active)
+        return;
+    --listWrite_.outstanding;
+    listWrite_.unanswered = true;
+}
+
+void TForm1::ListWriteRefused(uint32_t ExceptionCode, uint32_t, uint32_t StartRegister)
+{
+    if (!listWrite_.active)
+        return;
+    --listWrite_.outstanding;
+    if (listWrite_.refusedCode < 0) {
+        listWrite_.refusedCode = int(ExceptionCode);
+        listWrite_.refusedRegister = int(StartRegister);
+    }
+}
+
+void TForm1::ListIndexesUnanswered(uint32_t, MODBUS_BODY *)
+{
+    ListWriteUnanswered(0, nullptr);
+    SkaitikliaiPerduoti(0, nullptr);
+}
+
+void TForm1::ListIndexesRefused(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister)
+{
+    ListWriteRefused(ExceptionCode, FunctionCode, StartRegister);
+    SkaitikliaiPerduoti(0, nullptr);
+}
+
+int TForm1::ListEntriesConfirmedByWrites() const
+{
+    if (!listWrite_.countWritten)
+        return 0;
+    int confirmed = 0;
+    for (int i = 0; i < listWrite_.count; ++i) {
+        if (listWrite_.addressWritten.test(size_t(i)) && listWrite_.indexWritten.test(size_t(i)))
+            ++confirmed;
+    }
+    return confirmed;
+}
+
+int TForm1::ListEntriesHeldAsSent() const
+{
+    int held = 0;
+    for (int i = 0; i < listWrite_.count && i < SkaitikliuKiekis; ++i) {
+        if (SkaitikliuIndeksai[size_t(i)] == listWrite_.indexes[size_t(i)]
+            && SkaitikliuAdresai[size_t(i)] == listWrite_.addresses[size_t(i)])
+            ++held;
+    }
+    return held;
+}
+
+void TForm1::ListReadAfterWrite()
+{
+    // The first whole read once every write of the list has ended tells; later ones only redraw.
+    if (!listWrite_.active || listWrite_.outstanding > 0)
+        return;
+    listWrite_.active = false;
+    const QString at = TimeOfDayNow();
+    const int held = ListEntriesHeldAsSent();
+    const bool whole = SkaitikliuKiekis == listWrite_.count && held == listWrite_.count;
+    if (listWrite_.refusedCode >= 0) {
+        SetWriteStatus(tr("Keitiklis atmetė skaitiklių sąrašą (registras %1: %2); jis laiko %3 iš %4 įrašų kaip "
+                          "išsiųsta, skaitiklių kiekis %5 (%6)")
+                           .arg(listWrite_.refusedRegister)
+                           .arg(ModbusExceptionText(uint32_t(listWrite_.refusedCode)))
+                           .arg(held)
+                           .arg(listWrite_.count)
+                           .arg(SkaitikliuKiekis)
+                           .arg(at),
+                       true);
+    } else if (whole) {
+        SetWriteStatus(tr("Įrašyta ir patikrinta %1").arg(at));
+    } else {
+        SetWriteStatus(tr("Skaitiklių sąrašas įrašytas ne visas: keitiklis laiko %1 iš %2 įrašų kaip išsiųsta, "
+                          "skaitiklių kiekis %3 (%4)")
+                           .arg(held)
+                           .arg(listWrite_.count)
+                           .arg(SkaitikliuKiekis)
+                           .arg(at),
+                       true);
+    }
+}
+
+void TForm1::ListCheckFailed(uint32_t, MODBUS_BODY *)
+{
+    if (!listWrite_.active || listWrite_.outstanding > 0)
+        return;
+    listWrite_.active = false;
+    if (listWrite_.refusedCode >= 0) {
+        SetWriteStatus(tr("Keitiklis atmetė skaitiklių sąrašą (registras %1: %2); patikrinti nepavyko, patvirtinta "
+                          "įrašų %3 iš %4 (%5)")
+                           .arg(listWrite_.refusedRegister)
+                           .arg(ModbusExceptionText(uint32_t(listWrite_.refusedCode)))
+                           .arg(ListEntriesConfirmedByWrites())
+                           .arg(listWrite_.count)
+                           .arg(TimeOfDayNow()),
+                       true);
+        return;
+    }
+    SetWriteStatus(tr("Skaitiklių sąrašas nepatikrintas: keitiklis neatsakė į patikrinimą; patvirtinta įrašų %1 iš "
+                      "%2 (%3)")
+                       .arg(ListEntriesConfirmedByWrites())
+                       .arg(listWrite_.count)
+                       .arg(TimeOfDayNow()),
+                   true);
+}
+
+void TForm1::ListCheckRefused(uint32_t, uint32_t, uint32_t)
+{
+    ListCheckFailed(0, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "app/message_box.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
+#include "support/write_filter_backend.h"
 #include "widgets/elided_label.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
@@ -372,6 +373,43 @@ private slots:
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 4);
     }
 
+    // A meter count the layout cannot hold is no list read: left out of the profile, and said why.
+    void countOutsideTheLayoutIsLeftOut_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("count");
+        QTest::newRow("65535") << 0x0205 << 65535;
+        QTest::newRow("251 in 250 slots") << 0x0205 << 251;
+        QTest::newRow("101 in 100 slots") << 0x0199 << 101;
+    }
+
+    void countOutsideTheLayoutIsLeftOut()
+    {
+        QFETCH(int, version);
+        QFETCH(int, count);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.json"));
+        WindowHarness h;
+        FillConverter(h.registers, uint16_t(version), {0, 1, 60, 2, 3, 0, 3600}, SourceMeters);
+        h.registers.SetRegister(uint16_t(version >= 0x0200 ? SecondMeterListLayout.count : FirstMeterListLayout.count),
+                                uint16_t(count));
+        h.fileAnswer = [&](const FileQuestion &) { return path; };
+        h.answer = [](const ShownMessage &) { return true; };
+        TForm1 &form = StartOn(h);
+        form.AcIssaugotiProfili->trigger();
+        QCOMPARE(h.questions.size(), 1);
+        QVERIFY2(h.questions[0].informative.startsWith(
+                     QStringLiteral("Į failą nepateks: „Skaitiklių sąrašas“ (keitiklis pateikė netinkamą skaitiklių "
+                                    "kiekį %1)").arg(count)),
+                 qPrintable(h.questions[0].informative));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const ProfileRead read = ProfileFromJson(saved.readAll());
+        QVERIFY2(read.profile, qPrintable(read.error));
+        QVERIFY(!read.profile->meters);
+        QVERIFY(read.profile->pollTimes);
+    }
+
     void saveLeavesOutWhatWasNotReadAndSaysWhy()
     {
         QTemporaryDir dir;
@@ -390,8 +428,9 @@ private slots:
         QCOMPARE(h.questions.size(), 1);
         QCOMPARE(h.questions[0].text, QStringLiteral("Išsaugoti profilį be kai kurių dalių?"));
         QCOMPARE(h.questions[0].informative,
-                 QStringLiteral("Į failą nepateks: „Apklausos laikai“ (neperskaityta šiuo ryšiu), „Ryšio su skaitikliais "
-                                "parametrai“ (neperskaityta šiuo ryšiu). Norėdami pirma perskaityti visą konfigūraciją, "
+                 QStringLiteral("Į failą nepateks: „Apklausos laikai“ (keitiklis pateikė netinkamą reikšmę: 60, 30), "
+                                "„Ryšio su skaitikliais parametrai“ (neperskaityta šiuo ryšiu). Norėdami pirma perskaityti "
+                                "visą konfigūraciją, "
                                 "spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“."));
         QVERIFY(h.fileQuestions.isEmpty());
         QVERIFY(!QFile::exists(path));
@@ -450,6 +489,65 @@ private slots:
         QVERIFY(t.h.messages[0].informative.contains(QStringLiteral("Modbus adresas neįrašytas")));
         QCOMPARE(form.Settings.Address, int16_t(1));
         QVERIFY(!t.h.ReadConfig().contains("Adresas=7"));
+    }
+
+    // The adapter pulled out after the K-th write of a 250-meter list: the list is said to be
+    // written in part, with the entries the converter confirmed, never as written; the table shows
+    // it as the file's, not as the converter's.
+    void listCutShortIsNeverReportedWritten_data()
+    {
+        QTest::addColumn<int>("afterWrite");
+        QTest::addColumn<QString>("confirmed");
+        // 1 count write, 13 address writes of 20 meters, 5 index writes of 50.
+        QTest::newRow("5") << 5 << "0";
+        QTest::newRow("7") << 7 << "0";
+        QTest::newRow("12") << 12 << "0";
+        QTest::newRow("19") << 19 << "";   // every write taken; its answer may or may not have come
+    }
+
+    void listCutShortIsNeverReportedWritten()
+    {
+        QFETCH(int, afterWrite);
+        QFETCH(QString, confirmed);
+        ConverterProfile p;
+        std::vector<ProfileMeter> meters;
+        for (int i = 0; i < 250; ++i) {
+            ProfileMeter m{i, {}};
+            m.address = {uint8_t(i), uint8_t(i >> 8), 0x34, 0x12, 0x2D, 0x2C, 0x07, 0x04};
+            meters.push_back(m);
+        }
+        p.meters = meters;
+        Target t(ProfileToJson(p));
+        FillConverter(t.converter, 0x0205, {0, 1, 60, 2, 3, 0, 3600}, SourceMeters);
+        WriteFilterBackend filter(&t.converter);
+        t.h.line.SetBackend(&filter);
+        filter.afterWrite = [&t, afterWrite](int writes) {
+            if (writes == afterWrite)
+                QTimer::singleShot(0, [&t] { t.h.line.UnplugPort(0); });
+        };
+        t.h.answer = [](const ShownMessage &) { return true; };
+        TForm1 &form = StartOn(t.h);
+        form.AcIkeltiProfili->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+        WaitIdle(form);
+
+        const ShownMessage *report = nullptr;
+        for (const ShownMessage &m : t.h.messages) {
+            if (m.kind == ShownMessage::Report)
+                report = &m;
+        }
+        QVERIFY(report);
+        QVERIFY2(!report->informative.contains(QStringLiteral("įrašyta ir patikrinta: Skaitiklių sąrašas")),
+                 qPrintable(report->informative));
+        QVERIFY2(report->informative.contains(QStringLiteral("nė viena dalis nepatikrinta")), qPrintable(report->informative));
+        QCOMPARE(report->table.value(1).value(0), QStringLiteral("Skaitiklių sąrašas"));
+        const QString inConverter = report->table.value(1).value(2);
+        QVERIFY2(inConverter.startsWith(QStringLiteral("nepatikrinta; keitiklis patvirtino įrašų ")), qPrintable(inConverter));
+        if (!confirmed.isEmpty())
+            QCOMPARE(inConverter, QStringLiteral("nepatikrinta; keitiklis patvirtino įrašų %1 iš 250").arg(confirmed));
+        QVERIFY(form.LbIrasymas->property("problem").toBool());
+        QVERIFY2(form.PanSkaitikliuKonfig->toolTip().contains(QStringLiteral("įkeltas iš failo")),
+                 qPrintable(form.PanSkaitikliuKonfig->toolTip()));
     }
 
     void writeStopsWhenTheConverterFallsSilent()

@@ -6,6 +6,8 @@
 #include "support/keyboard.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
+#include "support/write_filter_backend.h"
+#include "widgets/elided_label.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 
@@ -513,6 +515,51 @@ private slots:
         QCOMPARE(h.Requests().size(), SettingsReadBack.size() + 7);   // nothing was asked for
     }
 
+    // What became of a list sent is told on the status line once the list read after it says:
+    // written and checked, written in part, or refused with the converter's reason, and the table
+    // shows what the converter holds.
+    void listWriteOutcomeIsTold_data()
+    {
+        QTest::addColumn<QString>("converter");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("problem");
+        QTest::addColumn<QString>("secondRowIndex");   // what the table shows for meter 2 afterwards
+        QTest::newRow("takes it") << "takes" << "Įrašyta ir patikrinta " << false << "42";
+        QTest::newRow("busy") << "busy"
+                              << "Keitiklis atmetė skaitiklių sąrašą (registras 1000: įrenginys užimtas (6)); jis laiko 2 iš 3 "
+                                 "įrašų kaip išsiųsta, skaitiklių kiekis 3"
+                              << true << "8";
+        QTest::newRow("keeps no indexes") << "forgets"
+                                          << "Skaitiklių sąrašas įrašytas ne visas: keitiklis laiko 2 iš 3 įrašų kaip "
+                                             "išsiųsta, skaitiklių kiekis 3"
+                                          << true << "8";
+    }
+
+    void listWriteOutcomeIsTold()
+    {
+        QFETCH(QString, converter);
+        QFETCH(QString, told);
+        QFETCH(bool, problem);
+        QFETCH(QString, secondRowIndex);
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, 0x0199, 3);
+        WriteFilterBackend filter(&h.registers);
+        h.line.SetBackend(&filter);
+        if (converter == u"busy")
+            filter.RefuseEveryWrite(6);
+        else if (converter == u"forgets")
+            filter.ForgetWritesAt(FirstMeterListLayout.indexes);
+
+        // Meter 2's index typed as 42, and the list sent.
+        form.GridSkaitikliuAdresai->SetCellEx(1, 2, QStringLiteral("42"));
+        QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+        WaitIdle(form);
+        const QString status = form.LbIrasymas->FullText();
+        QVERIFY2(status.startsWith(told), qPrintable(status));
+        QCOMPARE(form.LbIrasymas->property("problem").toBool(), problem);
+        QCOMPARE(Row(form.GridSkaitikliuAdresai, 2).value(1), secondRowIndex);
+    }
+
     void indexWriteOutcomeDecidesTheReadBack()
     {
         WindowHarness h;
@@ -527,7 +574,8 @@ private slots:
         COMPARE_REQUESTS(h.Requests(), QList<RequestRecord>{Write(1000, "0001")} + QList<RequestRecord>{Read(1000, 1)}
                                            + ListReads(FirstMeterListLayout));
 
-        // A converter that refuses the index write: no read-back.
+        // A converter that refuses the index write: the list is read back all the same, so that
+        // the table shows what the converter holds, and the refusal is told with its reason.
         h.registers.Clear();
         FillMeterList(h.registers, FirstMeterListLayout, 1, false);
         h.registers.SetAcceptAnyWrite(false);
@@ -535,7 +583,10 @@ private slots:
         QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
         WaitIdle(form);
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(1000, "0001"), WriteBytes(1001, SlotBytes(0)),
-                                                             Write(1500, "012c")}));
+                                                             Write(1500, "012c"), Read(1000, 1)}
+                                        + ListReads(FirstMeterListLayout)));
+        QVERIFY2(form.LbIrasymas->FullText().startsWith(QStringLiteral("Keitiklis atmetė skaitiklių sąrašą (registras ")),
+                 qPrintable(form.LbIrasymas->FullText()));
     }
 };
 

@@ -274,7 +274,8 @@ private slots:
         QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
         WaitIdle(form);
         const QString status = form.LbIrasymas->FullText();
-        QVERIFY2(status.startsWith(QStringLiteral("Keitiklis atmetė įrašą į registrą 21000")), qPrintable(status));
+        QVERIFY2(status.startsWith(QStringLiteral("Keitiklis atmetė skaitiklių sąrašą (registras 21000: įrenginio klaida")),
+                 qPrintable(status));
     }
 };
 
