@@ -32,7 +32,7 @@ struct Request {
 // answered nothing and of requests that never went out have no counterpart on the line.
 QList<Request> ToolRequests(const QStringList &lines, bool *complete)
 {
-    static const QRegularExpression exceptionCode(QStringLiteral("\\((\\d+)\\)$"));
+    static const QRegularExpression exceptionCode(QStringLiteral("\\((\\d+)\\)"));
     QList<Request> requests;
     *complete = true;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -46,7 +46,12 @@ QList<Request> ToolRequests(const QStringList &lines, bool *complete)
             if (end.size() != 8 || end.at(1) == QStringLiteral("→"))
                 break;
             const QString said = end.at(6);
-            if (said == QStringLiteral("priimta")) {
+            const QByteArray frame = QByteArray::fromHex(end.at(7).toLatin1());
+            if (said.startsWith(QStringLiteral("sulaikyta: ")) && frame.size() == 5 && (uint8_t(frame.at(1)) & 0x80)) {
+                // A read held back for a second answer was answered all the same, here refused.
+                outcome = QStringLiteral("exception %1").arg(uint8_t(frame.at(2)));
+            } else if (said == QStringLiteral("priimta") || said.startsWith(QStringLiteral("priimta: "))
+                       || said.startsWith(QStringLiteral("sulaikyta: "))) {
                 outcome = QStringLiteral("answered");
             } else if (said.startsWith(QStringLiteral("išimtis: "))) {
                 outcome = QStringLiteral("exception ") + exceptionCode.match(said).captured(1);
