@@ -11,6 +11,9 @@ constexpr int MinTimeoutMs = 10;
 // Reads from a device in pieces of this size, so a flood never sits in memory at once.
 constexpr qint64 ReadChunk = 4096;
 constexpr int MaxChunksPerTurn = 16;
+// Bytes passed over are cut into frames at a silence this long at least: USB adapters hold what
+// they receive for up to 16 ms, far longer than 3.5 characters at the usual speeds.
+constexpr int64_t StrayGapNs = 20000000;
 
 // Whole milliseconds, rounded up, until a monotonic moment in nanoseconds.
 int MillisecondsUntil(int64_t momentNs, int64_t nowNs)
@@ -246,7 +249,7 @@ void RtuSerialTransport::OnReadyRead()
 void RtuSerialTransport::Take(const QByteArray &bytes)
 {
     const int64_t now = Now();
-    const bool afterSilence = now - lastByteNs_ > timing_.silence35Ns;
+    const bool afterSilence = now - lastByteNs_ > std::max(timing_.silence35Ns, StrayGapNs);
     lastByteNs_ = now;
     emit LineActivity();
     if (!request_ || !written_) {
@@ -266,7 +269,7 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
         // that has shown it carries bytes at once (a virtual pair), only the first holds.
         beganEarly_ = now < earliestAnswerNs_;
         onProbation_ = beganEarly_ && lateAnswerPossible_ && !instantLine_;
-        if (port_.bytesToWrite() > 0 || (onProbation_ && passedOverEarly_ == 0)) {
+        if (port_.bytesToWrite() > 0 || (onProbation_ && !passedOverEarly_)) {
             onProbation_ = false;
             PassOver(bytes, FrameFault::EarlyBytes, afterSilence);
             dropping_ = true;
@@ -314,7 +317,7 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
     case RtuFrameCheck::Good:
         // No late answer can be on its way any more.
         lateAnswerPossible_ = false;
-        passedOverEarly_ = 0;
+        passedOverEarly_ = false;
         if (beganEarly_)
             instantLine_ = true;   // nothing else could have sent it: the line has no wire time
         Finish({TransportResult::Answered, pdu, {}, FrameFault::None, frame});
@@ -362,7 +365,7 @@ void RtuSerialTransport::NoteStray(const QByteArray &frame, bool early)
     if (CheckRtuFrame(frame, lastSlave_, &pdu) != RtuFrameCheck::Good)
         return;
     if (early && lateAnswerPossible_)
-        ++passedOverEarly_;
+        passedOverEarly_ = true;
     emit StrayAnswer(pdu);
 }
 

@@ -95,7 +95,7 @@ private:
     bool dropping_ = false;            // dropping bytes until the line is quiet
     bool beganEarly_ = false;          // the answer being read began before the line allows
     bool onProbation_ = false;         // ... while a late answer may come, after one passed over
-    int passedOverEarly_ = 0;          // whole early frames passed over while a late answer may come
+    bool passedOverEarly_ = false;     // a whole early frame was passed over while a late answer may come
     uint8_t lastSlave_ = 0;            // the slave of the last request
     RtuAnswerReader strayReader_;      // frames among the bytes passed over
     bool strayLost_ = false;           // ... lost track of them until the line goes quiet
