@@ -1,6 +1,7 @@
 // The serial and socket transports under the component, against devices the test plays itself:
-// an RTU device on a socat pty pair that answers late or at once, and a raw TCP server that
-// answers with other unit ids, other transactions, split or broken frames.
+// an RTU device on a socat pty pair that answers late or at once (queueing requests meanwhile,
+// not hearing them, or answering each on its own), and a raw TCP server that answers with other
+// unit ids, other transactions, split or broken frames.
 
 #include "link/fast_modbus.h"
 #include "link/qt_transports.h"
@@ -385,10 +386,9 @@ private slots:
         device.pace = pace;
         device.delayFor = [](int index) { return index == 2 ? 5500 : 400; };
         device.registersAt = RegistersOf;
-        TrafficLog dump;
-        if (qEnvironmentVariableIsSet("MV3_DUMP")) { mb->SetTrafficObserver(&dump); dump.Clock = [&device]{ return device.ElapsedMs(); }; }
+        TrafficLog traffic;
+        mb->SetTrafficObserver(&traffic);
         ConnectRtu(pair.ClientEnd(), 800);
-        auto dumpIt = qScopeGuard([&]{ if (qEnvironmentVariableIsSet("MV3_DUMP")) for (quint64 q = dump.FirstSeq(); q < dump.EndSeq(); ++q) qInfo("%s", qPrintable(TrafficLineText(*dump.At(q)))); mb->SetTrafficObserver(nullptr); });
 
         // Bursts of three reads of two registers, a new burst when the last has ended.
         QElapsedTimer clock;
@@ -410,6 +410,19 @@ private slots:
         }
         // The converter is heard again after its late answer.
         QVERIFY2(rec.Count("reply") >= 6, qPrintable(rec.log.join(", ")));
+        // The traffic log tells the reads sent again from the others.
+        int held = 0;
+        int confirmed = 0;
+        for (quint64 seq = traffic.FirstSeq(); seq < traffic.EndSeq(); ++seq) {
+            const TrafficLine &line = *traffic.At(seq);
+            if (line.direction == TrafficLine::Direction::Sent || line.pending)
+                continue;
+            held += line.outcome == ExchangeOutcome::Held ? 1 : 0;
+            confirmed += line.outcome == ExchangeOutcome::Accepted && line.confirmed ? 1 : 0;
+        }
+        QVERIFY(held > 0 && confirmed > 0);
+        qInfo("%d reads answered in %d requests heard; %d answers held back", rec.Count("reply"), int(device.requests.size()), held);
+        mb->SetTrafficObserver(nullptr);
     }
 
     void rtuDeviceThatGoesAwayEndsPendingRequests()
