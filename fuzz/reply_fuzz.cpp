@@ -5,6 +5,7 @@
 
 #include "fuzz_check.h"
 #include "link/modbus_frames.h"
+#include "link/modbus_pdu.h"
 #include "link/modbus_stack.h"
 
 #include <QByteArray>
@@ -56,6 +57,11 @@ void Check(const MODBUS_STACK &request, const QByteArray &pdu)
         FUZZ_CHECK(std::memcmp(copy.Data, request.Data, sizeof copy.Data) == 0);
         break;
     }
+    // The transport's own look at an early answer agrees with the component's.
+    const QByteArray requestPdu = request.FunctionCode == 3
+                                      ? ReadRequestPdu(request.StartRegister, request.RegisterCount)
+                                      : WriteRequestPdu(request.StartRegister, QByteArray(bytes, '\0'));
+    FUZZ_CHECK(AnswerFitsRequest(requestPdu, pdu) == (verdict != ReplyVerdict::Unusable));
 }
 
 void Rtu(const MODBUS_STACK &request, const uint8_t *data, size_t size, size_t piece)

@@ -1779,6 +1779,22 @@ Choose the port to assign to COM%1:</translation>
         <source>patvirtintas kitas registras ar kiekis</source>
         <translation>another register or count confirmed</translation>
     </message>
+    <message>
+        <source>pakartotinai skaitant atsakymai nesutapo</source>
+        <translation>the answers of the repeated reads did not agree</translation>
+    </message>
+    <message>
+        <source>priimta: patvirtinta pakartotiniu skaitymu</source>
+        <translation>accepted: confirmed by reading again</translation>
+    </message>
+    <message>
+        <source>išimtis: %1 (patvirtinta pakartotiniu skaitymu)</source>
+        <translation>exception: %1 (confirmed by reading again)</translation>
+    </message>
+    <message>
+        <source>sulaikyta: gal tai pavėlavęs kitos užklausos atsakymas, skaitoma dar kartą</source>
+        <translation>held: it may be a late answer to another request; reading again</translation>
+    </message>
 </context>
 <context>
     <name>TrafficLogWindow</name>

@@ -4,6 +4,7 @@ RequestDesk::RequestDesk(ConverterModel *model, const SimClock *clock, const Fau
                          RequestLog *log)
     : model_(model), clock_(clock), faults_(faults), log_(log)
 {
+    sinceStart_.start();
 }
 
 DeskAnswer RequestDesk::Handle(const QString &transport, uint8_t slave,
@@ -16,7 +17,11 @@ DeskAnswer RequestDesk::Handle(const QString &transport, uint8_t slave,
     DeskAnswer answer;
     QString outcome;
     const auto function = requestPdu.isEmpty() ? uint8_t(0) : uint8_t(requestPdu.at(0));
-    if (faults_.noAnswerEvery > 0 && n % quint64(faults_.noAnswerEvery) == 0) {
+    if (faults_.silentFirstMs > 0 && sinceStart_.elapsed() < faults_.silentFirstMs) {
+        // Still starting up: it hears nothing, so a write changes nothing either.
+        outcome = QStringLiteral("no answer");
+        logNotes << QStringLiteral("starting");
+    } else if (faults_.noAnswerEvery > 0 && n % quint64(faults_.noAnswerEvery) == 0) {
         // Lost on the line: the converter never hears it, so a write changes nothing.
         outcome = QStringLiteral("no answer");
         logNotes << QStringLiteral("fault");
@@ -46,9 +51,10 @@ DeskAnswer RequestDesk::Handle(const QString &transport, uint8_t slave,
         outcome = QStringLiteral("no answer");
         logNotes << QStringLiteral("broadcast");
     }
-    if (!answer.silent && faults_.delayMs > 0) {
-        answer.delayMs = faults_.delayMs;
-        logNotes << QStringLiteral("delayed %1 ms").arg(faults_.delayMs);
+    const int delayMs = faults_.onceLateMs > 0 && n == quint64(faults_.onceLateAt) ? faults_.onceLateMs : faults_.delayMs;
+    if (!answer.silent && delayMs > 0) {
+        answer.delayMs = delayMs;
+        logNotes << QStringLiteral("delayed %1 ms").arg(delayMs);
     }
     logNotes << notes;
     if (log_) {

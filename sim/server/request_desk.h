@@ -7,6 +7,7 @@
 #include "server/request_log.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,9 @@ struct FaultOptions {
     int exceptionEvery = 0;         // answered with exception 4 (server device failure)
     int delayMs = 0;                // every answer this late
     int dropConnectionAfter = 0;    // TCP: close a connection after this many requests
+    int silentFirstMs = 0;          // nothing answered for this long after the start
+    int onceLateMs = 0;             // one answer this late instead (0: none) ...
+    int onceLateAt = 1;             // ... the one to this request (1: the first)
 };
 
 struct DeskAnswer {
@@ -46,4 +50,5 @@ private:
     FaultOptions faults_;
     RequestLog *log_;
     quint64 requests_ = 0;
+    QElapsedTimer sinceStart_;
 };

@@ -4,7 +4,7 @@
 // Writes (16, and 6 where it is taken) carry data=; other functions their whole PDU as pdu=.
 // The outcome is "answered", "exception N" or "no answer", followed by notes in parentheses
 // where there is more to say (with SetReplies, an answered read ends in reply=HEX, its register
-// bytes): "(restarting)", "(fault)", "(other unit)", "(busy)",
+// bytes): "(restarting)", "(starting)", "(fault)", "(other unit)", "(busy)",
 // "(broadcast)", "(delayed 250 ms)", "(connection closed)".
 
 #include "link/modbus_pdu.h"

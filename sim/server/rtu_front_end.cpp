@@ -57,7 +57,7 @@ QModbusResponse ModbusRtuFrontEnd::processRequest(const QModbusPdu &request)
     // A pty carries bytes at once; a real line takes the request's time on the wire, and the
     // converter answers only after the 3.5-character silence that ends it.
     const SerialTiming timing = SerialTiming::For(line_.baudRate, line_.parity != QSerialPort::NoParity);
-    const int64_t turnaroundNs = timing.WireNs(pdu.size() + 3) + timing.silence35Ns;
+    const int64_t turnaroundNs = line_.answerAtOnce ? 0 : timing.WireNs(pdu.size() + 3) + timing.silence35Ns;
     const int delayMs = answer.delayMs + int((turnaroundNs + 999999) / 1000000);
     if (delayMs > 0) {
         answering_ = true;

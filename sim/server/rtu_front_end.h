@@ -6,7 +6,8 @@
 // Silence: an invalid QModbusResponse makes Qt's RTU server send nothing.
 // Timing: every answer waits as long as the request would take on a real line at the front end's
 // speed, plus the 3.5-character silence that ends a frame, so that a master on a pty sees a
-// converter's turnaround.
+// converter's turnaround; with answerAtOnce it does not (a line that carries bytes at once: a
+// device server's virtual port, a USB device's own port).
 // Delay: processRequest is synchronous and Qt writes what it returns at once, so a late answer
 // waits in a local event loop. The TCP front-end and the timers keep running meanwhile; a frame
 // that arrives on this line before the answer has gone out is not taken (the converter is busy
@@ -27,6 +28,7 @@ public:
         int baudRate = DefaultBaudRate;
         QSerialPort::Parity parity = QSerialPort::NoParity;
         int address = RtuSlaveAddress;
+        bool answerAtOnce = false;
     };
 
     ModbusRtuFrontEnd(RequestDesk *desk, const Line &line, QObject *parent = nullptr);

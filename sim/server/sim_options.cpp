@@ -91,6 +91,9 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         QStringLiteral("RTU parity: none, even or odd (default none); 8 data bits, 1 stop bit."));
     add(QStringLiteral("rtu-address"), QStringLiteral("N"),
         QStringLiteral("RTU slave address, 1 to 255 (default 254)."));
+    flag(QStringLiteral("answer-at-once"),
+         QStringLiteral("RTU: answer as soon as a request is in, without waiting the time it would take "
+                        "on a real line, as over a device server's virtual port (default: off)."));
     add(QStringLiteral("firmware"), QStringLiteral("X.YY"),
         QStringLiteral("Firmware version (default 2.05). Below 2.00 the meter list has its first "
                        "layout (registers 1000.., 100 meters); below 1.50 there is no register 657."));
@@ -126,6 +129,13 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         QStringLiteral("Answer every Nth request with exception 4 (default 0: never)."));
     add(QStringLiteral("delay-ms"), QStringLiteral("D"),
         QStringLiteral("Send every answer D ms late (default 0)."));
+    add(QStringLiteral("once-late-ms"), QStringLiteral("D"),
+        QStringLiteral("Send one answer D ms late, whatever the other delay (default 0: none); over RTU "
+                       "the converter hears nothing else meanwhile."));
+    add(QStringLiteral("once-late-at"), QStringLiteral("N"),
+        QStringLiteral("Which request gets that late answer, counted from 1 over both lines (default 1)."));
+    add(QStringLiteral("silent-first-ms"), QStringLiteral("MS"),
+        QStringLiteral("Answer nothing for MS ms after the start, as a converter still booting (default 0)."));
     add(QStringLiteral("drop-connection-after"), QStringLiteral("N"),
         QStringLiteral("TCP: close a connection after its Nth request (default 0: never). "
                        "RTU ignores it. Request faults count over both front-ends together."));
@@ -160,6 +170,7 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         }
     }
     o.anyUnit = parser.isSet(QStringLiteral("any-unit"));
+    o.rtuLine.answerAtOnce = parser.isSet(QStringLiteral("answer-at-once"));
     o.converter.acceptWriteSingle = parser.isSet(QStringLiteral("write-single"));
     if (parser.isSet(QStringLiteral("serial"))) {
         o.rtu = true;
@@ -211,6 +222,9 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         || !check.Into(QStringLiteral("no-answer-every"), 0, 1000000, &o.faults.noAnswerEvery)
         || !check.Into(QStringLiteral("exception-every"), 0, 1000000, &o.faults.exceptionEvery)
         || !check.Into(QStringLiteral("delay-ms"), 0, 60000, &o.faults.delayMs)
+        || !check.Into(QStringLiteral("once-late-ms"), 0, 60000, &o.faults.onceLateMs)
+        || !check.Into(QStringLiteral("once-late-at"), 1, 1000000, &o.faults.onceLateAt)
+        || !check.Into(QStringLiteral("silent-first-ms"), 0, 3600000, &o.faults.silentFirstMs)
         || !check.Into(QStringLiteral("drop-connection-after"), 0, 1000000,
                        &o.faults.dropConnectionAfter)) {
         return OptionsResult::Error;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QtDebug>
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -27,6 +28,15 @@ constexpr int MinTimeoutMs = 10;
 // quiet holds the next request back for at most QuietCapFactor time-outs.
 constexpr int QuietFactor = 2;
 constexpr int QuietCapFactor = 4;
+// Out of step (RTU): a read goes out again after the line has been quiet this many time-outs, so
+// that answers still queued in the converter, or left over from another read, pass first.
+constexpr int ConfirmQuietFactor = 1;
+// ... and at most this often in all before it ends unanswered.
+constexpr int MaxConfirmSends = 4;
+// The line is back in step this many time-outs after the last time-out, stray answer or answer
+// that did not fit: a late answer up to then is not taken for another read's.
+constexpr int StepFactor = 10;
+constexpr size_t MaxReadCount = 125;
 static_assert(SocketErrorNumber::Unknown == SocketErrorNumber::Base + QAbstractSocket::UnknownSocketError);
 
 enum class LinkState : uint8_t { Closed, Connecting, Open };
@@ -92,10 +102,22 @@ struct TFastModbus::Private {
 
     std::deque<std::unique_ptr<MODBUS_STACK>> waiting;
     std::unique_ptr<MODBUS_STACK> current;   // the request on the line
+    // Keeping in step where answers carry no transaction number (RTU).
+    bool outOfStep = false;
+    int64_t stepEventNs = 0;                 // the last time-out, stray answer or answer that did not fit
+    // Per register count: reads given up on whose answers may still come, and answers that came
+    // unasked with no such read to account for them.
+    std::array<uint8_t, MaxReadCount + 1> lateAnswers{};
+    std::bitset<MaxReadCount + 1> strayCounts;
+    bool strayException = false;
+    std::unique_ptr<MODBUS_STACK> held;      // a read whose answer awaits confirmation, off the line
+    int sends = 0;                           // how often the request on the line (or held) went out
+    QByteArray lastAnswer;                   // its previous answer, while being confirmed
     std::deque<Dispatch> done;
     int endedRequests = 0;                   // RequestEnd items in `done`
     bool probeTaken = false;                 // silent mode: the probe has been handed over
     bool quietWait = false;                  // RTU: waiting for the line to go quiet
+    int quietMs = 0;                         // ... this long
     bool pumping = false;
     bool pumpingNow = false;                 // a pump follows at once: no timer for it
     bool starting = false;
@@ -153,7 +175,7 @@ struct TFastModbus::Private {
 
     // Tells the traffic log how a request ended. Only called while it listens.
     void Report(const MODBUS_STACK &r, ExchangeOutcome outcome, FrameFault fault = FrameFault::None,
-                uint32_t exceptionCode = 0, const QByteArray &reply = {})
+                uint32_t exceptionCode = 0, const QByteArray &reply = {}, bool confirmed = false)
     {
         ExchangeReport report;
         report.slave = r.SlaveAddress;
@@ -164,6 +186,7 @@ struct TFastModbus::Private {
         report.fault = fault;
         report.exceptionCode = static_cast<uint8_t>(exceptionCode);
         report.timeoutMs = outcome == ExchangeOutcome::NoAnswer ? currentTimeoutMs : 0;
+        report.confirmed = confirmed;
         report.reply = reply;
         traffic->ExchangeEnded(report);
     }
@@ -185,11 +208,113 @@ struct TFastModbus::Private {
         }
     }
 
+    void StartQuietWait(int factor)
+    {
+        quietWait = true;
+        quietMs = factor * TimeoutMs();
+        quietTimer.start(quietMs);
+        quietCap.start(QuietCapFactor * TimeoutMs());
+    }
+
     void StopQuietWait()
     {
         quietWait = false;
         quietTimer.stop();
         quietCap.stop();
+    }
+
+    bool KeepsStep() const { return transport && transport->NeedsQuietLineAfterTimeout(); }
+
+    void StepEvent()
+    {
+        outOfStep = true;
+        stepEventNs = clock.nsecsElapsed();
+    }
+
+    // A request given up on (time-out, or an answer that did not fit): its answer may still come,
+    // and to a read of the same count it would look like its own.
+    void GaveUp(const MODBUS_STACK &r)
+    {
+        if (!KeepsStep())
+            return;
+        StepEvent();
+        if (r.FunctionCode == 3 && r.RegisterCount <= MaxReadCount && lateAnswers[r.RegisterCount] < 255)
+            ++lateAnswers[r.RegisterCount];
+    }
+
+    // A whole answer that no request took: the one awaited for a read of its count, or a sign of
+    // answers out of turn.
+    void CameUnasked(const QByteArray &pdu)
+    {
+        if (!KeepsStep())
+            return;
+        StepEvent();
+        const auto function = pdu.isEmpty() ? uint8_t(0) : static_cast<uint8_t>(pdu.at(0));
+        const size_t count = pdu.size() >= 2 ? static_cast<uint8_t>(pdu.at(1)) / 2 : 0;
+        if (function == (3 | 0x80)) {
+            strayException = true;
+        } else if (function == 3 && count >= 1 && count <= MaxReadCount) {
+            if (lateAnswers[count] > 0)
+                --lateAnswers[count];
+            else
+                strayCounts.set(count);
+        }
+    }
+
+    // Whether an answer of this shape to a read may be another read's (an exception: any read's).
+    bool Suspect(uint8_t count, bool exception)
+    {
+        if (!outOfStep)
+            return false;
+        if (clock.nsecsElapsed() - stepEventNs >= int64_t{StepFactor} * TimeoutMs() * 1000000) {
+            ResetStep();
+            return false;
+        }
+        if (exception)
+            return strayException || strayCounts.any()
+                   || std::any_of(lateAnswers.begin(), lateAnswers.end(), [](uint8_t n) { return n > 0; });
+        return count <= MaxReadCount && (lateAnswers[count] > 0 || strayCounts.test(count));
+    }
+
+    void ResetStep()
+    {
+        outOfStep = false;
+        lateAnswers.fill(0);
+        strayCounts.reset();
+        strayException = false;
+    }
+
+    enum class Verdict : uint8_t { Deliver, Confirmed, Again, Unconfirmed };
+
+    // What becomes of an answer that checks out for the request on the line (its PDU).
+    Verdict Judge(const QByteArray &pdu, Ending ending)
+    {
+        const MODBUS_STACK &r = *current;
+        if (sends <= 1) {
+            // Only a read is sent again; a write's echo names its start and count.
+            if (r.FunctionCode != 3 || !Suspect(r.RegisterCount, ending == Ending::Exception))
+                return Verdict::Deliver;
+        }
+        if (!lastAnswer.isEmpty() && pdu == lastAnswer)
+            return Verdict::Confirmed;
+        if (sends >= MaxConfirmSends)
+            return Verdict::Unconfirmed;
+        lastAnswer = pdu;
+        return Verdict::Again;
+    }
+
+    // The read on the line goes out again: after a quiet line the first time, then at once.
+    void SendAgain(const QByteArray &reply)
+    {
+        if (traffic)
+            Report(*current, ExchangeOutcome::Held, FrameFault::None, 0, reply);
+        // The converter answers: what is handed over meanwhile waits its turn.
+        q->silent_ = false;
+        probeTaken = false;
+        held = std::move(current);
+        if (sends == 1)
+            StartQuietWait(ConfirmQuietFactor);
+        StartNext();
     }
 
     // Closes the link and ends everything still pending with OnNoReply (from the event loop).
@@ -207,11 +332,16 @@ struct TFastModbus::Private {
             t->deleteLater();
         }
         link = LinkState::Closed;
-        if (current) {
-            if (traffic)
-                Report(*current, ExchangeOutcome::LinkFailed);
-            EndRequest(std::move(current), Ending::NoReply);
+        for (std::unique_ptr<MODBUS_STACK> *request : {&current, &held}) {
+            if (*request) {
+                if (traffic)
+                    Report(**request, ExchangeOutcome::LinkFailed);
+                EndRequest(std::move(*request), Ending::NoReply);
+            }
         }
+        ResetStep();
+        sends = 0;
+        lastAnswer.clear();
         EndAllWaiting(FrameFault::LinkClosed);
         q->silent_ = false;
         probeTaken = false;
@@ -219,14 +349,16 @@ struct TFastModbus::Private {
 
     // fault and reply tell the traffic log why a NoReply ending could not use what came.
     void FinishCurrent(Ending ending, uint32_t exceptionCode = 0, FrameFault fault = FrameFault::None,
-                       const QByteArray &reply = {})
+                       const QByteArray &reply = {}, bool confirmed = false)
     {
         // The deadline timer is left running: it finds the next request's moment, or nothing.
         auto request = std::move(current);
         if (!request)
             return;
         if (traffic)
-            ReportEnd(*request, ending, exceptionCode, fault, reply);
+            ReportEnd(*request, ending, exceptionCode, fault, reply, confirmed);
+        if (ending == Ending::TimeOut)
+            GaveUp(*request);
         // Whatever the probe's fate, the next request handed over may go out.
         probeTaken = false;
         if (ending == Ending::Reply || ending == Ending::Exception)
@@ -240,24 +372,22 @@ struct TFastModbus::Private {
         }
         q->silent_ = true;
         EndAllWaiting(FrameFault::ConverterSilent);
-        if (transport && transport->NeedsQuietLineAfterTimeout()) {
+        if (KeepsStep()) {
             // An RTU reply carries no transaction number: let a late one pass before the
             // next request, or it would be taken for that request's answer.
-            quietWait = true;
-            quietTimer.start(QuietFactor * TimeoutMs());
-            quietCap.start(QuietCapFactor * TimeoutMs());
+            StartQuietWait(QuietFactor);
         }
     }
 
     void ReportEnd(const MODBUS_STACK &r, Ending ending, uint32_t exceptionCode, FrameFault fault,
-                   const QByteArray &reply)
+                   const QByteArray &reply, bool confirmed)
     {
         switch (ending) {
         case Ending::Reply:
-            Report(r, ExchangeOutcome::Accepted, FrameFault::None, 0, reply);
+            Report(r, ExchangeOutcome::Accepted, FrameFault::None, 0, reply, confirmed);
             return;
         case Ending::Exception:
-            Report(r, ExchangeOutcome::Exception, FrameFault::None, exceptionCode, reply);
+            Report(r, ExchangeOutcome::Exception, FrameFault::None, exceptionCode, reply, confirmed);
             return;
         case Ending::TimeOut:
             Report(r, ExchangeOutcome::NoAnswer);
@@ -272,7 +402,7 @@ struct TFastModbus::Private {
 
     bool CanStart() const
     {
-        return !current && link == LinkState::Open && !quietWait && !waiting.empty() && transport;
+        return !current && link == LinkState::Open && !quietWait && (held || !waiting.empty()) && transport;
     }
 
     void StartNext()
@@ -282,8 +412,15 @@ struct TFastModbus::Private {
             return;
         starting = true;
         while (CanStart()) {
-            current = std::move(waiting.front());
-            waiting.pop_front();
+            if (held) {
+                current = std::move(held);   // a read sent again goes before those waiting
+            } else {
+                current = std::move(waiting.front());
+                waiting.pop_front();
+                sends = 0;
+                lastAnswer.clear();
+            }
+            ++sends;
             const QByteArray pdu = BuildPdu(*current);
             currentTimeoutMs = TimeoutMs();
             // One clock read a request; the timer is set again only when it is not running.
@@ -431,9 +568,31 @@ struct TFastModbus::Private {
         uint32_t exceptionCode = 0;
         Ending ending = Ending::NoReply;
         FrameFault fault = result.fault;
+        bool confirmed = false;
         switch (result.status) {
         case TransportResult::Answered:
             ending = Evaluate(*current, result.pdu, &exceptionCode, &fault);
+            if (ending == Ending::Reply || ending == Ending::Exception) {
+                switch (Judge(result.pdu, ending)) {
+                case Verdict::Deliver:
+                    break;
+                case Verdict::Confirmed:
+                    confirmed = true;
+                    break;
+                case Verdict::Again:
+                    SendAgain(result.frame);
+                    return;
+                case Verdict::Unconfirmed:
+                    ending = Ending::NoReply;
+                    fault = FrameFault::Unconfirmed;
+                    break;
+                }
+            } else if (fault == FrameFault::WrongFunction || fault == FrameFault::WrongLength
+                       || fault == FrameFault::WrongEcho) {
+                // Another request's answer, maybe: this one's may still come.
+                CameUnasked(result.pdu);
+                GaveUp(*current);
+            }
             break;
         case TransportResult::NoAnswer:
             ending = Ending::TimeOut;
@@ -445,7 +604,7 @@ struct TFastModbus::Private {
         // The transport reports from the event loop, never from inside Exchange: deliver now
         // rather than a turn later (the next request, if any, is on the line already).
         pumpingNow = !pumping;
-        FinishCurrent(ending, exceptionCode, fault, result.frame);
+        FinishCurrent(ending, exceptionCode, fault, result.frame, confirmed);
         pumpingNow = false;
         Pump();
     }
@@ -493,8 +652,10 @@ struct TFastModbus::Private {
     void OnLineActivity()
     {
         if (quietWait)
-            quietTimer.start(QuietFactor * TimeoutMs());
+            quietTimer.start(quietMs);
     }
+
+    void OnStrayAnswer(const QByteArray &pdu) { CameUnasked(pdu); }
 
     void OnQuiet()
     {
@@ -606,6 +767,7 @@ bool TFastModbus::Connect()
             [this](int code, const QString &reason) { d->OnConnectionFailed(code, reason); });
     connect(t, &ModbusTransport::Lost, this, [this](const QString &reason) { d->OnLost(reason); });
     connect(t, &ModbusTransport::LineActivity, this, [this] { d->OnLineActivity(); });
+    connect(t, &ModbusTransport::StrayAnswer, this, [this](const QByteArray &pdu) { d->OnStrayAnswer(pdu); });
 
     OpenFailure failure = OpenFailure::None;
     QString reason;
@@ -707,5 +869,5 @@ qint64 TFastModbus::FirstSendMs() const
 
 int TFastModbus::PendingCount() const
 {
-    return int(d->waiting.size()) + (d->current ? 1 : 0) + d->endedRequests;
+    return int(d->waiting.size()) + (d->current ? 1 : 0) + (d->held ? 1 : 0) + d->endedRequests;
 }

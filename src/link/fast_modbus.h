@@ -24,6 +24,28 @@
 //   transaction, RTU bytes that began before the request can have been heard.)
 //   link closed when handed over, link lost, Disconnect()
 //                                     -> OnNoReply, promptly, without OnTimeOut
+//   a read sent again while out of step (below) that gave no two answers alike in a row in
+//   four sends                        -> OnNoReply
+//
+// Keeping in step over RTU, whose answers carry no transaction number. An answer that comes too
+// late (after its request's time-out, past the quiet wait that follows) looks like the answer to
+// whatever request is on the line then, if that asks for the same length. So a read given up on
+// (a time-out, or an answer that did not fit it: wrong function, length or echo) puts the line
+// out of step and makes its register count suspect while its answer may still come; a whole
+// answer that came when no request could take it (the transport's StrayAnswer) or that did not
+// fit is counted as the awaited answer of a read of its count, or, when none is awaited, makes
+// that count suspect itself (a stray exception: every read). While out of step, a read whose
+// answer has a suspect count, or is an exception while anything is suspect, is not delivered at
+// once: it is sent again once the line has been quiet for one time-out (whatever was queued in
+// the converter, or left over from another read, comes out meanwhile), then again at once while
+// needed, and it ends with the first of its answers that is identical to the one before it (its
+// copy then holds that answer), or unanswered after four sends. A late answer can make at most
+// one of such a pair, so a read delivered holds its own registers. Other reads, and writes, are
+// delivered as they come: an answer of another length cannot pass for theirs, and a write is
+// never sent twice (a late echo could pass only for a write of the same start and count; the
+// window reads back what it writes). The line is back in step ten time-outs after the last
+// time-out, stray answer or answer that did not fit: a late answer up to then is caught. On a
+// healthy line nothing is sent twice. Over TCP the transaction id does all this.
 // Handlers and events are never called from inside Exchange(); they run from the event loop,
 // for an answer straight from the transport's report of it.
 // An exception escaping a handler or an event is caught here and passed to OnHandlerException.

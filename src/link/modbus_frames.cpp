@@ -92,6 +92,23 @@ RtuFrameCheck CheckRtuFrame(const QByteArray &frame, uint8_t slave, QByteArray *
     return RtuFrameCheck::Good;
 }
 
+bool AnswerFitsRequest(const QByteArray &requestPdu, const QByteArray &answerPdu)
+{
+    if (requestPdu.size() < 5 || answerPdu.isEmpty())
+        return false;
+    const auto function = static_cast<uint8_t>(requestPdu.at(0));
+    const auto answered = static_cast<uint8_t>(answerPdu.at(0));
+    if (answered == (function | 0x80))
+        return answerPdu.size() == 2;
+    if (answered != function)
+        return false;
+    if (function == 3) {
+        const int bytes = 2 * PduWord(requestPdu, 3);
+        return bytes <= 250 && answerPdu.size() == 2 + bytes && static_cast<uint8_t>(answerPdu.at(1)) == bytes;
+    }
+    return function == 16 && answerPdu.size() == 5 && answerPdu.mid(1, 4) == requestPdu.mid(1, 4);
+}
+
 SerialTiming SerialTiming::For(int baudRate, bool parity)
 {
     const int64_t baud = std::max(baudRate, 1);

@@ -45,6 +45,11 @@ private:
 enum class RtuFrameCheck : uint8_t { Good, BadCrc, OtherSlave, TooShort };
 RtuFrameCheck CheckRtuFrame(const QByteArray &frame, uint8_t slave, QByteArray *pdu);
 
+// Whether a response PDU has the shape of an answer to a request PDU of function 3 or 16: the
+// request's function with the length it asks for (a read: its byte count; a write: the echo of
+// its start and count), or that function's exception.
+bool AnswerFitsRequest(const QByteArray &requestPdu, const QByteArray &answerPdu);
+
 // Character times on a serial line. Silences count 11 bits a character whatever the framing, as
 // the Modbus line rules do; above 19200 baud they are fixed (1.75 ms and 0.75 ms).
 struct SerialTiming {

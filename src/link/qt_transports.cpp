@@ -11,6 +11,9 @@ constexpr int MinTimeoutMs = 10;
 // Reads from a device in pieces of this size, so a flood never sits in memory at once.
 constexpr qint64 ReadChunk = 4096;
 constexpr int MaxChunksPerTurn = 16;
+// Bytes passed over are cut into frames at a silence this long at least: USB adapters hold what
+// they receive for up to 16 ms, far longer than 3.5 characters at the usual speeds.
+constexpr int64_t StrayGapNs = 20000000;
 
 // Whole milliseconds, rounded up, until a monotonic moment in nanoseconds.
 int MillisecondsUntil(int64_t momentNs, int64_t nowNs)
@@ -194,6 +197,7 @@ void RtuSerialTransport::Send(uint8_t slave, const QByteArray &requestPdu, int t
         return;
     }
     request_ = Request{slave, RtuFrame(slave, requestPdu), std::max(timeoutMs, MinTimeoutMs)};
+    lastSlave_ = slave;
     TrySend();
 }
 
@@ -203,10 +207,8 @@ void RtuSerialTransport::TrySend()
         return;
     // Whatever waits unread came before this request: it is not its answer.
     if (port_.bytesAvailable() > 0) {
-        for (QByteArray stale = port_.read(ReadChunk); !stale.isEmpty(); stale = port_.read(ReadChunk)) {
-            if (traffic_)
-                traffic_->FrameIgnored(stale, Framing::Rtu, FrameFault::NoRequest);
-        }
+        for (QByteArray stale = port_.read(ReadChunk); !stale.isEmpty(); stale = port_.read(ReadChunk))
+            PassOver(stale, FrameFault::NoRequest, false);
         lastByteNs_ = Now();
         emit LineActivity();
     }
@@ -247,51 +249,75 @@ void RtuSerialTransport::OnReadyRead()
 void RtuSerialTransport::Take(const QByteArray &bytes)
 {
     const int64_t now = Now();
+    const bool afterSilence = now - lastByteNs_ > std::max(timing_.silence35Ns, StrayGapNs);
     lastByteNs_ = now;
     emit LineActivity();
     if (!request_ || !written_) {
         // Nothing on the line: stray or late bytes (a request waiting for the gap waits longer).
-        if (traffic_)
-            traffic_->FrameIgnored(bytes, Framing::Rtu, FrameFault::NoRequest);
+        PassOver(bytes, FrameFault::NoRequest, afterSilence);
         return;
     }
     if (dropping_) {
-        if (traffic_)
-            traffic_->FrameIgnored(bytes, Framing::Rtu, FrameFault::EarlyBytes);
+        PassOver(bytes, FrameFault::EarlyBytes, afterSilence);
         quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
         return;
     }
     if (reader_.Current() == RtuAnswerReader::State::Empty) {
         // Still in the port's own buffer, or not yet through the line and the gap after it: a
-        // late answer to a request given up on, while one may come. On a line that has shown it
-        // carries bytes at once (a virtual pair), only the first holds.
+        // late answer to a request given up on, while one may come. Once a whole frame has been
+        // passed over for it, the next early answer is read and judged (on probation). On a line
+        // that has shown it carries bytes at once (a virtual pair), only the first holds.
         beganEarly_ = now < earliestAnswerNs_;
-        if (port_.bytesToWrite() > 0 || (beganEarly_ && lateAnswerPossible_ && !instantLine_)) {
-            if (traffic_)
-                traffic_->FrameIgnored(bytes, Framing::Rtu, FrameFault::EarlyBytes);
+        onProbation_ = beganEarly_ && lateAnswerPossible_ && !instantLine_;
+        if (port_.bytesToWrite() > 0 || (onProbation_ && !passedOverEarly_)) {
+            onProbation_ = false;
+            PassOver(bytes, FrameFault::EarlyBytes, afterSilence);
             dropping_ = true;
             quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
             return;
         }
     }
-    switch (reader_.Append(bytes.constData(), bytes.size())) {
-    case RtuAnswerReader::State::Empty:
-    case RtuAnswerReader::State::Partial:
+    qsizetype used = 0;
+    const RtuAnswerReader::State state = reader_.Append(bytes.constData(), bytes.size(), &used);
+    if (state == RtuAnswerReader::State::Empty || state == RtuAnswerReader::State::Partial)
         return;
-    case RtuAnswerReader::State::Unusable:
+    QByteArray pdu;
+    const RtuFrameCheck check =
+        state == RtuAnswerReader::State::Complete ? CheckRtuFrame(reader_.Frame(), request_->slave, &pdu)
+                                                  : RtuFrameCheck::TooShort;
+    if (onProbation_) {
+        const QByteArray requestPdu = request_->frame.mid(1, request_->frame.size() - 3);
+        if (state != RtuAnswerReader::State::Complete || check != RtuFrameCheck::Good
+            || !AnswerFitsRequest(requestPdu, pdu)) {
+            // Not this request's answer: another late one, or noise. Its answer may still come.
+            const QByteArray frame = reader_.Frame();
+            reader_.Clear();
+            onProbation_ = false;
+            if (traffic_)
+                traffic_->FrameIgnored(frame, Framing::Rtu, FrameFault::EarlyBytes);
+            if (state == RtuAnswerReader::State::Complete)
+                NoteStray(frame, true);
+            if (used < bytes.size())
+                PassOver(bytes.mid(used), FrameFault::EarlyBytes, true);
+            dropping_ = true;
+            quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
+            return;
+        }
+        // It checks out and nothing else could have sent it this soon: the line has no wire time.
+        instantLine_ = true;
+    }
+    if (state == RtuAnswerReader::State::Unusable) {
         Finish({TransportResult::Failed, {}, QStringLiteral("an answer of a function that cannot be sized"),
                 FrameFault::Unsizable, traffic_ ? reader_.Frame() : QByteArray()});
         return;
-    case RtuAnswerReader::State::Complete:
-        break;
     }
-    QByteArray pdu;
     // The frame as it came, for the traffic log only.
     const QByteArray frame = traffic_ ? reader_.Frame() : QByteArray();
-    switch (CheckRtuFrame(reader_.Frame(), request_->slave, &pdu)) {
+    switch (check) {
     case RtuFrameCheck::Good:
         // No late answer can be on its way any more.
         lateAnswerPossible_ = false;
+        passedOverEarly_ = false;
         if (beganEarly_)
             instantLine_ = true;   // nothing else could have sent it: the line has no wire time
         Finish({TransportResult::Answered, pdu, {}, FrameFault::None, frame});
@@ -307,6 +333,40 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
         Finish({TransportResult::Failed, {}, QStringLiteral("a frame too short"), FrameFault::TooShort, frame});
         return;
     }
+}
+
+void RtuSerialTransport::PassOver(const QByteArray &bytes, FrameFault why, bool afterSilence)
+{
+    if (traffic_)
+        traffic_->FrameIgnored(bytes, Framing::Rtu, why);
+    // Frames are cut out of what is passed over only to see whether an answer was among it.
+    if (afterSilence) {
+        strayReader_.Clear();
+        strayLost_ = false;
+    }
+    for (qsizetype at = 0; at < bytes.size() && !strayLost_;) {
+        qsizetype used = 0;
+        const RtuAnswerReader::State state = strayReader_.Append(bytes.constData() + at, bytes.size() - at, &used);
+        at += used;
+        if (state == RtuAnswerReader::State::Complete) {
+            NoteStray(strayReader_.Frame(), why == FrameFault::EarlyBytes);
+            strayReader_.Clear();
+        } else if (state == RtuAnswerReader::State::Unusable) {
+            strayLost_ = true;   // no boundary to trust until the line goes quiet
+        } else {
+            break;
+        }
+    }
+}
+
+void RtuSerialTransport::NoteStray(const QByteArray &frame, bool early)
+{
+    QByteArray pdu;
+    if (CheckRtuFrame(frame, lastSlave_, &pdu) != RtuFrameCheck::Good)
+        return;
+    if (early && lateAnswerPossible_)
+        passedOverEarly_ = true;
+    emit StrayAnswer(pdu);
 }
 
 void RtuSerialTransport::Finish(const TransportResult &result)

@@ -39,11 +39,16 @@ std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params);
 // before the request has left the port (the bytes written, and the time the line needs to carry
 // them) plus the 1.5-character gap that ends a frame. While a late answer to a request given up
 // on may still come (after a time-out, until an answer is taken), bytes that begin earlier are
-// that late answer or noise: they are dropped, and so is everything after them until the line
-// has been quiet for 3.5 characters; the answer may still come after that, within the time-out.
-// A line that answers sooner than the wire allows when no late answer can be about (a virtual
-// serial pair with a program on the other end) is taken for what it is: from then on only bytes
-// that arrive while the request is still in the port's buffer are dropped. An answer ends when
+// that late answer or noise: they are passed over, and so is everything after them until the
+// line has been quiet for 3.5 characters; the answer may still come after that, within the
+// time-out. Once a whole frame has been passed over that way, it is taken for the late answer
+// the line was waiting for: the next answer that begins early is read, and taken if it checks
+// out against the request (CRC, slave, function, length), else passed over too. A line that
+// answers sooner than the wire allows (a virtual serial pair with a program on the other end, a
+// device server's virtual port, a USB device's own port) shows itself that way, or by answering
+// early when no late answer can be about: from then on only bytes that arrive while the request
+// is still in the port's buffer are passed over. A whole frame from the slave that is passed
+// over, or comes with no request on the line, is reported as StrayAnswer. An answer ends when
 // its length is complete (known from its function code and byte count), not on a silence: USB
 // adapters deliver bytes in bursts.
 class RtuSerialTransport : public ModbusTransport {
@@ -70,6 +75,9 @@ private:
     void TrySend();
     void OnReadyRead();
     void Take(const QByteArray &bytes);
+    // Bytes that answer no request: told to the traffic log, and looked through for whole frames.
+    void PassOver(const QByteArray &bytes, FrameFault why, bool afterSilence);
+    void NoteStray(const QByteArray &frame, bool early);
     void Finish(const TransportResult &result);
     void ForgetRequest();
     void OnPortError(QSerialPort::SerialPortError error);
@@ -86,6 +94,11 @@ private:
     int64_t lineFreeNs_ = INT64_MIN / 2;   // our last frame has left the port by then
     bool dropping_ = false;            // dropping bytes until the line is quiet
     bool beganEarly_ = false;          // the answer being read began before the line allows
+    bool onProbation_ = false;         // ... while a late answer may come, after one passed over
+    bool passedOverEarly_ = false;     // a whole early frame was passed over while a late answer may come
+    uint8_t lastSlave_ = 0;            // the slave of the last request
+    RtuAnswerReader strayReader_;      // frames among the bytes passed over
+    bool strayLost_ = false;           // ... lost track of them until the line goes quiet
     bool lateAnswerPossible_ = false;  // a request went unanswered; its answer may still come
     bool instantLine_ = false;         // answers have come sooner than a real line carries them
     bool open_ = false;

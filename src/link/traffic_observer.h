@@ -15,7 +15,8 @@ enum class ExchangeOutcome : uint8_t {
     Rejected,     // a frame came that could not be used (why: the fault)
     LinkFailed,   // the link closed or broke while the request was on the line
     NotSent,      // ended without going out (why: the fault)
-    Ignored       // bytes on the line that answer no request; they end nothing
+    Ignored,      // bytes on the line that answer no request; they end nothing
+    Held          // an answer that may be a late one to another request: the read goes out again
 };
 
 // Why a frame was not taken, or a request not sent.
@@ -31,6 +32,7 @@ enum class FrameFault : uint8_t {
     WrongFunction,     // neither the request's function nor its exception
     WrongLength,       // a byte count or length other than the request asks for
     WrongEcho,         // a write's echo names another start or count
+    Unconfirmed,       // a read sent again gave no two answers alike in a row
     // Bytes that answer no request.
     OtherTransaction,  // TCP: a frame of an earlier transaction (a late answer)
     EarlyBytes,        // RTU: began before the request could have been answered
@@ -56,6 +58,7 @@ constexpr bool IsRefusedAnswer(FrameFault fault)
     case FrameFault::WrongFunction:
     case FrameFault::WrongLength:
     case FrameFault::WrongEcho:
+    case FrameFault::Unconfirmed:
         return true;
     default:
         return false;
@@ -75,6 +78,7 @@ struct ExchangeReport {
     FrameFault fault = FrameFault::None;
     uint8_t exceptionCode = 0;
     int timeoutMs = 0;        // NoAnswer: how long the component waited
+    bool confirmed = false;   // Accepted or Exception: only once a read sent again answered alike
     QByteArray reply;         // the raw reply frame where one came (RTU with CRC, TCP with MBAP)
 };
 

@@ -67,6 +67,9 @@ signals:
     void Lost(const QString &reason);
     // Bytes arrived on the line (used for the quiet-line wait after a time-out).
     void LineActivity();
+    // RTU: a whole answer from the slave last asked (its PDU) came when no request could take
+    // it: late, or never asked for. The component then distrusts answers of its shape a while.
+    void StrayAnswer(const QByteArray &pdu);
 
 protected:
     // Runs action from the event loop delayMs later, never inside the caller's own call, and

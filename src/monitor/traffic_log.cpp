@@ -101,6 +101,8 @@ QString RefusalReason(FrameFault fault)
         return QCoreApplication::translate("TrafficLog", "neteisingas ilgis");
     case FrameFault::WrongEcho:
         return QCoreApplication::translate("TrafficLog", "patvirtintas kitas registras ar kiekis");
+    case FrameFault::Unconfirmed:
+        return QCoreApplication::translate("TrafficLog", "pakartotinai skaitant atsakymai nesutapo");
     default:
         return {};
     }
@@ -124,7 +126,8 @@ bool TrafficFilterPasses(TrafficFilter filter, const TrafficLine &line)
     case TrafficFilter::NoAnswer:
         return line.outcome == ExchangeOutcome::NoAnswer;
     case TrafficFilter::Rejected:
-        return line.outcome == ExchangeOutcome::Rejected || line.outcome == ExchangeOutcome::Ignored;
+        return line.outcome == ExchangeOutcome::Rejected || line.outcome == ExchangeOutcome::Ignored
+               || line.outcome == ExchangeOutcome::Held;
     case TrafficFilter::NotSent:
         return line.outcome == ExchangeOutcome::NotSent || line.outcome == ExchangeOutcome::LinkFailed;
     }
@@ -181,9 +184,18 @@ QString TrafficOutcomeText(const TrafficLine &line)
         return QString();   // the line after it tells
     switch (line.outcome) {
     case ExchangeOutcome::Accepted:
+        if (line.confirmed)
+            return QCoreApplication::translate("TrafficLog", "priimta: patvirtinta pakartotiniu skaitymu");
         return QCoreApplication::translate("TrafficLog", "priimta");
     case ExchangeOutcome::Exception:
+        if (line.confirmed) {
+            return QCoreApplication::translate("TrafficLog", "išimtis: %1 (patvirtinta pakartotiniu skaitymu)")
+                .arg(ModbusExceptionText(line.exceptionCode));
+        }
         return QCoreApplication::translate("TrafficLog", "išimtis: %1").arg(ModbusExceptionText(line.exceptionCode));
+    case ExchangeOutcome::Held:
+        return QCoreApplication::translate("TrafficLog",
+                                           "sulaikyta: gal tai pavėlavęs kitos užklausos atsakymas, skaitoma dar kartą");
     case ExchangeOutcome::NoAnswer:
         return QCoreApplication::translate("TrafficLog", "neatsakė per %1 ms").arg(line.timeoutMs);
     case ExchangeOutcome::Rejected:
@@ -311,6 +323,7 @@ void TrafficLog::ExchangeEnded(const ExchangeReport &report)
     line.fault = report.fault;
     line.exceptionCode = report.exceptionCode;
     line.timeoutMs = report.timeoutMs;
+    line.confirmed = report.confirmed;
     line.frameSize = int(std::min<qsizetype>(report.reply.size(), INT32_MAX));
     line.frame = report.reply.left(TrafficLine::MaxFrameBytes);
     line.direction = report.reply.isEmpty() ? TrafficLine::Direction::None : TrafficLine::Direction::Received;
@@ -327,6 +340,7 @@ void TrafficLog::ExchangeEnded(const ExchangeReport &report)
             sent.fault = report.fault;
             sent.exceptionCode = report.exceptionCode;
             sent.timeoutMs = report.timeoutMs;
+            sent.confirmed = report.confirmed;
             if (OnChanged)
                 OnChanged(pendingSeq_);
         }

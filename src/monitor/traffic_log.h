@@ -37,6 +37,7 @@ struct TrafficLine {
     FrameFault fault = FrameFault::None;
     uint8_t exceptionCode = 0;
     int timeoutMs = 0;
+    bool confirmed = false;            // taken only once a read sent again answered alike
     QByteArray frame;                  // at most MaxFrameBytes of it
     int frameSize = 0;                 // its whole length as it came
 
@@ -51,7 +52,7 @@ enum class TrafficFilter : uint8_t {
     Accepted,
     Exceptions,
     NoAnswer,
-    Rejected,     // frames that could not be used, and bytes that answered nothing
+    Rejected,     // frames that could not be used or were held back, and bytes that answered nothing
     NotSent       // requests that did not go out, and links that failed under a request
 };
 bool TrafficFilterPasses(TrafficFilter filter, const TrafficLine &line);

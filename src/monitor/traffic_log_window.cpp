@@ -37,6 +37,7 @@ QColor OutcomeColour(const TrafficLine &line)
         return QColor(0xB4, 0x10, 0x1E);
     case ExchangeOutcome::NotSent:
     case ExchangeOutcome::Ignored:
+    case ExchangeOutcome::Held:
         return QColor(0x6A, 0x6A, 0x6A);
     }
     return QColor();

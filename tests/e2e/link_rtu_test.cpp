@@ -5,8 +5,10 @@
 #include "link/support/recorder.h"
 #include "sim/support/sim_process.h"
 
+#include <QElapsedTimer>
 #include <QModbusRtuSerialServer>
 #include <QSerialPort>
+#include <QTimer>
 #include <QtTest>
 
 class LinkRtuTest : public QObject {
@@ -60,6 +62,54 @@ private slots:
             QCOMPARE(value, quint16(i + 1));
         }
         QCOMPARE(timeouts, 0);
+        mb.Disconnect();
+        server.disconnectDevice();
+    }
+
+    // Qt's server answers as soon as a request is in. Started three seconds after the first
+    // request (a converter still booting), it is heard from then on, its answers coming sooner
+    // than the line's 1200 baud could carry them.
+    void instantServerIsHeardAfterASilentStart()
+    {
+        PtyPair pair;
+        QString error;
+        QVERIFY2(pair.Start(&error), qPrintable(error));
+        QModbusRtuSerialServer server;
+        server.setServerAddress(254);
+        QModbusDataUnitMap map;
+        map.insert(QModbusDataUnit::HoldingRegisters, {QModbusDataUnit::HoldingRegisters, 0, 700});
+        server.setMap(map);
+        server.setData(QModbusDataUnit::HoldingRegisters, 500, 0x00FE);
+        server.setData(QModbusDataUnit::HoldingRegisters, 501, 0x0E10);
+        server.setConnectionParameter(QModbusDevice::SerialPortNameParameter, pair.SimEnd());
+        server.setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud1200);
+
+        TFastModbus mb;
+        Recorder window;
+        window.Attach(mb);
+        mb.SetSerialDevices({pair.ClientEnd(), QString(), QString(), QString()});
+        mb.SetSerialLine(1200, SerialParity::None);
+        mb.SetModbusType(mtRTU);
+        mb.SetComPort(pnCOM1);
+        mb.SetTimeOut(800);
+        QVERIFY2(mb.Connect(), qPrintable(mb.LastOpenError()));
+        QTimer::singleShot(3000, &server, [&server] { server.connectDevice(); });
+
+        // As the window's poll: a read every half second while none is pending.
+        QElapsedTimer clock;
+        clock.start();
+        uint32_t tag = 0;
+        while (window.Count("reply") < 3 && clock.elapsed() < 20000) {
+            if (mb.PendingCount() == 0) {
+                MODBUS_STACK r = window.Read(++tag, 500, 2, 254);
+                mb.Exchange(r);
+            }
+            QTest::qWait(100);
+        }
+        QVERIFY2(window.Count("reply") >= 3, qPrintable(window.log.join(", ")));
+        QCOMPARE(window.log.mid(0, 2), (QStringList{"timeout 1", "noreply 1"}));
+        for (const QByteArray &values : window.replyData)
+            QCOMPARE(values, QByteArray::fromHex("00fe0e10"));
         mb.Disconnect();
         server.disconnectDevice();
     }

@@ -3,6 +3,8 @@
 // missed until the 250-meter list is on the page, and the current-values page reads every meter
 // within a bounded time. The time-out is shortened so that the many losses pass quickly; the
 // rounds and their statistics are the window tests' (current_values_test, readback_recovery_test).
+// After every loss the line counts as out of step for a while, and reads of the lost read's size
+// are confirmed by a second read: that roughly doubles the time a round takes here.
 
 #include "config/converter_registers.h"
 #include "sim/support/sim_process.h"
@@ -71,7 +73,7 @@ private slots:
         };
         form.PgMain->setCurrentWidget(form.TabEsamos);
         clock.restart();
-        while (answered.count() < size_t(kMeters) && clock.elapsed() < 90000) {
+        while (answered.count() < size_t(kMeters) && clock.elapsed() < 240000) {
             if (!form.EsamuApklausaVyksta)
                 tick();
             QTest::qWait(10);

@@ -38,7 +38,7 @@ struct Request {
 // answered nothing and of requests that never went out have no counterpart on the line.
 QList<Request> ToolRequests(const QStringList &lines, bool *complete)
 {
-    static const QRegularExpression exceptionCode(QStringLiteral("\\((\\d+)\\)$"));
+    static const QRegularExpression exceptionCode(QStringLiteral("\\((\\d+)\\)"));
     QList<Request> requests;
     *complete = true;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -52,7 +52,12 @@ QList<Request> ToolRequests(const QStringList &lines, bool *complete)
             if (end.size() != 8 || end.at(1) == QStringLiteral("→"))
                 break;
             const QString said = end.at(6);
-            if (said == QStringLiteral("priimta")) {
+            const QByteArray frame = QByteArray::fromHex(end.at(7).toLatin1());
+            if (said.startsWith(QStringLiteral("sulaikyta: ")) && frame.size() == 5 && (uint8_t(frame.at(1)) & 0x80)) {
+                // A read held back for a second answer was answered all the same, here refused.
+                outcome = QStringLiteral("exception %1").arg(uint8_t(frame.at(2)));
+            } else if (said == QStringLiteral("priimta") || said.startsWith(QStringLiteral("priimta: "))
+                       || said.startsWith(QStringLiteral("sulaikyta: "))) {
                 outcome = QStringLiteral("answered");
             } else if (said.startsWith(QStringLiteral("išimtis: "))) {
                 outcome = QStringLiteral("exception ") + exceptionCode.match(said).captured(1);
@@ -136,6 +141,10 @@ private slots:
         QVERIFY(form.MB->Connected());
         // The read-back, its retries after the faults, and the clock every two seconds.
         QTRY_VERIFY_WITH_TIMEOUT(ReadLines(simLog).size() >= 30, 30000);
+        // The write goes out on a line at rest: on this lossy line a time-out of a request still
+        // waiting ahead of it would end it unsent.
+        form.Timer1->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(form.ReadBackDone() && form.MB->PendingCount() == 0, 60000);
         form.RxApklausosPeriodas->SetValue(900);
         form.RxApklausuPauze->SetValue(7);
         QTest::mouseClick(form.LMDButton1, Qt::LeftButton);

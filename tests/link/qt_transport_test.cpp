@@ -1,10 +1,12 @@
 // The serial and socket transports under the component, against devices the test plays itself:
-// an RTU device on a socat pty pair that answers late or at once, and a raw TCP server that
-// answers with other unit ids, other transactions, split or broken frames.
+// an RTU device on a socat pty pair that answers late or at once (queueing requests meanwhile,
+// not hearing them, or answering each on its own), and a raw TCP server that answers with other
+// unit ids, other transactions, split or broken frames.
 
 #include "link/fast_modbus.h"
 #include "link/qt_transports.h"
 #include "link/support/recorder.h"
+#include "monitor/traffic_log.h"
 #include "sim/support/sim_process.h"
 
 #include <QElapsedTimer>
@@ -46,21 +48,32 @@ QByteArray Registers(std::initializer_list<uint16_t> values)
     return bytes;
 }
 
-// A converter on the far end of the pty pair that handles requests one after another, like a
-// real one: each answer goes out after the previous one, `delayFor(i)` later (Never: not at all;
-// WithNext: held back and sent at once when the next request arrives, so that it lands on it).
+// A converter on the far end of the pty pair. By default it handles requests one after another:
+// each answer goes out after the previous one, `delayFor(i)` later (Never: not at all; WithNext:
+// held back and sent at once when the next request arrives, so that it lands on it).
 class FakeRtuDevice : public QObject {
 public:
     static constexpr int Never = -1;
     static constexpr int WithNext = -2;
 
+    // Queued: requests wait their turn behind a late answer. Busy: a request that comes while an
+    // answer is being prepared is not heard (a half-duplex converter). Apart: each request is
+    // answered on its own, whatever else is under way (a gateway with its own timers).
+    enum class Pace { Queued, Busy, Apart };
+    Pace pace = Pace::Queued;
+
     std::function<int(int)> delayFor = [](int) { return 0; };
     std::function<QByteArray(int)> valuesFor = [](int) { return Registers({1, 2}); };
-    QList<QByteArray> requests;
+    // When set, the values answered for the registers a read names (instead of valuesFor).
+    std::function<QByteArray(uint16_t start, uint16_t count)> registersAt;
+    QList<QByteArray> requests;   // every read request heard, answered or not
+    int unheard = 0;              // requests that came while Busy
 
     // Answers no sooner than a real line at this speed allows: the request's time on the wire
     // and the silence that ends it (15 ms at 9600 baud).
     int turnaroundMs = 15;
+
+    qint64 ElapsedMs() const { return clock_.elapsed(); }
 
     bool Open(const QString &device, int baudRate = 9600)
     {
@@ -87,20 +100,26 @@ private:
             buffer_.remove(0, 8);
             if (WithCrc(frame.left(6)) != frame)
                 continue;
+            if (pace == Pace::Busy && clock_.elapsed() < busyUntil_) {
+                ++unheard;
+                continue;
+            }
             const int index = requests.size();
             requests.append(frame);
             if (!held_.isEmpty())
                 port_.write(std::exchange(held_, QByteArray()));
             QByteArray answer = frame.left(2);
-            const QByteArray values = valuesFor(index);
+            const auto word = [&frame](int at) { return uint16_t(uint8_t(frame.at(at)) << 8 | uint8_t(frame.at(at + 1))); };
+            const QByteArray values = registersAt ? registersAt(word(2), word(4)) : valuesFor(index);
             answer.append(static_cast<char>(values.size())).append(values);
             const int delay = delayFor(index);
             if (delay == WithNext)
                 held_ = WithCrc(answer);
             if (delay < 0)
                 continue;
-            const qint64 at = std::max(clock_.elapsed() + turnaroundMs, busyUntil_ + 5) + delay;
-            busyUntil_ = at;
+            const qint64 ready = clock_.elapsed() + turnaroundMs;
+            const qint64 at = (pace == Pace::Queued ? std::max(ready, busyUntil_ + 5) : ready) + delay;
+            busyUntil_ = std::max(busyUntil_, at);
             QTimer::singleShot(int(at - clock_.elapsed()), this,
                                [this, answer] { port_.write(WithCrc(answer)); });
         }
@@ -113,7 +132,21 @@ private:
     qint64 busyUntil_ = 0;
 };
 
+// What a read of count registers from start holds on the devices below: no two reads of the
+// same size alike.
+QByteArray RegistersOf(uint16_t start, uint16_t count)
+{
+    QByteArray bytes;
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint16_t value = uint16_t(start * 37 + i * 5 + 1);
+        bytes.append(static_cast<char>(value >> 8)).append(static_cast<char>(value & 0xFF));
+    }
+    return bytes;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FakeRtuDevice::Pace)
 
 class QtTransportTest : public QObject {
     Q_OBJECT
@@ -273,7 +306,8 @@ private slots:
     }
 
     // A program on a virtual serial pair answers sooner than any wire could carry the bytes. Once
-    // seen, that is taken for the line it is, also after a time-out.
+    // seen, that is taken for the line it is, also after a time-out. (The read after the time-out
+    // has the unanswered one's size: it goes out twice, and its two answers are alike.)
     void rtuVirtualPairKeepsWorkingAfterATimeout()
     {
         PtyPair pair;
@@ -283,7 +317,7 @@ private slots:
         QVERIFY(device.Open(pair.SimEnd(), 600));
         device.turnaroundMs = 0;
         device.delayFor = [](int index) { return index == 1 ? FakeRtuDevice::Never : 0; };
-        device.valuesFor = [](int index) { return Registers({uint16_t(index), 7}); };
+        device.valuesFor = [](int index) { return Registers({uint16_t(std::min(index, 2)), 7}); };
         ConnectRtu(pair.ClientEnd(), 600, 600);
 
         for (uint32_t tag = 1; tag <= 3; ++tag) {
@@ -293,6 +327,102 @@ private slots:
         }
         QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "timeout 2", "noreply 2", "received 3", "reply 3"}));
         QCOMPARE(rec.replyData.last(), Registers({2, 7}));
+        QCOMPARE(device.requests.size(), 4);
+    }
+
+    // A line that carries bytes at once, whose converter says nothing for its first three
+    // seconds (still booting) and then answers at once: once it speaks it is heard, although
+    // its answers begin sooner than a wire could carry them and a request had gone unanswered.
+    void rtuInstantLineIsHeardAfterASilentStart()
+    {
+        PtyPair pair;
+        QString error;
+        QVERIFY2(pair.Start(&error), qPrintable(error));
+        // At 600 baud a request takes 133 ms on the wire, far longer than the pty pair takes to
+        // carry an answer back.
+        FakeRtuDevice device;
+        QVERIFY(device.Open(pair.SimEnd(), 600));
+        device.turnaroundMs = 0;
+        device.delayFor = [&device](int) { return device.ElapsedMs() < 3000 ? FakeRtuDevice::Never : 0; };
+        device.registersAt = RegistersOf;
+        ConnectRtu(pair.ClientEnd(), 800, 600);
+
+        // As the window's poll: a read every half second while none is pending.
+        QElapsedTimer clock;
+        clock.start();
+        uint32_t tag = 0;
+        while (rec.Count("reply") < 3 && clock.elapsed() < 20000) {
+            if (mb->PendingCount() == 0) {
+                ++tag;
+                MODBUS_STACK r = rec.Read(tag, uint16_t(100 + 10 * (tag % 3)), 2, 254);
+                mb->Exchange(r);
+            }
+            QTest::qWait(100);
+        }
+        QVERIFY2(rec.Count("reply") >= 3, qPrintable(rec.log.join(", ")));
+        for (const MODBUS_BODY &body : rec.replyBodies)
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(body.Data), 4), RegistersOf(body.StartRegister, 2));
+    }
+
+    // A converter that answers 400 ms late, and once 5.5 s late (past every quiet wait), under
+    // a steady load of reads of one size: no read is handed another read's answer, whether the
+    // converter queues what comes meanwhile, does not hear it, or answers each on its own.
+    void rtuVeryLateAnswerIsNeverTakenForAnotherRead_data()
+    {
+        QTest::addColumn<FakeRtuDevice::Pace>("pace");
+        QTest::newRow("queued") << FakeRtuDevice::Pace::Queued;
+        QTest::newRow("busy") << FakeRtuDevice::Pace::Busy;
+        QTest::newRow("apart") << FakeRtuDevice::Pace::Apart;
+    }
+
+    void rtuVeryLateAnswerIsNeverTakenForAnotherRead()
+    {
+        QFETCH(FakeRtuDevice::Pace, pace);
+        PtyPair pair;
+        QString error;
+        QVERIFY2(pair.Start(&error), qPrintable(error));
+        FakeRtuDevice device;
+        QVERIFY(device.Open(pair.SimEnd()));
+        device.pace = pace;
+        device.delayFor = [](int index) { return index == 2 ? 5500 : 400; };
+        device.registersAt = RegistersOf;
+        TrafficLog traffic;
+        mb->SetTrafficObserver(&traffic);
+        ConnectRtu(pair.ClientEnd(), 800);
+
+        // Bursts of three reads of two registers, a new burst when the last has ended.
+        QElapsedTimer clock;
+        clock.start();
+        uint32_t tag = 0;
+        while (clock.elapsed() < 14000) {
+            if (mb->PendingCount() == 0) {
+                for (int i = 0; i < 3; ++i) {
+                    ++tag;
+                    MODBUS_STACK r = rec.Read(tag, uint16_t(100 + 10 * (tag % 7)), 2, 254);
+                    mb->Exchange(r);
+                }
+            }
+            QTest::qWait(20);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mb->PendingCount(), 0, 10000);
+        for (const MODBUS_BODY &body : rec.replyBodies) {
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(body.Data), 4), RegistersOf(body.StartRegister, 2));
+        }
+        // The converter is heard again after its late answer.
+        QVERIFY2(rec.Count("reply") >= 6, qPrintable(rec.log.join(", ")));
+        // The traffic log tells the reads sent again from the others.
+        int held = 0;
+        int confirmed = 0;
+        for (quint64 seq = traffic.FirstSeq(); seq < traffic.EndSeq(); ++seq) {
+            const TrafficLine &line = *traffic.At(seq);
+            if (line.direction == TrafficLine::Direction::Sent || line.pending)
+                continue;
+            held += line.outcome == ExchangeOutcome::Held ? 1 : 0;
+            confirmed += line.outcome == ExchangeOutcome::Accepted && line.confirmed ? 1 : 0;
+        }
+        QVERIFY(held > 0 && confirmed > 0);
+        qInfo("%d reads answered in %d requests heard; %d answers held back", rec.Count("reply"), int(device.requests.size()), held);
+        mb->SetTrafficObserver(nullptr);
     }
 
     void rtuDeviceThatGoesAwayEndsPendingRequests()

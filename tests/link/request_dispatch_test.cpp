@@ -496,6 +496,169 @@ private slots:
         QCOMPARE(line.sent.size(), 3);
         QVERIFY2(clock.elapsed() >= 360 && clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
     }
+
+    // Over RTU, after a read of two registers went unanswered, the next request is answered as the
+    // test says, one answer each time it goes out: a read whose answer might be the late one is
+    // sent again, once the line has been quiet for a time-out, and delivered only when two
+    // answers in a row are alike.
+    void outOfStepReadsAreConfirmed_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("stray");          // came unasked before the request
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::addColumn<QStringList>("expected");
+
+        const QByteArray a = ReadAnswerPdu({1, 2});
+        const QByteArray b = ReadAnswerPdu({3, 4});
+        const QByteArray c = ReadAnswerPdu({5, 6});
+        const QByteArray d = ReadAnswerPdu({7, 8});
+        const QStringList replied{"received 2", "reply 2"};
+        QTest::newRow("two alike") << false << 2 << QByteArray() << QList<QByteArray>{a, a} << replied;
+        QTest::newRow("the first was another's") << false << 2 << QByteArray() << QList<QByteArray>{b, a, a}
+                                                 << replied;
+        QTest::newRow("a late one lands on the second") << false << 2 << QByteArray()
+                                                        << QList<QByteArray>{a, b, a, a} << replied;
+        QTest::newRow("never two alike") << false << 2 << QByteArray() << QList<QByteArray>{a, b, c, d}
+                                         << QStringList{"noreply 2"};
+        QTest::newRow("another size") << false << 3 << QByteArray() << QList<QByteArray>{ReadAnswerPdu({1, 2, 3})}
+                                      << replied;
+        QTest::newRow("an exception, twice") << false << 3 << QByteArray() << QList<QByteArray>{Hex("8302"), Hex("8302")}
+                                             << QStringList{"received 2", "error 2 3 500"};
+        QTest::newRow("an exception, then the values") << false << 2 << QByteArray()
+                                                       << QList<QByteArray>{Hex("8304"), a, a} << replied;
+        QTest::newRow("a write") << true << 2 << QByteArray() << QList<QByteArray>{Hex("1001f40002")} << replied;
+        QTest::newRow("the late answer came meanwhile") << false << 2 << b << QList<QByteArray>{a} << replied;
+        QTest::newRow("a stray of another size") << false << 2 << ReadAnswerPdu({1}) << QList<QByteArray>{b, a, a}
+                                                 << replied;
+    }
+
+    void outOfStepReadsAreConfirmed()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, count);
+        QFETCH(QByteArray, stray);
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(QStringList, expected);
+
+        line.needsQuietLine = true;
+        mb->SetTimeOut(40);
+        Open();
+        MODBUS_STACK r = rec.Read(1, 500, 2);
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), 1);
+        line.NoAnswer();
+        QTRY_COMPARE(rec.log.size(), 2);
+        if (!stray.isEmpty())
+            line.Stray(stray);
+
+        r = write ? rec.Write(2, 500, {0x1234, 0x5678}) : rec.Read(2, 500, uint8_t(count));
+        mb->Exchange(r);
+        QElapsedTimer sinceAnswer;
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            QTRY_COMPARE(line.sent.size(), 2 + i);
+            QCOMPARE(line.sent.last().pdu, line.sent.at(1).pdu);
+            // The first time it goes out again, the line has been quiet for a time-out since.
+            if (i == 1)
+                QVERIFY2(sinceAnswer.elapsed() >= 38, qPrintable(QString::number(sinceAnswer.elapsed())));
+            QCOMPARE(rec.log.size(), 2);
+            line.Answer(answers.at(i));
+            sinceAnswer.start();
+        }
+        QTRY_COMPARE(rec.log.mid(2), expected);
+        QTest::qWait(150);
+        QCOMPARE(line.sent.size(), 1 + answers.size());
+        QCOMPARE(rec.log.mid(2), expected);
+        if (expected.contains("reply 2") && !write)
+            QCOMPARE(rec.replyData.last(), answers.last().mid(2));
+        QCOMPARE(mb->PendingCount(), 0);
+    }
+
+    // Nothing is sent twice while nothing went wrong, over TCP after a time-out too, nor over RTU
+    // once ten time-outs have passed since the last one.
+    void inStepReadsGoOutOnce()
+    {
+        line.needsQuietLine = true;
+        line.autoAnswer = CountingBackend();
+        mb->SetTimeOut(20);
+        Open();
+        for (uint32_t tag = 0; tag < 40; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, uint16_t(10 * tag), 2);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE(rec.Count("reply"), 40);
+        QCOMPARE(line.sent.size(), 40);
+
+        // A time-out: the next read of its size goes out twice, and so until ten time-outs later.
+        line.autoAnswer = nullptr;
+        MODBUS_STACK r = rec.Read(100, 10, 2);
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), 41);
+        line.NoAnswer();
+        QElapsedTimer sinceTimeOut;
+        sinceTimeOut.start();
+        line.autoAnswer = CountingBackend();
+        r.Tag = 101;
+        mb->Exchange(r);
+        QTRY_COMPARE(rec.Count("reply"), 41);
+        QCOMPARE(line.sent.size(), 43);
+        QTest::qWait(int(std::max<qint64>(0, 10 * 20 - sinceTimeOut.elapsed())) + 20);
+        r.Tag = 102;
+        mb->Exchange(r);
+        QTRY_COMPARE(rec.Count("reply"), 42);
+        QCOMPARE(line.sent.size(), 44);
+
+        // TCP: the transaction id tells a late answer.
+        Rebuild();
+        mb->SetTimeOut(20);
+        mb->SetModbusType(mtTCPIP);
+        mb->SetIP("127.0.0.1");
+        QVERIFY(mb->Connect());
+        QTRY_VERIFY(mb->Connected());
+        r = rec.Read(1, 10, 2);
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), 1);
+        line.NoAnswer();
+        line.autoAnswer = CountingBackend();
+        r.Tag = 2;
+        mb->Exchange(r);
+        QTRY_COMPARE(rec.Count("reply"), 1);
+        QCOMPARE(line.sent.size(), 2);
+    }
+
+    // A read held for a second answer is the request on the line: nothing overtakes it, it counts
+    // as pending, and a link closed meanwhile ends it.
+    void heldReadKeepsItsPlace()
+    {
+        line.needsQuietLine = true;
+        mb->SetTimeOut(40);
+        Open();
+        MODBUS_STACK r = rec.Read(1, 500, 2);
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), 1);
+        line.NoAnswer();
+        QTRY_COMPARE(rec.log.size(), 2);
+        r.Tag = 2;
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), 2);
+        line.Answer(ReadAnswerPdu({1, 2}));
+        r = rec.Read(3, 600, 1);
+        mb->Exchange(r);
+        QCOMPARE(mb->PendingCount(), 2);
+        // Bytes on the line put the second send off.
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(25);
+            line.Activity();
+        }
+        QCOMPARE(line.sent.size(), 2);
+        QTRY_COMPARE(line.sent.size(), 3);
+        QCOMPARE(line.sent.last().pdu, Hex("0301f40002"));
+        line.Answer(ReadAnswerPdu({3, 4}));
+        QTRY_COMPARE(line.sent.size(), 4);
+        mb->Disconnect();
+        QTRY_COMPARE(rec.log.mid(2), (QStringList{"noreply 2", "noreply 3"}));
+        QCOMPARE(mb->PendingCount(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(RequestDispatchTest)

@@ -1,8 +1,10 @@
 // The faults mv3sim injects on demand, each checked from the client's side and in the request
 // log.
 
+#include <QSerialPort>
 #include <QtTest>
 
+#include "link/modbus_frames.h"
 #include "link/modbus_pdu.h"
 #include "support/sim_process.h"
 
@@ -112,6 +114,81 @@ private slots:
         }
         QCOMPARE(Outcomes(log), (QStringList{transport + " answered (delayed 400 ms)",
                                              transport + " answered (delayed 400 ms)"}));
+    }
+
+    // A converter still booting hears nothing; one answer can be far later than the rest.
+    void silentStartAndOneLateAnswer()
+    {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("requests.log"));
+        SimProcess sim;
+        QVERIFY(sim.Start(SimArguments(log, {QStringLiteral("--silent-first-ms"), QStringLiteral("1500"),
+                                             QStringLiteral("--once-late-ms"), QStringLiteral("900"),
+                                             QStringLiteral("--once-late-at"), QStringLiteral("3")})));
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        BareTcpClient client;
+        QVERIFY(client.Connect(sim.TcpPort()));
+        QVERIFY(!client.Exchange(1, WriteRequestPdu(531, QByteArray::fromHex("0064")), 300));
+        QTest::qWait(int(std::max<qint64>(0, 1700 - sinceStart.elapsed())));
+        const auto period = client.Exchange(1, ReadRequestPdu(531, 1));
+        QVERIFY(period && period->mid(2) != QByteArray::fromHex("0064"));
+        QElapsedTimer answered;
+        answered.start();
+        QVERIFY(client.Exchange(1, kReadVersion, 3000));
+        QVERIFY2(answered.elapsed() >= 890, qPrintable(QString::number(answered.elapsed())));
+        answered.start();
+        QVERIFY(client.Exchange(1, kReadVersion));
+        QVERIFY2(answered.elapsed() < 500, qPrintable(QString::number(answered.elapsed())));
+        QCOMPARE(Outcomes(log), (QStringList{"tcp no answer (starting)", "tcp answered",
+                                             "tcp answered (delayed 900 ms)", "tcp answered"}));
+    }
+
+    // Over RTU it answers after the request's time on the wire, or at once when told.
+    void rtuAnswersAtOnceWhenTold_data()
+    {
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("a real line's turnaround") << false;
+        QTest::newRow("at once") << true;
+    }
+
+    void rtuAnswersAtOnceWhenTold()
+    {
+        QFETCH(bool, atOnce);
+        QVERIFY(ToolExists(QStringLiteral("socat")));
+        QTemporaryDir dir;
+        PtyPair pty;
+        QVERIFY(pty.Start(dir.path()));
+        SimProcess sim;
+        QStringList arguments{QStringLiteral("--serial"), pty.SimEnd(), QStringLiteral("--baud"), QStringLiteral("1200")};
+        if (atOnce)
+            arguments << QStringLiteral("--answer-at-once");
+        QVERIFY(sim.Start(arguments));
+        QSerialPort port;
+        port.setPortName(pty.ClientEnd());
+        port.setBaudRate(1200);
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        // The best of three: a loaded machine may hold any one answer back.
+        qint64 fastest = 1000000;
+        const QByteArray request = RtuFrame(254, kReadVersion);
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer answered;
+            answered.start();
+            port.write(request);
+            QByteArray answer;
+            while (answer.size() < 7 && answered.elapsed() < 3000) {
+                port.waitForReadyRead(50);
+                answer += port.readAll();
+            }
+            QCOMPARE(answer.size(), 7);
+            fastest = std::min(fastest, answered.elapsed());
+            QTest::qWait(50);
+        }
+        // The 8-byte request alone takes 67 ms on the wire at 1200 baud.
+        if (atOnce)
+            QVERIFY2(fastest < 60, qPrintable(QString::number(fastest)));
+        else
+            QVERIFY2(fastest >= 95, qPrintable(QString::number(fastest)));
     }
 
     void dropConnectionAfterNth()

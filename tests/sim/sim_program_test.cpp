@@ -60,6 +60,8 @@ private slots:
             {"--no-answer-every", "default 0"},   {"--exception-every", "default 0"},
             {"--delay-ms", "default 0"},          {"--drop-connection-after", "default 0"},
             {"--log", "default: no log"},         {"--write-single", "default: off"},
+            {"--answer-at-once", "default: off"}, {"--silent-first-ms", "default 0"},
+            {"--once-late-ms", "default 0"},      {"--once-late-at", "default 1"},
         };
         const int list = help.indexOf(QStringLiteral("Options:"));
         QVERIFY(list > 0);
@@ -89,6 +91,8 @@ private slots:
         QTest::newRow("tcp port") << QStringList{"--tcp", "127.0.0.1:70000"} << "--tcp";
         QTest::newRow("tcp address") << QStringList{"--tcp", "nowhere:1502"} << "--tcp";
         QTest::newRow("negative delay") << QStringList{"--delay-ms", "-5"} << "--delay-ms";
+        QTest::newRow("late answer to request 0") << QStringList{"--once-late-at", "0"} << "--once-late-at";
+        QTest::newRow("silent start in words") << QStringList{"--silent-first-ms", "long"} << "--silent-first-ms";
         QTest::newRow("restart seconds") << QStringList{"--restart-seconds", "soon"} << "--restart-seconds";
         QTest::newRow("stray argument") << QStringList{"502"} << "unexpected argument '502'";
     }

@@ -70,6 +70,14 @@ private slots:
                                          << QByteArray::fromHex("000100000007020304010203")
                                          << "←\t254\t3\t75\t2\tatmesta: kito įrenginio numeris (Unit ID)\t"
                                             "00 01 00 00 00 07 02 03 04 01 02 03";
+        QTest::newRow("held for a second read") << false << false << O::Held << F::None
+                                                << QByteArray::fromHex("fe030431c2adf026e8")
+                                                << "←\t254\t3\t75\t2\tsulaikyta: gal tai pavėlavęs kitos užklausos "
+                                                   "atsakymas, skaitoma dar kartą\tFE 03 04 31 C2 AD F0 26 E8";
+        QTest::newRow("second reads never agreed") << false << false << O::Rejected << F::Unconfirmed
+                                                   << QByteArray::fromHex("fe030431c2adf126e9")
+                                                   << "←\t254\t3\t75\t2\tatmesta: pakartotinai skaitant atsakymai "
+                                                      "nesutapo\tFE 03 04 31 C2 AD F1 26 E9";
         QTest::newRow("link broke") << false << false << O::LinkFailed << F::None << QByteArray()
                                     << "\t254\t3\t75\t2\tryšys nutrūko\t";
         QTest::newRow("link closed") << false << false << O::NotSent << F::LinkClosed << QByteArray()
@@ -109,6 +117,35 @@ private slots:
         }
         QCOMPARE(log.Size(), 1);
         QCOMPARE(LineAt(log, 0), expected);
+    }
+
+    // An answer taken only once a second read agreed says so, and is filed with the accepted;
+    // one held back meanwhile is filed with the frames not taken.
+    void confirmedAndHeldAnswersAreTold()
+    {
+        TrafficLog log;
+        log.FrameSent(ClockRead, Framing::Rtu);
+        log.ExchangeEnded(Report(254, 3, 75, 2, ExchangeOutcome::Held, FrameFault::None, "fe030431c2adf026e8"));
+        log.FrameSent(ClockRead, Framing::Rtu);
+        ExchangeReport accepted = Report(254, 3, 75, 2, ExchangeOutcome::Accepted, FrameFault::None, "fe030431c2adf026e8");
+        accepted.confirmed = true;
+        log.ExchangeEnded(accepted);
+        ExchangeReport refused = Report(254, 3, 657, 1, ExchangeOutcome::Exception, FrameFault::None, "fe8302c0f1");
+        refused.exceptionCode = 2;
+        refused.confirmed = true;
+        log.ExchangeEnded(refused);
+        QCOMPARE(LineAt(log, 3), QStringLiteral("←\t254\t3\t75\t2\tpriimta: patvirtinta pakartotiniu skaitymu\t"
+                                                "FE 03 04 31 C2 AD F0 26 E8"));
+        QCOMPARE(LineAt(log, 4), QStringLiteral("←\t254\t3\t657\t1\tišimtis: neleistinas registro adresas (2) "
+                                                "(patvirtinta pakartotiniu skaitymu)\tFE 83 02 C0 F1"));
+        const QList<TrafficFilter> heldIn{TrafficFilter::All, TrafficFilter::Problems, TrafficFilter::Rejected};
+        for (TrafficFilter filter : {TrafficFilter::All, TrafficFilter::Problems, TrafficFilter::Accepted,
+                                     TrafficFilter::Exceptions, TrafficFilter::NoAnswer, TrafficFilter::Rejected,
+                                     TrafficFilter::NotSent}) {
+            QCOMPARE(TrafficFilterPasses(filter, *log.At(1)), heldIn.contains(filter));
+            QCOMPARE(TrafficFilterPasses(filter, *log.At(3)),
+                     filter == TrafficFilter::All || filter == TrafficFilter::Accepted);
+        }
     }
 
     // Whatever floods in, a line keeps one frame's worth and says how much came.

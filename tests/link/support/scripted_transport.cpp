@@ -36,6 +36,14 @@ void ScriptedLine::Activity()
         emit transport_->LineActivity();
 }
 
+void ScriptedLine::Stray(const QByteArray &pdu)
+{
+    if (transport_) {
+        emit transport_->LineActivity();
+        emit transport_->StrayAnswer(pdu);
+    }
+}
+
 void ScriptedLine::Connect()
 {
     if (!transport_)

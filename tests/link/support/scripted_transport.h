@@ -41,6 +41,7 @@ public:
     void NoAnswer();
     void Fail();
     void Activity();
+    void Stray(const QByteArray &pdu);   // a whole answer came that no request could take
     void Connect();
     void Refuse(int code);
     void Lose(const QString &reason);

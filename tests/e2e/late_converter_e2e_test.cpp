@@ -1,0 +1,222 @@
+// The window against mv3sim over RTU when the converter is slow to be heard: one still booting
+// (silent for its first three seconds) on a line with wire time and on one that carries bytes at
+// once, and one that answers 400 ms late and once 5.5 s late. Every answer the tool took must be
+// the simulator's answer to that very request, and the page must show the converter's values.
+
+#include "sim/support/sim_process.h"
+#include "support/window_harness.h"
+#include "widgets/radio_group.h"
+#include "widgets/spin_field.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The simulator's configuration at power-up, as the page must show it.
+void CheckConfigurationShown(TForm1 &form)
+{
+    QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija: 2.05"));
+    QCOMPARE(form.Lb_GamyklinisNumeris->text(), QStringLiteral("Numeris: 30512345"));
+    QCOMPARE(int(form.EdJutiklioAdresas->Value()), 1);
+    QCOMPARE(int(form.RxApklausosPeriodas->Value()), 60);
+    QCOMPARE(int(form.RxApklausuPauze->Value()), 2);
+    QCOMPARE(int(form.RxPerleidimoPeriodas->Value()), 3600);
+    QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 0);
+    QCOMPARE(form.MaxSkaitikliu, int16_t(250));
+    // The clock read (registers 75-76) shows today, not another pair of registers as a clock.
+    const QRegularExpressionMatch clock =
+        QRegularExpression(QStringLiteral("^(\\d{4})-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(form.TxLaikas->text());
+    QVERIFY2(clock.hasMatch() && clock.captured(1).toInt() >= 2024, qPrintable(form.TxLaikas->text()));
+}
+
+struct Exchange {
+    QDateTime at;      // sent (the tool), heard (the simulator)
+    QString request;   // "start=75 count=2"
+    QString outcome;   // the tool's words, or the simulator's
+    QByteArray reply;  // the register bytes of a read's answer
+};
+
+// The tool's traffic log: each request sent, with the answer that ended that send.
+QList<Exchange> ToolExchanges(const QStringList &lines)
+{
+    QList<Exchange> exchanges;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList sent = lines.at(i).split(u'\t');
+        if (sent.size() != 8 || sent.at(1) != QStringLiteral("→"))
+            continue;
+        Exchange e;
+        e.at = QDateTime::fromString(sent.at(0), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        e.request = QStringLiteral("start=%1 count=%2").arg(sent.at(4), sent.at(5));
+        for (qsizetype j = i + 1; j < lines.size(); ++j) {
+            const QStringList end = lines.at(j).split(u'\t');
+            if (end.size() != 8 || end.at(1) == QStringLiteral("→"))
+                break;
+            if (end.at(6).startsWith(QStringLiteral("praleista")) || end.at(6).startsWith(QStringLiteral("neišsiųsta")))
+                continue;   // bytes that answered nothing, requests refused meanwhile
+            e.outcome = end.at(6);
+            const QByteArray frame = QByteArray::fromHex(end.at(7).toLatin1());
+            if (frame.size() > 5 && frame.at(1) == 3)
+                e.reply = frame.mid(3, frame.size() - 5);
+            break;
+        }
+        exchanges << e;
+    }
+    return exchanges;
+}
+
+// The simulator's log with the register bytes of every answered read. (A request that comes while
+// it waits out a late answer is not heard, and not logged.)
+QList<Exchange> SimulatorExchanges(const QStringList &lines)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\S+) rtu slave=\\d+ fc=\\d+ (start=\\d+ count=\\d+)(?: data=[0-9a-f]*)? "
+                       "(answered|exception \\d+|no answer)(?: \\([^)]*\\))?(?: reply=([0-9a-f]*))?$"));
+    QList<Exchange> exchanges;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch m = pattern.match(line);
+        if (m.hasMatch()) {
+            exchanges << Exchange{QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
+                                  m.captured(2), m.captured(3), QByteArray::fromHex(m.captured(4).toLatin1())};
+        } else {
+            exchanges << Exchange{{}, line, QStringLiteral("unparsable"), {}};
+        }
+    }
+    return exchanges;
+}
+
+} // namespace
+
+class LateConverterE2eTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A converter still booting when the tool starts: the read-back gets no answer and the notice
+    // stands in place of the pages; once it answers it is heard, the notice goes and its
+    // configuration is read, also on a line that carries its answers at once.
+    void bootingConverterIsHeardOnceItAnswers_data()
+    {
+        QTest::addColumn<QStringList>("line");
+        QTest::newRow("wire time, 9600 baud") << QStringList{};
+        QTest::newRow("at once, 1200 baud") << QStringList{QStringLiteral("--answer-at-once"), QStringLiteral("--baud"),
+                                                           QStringLiteral("1200")};
+    }
+
+    void bootingConverterIsHeardOnceItAnswers()
+    {
+        QFETCH(QStringList, line);
+        QTemporaryDir dir;
+        SimOnPty converter;
+        QVERIFY(converter.Start(dir.path(), QStringList{QStringLiteral("--silent-first-ms"), QStringLiteral("3000")} + line));
+
+        WindowHarness h;
+        h.realTransports = true;
+        h.WriteConfig(converter.WindowConfig() + (line.contains(QStringLiteral("1200")) ? "Greitis=1200\n" : ""));
+        TForm1 &form = h.Start();
+        form.show();
+        QVERIFY(form.MB->Connected());
+        QTRY_VERIFY_WITH_TIMEOUT(form.NoLinkShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.NoLinkShown(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.RxPerleidimoPeriodas->Value(), 3600.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Lb_GamyklinisNumeris->text(), QStringLiteral("Numeris: 30512345"), 30000);
+        CheckConfigurationShown(form);
+        QVERIFY(!form.NoLinkShown());
+        const QString log = ReadLines(converter.LogPath()).join(u'\n');
+        QVERIFY2(log.contains(QStringLiteral("no answer (starting)")), qPrintable(log));
+    }
+
+    // A converter that answers every request 400 ms late, and the poll-period read (registers
+    // 501-502, the clock's size) seconds late, past every quiet wait: into the wait before the
+    // next probe, or onto the probe itself (a clock read). No answer is taken for another
+    // request's, and the page ends up showing the converter's own values.
+    void lateAnswerIsNeverShownAsAnotherValue_data()
+    {
+        QTest::addColumn<QString>("lateMs");
+        QTest::newRow("5.5 s late") << "5500";
+        QTest::newRow("3.5 s late, onto a clock read") << "3500";
+    }
+
+    void lateAnswerIsNeverShownAsAnotherValue()
+    {
+        QFETCH(QString, lateMs);
+        QTemporaryDir dir;
+        SimOnPty converter;
+        QVERIFY(converter.Start(dir.path(), {QStringLiteral("--delay-ms"), QStringLiteral("400"), QStringLiteral("--once-late-ms"),
+                                             lateMs, QStringLiteral("--once-late-at"), QStringLiteral("5"),
+                                             QStringLiteral("--log-replies")}));
+        const QString toolLog = dir.filePath(QStringLiteral("traffic.log"));
+
+        WindowHarness h;
+        h.realTransports = true;
+        h.trafficLogPath = toolLog;
+        h.WriteConfig(converter.WindowConfig());
+        TForm1 &form = h.Start();
+        form.show();
+        QVERIFY(form.MB->Connected());
+        // Every value must be right whenever it is shown, not only in the end.
+        int wrongPeriods = 0;
+        QTimer watch;
+        const auto pollTimesRead = [&form] {
+            return form.GroupReadState(TForm1::ConfigGroup::PollTimes) == TForm1::ReadState::Current;
+        };
+        QStringList wrongClocks;
+        static const QRegularExpression year(QStringLiteral("^(\\d{4})-"));
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (pollTimesRead() && (int(form.RxApklausosPeriodas->Value()) != 60 || int(form.RxApklausuPauze->Value()) != 2))
+                ++wrongPeriods;
+            const QRegularExpressionMatch shown = year.match(form.TxLaikas->text());
+            if (shown.hasMatch() && shown.captured(1).toInt() < 2024)
+                wrongClocks << form.TxLaikas->text();
+        });
+        watch.start(50);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Lb_GamyklinisNumeris->text(), QStringLiteral("Numeris: 30512345"), 45000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.RxPerleidimoPeriodas->Value(), 3600.0, 45000);
+        QTRY_VERIFY_WITH_TIMEOUT(pollTimesRead(), 45000);
+        // A few clock reads more, then quiet.
+        QTest::qWait(5000);
+        form.Timer1->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(form.MB->PendingCount(), 0, 20000);
+        watch.stop();
+        CheckConfigurationShown(form);
+        QCOMPARE(wrongPeriods, 0);
+        QCOMPARE(wrongClocks, QStringList());
+
+        QTest::qWait(200);
+        const QList<Exchange> tool = ToolExchanges(ReadLines(toolLog));
+        const QList<Exchange> simulator = SimulatorExchanges(ReadLines(converter.LogPath()));
+        // Each request the simulator heard is the tool's next one sent then (a pty carries it at
+        // once); the tool's requests it did not hear can have had no answer.
+        int taken = 0;
+        int held = 0;
+        qsizetype s = 0;
+        for (const Exchange &t : tool) {
+            const QString where = QStringLiteral("%1 %2 %3").arg(t.at.toString(QStringLiteral("HH:mm:ss.zzz")), t.request, t.outcome);
+            held += t.outcome.startsWith(QStringLiteral("sulaikyta")) ? 1 : 0;
+            const bool heard = s < simulator.size() && simulator.at(s).request == t.request
+                               && qAbs(t.at.msecsTo(simulator.at(s).at)) < 300;
+            if (!heard) {
+                // Nothing can have answered it: whatever came was not taken.
+                QVERIFY2(!t.outcome.startsWith(QStringLiteral("priimta")) && !t.outcome.startsWith(QStringLiteral("išimtis")),
+                         qPrintable(where));
+                continue;
+            }
+            const Exchange &heardAs = simulator.at(s++);
+            if (!t.outcome.startsWith(QStringLiteral("priimta")))
+                continue;
+            ++taken;
+            QVERIFY2(t.reply == heardAs.reply, qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(t.reply.toHex())
+                                                          + QStringLiteral(" for ") + QString::fromLatin1(heardAs.reply.toHex())));
+        }
+        QCOMPARE(s, simulator.size());
+        QVERIFY(ReadLines(converter.LogPath()).join(u'\n').contains(QStringLiteral("start=501 count=2 answered (delayed %1 ms)").arg(lateMs)));
+        QVERIFY(taken > 20);
+        qInfo("%d answers taken, %d held back for a second read", taken, held);
+    }
+};
+
+QTEST_MAIN(LateConverterE2eTest)
+#include "late_converter_e2e_test.moc"
