@@ -46,10 +46,13 @@ void TForm1::BindEditTracking()
                 fieldShown_[size_t(field)] = FieldValue(field);
             ShowFieldMark(field);
         };
-        if (auto *spin = qobject_cast<TSpinField *>(control))
+        if (auto *spin = qobject_cast<TSpinField *>(control)) {
             connect(spin, &TSpinField::Change, this, changed);
-        else if (auto *radio = qobject_cast<TRadioGroup *>(control))
+        } else if (auto *radio = qobject_cast<TRadioGroup *>(control)) {
             connect(radio, &TRadioGroup::Click, this, changed);
+            for (int i = 0; i < radio->Count(); ++i)
+                radio->Button(i)->setProperty(OwnToolTip, radio->Button(i)->toolTip());
+        }
     }
     RxSkaitikliuKiekis->setProperty(OwnToolTip, RxSkaitikliuKiekis->toolTip());
 }
@@ -174,12 +177,8 @@ void TForm1::ShowFieldMark(ConfigField field)
         return;
     }
     // The item chosen carries the mark; the group's own look tells where its values come from.
-    for (int i = 0; i < radio->Count(); ++i) {
-        QRadioButton *button = radio->Button(i);
-        if (button->property(OwnToolTip).isNull())
-            button->setProperty(OwnToolTip, button->toolTip());
-        MarkEditedWidget(button, edited && i == radio->ItemIndex(), was);
-    }
+    for (int i = 0; i < radio->Count(); ++i)
+        MarkEditedWidget(radio->Button(i), edited && i == radio->ItemIndex(), was);
 }
 
 QStringList TForm1::EditedParts() const

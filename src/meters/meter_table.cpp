@@ -110,6 +110,13 @@ void TForm1::RodytiSkaitikliuLentele()
         ShowMeterListSource();
     }
     PruneMeterEdits();
+    // Typed rows a read would hide (the converter's count went down meanwhile) stay in view: the
+    // count shown is then the operator's, marked like a typed one.
+    int typedRows = 0;
+    for (auto it = meterCellEdits_.constBegin(); it != meterCellEdits_.constEnd(); ++it)
+        typedRows = std::max(typedRows, it.key() / 4 + 1);
+    if (!meterCountEdit_ && typedRows > SkaitikliuKiekis)
+        meterCountEdit_ = std::clamp(std::max(typedRows, GridSkaitikliuAdresai->RowCount() - 1), 0, MaxMeters);
     // An edited count stays as typed, and the stored count follows it as it follows the field.
     if (meterCountEdit_)
         SkaitikliuKiekis = static_cast<int16_t>(*meterCountEdit_);

@@ -225,6 +225,19 @@ private slots:
         QVERIFY(!Marked(form.RxApklausosPeriodas));
         QCOMPARE(form.RgGreitis->ItemIndex(), 3);
         QVERIFY(Marked(baud2400));
+
+        // A float layout written is followed by a read of the whole configuration: it keeps the
+        // edit of the other group too, and the layout the converter took is no edit.
+        QRadioButton *layout0 = form.RgFloatIsdestymas->Button(0);
+        QTest::mouseClick(layout0, Qt::LeftButton, {}, QPoint(8, layout0->height() / 2));
+        QVERIFY(Marked(layout0));
+        h.line.ClearLog();
+        QTest::mouseClick(form.LMDButton8, Qt::LeftButton);
+        WaitIdle(form);
+        QVERIFY(h.Requests().contains(Read(RegGreitis, 2)));
+        QVERIFY(!Marked(layout0));
+        QCOMPARE(form.RgGreitis->ItemIndex(), 3);
+        QVERIFY(Marked(baud2400));
         QVERIFY(h.questions.isEmpty());
     }
 
@@ -322,6 +335,24 @@ private slots:
                 QVERIFY2(!grid->CellMarked(col, row), qPrintable(QStringLiteral("%1,%2").arg(col).arg(row)));
         QVERIFY(!Marked(form.RxSkaitikliuKiekis));
         QVERIFY(!form.HasUnsentEdits());
+    }
+
+    void readOfAShorterListKeepsTypedRowsInView()
+    {
+        WindowHarness h;
+        TForm1 &form = Start(h);
+        TAdvStringGrid *grid = form.GridSkaitikliuAdresai;
+        Keyboard keys(&form, Keyboard::Route::Window);
+        TypeCell(keys, grid, 2, 3, QStringLiteral("AABBCCDD"));
+        // Someone else left the converter two meters; the tool reads it again by itself.
+        h.registers.SetRegister(uint16_t(FirstMeterListLayout.count), 2);
+        SilenceAndReturn(h, form);
+        QCOMPARE(grid->RowCount(), 4);
+        QCOMPARE(grid->GetCellEx(2, 3), QStringLiteral("AABBCCDD"));
+        QVERIFY(grid->CellMarked(2, 3));
+        QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), 3);
+        QCOMPARE(form.RxSkaitikliuKiekis->toolTip(), Edited + QStringLiteral("2."));
+        QVERIFY(h.questions.isEmpty());
     }
 
     void countChangeThatHidesTypedCellsAsks()
