@@ -455,6 +455,13 @@
     </message>
 </context>
 <context>
+    <name>MeterTable</name>
+    <message>
+        <source>%1 ir dar %2</source>
+        <translation>%1 and %2 more</translation>
+    </message>
+</context>
+<context>
     <name>ModbusPdu</name>
     <message>
         <source>neleistina funkcija (1)</source>
@@ -1528,10 +1535,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Changed but not yet sent to the converter: %1. Press “No” to keep them and send them first.</translation>
     </message>
     <message>
-        <source>%1 ir dar %2</source>
-        <translation>%1 and %2 more</translation>
-    </message>
-    <message>
         <source>Pakeisti skaitiklių kiekį ir atmesti neperduotus lentelės pakeitimus?</source>
         <translation>Change the number of meters and discard the table changes not sent?</translation>
     </message>
@@ -1553,15 +1556,15 @@ Choose the port to assign to COM%1:</translation>
     </message>
     <message>
         <source>Skaitikliai su tuo pačiu indeksu keitiklyje dalijasi vienu esamų reikšmių bloku, todėl vieno jų reikšmės užrašys kito. Pasikartoja: %1.</source>
-        <translation>Meters with the same index share one block of current values in the converter, so the values of one overwrite the other's. Repeated: %1.</translation>
+        <translation>Meters with the same index share one block of current values in the converter, so the values of one overwrite the other&apos;s. Repeated: %1.</translation>
     </message>
     <message>
         <source>Keitiklio sąraše dabar skaitiklių: %1; paieška rado skaitiklių: %2.</source>
-        <translation>Meters in the converter's list now: %1; meters found by the search: %2.</translation>
+        <translation>Meters in the converter&apos;s list now: %1; meters found by the search: %2.</translation>
     </message>
     <message>
         <source>Keitiklio sąrašas šiuo ryšiu dar neperskaitytas; paieška rado skaitiklių: %1.</source>
-        <translation>The converter's list has not been read on this link yet; meters found by the search: %1.</translation>
+        <translation>The converter&apos;s list has not been read on this link yet; meters found by the search: %1.</translation>
     </message>
     <message>
         <source>Keitiklis gali suteikti skaitikliams naujus indeksus, todėl jų esamų reikšmių blokai gali persikelti.</source>
@@ -1569,7 +1572,7 @@ Choose the port to assign to COM%1:</translation>
     </message>
     <message>
         <source>Paieška nerado nė vieno skaitiklio: keitiklio sąrašas gali likti tuščias.</source>
-        <translation>The search found no meter: the converter's list may be left empty.</translation>
+        <translation>The search found no meter: the converter&apos;s list may be left empty.</translation>
     </message>
     <message>
         <source>Neperduoti skaitiklių sąrašo pakeitimai bus atmesti.</source>
@@ -1577,7 +1580,7 @@ Choose the port to assign to COM%1:</translation>
     </message>
     <message>
         <source>Pakeisti keitiklio skaitiklių sąrašą surastais skaitikliais?</source>
-        <translation>Replace the converter's meter list with the meters found?</translation>
+        <translation>Replace the converter&apos;s meter list with the meters found?</translation>
     </message>
 </context>
 <context>

@@ -48,7 +48,7 @@ QString RowList(const QList<int> &rows)
         names << QString::number(rows[i]);
     QString text = names.join(QStringLiteral(", "));
     if (rows.size() > Shown)
-        text = QCoreApplication::translate("TForm1", "%1 ir dar %2").arg(text).arg(rows.size() - Shown);
+        text = QCoreApplication::translate("MeterTable", "%1 ir dar %2").arg(text).arg(rows.size() - Shown);
     return text;
 }
 
@@ -121,8 +121,12 @@ void TForm1::RodytiSkaitikliuLentele()
     if (meterCountEdit_)
         SkaitikliuKiekis = static_cast<int16_t>(*meterCountEdit_);
     const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
-    // Fires the field's change event, which returns at once while Updating is set.
-    RxSkaitikliuKiekis->SetValue(count);
+    // Fires the field's change event, which returns at once while Updating is set. A count being
+    // typed into the field (taken only with Enter or on leaving it) is not typed over.
+    const bool typing = RxSkaitikliuKiekis->hasFocus()
+        && RxSkaitikliuKiekis->cleanText() != QString::number(RxSkaitikliuKiekis->value());
+    if (!typing)
+        RxSkaitikliuKiekis->SetValue(count);
     GridSkaitikliuAdresai->SetRowCountEx(count + 1);
     for (int i = 0; i < count; ++i) {
         const int row = i + 1;
