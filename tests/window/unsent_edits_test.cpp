@@ -97,15 +97,19 @@ bool Marked(QWidget *field)
     return field->styleSheet().contains(QLatin1String("background")) && field->toolTip().contains(Edited);
 }
 
+void SaveShot(QWidget *widget, const QString &name);
+
 // The converter stops answering (two requests in a row) and answers again: it is read again as
-// at start-up, by itself.
-void SilenceAndReturn(WindowHarness &h, TForm1 &form)
+// at start-up, by itself. `shot`: the page saved while the groups are greyed as read earlier.
+void SilenceAndReturn(WindowHarness &h, TForm1 &form, const QString &shot = QString())
 {
     h.line.SetSilent(true);
     for (int i = 0; i < 2; ++i) {
         form.NuskaitytiLaika();
         WaitIdle(form);
     }
+    if (!shot.isEmpty())
+        SaveShot(form.PgMain, shot);   // the pages under the no-link notice
     h.line.SetSilent(false);
     form.NuskaitytiLaika();
     WaitIdle(form);
@@ -205,7 +209,7 @@ private slots:
         // and answers again: the tool reads it by itself and asks nothing. The edits stay, marked
         // against the converter's new values; the field not edited shows the new pause.
         h.registers.SetRegisters(PollPeriodRegister, {600, 7});
-        SilenceAndReturn(h, form);
+        SilenceAndReturn(h, form, QStringLiteral("edits-configuration-read-earlier.png"));
         QVERIFY(h.Requests().contains(Read(PollPeriodRegister, 2)));
         QVERIFY(h.questions.isEmpty());
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 1800);
