@@ -455,6 +455,13 @@
     </message>
 </context>
 <context>
+    <name>MeterTable</name>
+    <message>
+        <source>%1 ir dar %2</source>
+        <translation>%1 and %2 more</translation>
+    </message>
+</context>
+<context>
     <name>ModbusPdu</name>
     <message>
         <source>neleistina funkcija (1)</source>
@@ -1537,6 +1544,86 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Įrašymas baigtas %1; įrašyta ir patikrinta: %2.</source>
         <translation>Writing ended %1; written and checked: %2.</translation>
+    </message>
+    <message>
+        <source>Uždaryti programą neperdavus pakeitimų į keitiklį?</source>
+        <translation>Close the program without sending the changes to the converter?</translation>
+    </message>
+    <message>
+        <source>Pakeista, bet dar neperduota: %1. Uždarius programą šie pakeitimai bus prarasti; spauskite „Ne“, kad galėtumėte juos perduoti.</source>
+        <translation>Changed but not yet sent: %1. Closing the program loses these changes; press “No” to send them first.</translation>
+    </message>
+    <message>
+        <source>nepasirinkta</source>
+        <translation>none selected</translation>
+    </message>
+    <message>
+        <source>Pakeista ir dar neperduota į keitiklį; buvo %1.</source>
+        <translation>Changed and not yet sent to the converter; was %1.</translation>
+    </message>
+    <message>
+        <source>„%1“</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>skaitiklių sąrašas</source>
+        <translation>meter list</translation>
+    </message>
+    <message>
+        <source>Nuskaityti konfigūraciją iš keitiklio ir atmesti neperduotus pakeitimus?</source>
+        <translation>Read the configuration from the converter and discard the changes not sent?</translation>
+    </message>
+    <message>
+        <source>Pakeista, bet dar neperduota į keitiklį: %1. Spauskite „Ne“, jei norite juos palikti ir pirma perduoti.</source>
+        <translation>Changed but not yet sent to the converter: %1. Press “No” to keep them and send them first.</translation>
+    </message>
+    <message>
+        <source>Pakeisti skaitiklių kiekį ir atmesti neperduotus lentelės pakeitimus?</source>
+        <translation>Change the number of meters and discard the table changes not sent?</translation>
+    </message>
+    <message>
+        <source>Lentelė bus parodyta iš naujo pagal išsaugotą sąrašą, todėl įvesti, bet dar neperduoti langeliai eilutėse %1 bus prarasti. Spauskite „Ne“, kad kiekis liktų %2.</source>
+        <translation>The table will be shown again from the stored list, so the cells typed but not yet sent will be lost (rows: %1). Press “No” to keep the number at %2.</translation>
+    </message>
+    <message>
+        <source>indeksas %1: eilutės %2</source>
+        <translation>index %1: rows %2</translation>
+    </message>
+    <message>
+        <source>ir dar pasikartojančių indeksų: %1</source>
+        <translation>more repeated indexes: %1</translation>
+    </message>
+    <message>
+        <source>Keli skaitikliai turi tą patį indeksą. Vis tiek perduoti sąrašą?</source>
+        <translation>Several meters have the same index. Send the list anyway?</translation>
+    </message>
+    <message>
+        <source>Skaitikliai su tuo pačiu indeksu keitiklyje dalijasi vienu esamų reikšmių bloku, todėl vieno jų reikšmės užrašys kito. Pasikartoja: %1.</source>
+        <translation>Meters with the same index share one block of current values in the converter, so the values of one overwrite the other&apos;s. Repeated: %1.</translation>
+    </message>
+    <message>
+        <source>Keitiklio sąraše dabar skaitiklių: %1; paieška rado skaitiklių: %2.</source>
+        <translation>Meters in the converter&apos;s list now: %1; meters found by the search: %2.</translation>
+    </message>
+    <message>
+        <source>Keitiklio sąrašas šiuo ryšiu dar neperskaitytas; paieška rado skaitiklių: %1.</source>
+        <translation>The converter&apos;s list has not been read on this link yet; meters found by the search: %1.</translation>
+    </message>
+    <message>
+        <source>Keitiklis gali suteikti skaitikliams naujus indeksus, todėl jų esamų reikšmių blokai gali persikelti.</source>
+        <translation>The converter may give the meters new indexes, so their blocks of current values may move.</translation>
+    </message>
+    <message>
+        <source>Paieška nerado nė vieno skaitiklio: keitiklio sąrašas gali likti tuščias.</source>
+        <translation>The search found no meter: the converter&apos;s list may be left empty.</translation>
+    </message>
+    <message>
+        <source>Neperduoti skaitiklių sąrašo pakeitimai bus atmesti.</source>
+        <translation>The changes to the meter list not yet sent will be discarded.</translation>
+    </message>
+    <message>
+        <source>Pakeisti keitiklio skaitiklių sąrašą surastais skaitikliais?</source>
+        <translation>Replace the converter&apos;s meter list with the meters found?</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/ini_file.h"
+#include "app/stop_signals.h"
 #include "link/exception_text.h"
 #include "link/serial_ports.h"
 #include "monitor/traffic_log.h"
@@ -40,6 +41,7 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     if (options.transportFactory)
         MB->SetTransportFactory(options.transportFactory);
     BindHandlers();
+    BindEditTracking();
     Timer1->start();
     // Before the link is set up: the file takes the start-up read-back too.
     if (!options.trafficLogPath.isEmpty())
@@ -170,18 +172,32 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    bool canClose = true;
+    Guarded([&] { Pabaiga(this, canClose); });
+    // Refused only by the operator's "No" to losing edits; a failed save has been reported by now.
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
     // A box still waiting for its handler to return has nobody left to read it.
     queuedMessages_.clear();
     if (RysioZurnalas)
         RysioZurnalas->close();
-    bool canClose = true;
-    Guarded([&] { Pabaiga(this, canClose); });
-    // The close is never refused: even a failed save has been reported by now.
     event->accept();
 }
 
 void TForm1::Pabaiga(QObject *, bool &CanClose)
 {
+    // Edits not yet sent are lost with the window: the operator says whether to go. Nothing is
+    // sent either way. A program being stopped has nobody to answer.
+    if (HasUnsentEdits() && !StopRequested()
+        && !AskQuestion(tr("Uždaryti programą neperdavus pakeitimų į keitiklį?"),
+                        tr("Pakeista, bet dar neperduota: %1. Uždarius programą šie pakeitimai bus prarasti; "
+                           "spauskite „Ne“, kad galėtumėte juos perduoti.")
+                            .arg(EditedParts().join(QStringLiteral(", "))))) {
+        CanClose = false;
+        return;
+    }
     SaveSettingsReporting();
     SaveWindowGeometry();
     CanClose = true;

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -512,6 +514,22 @@ public:
     // Tells the operator the outcome of a write or a read-back on the status line.
     void SetWriteStatus(const QString &text, bool problem = false);
 
+    // ---- Edits not yet sent ----
+    // An edit is a field, a cell of the meter list or the meter count that differs from what the
+    // page last showed from the converter or a loaded profile; typed back to that value it is no
+    // edit. It is marked on screen (its own colour and a tooltip) until the converter is read to
+    // hold it. Reads never overwrite it: the converter's value becomes what it is compared with.
+    // Only the operator's "Yes" (reading the whole configuration, a count change that hides typed
+    // cells, adopting found meters) discards edits.
+    enum class ConfigField { FloatLayout, Address, PollPeriod, PollPause, Speed, Parity, RestartPeriod, Count };
+    bool FieldEdited(ConfigField field) const;
+    bool MeterListEdited() const;
+    bool HasUnsentEdits() const;
+    // The parts that hold edits, as the questions name them ("„Apklausos laikai“").
+    QStringList EditedParts() const;
+    // The colours of a marked field or cell: dark text on a light amber, in any palette.
+    static QString EditedStyleSheet(const char *widgetType);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -618,6 +636,41 @@ private:
     void ShowProfileOnPage(const ConverterProfile &profile, const QString &fileName);
     void ShowFileValues();
     void ShowMeterRows(const QList<ImportedMeter> &meters);
+
+    // ---- Edits not yet sent (see FieldEdited) ----
+    void BindEditTracking();
+    QWidget *FieldControl(ConfigField field) const;
+    ConfigGroup GroupOfField(ConfigField field) const;
+    int FieldValue(ConfigField field) const;
+    void SetFieldControl(ConfigField field, int value);
+    // A value as its control would show it (clamped, or -1 for no item).
+    int ShownForm(ConfigField field, int value) const;
+    QString FieldValueText(ConfigField field, int value) const;
+    // The program shows `value` in a field (from the converter or a file); an edit stays.
+    void ShowFieldValue(ConfigField field, int value);
+    void ShowFieldMark(ConfigField field);
+    void MarkEditedWidget(QWidget *widget, bool edited, const QString &wasText);
+    // Puts back what the page last showed, everywhere (the operator said to).
+    void DiscardEdits();
+    std::array<int, size_t(ConfigField::Count)> fieldShown_{};
+    // The meter list: what the page last showed from the converter (slot values and count) or
+    // from a file, and the operator's edits over it (cell texts by slot * 4 + column; the count).
+    std::array<int16_t, MaxMeters> meterReadIndexes_{};
+    std::array<SkaitiklioAdresas, MaxMeters> meterReadAddresses_{};
+    int meterReadCount_ = 0;
+    QList<ImportedMeter> meterFileRows_;
+    QHash<int, QString> meterCellEdits_;
+    std::optional<int> meterCountEdit_;
+    bool askingMeterCount_ = false;
+    QString MeterBaselineText(int slot, int col) const;
+    int MeterBaselineCount() const;
+    QString StoredMeterText(int slot, int col) const;
+    void NoteMeterCellEdit(int col, int row);
+    void PruneMeterEdits();
+    void ShowMeterEditMarks();
+    void DiscardMeterEdits();
+    // Before a list is sent with two meters under one index: the operator sees which, and says.
+    bool ConfirmDuplicateIndexes();
     void MarkMeterListFromFile(const QString &fileName);
     void ShowMeterListSource();
     // What MarkGroupRead and a whole list read leave in converterRead_.

@@ -36,6 +36,9 @@ void TForm1::BuildConfigurationPage()
         layout->setContentsMargins(0, 0, 0, 0);
         RxSkaitikliuKiekis = new TSpinField(1, 250, 1, PanSkaitikliuKonfig);
         SetName(RxSkaitikliuKiekis, "RxSkaitikliuKiekis");
+        // The table follows a count once it is typed whole (Enter, leaving the field, an arrow):
+        // "12" typed is not first a count of 1 that hides the rows after it.
+        RxSkaitikliuKiekis->setKeyboardTracking(false);
         auto *countRow = new QHBoxLayout;
         countRow->addWidget(new QLabel(tr("Skaitiklių kiekis")));
         countRow->addWidget(RxSkaitikliuKiekis);

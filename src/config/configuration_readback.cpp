@@ -99,6 +99,16 @@ void TForm1::ReadAfterIdentity(uint32_t tag)
 
 void TForm1::NuskaitytiVisaKonfig(QObject *)
 {
+    // The operator's own read is the one that may replace edits, once asked; the reads the tool
+    // makes by itself keep them.
+    if (HasUnsentEdits()) {
+        if (!AskQuestion(tr("Nuskaityti konfigūraciją iš keitiklio ir atmesti neperduotus pakeitimus?"),
+                         tr("Pakeista, bet dar neperduota į keitiklį: %1. Spauskite „Ne“, jei norite juos "
+                            "palikti ir pirma perduoti.")
+                             .arg(EditedParts().join(QStringLiteral(", ")))))
+            return;
+        DiscardEdits();
+    }
     readBackRetries_ = 0;
     NuskaitytiKonfiguracija();
 }
@@ -312,19 +322,33 @@ void TForm1::RodytiKonfiguracija()
     const bool wasUpdating = Updating;
     Updating = true;
     JutiklioAdresas = Settings.Address;
-    EdJutiklioAdresas->SetValue(JutiklioAdresas);
+    // A group read from the converter shows what was read: the fields may since hold values taken
+    // from the page for a write of another group, never sent. An edited field keeps the edit
+    // (ShowFieldValue). Groups still showing a loaded profile keep showing it (ShowFileValues).
+    const auto read = [this](ConfigGroup group) {
+        return groupReadEpoch_[size_t(group)] != 0 && !groupFromFile_[size_t(group)];
+    };
+    const auto show = [this](ConfigField field, int value) {
+        if (!groupFromFile_[size_t(GroupOfField(field))])
+            ShowFieldValue(field, value);
+    };
+    const ConverterProfile &held = converterRead_;
+    show(ConfigField::Address,
+         read(ConfigGroup::Address) && held.address ? *held.address : int(JutiklioAdresas));
     // Spin fields clamp a value beyond their limits; a later write sends the clamped value.
-    RxApklausosPeriodas->SetValue(ApklausosPeriodas);
-    RxApklausuPauze->SetValue(ApklausuPauze);
+    const bool pollRead = read(ConfigGroup::PollTimes) && held.pollTimes;
+    show(ConfigField::PollPeriod, pollRead ? held.pollTimes->period : ApklausosPeriodas);
+    show(ConfigField::PollPause, pollRead ? held.pollTimes->pause : ApklausuPauze);
     // A code that no item stands for selects no item (never an index past the items); the
     // group's next write then sends the converter's own code back unchanged.
-    RgGreitis->SetItemIndex(GreicioKodas >= 0 && GreicioKodas < RgGreitis->Count() ? GreicioKodas : -1);
-    RgParitetas->SetItemIndex(KodasIParitetas(ParitetoKodas));
-    RxPerleidimoPeriodas->SetValue(PerleidimoPeriodas);
-    RgFloatIsdestymas->SetItemIndex(FloatIsdestymas >= 0 && FloatIsdestymas < RgFloatIsdestymas->Count()
-                                        ? FloatIsdestymas
-                                        : -1);
-    // Groups still showing a loaded profile keep showing it.
+    const bool lineRead = read(ConfigGroup::LinkParams) && held.mbusLine;
+    show(ConfigField::Speed, lineRead ? held.mbusLine->speedCode : GreicioKodas);
+    show(ConfigField::Parity, KodasIParitetas(lineRead ? held.mbusLine->parityCode : ParitetoKodas));
+    show(ConfigField::RestartPeriod, read(ConfigGroup::RestartPeriod) && held.restartPeriod
+                                         ? int(*held.restartPeriod)
+                                         : int(PerleidimoPeriodas));
+    show(ConfigField::FloatLayout, read(ConfigGroup::FloatLayout) && held.floatLayout ? int(*held.floatLayout)
+                                                                                       : int(FloatIsdestymas));
     ShowFileValues();
     Updating = wasUpdating;
 }

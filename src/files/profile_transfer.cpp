@@ -350,23 +350,24 @@ void TForm1::ShowProfileOnPage(const ConverterProfile &profile, const QString &f
 
 void TForm1::ShowFileValues()
 {
+    // As the converter's values are shown: a field the operator edited keeps the edit.
     const bool wasUpdating = Updating;
     Updating = true;
     const ConverterProfile &p = loadedProfile_;
     if (groupFromFile_[size_t(ConfigGroup::FloatLayout)] && p.floatLayout)
-        RgFloatIsdestymas->SetItemIndex(*p.floatLayout);
+        ShowFieldValue(ConfigField::FloatLayout, *p.floatLayout);
     if (groupFromFile_[size_t(ConfigGroup::Address)] && p.address)
-        EdJutiklioAdresas->SetValue(*p.address);
+        ShowFieldValue(ConfigField::Address, *p.address);
     if (groupFromFile_[size_t(ConfigGroup::PollTimes)] && p.pollTimes) {
-        RxApklausosPeriodas->SetValue(p.pollTimes->period);
-        RxApklausuPauze->SetValue(p.pollTimes->pause);
+        ShowFieldValue(ConfigField::PollPeriod, p.pollTimes->period);
+        ShowFieldValue(ConfigField::PollPause, p.pollTimes->pause);
     }
     if (groupFromFile_[size_t(ConfigGroup::LinkParams)] && p.mbusLine) {
-        RgGreitis->SetItemIndex(p.mbusLine->speedCode);
-        RgParitetas->SetItemIndex(KodasIParitetas(p.mbusLine->parityCode));
+        ShowFieldValue(ConfigField::Speed, p.mbusLine->speedCode);
+        ShowFieldValue(ConfigField::Parity, KodasIParitetas(p.mbusLine->parityCode));
     }
     if (groupFromFile_[size_t(ConfigGroup::RestartPeriod)] && p.restartPeriod)
-        RxPerleidimoPeriodas->SetValue(*p.restartPeriod);
+        ShowFieldValue(ConfigField::RestartPeriod, *p.restartPeriod);
     Updating = wasUpdating;
 }
 

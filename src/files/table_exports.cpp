@@ -148,10 +148,14 @@ void TForm1::ImportMeterList()
 
 void TForm1::ShowMeterRows(const QList<ImportedMeter> &meters)
 {
-    // As typed cells: the stored list is untouched until "Perduoti" parses the table.
+    // As typed cells: the stored list is untouched until "Perduoti" parses the table. The file's
+    // rows replace the table whole, edits typed before included: they are what the page shows now.
     const bool wasUpdating = Updating;
     Updating = true;
     const int count = int(std::min<qsizetype>(meters.size(), MaxMeters));
+    meterFileRows_ = meters.mid(0, count);
+    meterCellEdits_.clear();
+    meterCountEdit_.reset();
     RxSkaitikliuKiekis->SetValue(count);
     GridSkaitikliuAdresai->SetRowCountEx(count + 1);
     for (int i = 0; i < count; ++i) {
@@ -163,6 +167,7 @@ void TForm1::ShowMeterRows(const QList<ImportedMeter> &meters)
     }
     GridSkaitikliuAdresai->setVisible(count != 0);
     PanSkaitikliuKonfig->setVisible(true);
+    ShowMeterEditMarks();
     Updating = wasUpdating;
 }
 

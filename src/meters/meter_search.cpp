@@ -133,6 +133,27 @@ void TForm1::RodytiRastus()
 
 void TForm1::FiksuotiSurastus(QObject *)
 {
+    // The converter replaces its list at once and may give meters new indexes, which moves their
+    // blocks of current values: never at one stray click.
+    const bool listKnown = meterListReadEpoch_ != 0 && meterListReadEpoch_ == linkEpoch_ && !listOfOtherConverter_
+        && converterRead_.meters;
+    QStringList informative;
+    informative << (listKnown ? tr("Keitiklio sąraše dabar skaitiklių: %1; paieška rado skaitiklių: %2.")
+                                    .arg(converterRead_.meters->size())
+                                    .arg(RastuKiekis)
+                              : tr("Keitiklio sąrašas šiuo ryšiu dar neperskaitytas; paieška rado skaitiklių: %1.")
+                                    .arg(RastuKiekis));
+    informative << tr("Keitiklis gali suteikti skaitikliams naujus indeksus, todėl jų esamų reikšmių blokai gali "
+                      "persikelti.");
+    if (RastuKiekis == 0)
+        informative << tr("Paieška nerado nė vieno skaitiklio: keitiklio sąrašas gali likti tuščias.");
+    if (MeterListEdited())
+        informative << tr("Neperduoti skaitiklių sąrašo pakeitimai bus atmesti.");
+    if (!AskQuestion(tr("Pakeisti keitiklio skaitiklių sąrašą surastais skaitikliais?"),
+                     informative.join(QLatin1Char(' '))))
+        return;
+    // Edits of the list as it was mean nothing for the list the converter makes now.
+    DiscardMeterEdits();
     WriteRegisters(uint16_t(RegFiksuotiRastus), {0});
     // The converter's list as it stands after the adoption, onto the configuration page.
     NuskaitytiSkaitikliuAdresus();

@@ -7,10 +7,12 @@
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -18,6 +20,37 @@ constexpr int ColIndex = 1;
 constexpr int ColSerial = 2;
 constexpr int ColMakerAndType = 3;
 constexpr int AddressTextLength = 8;
+constexpr int EditedColumns[] = {ColIndex, ColSerial, ColMakerAndType};
+
+int EditKey(int slot, int col)
+{
+    return slot * 4 + col;
+}
+
+// Two texts of a cell that the send would store alike ("007" and "7" are the same index).
+bool SameCellValue(int col, const QString &a, const QString &b)
+{
+    if (col == ColIndex) {
+        const std::optional<int> x = ParseDecimal(a);
+        const std::optional<int> y = ParseDecimal(b);
+        if (x && y)
+            return static_cast<int16_t>(*x) == static_cast<int16_t>(*y);
+    }
+    return a == b;
+}
+
+// Rows named in a question: the first few, then how many more.
+QString RowList(const QList<int> &rows)
+{
+    constexpr int Shown = 8;
+    QStringList names;
+    for (int i = 0; i < rows.size() && i < Shown; ++i)
+        names << QString::number(rows[i]);
+    QString text = names.join(QStringLiteral(", "));
+    if (rows.size() > Shown)
+        text = QCoreApplication::translate("MeterTable", "%1 ir dar %2").arg(text).arg(rows.size() - Shown);
+    return text;
+}
 
 // Sets Updating for a scope and puts back what it was, also when the scope is left by an
 // exception (a fill from inside the construction sequence must leave it set).
@@ -49,6 +82,9 @@ void TForm1::BindMeterHandlers()
                                                    Qt::Alignment &v) {
         GridSkaitikliuAdresaiGetAlignment(sender, row, col, h, v);
     };
+    GridSkaitikliuAdresai->OnCellEdited = [this](QObject *, int col, int row) {
+        Guarded([&] { NoteMeterCellEdit(col, row); });
+    };
     // The found meters are for reading only (the current values bind the same handler).
     GridRasti->OnCanEditCell = [this](QObject *sender, int row, int col, bool &canEdit) {
         GridRastiCanEditCell(sender, row, col, canEdit);
@@ -68,34 +104,108 @@ void TForm1::BindMeterHandlers()
 void TForm1::RodytiSkaitikliuLentele()
 {
     UpdatingScope updating(Updating);
-    const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
-    // Fires the field's change event, which returns at once while Updating is set.
-    RxSkaitikliuKiekis->SetValue(count);
-    GridSkaitikliuAdresai->SetRowCountEx(count + 1);
-    for (int i = 0; i < count; ++i) {
-        const int row = i + 1;
-        GridSkaitikliuAdresai->SetCellEx(0, row, QString::number(row));
-        GridSkaitikliuAdresai->SetCellEx(ColIndex, row, QString::number(SkaitikliuIndeksai[size_t(i)]));
-        GridSkaitikliuAdresai->SetCellEx(ColSerial, row, SerialText(SkaitikliuAdresai[size_t(i)]));
-        GridSkaitikliuAdresai->SetCellEx(ColMakerAndType, row, MakerAndTypeText(SkaitikliuAdresai[size_t(i)]));
-    }
-    GridSkaitikliuAdresai->setVisible(count != 0);
-    PanSkaitikliuKonfig->setVisible(true);
     // The grid shows the stored list again, not rows loaded from a file.
     if (meterListFromFile_) {
         meterListFromFile_ = false;
         ShowMeterListSource();
     }
+    PruneMeterEdits();
+    // Typed rows a read would hide (the converter's count went down meanwhile) stay in view: the
+    // count shown is then the operator's, marked like a typed one.
+    int typedRows = 0;
+    for (auto it = meterCellEdits_.constBegin(); it != meterCellEdits_.constEnd(); ++it)
+        typedRows = std::max(typedRows, it.key() / 4 + 1);
+    if (!meterCountEdit_ && typedRows > SkaitikliuKiekis)
+        meterCountEdit_ = std::clamp(std::max(typedRows, GridSkaitikliuAdresai->RowCount() - 1), 0, MaxMeters);
+    // An edited count stays as typed, and the stored count follows it as it follows the field.
+    if (meterCountEdit_)
+        SkaitikliuKiekis = static_cast<int16_t>(*meterCountEdit_);
+    const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
+    // Fires the field's change event, which returns at once while Updating is set. A count being
+    // typed into the field (taken only with Enter or on leaving it) is not typed over.
+    const bool typing = RxSkaitikliuKiekis->hasFocus()
+        && RxSkaitikliuKiekis->cleanText() != QString::number(RxSkaitikliuKiekis->value());
+    if (!typing)
+        RxSkaitikliuKiekis->SetValue(count);
+    GridSkaitikliuAdresai->SetRowCountEx(count + 1);
+    for (int i = 0; i < count; ++i) {
+        const int row = i + 1;
+        GridSkaitikliuAdresai->SetCellEx(0, row, QString::number(row));
+        for (int col : EditedColumns) {
+            // A cell typed and not yet sent stays as typed.
+            const auto edit = meterCellEdits_.constFind(EditKey(i, col));
+            GridSkaitikliuAdresai->SetCellEx(col, row, edit != meterCellEdits_.constEnd() ? *edit : StoredMeterText(i, col));
+        }
+    }
+    GridSkaitikliuAdresai->setVisible(count != 0);
+    PanSkaitikliuKonfig->setVisible(true);
+    ShowMeterEditMarks();
 }
 
 void TForm1::PakestasSkaitikliuKiekis(QObject *)
 {
     if (Updating)
         return;
-    // Rebuilt from the stored list: edits not yet sent give way to the stored values.
+    const int shown = GridSkaitikliuAdresai->RowCount() - 1;
+    // The question below is modal: a step that comes while it is open (a held arrow) is undone.
+    if (askingMeterCount_) {
+        UpdatingScope updating(Updating);
+        RxSkaitikliuKiekis->SetValue(shown);
+        return;
+    }
+    // Rebuilt from the stored list: edits not yet sent give way to the stored values. Typed cells
+    // that would go (their row hidden, or the stored value shown over them) are the operator's
+    // to give up.
     try {
-        SkaitikliuKiekis = static_cast<int16_t>(std::clamp<double>(RxSkaitikliuKiekis->Value(), 0, MaxMeters));
+        const int wanted = int(std::clamp<double>(RxSkaitikliuKiekis->Value(), 0, MaxMeters));
+        std::map<int, bool> lostRows;
+        for (auto it = meterCellEdits_.constBegin(); it != meterCellEdits_.constEnd(); ++it) {
+            const int slot = it.key() / 4;
+            const int col = it.key() % 4;
+            if (slot >= wanted || !SameCellValue(col, *it, StoredMeterText(slot, col)))
+                lostRows[slot + 1] = true;
+        }
+        if (!lostRows.empty()) {
+            QList<int> rows;
+            for (const auto &entry : lostRows)
+                rows << entry.first;
+            bool yes;
+            {
+                UpdatingScope asking(askingMeterCount_);
+                yes = AskQuestion(tr("Pakeisti skaitiklių kiekį ir atmesti neperduotus lentelės pakeitimus?"),
+                                  tr("Lentelė bus parodyta iš naujo pagal išsaugotą sąrašą, todėl įvesti, bet dar "
+                                     "neperduoti langeliai eilutėse %1 bus prarasti. Spauskite „Ne“, kad kiekis "
+                                     "liktų %2.")
+                                      .arg(RowList(rows))
+                                      .arg(shown));
+            }
+            if (!yes) {
+                UpdatingScope updating(Updating);
+                RxSkaitikliuKiekis->SetValue(shown);
+                return;
+            }
+        }
+        if (meterListFromFile_) {
+            meterListFromFile_ = false;
+            ShowMeterListSource();
+        }
+        SkaitikliuKiekis = static_cast<int16_t>(wanted);
+        meterCellEdits_.clear();
+        meterCountEdit_.reset();
         RodytiSkaitikliuLentele();
+        // What the rebuilt rows show unlike the converter (values sent and not confirmed) and the
+        // count are edits still.
+        for (int i = 0; i < wanted; ++i) {
+            for (int col : EditedColumns) {
+                const QString text = GridSkaitikliuAdresai->GetCellEx(col, i + 1);
+                if (!SameCellValue(col, text, MeterBaselineText(i, col)))
+                    meterCellEdits_.insert(EditKey(i, col), text);
+            }
+        }
+        if (int(RxSkaitikliuKiekis->Value()) != std::clamp(MeterBaselineCount(), RxSkaitikliuKiekis->minimum(),
+                                                           RxSkaitikliuKiekis->maximum()))
+            meterCountEdit_ = wanted;
+        ShowMeterEditMarks();
     } catch (...) {
     }
 }
@@ -147,4 +257,124 @@ void TForm1::SurinktiSkaitikliuLentele()
         ParseSerialText(GridSkaitikliuAdresai->GetCellEx(ColSerial, row), SkaitikliuAdresai[size_t(i)]);
         ParseMakerAndTypeText(GridSkaitikliuAdresai->GetCellEx(ColMakerAndType, row), SkaitikliuAdresai[size_t(i)]);
     }
+}
+
+// ---- Edits not yet sent ----
+
+QString TForm1::StoredMeterText(int slot, int col) const
+{
+    if (slot < 0 || slot >= MaxMeters)
+        return QString();
+    if (col == ColIndex)
+        return QString::number(SkaitikliuIndeksai[size_t(slot)]);
+    return col == ColSerial ? SerialText(SkaitikliuAdresai[size_t(slot)]) : MakerAndTypeText(SkaitikliuAdresai[size_t(slot)]);
+}
+
+QString TForm1::MeterBaselineText(int slot, int col) const
+{
+    if (meterListFromFile_ && slot >= 0 && slot < meterFileRows_.size()) {
+        const ImportedMeter &row = meterFileRows_[slot];
+        return col == ColIndex ? row.index : col == ColSerial ? row.serial : row.makerAndType;
+    }
+    if (slot < 0 || slot >= MaxMeters)
+        return QString();
+    if (col == ColIndex)
+        return QString::number(meterReadIndexes_[size_t(slot)]);
+    return col == ColSerial ? SerialText(meterReadAddresses_[size_t(slot)])
+                            : MakerAndTypeText(meterReadAddresses_[size_t(slot)]);
+}
+
+int TForm1::MeterBaselineCount() const
+{
+    return meterListFromFile_ ? int(meterFileRows_.size()) : meterReadCount_;
+}
+
+bool TForm1::MeterListEdited() const
+{
+    return !meterCellEdits_.isEmpty() || meterCountEdit_.has_value();
+}
+
+void TForm1::NoteMeterCellEdit(int col, int row)
+{
+    const int slot = row - 1;
+    if (slot < 0 || slot >= MaxMeters || (col != ColIndex && col != ColSerial && col != ColMakerAndType))
+        return;
+    const QString text = GridSkaitikliuAdresai->GetCellEx(col, row);
+    if (SameCellValue(col, text, MeterBaselineText(slot, col)))
+        meterCellEdits_.remove(EditKey(slot, col));
+    else
+        meterCellEdits_.insert(EditKey(slot, col), text);
+    ShowMeterEditMarks();
+}
+
+void TForm1::PruneMeterEdits()
+{
+    // What the converter (or the file) now holds is no edit any more.
+    for (auto it = meterCellEdits_.begin(); it != meterCellEdits_.end();) {
+        if (SameCellValue(it.key() % 4, *it, MeterBaselineText(it.key() / 4, it.key() % 4)))
+            it = meterCellEdits_.erase(it);
+        else
+            ++it;
+    }
+    if (meterCountEdit_ && *meterCountEdit_ == MeterBaselineCount())
+        meterCountEdit_.reset();
+}
+
+void TForm1::ShowMeterEditMarks()
+{
+    for (int row = 1; row < GridSkaitikliuAdresai->RowCount(); ++row) {
+        for (int col : EditedColumns) {
+            const bool edited = meterCellEdits_.contains(EditKey(row - 1, col));
+            GridSkaitikliuAdresai->SetCellMarked(
+                col, row, edited,
+                edited ? tr("Pakeista ir dar neperduota į keitiklį; buvo %1.").arg(MeterBaselineText(row - 1, col))
+                       : QString());
+        }
+    }
+    MarkEditedWidget(RxSkaitikliuKiekis, meterCountEdit_.has_value(), QString::number(MeterBaselineCount()));
+}
+
+void TForm1::DiscardMeterEdits()
+{
+    meterCellEdits_.clear();
+    meterCountEdit_.reset();
+    if (meterListFromFile_) {
+        ShowMeterRows(meterFileRows_);
+        return;
+    }
+    // The list as the converter was last read to hold it.
+    SkaitikliuIndeksai = meterReadIndexes_;
+    SkaitikliuAdresai = meterReadAddresses_;
+    SkaitikliuKiekis = static_cast<int16_t>(meterReadCount_);
+    if (!PanSkaitikliuKonfig->isHidden())
+        RodytiSkaitikliuLentele();
+    else
+        ShowMeterEditMarks();
+}
+
+bool TForm1::ConfirmDuplicateIndexes()
+{
+    // Meters under one index share the converter's block of current values for that index.
+    std::map<int, QList<int>> rowsOfIndex;
+    const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
+    for (int i = 0; i < count; ++i)
+        rowsOfIndex[SkaitikliuIndeksai[size_t(i)]] << i + 1;
+    QStringList duplicates;
+    int more = 0;
+    for (const auto &[index, rows] : rowsOfIndex) {
+        if (rows.size() < 2)
+            continue;
+        if (duplicates.size() < 10)
+            duplicates << tr("indeksas %1: eilutės %2").arg(index).arg(RowList(rows));
+        else
+            ++more;
+    }
+    if (duplicates.isEmpty())
+        return true;
+    if (more > 0)
+        duplicates << tr("ir dar pasikartojančių indeksų: %1").arg(more);
+    return AskQuestion(tr("Keli skaitikliai turi tą patį indeksą. Vis tiek perduoti sąrašą?"),
+                       tr("Skaitikliai su tuo pačiu indeksu keitiklyje dalijasi vienu esamų reikšmių bloku, "
+                          "todėl vieno jų reikšmės užrašys kito. Pasikartoja: %1.")
+                           .arg(duplicates.join(QStringLiteral("; "))));
 }

@@ -65,6 +65,7 @@ void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
         ShowMeterListSource();
     }
     SkaitikliuKiekis = static_cast<int16_t>(count);
+    meterReadCount_ = count;
     const uint32_t readBackTag = Reply->Tag & 0xFFFF0000u;
     // The list is read whole once every counted slot's address and index have come after this.
     listReadCount_ = SkaitikliuKiekis;
@@ -75,8 +76,11 @@ void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
         if (listOfOtherConverter_) {
             SkaitikliuIndeksai.fill(0);
             SkaitikliuAdresai.fill({});
+            meterReadIndexes_.fill(0);
+            meterReadAddresses_.fill({});
             RodytiSkaitikliuLentele();
-            PanSkaitikliuKonfig->setVisible(false);
+            // Edits typed for the list stay in view until sent or given up.
+            PanSkaitikliuKonfig->setVisible(MeterListEdited());
         }
         MeterListReadComplete();
         ReadBackRequestEnded(Reply->Tag, true);
@@ -152,6 +156,7 @@ void TForm1::PriimtiSkaitikliuAdresai(uint32_t, MODBUS_BODY *Reply)
     const bool wasWhole = MeterListShownWhole();
     for (int i = 0; i < meters && first + i < MaxMeters; ++i) {
         std::memcpy(SkaitikliuAdresai[size_t(first + i)].data(), Reply->Data + 8 * i, 8);
+        meterReadAddresses_[size_t(first + i)] = SkaitikliuAdresai[size_t(first + i)];
         listAddressesSeen_.set(size_t(first + i));
     }
     // Shown with the index chunks; only a read that asked for addresses alone (all indexes had
@@ -169,6 +174,7 @@ void TForm1::PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply)
     const int count = Reply->RegisterCount;
     for (int i = 0; i < count && first + i < MaxMeters; ++i) {
         SkaitikliuIndeksai[size_t(first + i)] = static_cast<int16_t>(ReadWordBE(Reply->Data + 2 * i));
+        meterReadIndexes_[size_t(first + i)] = SkaitikliuIndeksai[size_t(first + i)];
         listIndexesSeen_.set(size_t(first + i));
     }
     RodytiSkaitikliuLentele();
@@ -190,6 +196,8 @@ void TForm1::PerduotiSkaitikliuAdresus(QObject *)
                       .arg(SkaitikliuKiekis));
         return;
     }
+    if (!ConfirmDuplicateIndexes())
+        return;
     const int count = SkaitikliuKiekis;
     // What is sent, so that the read-back can tell whether the converter holds it.
     listWrite_ = ListWrite{};

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <QValidator>
 
 #include <algorithm>
@@ -91,6 +92,7 @@ TAdvStringGrid::TAdvStringGrid(int colCount, int rowCount, QWidget *parent)
       colCount_(std::max(0, colCount)),
       rowCount_(std::max(0, rowCount)),
       cells_(size_t(colCount_) * size_t(rowCount_)),
+      marks_(cells_.size()),
       colWidths_(size_t(colCount_), kDefaultColWidth)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -117,9 +119,12 @@ void TAdvStringGrid::SetRowCountEx(int rowCount)
         CloseEditor();
     // Row-major storage: rows that remain keep their place, new rows come empty.
     cells_.resize(size_t(colCount_) * size_t(rowCount));
+    marks_.resize(cells_.size());
     if (rowCount < rowCount_) {
-        for (size_t i = size_t(colCount_) * size_t(rowCount); i < cells_.size(); ++i)
+        for (size_t i = size_t(colCount_) * size_t(rowCount); i < cells_.size(); ++i) {
             cells_[i].clear();
+            marks_[i].reset();
+        }
     }
     rowCount_ = rowCount;
     currentRow_ = std::clamp(currentRow_, 1, std::max(1, rowCount_ - 1));
@@ -136,12 +141,18 @@ void TAdvStringGrid::SetColCount(int colCount)
     if (editing_ && editCol_ >= colCount)
         CloseEditor();
     std::vector<QString> cells(size_t(colCount) * size_t(rowCount_));
+    std::vector<std::optional<QString>> marks(cells.size());
     const int keep = std::min(colCount, colCount_);
     for (int r = 0; r < rowCount_; ++r) {
-        for (int c = 0; c < keep; ++c)
-            cells[size_t(r) * size_t(colCount) + size_t(c)] = std::move(cells_[size_t(r) * size_t(colCount_) + size_t(c)]);
+        for (int c = 0; c < keep; ++c) {
+            const size_t from = size_t(r) * size_t(colCount_) + size_t(c);
+            const size_t to = size_t(r) * size_t(colCount) + size_t(c);
+            cells[to] = std::move(cells_[from]);
+            marks[to] = std::move(marks_[from]);
+        }
     }
     cells_ = std::move(cells);
+    marks_ = std::move(marks);
     colWidths_.resize(size_t(colCount), kDefaultColWidth);
     colCount_ = colCount;
     currentCol_ = std::clamp(currentCol_, 1, std::max(1, colCount_ - 1));
@@ -176,6 +187,32 @@ void TAdvStringGrid::ClearRowCells(int firstCol, int row, int count)
     const int to = int(std::min<qint64>(qint64(firstCol) + count, colCount_));
     for (int c = from; c < to; ++c)
         SetCellEx(c, row, QString());
+}
+
+void TAdvStringGrid::SetCellMarked(int col, int row, bool marked, const QString &toolTip)
+{
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
+        return;
+    std::optional<QString> &mark = marks_[size_t(row) * size_t(colCount_) + size_t(col)];
+    const std::optional<QString> wanted = marked ? std::optional<QString>(toolTip) : std::nullopt;
+    if (mark == wanted)
+        return;
+    mark = wanted;
+    RepaintCell(col, row);
+}
+
+bool TAdvStringGrid::CellMarked(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
+        return false;
+    return marks_[size_t(row) * size_t(colCount_) + size_t(col)].has_value();
+}
+
+QString TAdvStringGrid::CellToolTip(int col, int row) const
+{
+    if (!CellMarked(col, row))
+        return QString();
+    return *marks_[size_t(row) * size_t(colCount_) + size_t(col)];
 }
 
 // ---- Properties ----
@@ -346,6 +383,8 @@ bool TAdvStringGrid::CommitEdit(int col, int row, const QString &typedText)
     if (col >= colCount_ || row >= rowCount_)
         return false;
     SetCellEx(col, row, text);
+    if (OnCellEdited)
+        OnCellEdited(this, col, row);
     return true;
 }
 
@@ -636,6 +675,8 @@ QColor TAdvStringGrid::CellBackground(int col, int row) const
         const QColor hl = palette().color(QPalette::Highlight);
         return hasFocus() || editing_ ? hl : Blend(palette().color(QPalette::Base), hl, 0.3);
     }
+    if (CellMarked(col, row))
+        return MarkColor();
     if (banding_) {
         const QColor &band = row % 2 == 1 ? bandOdd_ : bandEven_;
         if (band.isValid())
@@ -651,6 +692,18 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
     p.setPen(fixed ? QColor(160, 150, 140) : QColor(214, 214, 214));
     p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
     p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    const bool marked = CellMarked(col, row);
+    if (marked) {
+        // A flag in the corner, also where the current cell's highlight covers the mark colour,
+        // and for an eye that does not tell the colours apart.
+        const int side = std::max(5, std::min(rect.width(), rect.height()) / 3);
+        const QPointF corner(rect.right(), rect.top());
+        const QPointF flag[3] = {corner - QPointF(side, 0), corner, corner + QPointF(0, side)};
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 90, 0));
+        p.drawPolygon(flag, 3);
+        p.setBrush(Qt::NoBrush);
+    }
 
     const QString &text = cells_[size_t(row) * size_t(colCount_) + size_t(col)];
     if (text.isEmpty())
@@ -659,8 +712,12 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
     CellAlignment(row, col, &h, &v);
     const bool current = editingAllowed_ && !fixed && col == currentCol_ && row == currentRow_ && (hasFocus() || editing_);
     // The header and band colours are fixed light colours: under a dark desktop palette its light
-    // text would vanish on them.
-    p.setPen(ReadableTextOn(CellBackground(col, row), palette().color(current ? QPalette::HighlightedText : QPalette::Text)));
+    // text would vanish on them. A marked cell's text is the operator's own, not the converter's
+    // or a file's: plain dark on the mark colour.
+    const QColor preferred = current  ? palette().color(QPalette::HighlightedText)
+                             : marked ? QColor(30, 30, 30)
+                                      : palette().color(QPalette::Text);
+    p.setPen(ReadableTextOn(CellBackground(col, row), preferred));
     int flags = (h | v).toInt();
     const QRect textRect = rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1);
     // The header row is made tall for two-line captions, so it wraps whatever the data cells do.
@@ -865,6 +922,20 @@ void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool TAdvStringGrid::viewportEvent(QEvent *event)
+{
+    // A marked cell tells why under the mouse; elsewhere the tooltip of the widgets around.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        int col, row;
+        if (CellAt(help->pos(), &col, &row) && CellMarked(col, row)) {
+            QToolTip::showText(help->globalPos(), CellToolTip(col, row), viewport(), CellRect(col, row));
+            return true;
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 bool TAdvStringGrid::eventFilter(QObject *watched, QEvent *event)

@@ -18,6 +18,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -45,6 +46,13 @@ public:
     QString GetCellEx(int col, int row) const;
     // Empties `count` cells of `row` from `firstCol` on (clipped to the last column).
     void ClearRowCells(int firstCol, int row, int count);
+    // A marked cell (an edit not yet sent) is drawn on the mark colour with a corner flag, dark
+    // text on it in any palette, and shows `toolTip` under the mouse. Rows that go take their
+    // marks with them; new rows come unmarked.
+    void SetCellMarked(int col, int row, bool marked, const QString &toolTip = QString());
+    bool CellMarked(int col, int row) const;
+    QString CellToolTip(int col, int row) const;
+    static QColor MarkColor() { return QColor(255, 214, 102); }
 
     // Stored properties.
     void SetColWidth(int col, int width);
@@ -66,6 +74,8 @@ public:
     std::function<void(QObject *Sender, int ACol, int ARow, TEditorType &AEditor)> OnGetEditorType;
     std::function<void(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign, Qt::Alignment &VAlign)> OnGetAlignment;
     std::function<void(QObject *Sender, int ARow, int ACol, bool &CanEdit)> OnCanEditCell;
+    // After an operator's edit has been accepted into a cell (the text may be the one it had).
+    std::function<void(QObject *Sender, int ACol, int ARow)> OnCellEdited;
 
     // The path an operator's edit takes when the editor is committed: can-edit check, editor
     // kind filtering (digits only / upper case), validation, then storing. Returns whether the
@@ -95,6 +105,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void ScheduleRepaint();                      // the whole viewport
@@ -120,6 +131,7 @@ private:
     int colCount_;
     int rowCount_;
     std::vector<QString> cells_;                 // row-major, colCount_ per row
+    std::vector<std::optional<QString>> marks_;  // as cells_: a marked cell's tooltip
     std::vector<int> colWidths_;
     int defaultRowHeight_ = 24;
     int headerRowHeight_ = 24;

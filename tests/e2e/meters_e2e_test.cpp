@@ -132,7 +132,8 @@ private slots:
         QVERIFY(form.BtAtliktiPaieska->isEnabled());
         const QList<QStringList> found = Rows(form.GridRasti, 1);
 
-        // Adopted: the converter's list, read back, is the list found.
+        // Adopted once confirmed: the converter's list, read back, is the list found.
+        h.answer = [](const ShownMessage &) { return true; };
         QTest::mouseClick(form.BtFiksuotiSurastus, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(form.GridSkaitikliuAdresai->RowCount(), 10, 5000);
         QCOMPARE(Rows(form.GridSkaitikliuAdresai, 2), found);

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 
@@ -73,6 +74,7 @@ private slots:
     void keyboardNavigation();
     void fixedRowAndColumnStayWhileScrolling();
     void currentCellShownOnlyWhereEditing();
+    void markedCellsGoWithTheirRowsAndTellWhy();
 };
 
 void StringGridTest::cellsOutsideTheGridAreIgnored()
@@ -722,6 +724,38 @@ void StringGridTest::currentCellShownOnlyWhereEditing()
     // A read-only grid has no cursor: no cell of it looks chosen.
     grid->SetEditingAllowed(false);
     QCOMPARE(colour(), base);
+}
+
+void StringGridTest::markedCellsGoWithTheirRowsAndTellWhy()
+{
+    auto grid = MakeGrid(4, 6);
+    grid->setFrameShape(QFrame::NoFrame);
+    ShowAndActivate(grid.get());
+    grid->SetCurrentCell(1, 1);
+    int edited = 0;
+    grid->OnCellEdited = [&](QObject *, int col, int row) { edited += 10 * col + row; };
+    QVERIFY(grid->CommitEdit(2, 3, QStringLiteral("x")));
+    QCOMPARE(edited, 23);
+    grid->SetCellMarked(2, 3, true, QStringLiteral("why"));
+    grid->SetCellMarked(9, 9, true, QStringLiteral("outside"));   // ignored
+    QVERIFY(grid->CellMarked(2, 3) && !grid->CellMarked(3, 3));
+
+    // Drawn on the mark colour, and its tooltip under the mouse.
+    const QRect cell(grid->ColWidth(0) + grid->ColWidth(1), 24 + 2 * 24, grid->ColWidth(2), 24);
+    QCOMPARE(QColor(grid->viewport()->grab().toImage().pixel(cell.left() + 1, cell.bottom() - 2)),
+             TAdvStringGrid::MarkColor());
+    QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("why"));
+
+    // Columns added keep the mark where it was; a row dropped takes its mark, and comes back clean.
+    grid->SetColCount(5);
+    QVERIFY(grid->CellMarked(2, 3));
+    QCOMPARE(grid->CellToolTip(2, 3), QStringLiteral("why"));
+    grid->SetRowCountEx(3);
+    grid->SetRowCountEx(6);
+    QVERIFY(!grid->CellMarked(2, 3));
+    QCOMPARE(grid->CellToolTip(2, 3), QString());
 }
 
 QTEST_MAIN(StringGridTest)

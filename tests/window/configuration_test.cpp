@@ -365,14 +365,16 @@ private slots:
         TForm1 &form = StartOnWritableConverter(h);
         h.line.ClearLog();
 
-        // Poll times: the read-back follows the unanswered write and brings the converter's values
-        // back into the fields.
+        // Poll times: the read-back follows the unanswered write. The converter still holds 900:
+        // the value typed stays on screen, marked as not sent, with the converter's in its tooltip.
         form.RxApklausosPeriodas->SetValue(1234);
         h.line.SilenceNext();
         QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
         WaitIdle(form);
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(501, "04d20005"), Read(501, 2)}));
-        QCOMPARE(int(form.RxApklausosPeriodas->Value()), 900);
+        QCOMPARE(int(form.RxApklausosPeriodas->Value()), 1234);
+        QVERIFY(form.FieldEdited(TForm1::ConfigField::PollPeriod));
+        QVERIFY(form.RxApklausosPeriodas->toolTip().endsWith(QStringLiteral("buvo 900.")));
 
         // Float layout: taken at once, before and without an answer; nothing follows.
         h.line.ClearLog();

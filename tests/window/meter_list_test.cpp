@@ -219,6 +219,8 @@ private slots:
         TAdvStringGrid *grid = form.GridSkaitikliuAdresai;
         QVERIFY(grid->CommitEdit(2, meters, QStringLiteral("87654321")));
         QVERIFY(grid->CommitEdit(1, meters, QStringLiteral("42")));
+        // Index 42 is also meter 36's in the longer lists: the send is confirmed.
+        h.answer = [](const ShownMessage &) { return true; };
         h.line.ClearLog();
 
         QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
@@ -503,8 +505,11 @@ private slots:
         QVERIFY(grid->CommitEdit(2, 2, QStringLiteral("99999999")));
         QVERIFY(grid->CommitEdit(1, 2, QStringLiteral("5")));
 
-        // Edits not sent give way to the stored list; new rows show the converter's slots.
+        // Edits not sent give way to the stored list, once the operator agrees; new rows show the
+        // converter's slots.
+        h.answer = [](const ShownMessage &) { return true; };
         form.RxSkaitikliuKiekis->SetValue(5);
+        QCOMPARE(h.questions.size(), 1);
         QCOMPARE(grid->RowCount(), 6);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(Row(grid, i + 1), SlotRow(i));

@@ -295,8 +295,10 @@ private slots:
             h.registers.SetRegister(uint16_t(layout.indexes + i), uint16_t(i < 2 ? i : 0));
         }
         h.line.ClearLog();
+        h.answer = [](const ShownMessage &) { return true; };   // asked first, and confirmed
         QTest::mouseClick(form.BtFiksuotiSurastus, Qt::LeftButton);
         WaitIdle(form);
+        QCOMPARE(h.questions.size(), 1);
         COMPARE_REQUESTS(h.Requests(), expected);
         QVERIFY(!form.PanSkaitikliuKonfig->isHidden());
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
