@@ -1,0 +1,765 @@
+#include "mbus/mbus_text.h"
+
+#include "mbus/mbus_tables.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace mbus {
+
+namespace {
+
+QString T(const char *text)
+{
+    return QCoreApplication::translate("MbusText", text);
+}
+
+QString Table(const char *text)
+{
+    return text ? QCoreApplication::translate("MbusTables", text) : QString();
+}
+
+QString Hex2(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Hex4(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+std::span<const uint8_t> Bytes(const Frame &frame, int offset, int length)
+{
+    const int size = int(frame.bytes.size());
+    offset = std::clamp(offset, 0, size);
+    length = std::clamp(length, 0, size - offset);
+    return {reinterpret_cast<const uint8_t *>(frame.bytes.constData()) + offset, size_t(length)};
+}
+
+// Bytes shown most significant first, as one hex number.
+QString HexNumber(std::span<const uint8_t> bytes)
+{
+    QString text;
+    for (size_t i = bytes.size(); i-- > 0;)
+        text += Hex2(bytes[i]);
+    return text;
+}
+
+const char *ProblemId(ProblemCode code)
+{
+    switch (code) {
+    case ProblemCode::Empty: return "empty";
+    case ProblemCode::UnknownStart: return "unknownStart";
+    case ProblemCode::AckTrailing: return "ackTrailing";
+    case ProblemCode::ShortFrameSize: return "shortFrameSize";
+    case ProblemCode::TooShort: return "tooShort";
+    case ProblemCode::SecondStart: return "secondStart";
+    case ProblemCode::LengthFieldsDiffer: return "lengthFieldsDiffer";
+    case ProblemCode::LengthTooSmall: return "lengthTooSmall";
+    case ProblemCode::LengthDisagrees: return "lengthDisagrees";
+    case ProblemCode::BadChecksum: return "badChecksum";
+    case ProblemCode::BadStop: return "badStop";
+    case ProblemCode::UnknownC: return "unknownC";
+    case ProblemCode::UnknownCi: return "unknownCi";
+    case ProblemCode::CiNotDecoded: return "ciNotDecoded";
+    case ProblemCode::UnexpectedData: return "unexpectedData";
+    case ProblemCode::HeaderTruncated: return "headerTruncated";
+    case ProblemCode::Encrypted: return "encrypted";
+    case ProblemCode::RecordTruncated: return "recordTruncated";
+    case ProblemCode::TooManyDifes: return "tooManyDifes";
+    case ProblemCode::TooManyVifes: return "tooManyVifes";
+    case ProblemCode::ReservedDif: return "reservedDif";
+    case ProblemCode::LvarReserved: return "lvarReserved";
+    case ProblemCode::UnknownVif: return "unknownVif";
+    case ProblemCode::UnknownVife: return "unknownVife";
+    case ProblemCode::ExtensionTableEnds: return "extensionTableEnds";
+    case ProblemCode::DataFieldMismatch: return "dataFieldMismatch";
+    }
+    return "unknown";
+}
+
+const char *KindId(FrameKind kind)
+{
+    switch (kind) {
+    case FrameKind::Invalid: return "invalid";
+    case FrameKind::Ack: return "ack";
+    case FrameKind::Short: return "short";
+    case FrameKind::Control: return "control";
+    case FrameKind::Long: return "long";
+    }
+    return "invalid";
+}
+
+const char *ValueKindId(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::None: return "none";
+    case ValueKind::Selection: return "selection";
+    case ValueKind::Integer: return "integer";
+    case ValueKind::Bcd: return "bcd";
+    case ValueKind::BcdError: return "bcdError";
+    case ValueKind::Real: return "real";
+    case ValueKind::Date: return "date";
+    case ValueKind::DateTime: return "dateTime";
+    case ValueKind::Time: return "time";
+    case ValueKind::Text: return "text";
+    case ValueKind::Bits: return "bits";
+    case ValueKind::Raw: return "raw";
+    }
+    return "none";
+}
+
+const char *RecordKindId(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::Data: return "data";
+    case RecordKind::ManufacturerData: return "manufacturerData";
+    case RecordKind::Filler: return "filler";
+    case RecordKind::GlobalReadout: return "globalReadout";
+    }
+    return "data";
+}
+
+QString KindText(const Frame &frame)
+{
+    switch (frame.kind) {
+    case FrameKind::Ack: return T("vieno simbolio patvirtinimas E5");
+    case FrameKind::Short: return T("trumpasis kadras (10 C A CS 16)");
+    case FrameKind::Control: return T("valdymo kadras (68 03 03 68 C A CI CS 16)");
+    case FrameKind::Long: return T("ilgasis kadras (68 L L 68 C A CI duomenys CS 16)");
+    case FrameKind::Invalid: break;
+    }
+    return T("ne M-Bus kadras");
+}
+
+QString CText(const CField &c)
+{
+    const char *name = LinkFunctionName(c.function);
+    const QString function = name ? Table(name) : T("nežinoma funkcija");
+    if (c.fromMaster) {
+        return T("%1 (pagrindinis → pavaldusis; FCB %2, FCV %3)")
+            .arg(function)
+            .arg(int(c.fcb))
+            .arg(int(c.fcv));
+    }
+    return T("%1 (pavaldusis → pagrindinis; ACD %2, DFC %3)").arg(function).arg(int(c.acd)).arg(int(c.dfc));
+}
+
+QString AText(uint8_t a)
+{
+    if (a == 0)
+        return T("0: nesukonfigūruotas (gamyklinis) adresas");
+    if (a <= 250)
+        return T("pirminis adresas %1").arg(a);
+    if (a <= 252)
+        return T("rezervuotas adresas %1").arg(a);
+    if (a == 253)
+        return T("253: adresavimas antriniu adresu");
+    if (a == 254)
+        return T("254: transliacija, atsako visi");
+    return T("255: transliacija be atsakymo");
+}
+
+QString CiText(uint8_t ci)
+{
+    const char *name = CiName(ci);
+    return name ? Table(name) : T("nežinomas CI laukas");
+}
+
+QString StatusText(uint8_t status)
+{
+    QStringList parts;
+    switch (status & 0x03) {
+    case 1: parts << T("programa užimta"); break;
+    case 2: parts << T("programos klaida"); break;
+    case 3: parts << T("neįprasta būsena (aliarmas)"); break;
+    default: break;
+    }
+    if (status & 0x04)
+        parts << T("žema maitinimo įtampa");
+    if (status & 0x08)
+        parts << T("nuolatinė klaida");
+    if (status & 0x10)
+        parts << T("laikina klaida");
+    if (status & 0xE0)
+        parts << T("gamintojo bitai %1").arg(Hex2(status & 0xE0));
+    if (parts.isEmpty())
+        parts << T("klaidų nėra");
+    return parts.join(QStringLiteral("; "));
+}
+
+QString IdText(const std::array<uint8_t, 4> &id, bool wildcards = false)
+{
+    bool negative = false, error = false;
+    const QString digits = BcdDigits(id, &negative, &error, false);
+    if (error && !wildcards)
+        return T("%1 (ne BCD)").arg(digits);
+    return digits;
+}
+
+QString DateTimeText(const DateTimeValue &v, ValueKind kind)
+{
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QString text;
+    if (v.hasDate)
+        text = QStringLiteral("%1-%2-%3").arg(v.year, 4, 10, QLatin1Char('0')).arg(two(v.month), two(v.day));
+    if (kind == ValueKind::DateTime || kind == ValueKind::Time) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += two(v.hour) + QLatin1Char(':') + two(v.minute);
+        if (v.hasSeconds)
+            text += QLatin1Char(':') + two(v.second);
+    }
+    if (v.dayOfWeek != 0)
+        text += T(", savaitės diena %1").arg(v.dayOfWeek);
+    if (v.week != 0)
+        text += T(", savaitė %1").arg(v.week);
+    if (v.summerTime)
+        text += T(" (vasaros laikas)");
+    if (v.invalidFlag)
+        text += T(" (skaitiklis pažymėjo negaliojančia)");
+    else if (!v.valid)
+        text += T(" (tokios datos ar laiko nėra)");
+    return text;
+}
+
+// Energy and power in k, M or G of their unit, whichever keeps the meter's resolution readable.
+QString PrefixedUnit(Unit unit, int *exponent)
+{
+    const QString symbol = UnitIsWord(unit) ? Table(UnitSymbol(unit)) : QString::fromUtf8(UnitSymbol(unit));
+    if (unit != Unit::Wh && unit != Unit::W && unit != Unit::J && unit != Unit::JPerH)
+        return symbol;
+    const int e = *exponent;
+    const int steps = std::clamp(e >= -2 ? (e + 2) / 3 : 0, 0, 3);
+    static const char *const prefixes[4] = {"", "k", "M", "G"};
+    *exponent = e - 3 * steps;
+    return QString::fromLatin1(prefixes[steps]) + symbol;
+}
+
+QString WithUnit(const QString &number, const QString &unit)
+{
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+}
+
+QString UnitText(const Frame &frame, const Record &r)
+{
+    if (r.unitTextLength > 0) {
+        // Plain-text units come last character first.
+        const auto chars = Bytes(frame, r.unitTextOffset, r.unitTextLength);
+        QString text;
+        for (size_t i = chars.size(); i-- > 0;)
+            text += chars[i] < 0x20 || chars[i] == 0x7F ? QChar(u'·') : QChar(char16_t(chars[i]));
+        return text;
+    }
+    return {};
+}
+
+QString RealText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
+    return QString::number(value, 'g', 9);
+}
+
+QString ExtensionText(const Extension &e, bool fromMaster)
+{
+    if (e.manufacturer)
+        return T("gamintojo VIFE %1").arg(Hex2(e.code));
+    const ExtensionMeaning m = CombinableVife(e.code, fromMaster);
+    switch (m.effect) {
+    case ExtensionEffect::Unknown: return T("nežinomas VIFE %1").arg(Hex2(e.code));
+    case ExtensionEffect::Scale: return T("pritaikyta dauginamoji pataisa ×10^%1").arg(m.scale);
+    case ExtensionEffect::Offset:
+        return T("pridedamoji pataisa (poslinkis), pritaikyta ×10^%1").arg(m.scale);
+    default: return Table(ExtensionName(e.code, fromMaster));
+    }
+}
+
+QString QuantityOnly(const Record &r)
+{
+    if (r.quantity != Quantity::Unknown)
+        return Table(QuantityName(r.quantity));
+    if (r.table == 0)
+        return T("nežinomas VIF %1").arg(Hex2(r.code));
+    if (r.vifeCount == 0)
+        return T("%1 lentelė be kodo").arg(Hex2(r.table));
+    return T("nežinomas %1 lentelės kodas %2").arg(Hex2(r.table), Hex2(r.code));
+}
+
+QString DibText(const Record &r)
+{
+    return T("%1; atmintis %2, tarifas %3, įrenginio dalis %4; %5")
+        .arg(Table(FunctionName(r.function)))
+        .arg(r.storage)
+        .arg(r.tariff)
+        .arg(r.subUnit)
+        .arg(Table(DataFieldName(r.dataField)));
+}
+
+QString NumberText(const Frame &frame, const Record &r, QString *unitOut, double *valueOut)
+{
+    int exponent = r.exponent;
+    QString unit = UnitText(frame, r);
+    if (unit.isEmpty())
+        unit = PrefixedUnit(r.unit, &exponent);
+    if (unitOut)
+        *unitOut = unit;
+    QString number;
+    switch (r.valueKind) {
+    case ValueKind::Real: {
+        const double v = r.real * std::pow(10.0, exponent);
+        if (valueOut)
+            *valueOut = v;
+        number = RealText(v);
+        break;
+    }
+    case ValueKind::Bcd: {
+        bool negative = false, error = false;
+        const bool lvar = r.dataField == 0x0D;
+        QString digits = BcdDigits(Bytes(frame, r.dataOffset, r.dataLength), &negative, &error, !lvar);
+        negative = lvar ? r.negative : negative;
+        if (r.quantity == Quantity::FabricationNumber || r.quantity == Quantity::Identification)
+            return negative ? QLatin1Char('-') + digits : digits;
+        number = ScaledDigits(digits, negative, exponent);
+        if (valueOut)
+            *valueOut = number.toDouble();
+        break;
+    }
+    case ValueKind::Integer: {
+        const bool negative = !r.isUnsigned && r.integer < 0;
+        const uint64_t magnitude = r.isUnsigned ? uint64_t(r.integer)
+                                   : negative   ? 0 - uint64_t(r.integer)
+                                                : uint64_t(r.integer);
+        if (r.quantity == Quantity::Manufacturer && r.dataLength == 2)
+            return ManufacturerText(uint16_t(magnitude));
+        if (r.quantity == Quantity::Medium && r.dataLength == 1)
+            return T("%1 – %2").arg(Hex2(int(magnitude)), MediumText(uint8_t(magnitude)));
+        number = ScaledDigits(QString::number(magnitude), negative, exponent);
+        if (valueOut)
+            *valueOut = number.toDouble();
+        break;
+    }
+    default:
+        break;
+    }
+    return WithUnit(number, unit);
+}
+
+QJsonObject ProblemJson(const Frame &frame, const Problem &p)
+{
+    return {{QStringLiteral("code"), QString::fromLatin1(ProblemId(p.code))},
+            {QStringLiteral("offset"), p.offset},
+            {QStringLiteral("bytes"), HexText(Bytes(frame, p.offset, p.length))},
+            {QStringLiteral("reason"), ProblemText(p)}};
+}
+
+QJsonArray HexArray(const uint8_t *bytes, int count)
+{
+    QJsonArray array;
+    for (int i = 0; i < count; ++i)
+        array.append(Hex2(bytes[i]));
+    return array;
+}
+
+QJsonObject RecordJson(const Frame &frame, const Record &r)
+{
+    QJsonObject o{{QStringLiteral("offset"), r.offset},
+                  {QStringLiteral("bytes"), HexText(Bytes(frame, r.offset, r.length))},
+                  {QStringLiteral("kind"), QString::fromLatin1(RecordKindId(r.kind))}};
+    if (r.kind == RecordKind::ManufacturerData) {
+        o.insert(QStringLiteral("data"), HexText(Bytes(frame, r.dataOffset, r.dataLength)));
+        o.insert(QStringLiteral("moreRecordsFollow"), r.moreFollows);
+        return o;
+    }
+    if (r.kind != RecordKind::Data)
+        return o;
+    o.insert(QStringLiteral("dif"), Hex2(r.dif));
+    o.insert(QStringLiteral("dife"), HexArray(r.dife.data(), r.difeCount));
+    o.insert(QStringLiteral("dataField"), Table(DataFieldName(r.dataField)));
+    o.insert(QStringLiteral("function"), QString::fromLatin1(FunctionId(r.function)));
+    o.insert(QStringLiteral("storage"), qint64(r.storage));
+    o.insert(QStringLiteral("tariff"), qint64(r.tariff));
+    o.insert(QStringLiteral("subUnit"), int(r.subUnit));
+    o.insert(QStringLiteral("vif"), Hex2(r.vif));
+    o.insert(QStringLiteral("vife"), HexArray(r.vife.data(), r.vifeCount));
+    o.insert(QStringLiteral("table"), r.table == 0 ? QStringLiteral("primary") : Hex2(r.table));
+    o.insert(QStringLiteral("quantity"), QString::fromLatin1(QuantityId(r.quantity)));
+    o.insert(QStringLiteral("quantityText"), RecordQuantityText(frame, r));
+    QJsonArray extensions;
+    for (int i = 0; i < r.extensionCount; ++i) {
+        const Extension &e = r.extensions[size_t(i)];
+        extensions.append(QJsonObject{{QStringLiteral("code"), Hex2(e.code)},
+                                      {QStringLiteral("text"), ExtensionText(e, frame.c.fromMaster)}});
+    }
+    o.insert(QStringLiteral("extensions"), extensions);
+    o.insert(QStringLiteral("coding"), QString::fromLatin1(ValueKindId(r.valueKind)));
+    switch (r.valueKind) {
+    case ValueKind::Integer:
+    case ValueKind::Real:
+    case ValueKind::Bcd: {
+        QString unit;
+        double value = 0;
+        const QString text = NumberText(frame, r, &unit, &value);
+        if (r.valueKind == ValueKind::Integer)
+            o.insert(QStringLiteral("raw"), r.isUnsigned && r.integer < 0
+                                                ? QJsonValue(QString::number(uint64_t(r.integer)))
+                                                : QJsonValue(qint64(r.integer)));
+        else if (r.valueKind == ValueKind::Bcd)
+            o.insert(QStringLiteral("raw"), BcdDigits(Bytes(frame, r.dataOffset, r.dataLength), nullptr,
+                                                      nullptr, r.dataField != 0x0D));
+        else
+            o.insert(QStringLiteral("raw"), std::isfinite(r.real) ? QJsonValue(r.real) : QJsonValue());
+        o.insert(QStringLiteral("exponent"), r.exponent);
+        o.insert(QStringLiteral("baseUnit"), QString::fromUtf8(UnitSymbol(r.unit)));
+        o.insert(QStringLiteral("value"), std::isfinite(value) ? QJsonValue(value) : QJsonValue());
+        o.insert(QStringLiteral("unit"), unit);
+        o.insert(QStringLiteral("text"), text);
+        break;
+    }
+    case ValueKind::Date:
+    case ValueKind::DateTime:
+    case ValueKind::Time:
+        o.insert(QStringLiteral("valid"), r.dateTime.valid);
+        o.insert(QStringLiteral("text"), RecordValueText(frame, r));
+        break;
+    default:
+        o.insert(QStringLiteral("text"), RecordValueText(frame, r));
+        break;
+    }
+    if (r.dataLength > 0)
+        o.insert(QStringLiteral("data"), HexText(Bytes(frame, r.dataOffset, r.dataLength)));
+    if (r.problem)
+        o.insert(QStringLiteral("problem"), ProblemJson(frame, *r.problem));
+    return o;
+}
+
+} // namespace
+
+QString ManufacturerText(uint16_t code)
+{
+    const auto letters = ManufacturerLetters(code);
+    if (!letters)
+        return T("%1 (ne trijų raidžių kodas)").arg(Hex4(code));
+    return QString::fromLatin1(letters->data(), 3);
+}
+
+QString MediumText(uint8_t medium)
+{
+    const char *name = MediumName(medium);
+    return name ? Table(name) : T("nežinomas terpės kodas %1").arg(Hex2(medium));
+}
+
+QString IdentityText(const Identity &identity)
+{
+    return T("%1, versija %2 (%3), %4")
+        .arg(ManufacturerText(identity.manufacturer))
+        .arg(identity.version)
+        .arg(QStringLiteral("0x") + Hex2(identity.version), MediumText(identity.medium));
+}
+
+QString HexText(std::span<const uint8_t> bytes)
+{
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    QString text;
+    text.reserve(qsizetype(3 * bytes.size()));
+    for (const uint8_t b : bytes) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QChar(hex[b >> 4]);
+        text += QChar(hex[b & 0x0F]);
+    }
+    return text;
+}
+
+QString ScaledDigits(const QString &digits, bool negative, int exponent)
+{
+    QString d = digits;
+    if (exponent > 0)
+        d += QString(exponent, QLatin1Char('0'));
+    QString whole, fraction;
+    if (exponent < 0) {
+        const qsizetype places = -exponent;
+        if (d.size() <= places)
+            d = QString(places - d.size() + 1, QLatin1Char('0')) + d;
+        whole = d.left(d.size() - places);
+        fraction = d.right(places);
+    } else {
+        whole = d;
+    }
+    qsizetype zeros = 0;
+    while (zeros + 1 < whole.size() && whole.at(zeros) == u'0')
+        ++zeros;
+    whole = whole.mid(zeros);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    QString text = fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
+    const bool zero = std::all_of(text.begin(), text.end(),
+                                  [](QChar c) { return c == u'0' || c == u'.'; });
+    return negative && !zero ? QLatin1Char('-') + text : text;
+}
+
+QString ProblemText(const Problem &p)
+{
+    switch (p.code) {
+    case ProblemCode::Empty: return T("Nėra nė vieno baito.");
+    case ProblemCode::UnknownStart:
+        return T("Pirmasis baitas %1 nepradeda M-Bus kadro (E5, 10 ar 68).").arg(Hex2(p.a));
+    case ProblemCode::AckTrailing: return T("Po patvirtinimo E5 dar yra baitų: %1.").arg(p.a);
+    case ProblemCode::ShortFrameSize:
+        return T("Trumpasis kadras turi 5 baitus, o šis – baitų: %1.").arg(p.a);
+    case ProblemCode::TooShort:
+        return T("Kadras per trumpas: baitų %1, antraštei reikia %2.").arg(p.a).arg(p.b);
+    case ProblemCode::SecondStart:
+        return T("Ketvirtasis baitas %1, o turi būti 68.").arg(Hex2(p.a));
+    case ProblemCode::LengthFieldsDiffer:
+        return T("Ilgio laukai nesutampa: %1 ir %2.").arg(Hex2(p.a), Hex2(p.b));
+    case ProblemCode::LengthTooSmall:
+        return T("Ilgio laukas %1 per mažas (C, A ir CI laukams reikia bent 3).").arg(Hex2(p.a));
+    case ProblemCode::LengthDisagrees:
+        return T("Pagal ilgio lauką kadre turi būti %1 baitų, o gauta baitų: %2.").arg(p.a).arg(p.b);
+    case ProblemCode::BadChecksum:
+        return T("Kontrolinė suma %1, o baitų suma %2.").arg(Hex2(p.a), Hex2(p.b));
+    case ProblemCode::BadStop: return T("Pabaigos baitas %1, o turi būti 16.").arg(Hex2(p.a));
+    case ProblemCode::UnknownC: return T("Nežinomas C laukas %1.").arg(Hex2(p.a));
+    case ProblemCode::UnknownCi:
+        return T("Nežinomas CI laukas %1: duomenys neiššifruoti.").arg(Hex2(p.a));
+    case ProblemCode::CiNotDecoded:
+        return T("CI %1 duomenys neiššifruojami (rodomi šešioliktainiu pavidalu).").arg(Hex2(p.a));
+    case ProblemCode::UnexpectedData: return T("Po CI %1 duomenų neturi būti.").arg(Hex2(p.a));
+    case ProblemCode::HeaderTruncated:
+        return T("Antraštei reikia baitų: %1, yra: %2.").arg(p.a).arg(p.b);
+    case ProblemCode::Encrypted:
+        return T("Duomenys užšifruoti (šifravimo režimas %1), neiššifruojami.").arg(p.a);
+    case ProblemCode::RecordTruncated:
+        return T("Įrašui reikia baitų: %1, liko: %2.").arg(p.a).arg(p.b);
+    case ProblemCode::TooManyDifes: return T("Daugiau nei 10 DIFE: įrašo pabaiga nežinoma.");
+    case ProblemCode::TooManyVifes: return T("Daugiau nei 10 VIFE: įrašo pabaiga nežinoma.");
+    case ProblemCode::ReservedDif:
+        return T("Rezervuotas DIF %1: tolesnių duomenų ilgis nežinomas.").arg(Hex2(p.a));
+    case ProblemCode::LvarReserved:
+        return T("LVAR %1 neapibrėžtas: duomenų ilgis nežinomas.").arg(Hex2(p.a));
+    case ProblemCode::UnknownVif:
+        if (p.a == 0)
+            return T("Nežinomas VIF kodas %1.").arg(Hex2(p.b));
+        return T("Nežinomas %1 išplėtimo lentelės kodas %2.").arg(Hex2(p.a), Hex2(p.b));
+    case ProblemCode::UnknownVife: return T("Nežinomas VIFE kodas %1.").arg(Hex2(p.a));
+    case ProblemCode::ExtensionTableEnds:
+        return T("VIF %1 nurodo išplėtimo lentelę, bet po jo nėra VIFE.").arg(Hex2(p.a));
+    case ProblemCode::DataFieldMismatch:
+        return T("Duomenų laukas „%1“ netinka šiam dydžiui.").arg(Table(DataFieldName(uint8_t(p.a))));
+    }
+    return {};
+}
+
+QString RecordQuantityText(const Frame &frame, const Record &r)
+{
+    QString text = QuantityOnly(r);
+    for (int i = 0; i < r.extensionCount; ++i)
+        text += QStringLiteral("; ") + ExtensionText(r.extensions[size_t(i)], frame.c.fromMaster);
+    return text;
+}
+
+QString RecordValueText(const Frame &frame, const Record &r)
+{
+    const auto data = Bytes(frame, r.dataOffset, r.dataLength);
+    switch (r.valueKind) {
+    case ValueKind::None: return T("duomenų nėra");
+    case ValueKind::Selection: return T("nuskaitymo pasirinkimas");
+    case ValueKind::Integer:
+    case ValueKind::Real:
+    case ValueKind::Bcd: return NumberText(frame, r, nullptr, nullptr);
+    case ValueKind::BcdError: {
+        bool negative = false, error = false;
+        return T("klaidos reikšmė (BCD %1)")
+            .arg(BcdDigits(data, &negative, &error, false));
+    }
+    case ValueKind::Date:
+    case ValueKind::DateTime:
+    case ValueKind::Time: return DateTimeText(r.dateTime, r.valueKind);
+    case ValueKind::Text: {
+        QString text;
+        for (size_t i = data.size(); i-- > 0;)
+            text += data[i] < 0x20 || data[i] == 0x7F ? QChar(u'·') : QChar(char16_t(data[i]));
+        return QStringLiteral("„%1“").arg(text);
+    }
+    case ValueKind::Bits: return QStringLiteral("0x") + HexNumber(data);
+    case ValueKind::Raw: return HexText(data);
+    }
+    return {};
+}
+
+QString FrameText(const Frame &frame)
+{
+    QStringList lines;
+    const auto all = Bytes(frame, 0, int(frame.bytes.size()));
+    lines << T("Baitai (%1): %2").arg(frame.inputSize).arg(HexText(all))
+                 + (frame.inputSize > frame.bytes.size() ? QStringLiteral(" …") : QString());
+    lines << T("Kadras: %1").arg(KindText(frame));
+    if (frame.kind == FrameKind::Short || frame.kind == FrameKind::Control
+        || frame.kind == FrameKind::Long) {
+        lines << T("C %1: %2").arg(Hex2(frame.c.value), CText(frame.c));
+        lines << T("A %1: %2").arg(Hex2(frame.a), AText(frame.a));
+    }
+    if (frame.kind == FrameKind::Control || frame.kind == FrameKind::Long)
+        lines << T("CI %1: %2").arg(Hex2(frame.ci), CiText(frame.ci));
+
+    const Header &h = frame.header;
+    if (h.kind == HeaderKind::Long) {
+        lines << T("Identifikavimo numeris: %1").arg(IdText(h.id));
+        lines << T("Gamintojas: %1").arg(ManufacturerText(h.identity.manufacturer));
+        lines << T("Versija: %1 (0x%2)").arg(h.identity.version).arg(Hex2(h.identity.version));
+        lines << T("Terpė: %1 – %2").arg(Hex2(h.identity.medium), MediumText(h.identity.medium));
+    }
+    if (h.kind != HeaderKind::None) {
+        lines << T("Prieigos numeris: %1").arg(h.accessNumber);
+        lines << T("Būsena: %1 – %2").arg(Hex2(h.status), StatusText(h.status));
+        lines << T("Parašas: %1").arg(Hex4(h.signature));
+    }
+    if (frame.payload == PayloadKind::Selection) {
+        const Selection &s = frame.selection;
+        const QString any = T("bet koks");
+        lines << T("Atrenkamas identifikavimo numeris: %1 (F – bet koks skaitmuo)").arg(IdText(s.id, true));
+        lines << T("Atrenkamas gamintojas: %1")
+                     .arg(s.manufacturer == 0xFFFF ? any : ManufacturerText(s.manufacturer));
+        lines << T("Atrenkama versija: %1").arg(s.version == 0xFF ? any : QString::number(s.version));
+        lines << T("Atrenkama terpė: %1")
+                     .arg(s.medium == 0xFF ? any : Hex2(s.medium) + QStringLiteral(" – ") + MediumText(s.medium));
+    }
+    if (frame.hasReportCode) {
+        if (frame.payload == PayloadKind::ErrorReport) {
+            const char *name = ApplicationErrorName(frame.reportCode);
+            lines << T("Programos klaida %1: %2")
+                         .arg(Hex2(frame.reportCode), name ? Table(name) : T("rezervuotas kodas"));
+        } else {
+            lines << T("Aliarmo būsena: %1").arg(Hex2(frame.reportCode));
+        }
+    }
+
+    int number = 0;
+    for (const Record &r : frame.records) {
+        switch (r.kind) {
+        case RecordKind::Filler:
+            lines << T("Užpildo baitai 2F: %1").arg(r.length);
+            break;
+        case RecordKind::GlobalReadout:
+            lines << T("DIF 7F: visų duomenų nuskaitymo užklausa");
+            break;
+        case RecordKind::ManufacturerData:
+            lines << (r.moreFollows ? T("Gamintojo duomenys (DIF 1F, kitame kadre bus daugiau įrašų): %1")
+                                    : T("Gamintojo duomenys (DIF 0F): %1"))
+                         .arg(r.dataLength > 0 ? HexText(Bytes(frame, r.dataOffset, r.dataLength))
+                                               : T("nėra"));
+            break;
+        case RecordKind::Data: {
+            ++number;
+            const int headerLength = r.dataOffset - r.offset;
+            lines << T("%1. [%2] %3: %4")
+                         .arg(number)
+                         .arg(HexText(Bytes(frame, r.offset, headerLength)) + (r.dataLength > 0
+                                  ? QStringLiteral(" | ") + HexText(Bytes(frame, r.dataOffset, r.dataLength))
+                                  : QString()),
+                              RecordQuantityText(frame, r), RecordValueText(frame, r));
+            lines << QStringLiteral("    ") + DibText(r);
+            if (r.problem)
+                lines << QStringLiteral("    ") + T("Neiššifruota: %1").arg(ProblemText(*r.problem));
+            break;
+        }
+        }
+    }
+    for (const Problem &p : frame.problems) {
+        const bool inRecord = std::any_of(frame.records.begin(), frame.records.end(), [&](const Record &r) {
+            return r.problem && r.problem->offset == p.offset && r.problem->code == p.code;
+        });
+        if (inRecord)
+            continue;
+        lines << T("Neiššifruota: %1").arg(ProblemText(p));
+        if (p.length > 0)
+            lines << QStringLiteral("    ") + T("baitai nuo %1: %2").arg(p.offset).arg(HexText(Bytes(frame, p.offset, p.length)));
+    }
+    lines << (frame.FullyDecoded() ? T("Kadras iššifruotas visas.")
+                                   : T("Kadras iššifruotas ne visas: problemų %1.").arg(frame.problems.size()));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QJsonObject FrameJson(const Frame &frame)
+{
+    QJsonObject o{{QStringLiteral("decoded"), frame.FullyDecoded()},
+                  {QStringLiteral("size"), frame.inputSize},
+                  {QStringLiteral("bytes"), HexText(Bytes(frame, 0, int(frame.bytes.size())))},
+                  {QStringLiteral("frame"), QString::fromLatin1(KindId(frame.kind))},
+                  {QStringLiteral("frameText"), KindText(frame)}};
+    if (frame.kind == FrameKind::Short || frame.kind == FrameKind::Control
+        || frame.kind == FrameKind::Long) {
+        QJsonObject c{{QStringLiteral("value"), Hex2(frame.c.value)},
+                      {QStringLiteral("direction"), frame.c.fromMaster ? QStringLiteral("masterToSlave")
+                                                                       : QStringLiteral("slaveToMaster")},
+                      {QStringLiteral("text"), CText(frame.c)}};
+        if (frame.c.fromMaster) {
+            c.insert(QStringLiteral("fcb"), frame.c.fcb);
+            c.insert(QStringLiteral("fcv"), frame.c.fcv);
+        } else {
+            c.insert(QStringLiteral("acd"), frame.c.acd);
+            c.insert(QStringLiteral("dfc"), frame.c.dfc);
+        }
+        o.insert(QStringLiteral("c"), c);
+        o.insert(QStringLiteral("a"), QJsonObject{{QStringLiteral("value"), int(frame.a)},
+                                                  {QStringLiteral("text"), AText(frame.a)}});
+    }
+    if (frame.kind == FrameKind::Control || frame.kind == FrameKind::Long)
+        o.insert(QStringLiteral("ci"), QJsonObject{{QStringLiteral("value"), Hex2(frame.ci)},
+                                                   {QStringLiteral("text"), CiText(frame.ci)}});
+    const Header &h = frame.header;
+    if (h.kind != HeaderKind::None) {
+        QJsonObject header{{QStringLiteral("kind"), h.kind == HeaderKind::Long ? QStringLiteral("long")
+                                                                               : QStringLiteral("short")},
+                           {QStringLiteral("accessNumber"), int(h.accessNumber)},
+                           {QStringLiteral("status"), Hex2(h.status)},
+                           {QStringLiteral("statusText"), StatusText(h.status)},
+                           {QStringLiteral("signature"), Hex4(h.signature)}};
+        if (h.kind == HeaderKind::Long) {
+            const auto letters = ManufacturerLetters(h.identity.manufacturer);
+            header.insert(QStringLiteral("id"), IdText(h.id));
+            header.insert(QStringLiteral("manufacturer"),
+                          letters ? QJsonValue(QString::fromLatin1(letters->data(), 3)) : QJsonValue());
+            header.insert(QStringLiteral("manufacturerCode"), Hex4(h.identity.manufacturer));
+            header.insert(QStringLiteral("version"), int(h.identity.version));
+            header.insert(QStringLiteral("medium"), Hex2(h.identity.medium));
+            header.insert(QStringLiteral("mediumText"), MediumText(h.identity.medium));
+        }
+        o.insert(QStringLiteral("header"), header);
+    }
+    if (frame.payload == PayloadKind::Selection) {
+        const Selection &s = frame.selection;
+        o.insert(QStringLiteral("selection"),
+                 QJsonObject{{QStringLiteral("id"), IdText(s.id, true)},
+                             {QStringLiteral("manufacturerCode"), Hex4(s.manufacturer)},
+                             {QStringLiteral("version"), Hex2(s.version)},
+                             {QStringLiteral("medium"), Hex2(s.medium)}});
+    }
+    if (frame.hasReportCode)
+        o.insert(QStringLiteral("report"), Hex2(frame.reportCode));
+    QJsonArray records;
+    for (const Record &r : frame.records)
+        records.append(RecordJson(frame, r));
+    if (!frame.records.empty() || frame.payload == PayloadKind::Records)
+        o.insert(QStringLiteral("records"), records);
+    QJsonArray problems;
+    for (const Problem &p : frame.problems)
+        problems.append(ProblemJson(frame, p));
+    o.insert(QStringLiteral("problems"), problems);
+    return o;
+}
+
+QByteArray FrameJsonText(const Frame &frame)
+{
+    return QJsonDocument(FrameJson(frame)).toJson(QJsonDocument::Indented);
+}
+
+} // namespace mbus
