@@ -13,11 +13,6 @@ namespace mbus {
 
 namespace {
 
-QString T(const char *text)
-{
-    return QCoreApplication::translate("MbusText", text);
-}
-
 QString Table(const char *text)
 {
     return text ? QCoreApplication::translate("MbusTables", text) : QString();
@@ -128,68 +123,74 @@ const char *RecordKindId(RecordKind kind)
 QString KindText(const Frame &frame)
 {
     switch (frame.kind) {
-    case FrameKind::Ack: return T("vieno simbolio patvirtinimas E5");
-    case FrameKind::Short: return T("trumpasis kadras (10 C A CS 16)");
-    case FrameKind::Control: return T("valdymo kadras (68 03 03 68 C A CI CS 16)");
-    case FrameKind::Long: return T("ilgasis kadras (68 L L 68 C A CI duomenys CS 16)");
+    case FrameKind::Ack: return QCoreApplication::translate("MbusText", "vieno simbolio patvirtinimas E5");
+    case FrameKind::Short: return QCoreApplication::translate("MbusText", "trumpasis kadras (10 C A CS 16)");
+    case FrameKind::Control:
+        return QCoreApplication::translate("MbusText", "valdymo kadras (68 03 03 68 C A CI CS 16)");
+    case FrameKind::Long:
+        return QCoreApplication::translate("MbusText", "ilgasis kadras (68 L L 68 C A CI duomenys CS 16)");
     case FrameKind::Invalid: break;
     }
-    return T("ne M-Bus kadras");
+    return QCoreApplication::translate("MbusText", "ne M-Bus kadras");
 }
 
 QString CText(const CField &c)
 {
     const char *name = LinkFunctionName(c.function);
-    const QString function = name ? Table(name) : T("nežinoma funkcija");
+    const QString function
+        = name ? Table(name) : QCoreApplication::translate("MbusText", "nežinoma funkcija");
     if (c.fromMaster) {
-        return T("%1 (pagrindinis → pavaldusis; FCB %2, FCV %3)")
+        return QCoreApplication::translate("MbusText", "%1 (pagrindinis → pavaldusis; FCB %2, FCV %3)")
             .arg(function)
             .arg(int(c.fcb))
             .arg(int(c.fcv));
     }
-    return T("%1 (pavaldusis → pagrindinis; ACD %2, DFC %3)").arg(function).arg(int(c.acd)).arg(int(c.dfc));
+    return QCoreApplication::translate("MbusText", "%1 (pavaldusis → pagrindinis; ACD %2, DFC %3)")
+        .arg(function)
+        .arg(int(c.acd))
+        .arg(int(c.dfc));
 }
 
 QString AText(uint8_t a)
 {
     if (a == 0)
-        return T("0: nesukonfigūruotas (gamyklinis) adresas");
+        return QCoreApplication::translate("MbusText", "0: nesukonfigūruotas (gamyklinis) adresas");
     if (a <= 250)
-        return T("pirminis adresas %1").arg(a);
+        return QCoreApplication::translate("MbusText", "pirminis adresas %1").arg(a);
     if (a <= 252)
-        return T("rezervuotas adresas %1").arg(a);
+        return QCoreApplication::translate("MbusText", "rezervuotas adresas %1").arg(a);
     if (a == 253)
-        return T("253: adresavimas antriniu adresu");
+        return QCoreApplication::translate("MbusText", "253: adresavimas antriniu adresu");
     if (a == 254)
-        return T("254: transliacija, atsako visi");
-    return T("255: transliacija be atsakymo");
+        return QCoreApplication::translate("MbusText", "254: transliacija, atsako visi");
+    return QCoreApplication::translate("MbusText", "255: transliacija be atsakymo");
 }
 
 QString CiText(uint8_t ci)
 {
     const char *name = CiName(ci);
-    return name ? Table(name) : T("nežinomas CI laukas");
+    return name ? Table(name) : QCoreApplication::translate("MbusText", "nežinomas CI laukas");
 }
 
 QString StatusText(uint8_t status)
 {
     QStringList parts;
     switch (status & 0x03) {
-    case 1: parts << T("programa užimta"); break;
-    case 2: parts << T("programos klaida"); break;
-    case 3: parts << T("neįprasta būsena (aliarmas)"); break;
+    case 1: parts << QCoreApplication::translate("MbusText", "programa užimta"); break;
+    case 2: parts << QCoreApplication::translate("MbusText", "programos klaida"); break;
+    case 3: parts << QCoreApplication::translate("MbusText", "neįprasta būsena (aliarmas)"); break;
     default: break;
     }
     if (status & 0x04)
-        parts << T("žema maitinimo įtampa");
+        parts << QCoreApplication::translate("MbusText", "žema maitinimo įtampa");
     if (status & 0x08)
-        parts << T("nuolatinė klaida");
+        parts << QCoreApplication::translate("MbusText", "nuolatinė klaida");
     if (status & 0x10)
-        parts << T("laikina klaida");
+        parts << QCoreApplication::translate("MbusText", "laikina klaida");
     if (status & 0xE0)
-        parts << T("gamintojo bitai %1").arg(Hex2(status & 0xE0));
+        parts << QCoreApplication::translate("MbusText", "gamintojo bitai %1").arg(Hex2(status & 0xE0));
     if (parts.isEmpty())
-        parts << T("klaidų nėra");
+        parts << QCoreApplication::translate("MbusText", "klaidų nėra");
     return parts.join(QStringLiteral("; "));
 }
 
@@ -198,7 +199,7 @@ QString IdText(const std::array<uint8_t, 4> &id, bool wildcards = false)
     bool negative = false, error = false;
     const QString digits = BcdDigits(id, &negative, &error, false);
     if (error && !wildcards)
-        return T("%1 (ne BCD)").arg(digits);
+        return QCoreApplication::translate("MbusText", "%1 (ne BCD)").arg(digits);
     return digits;
 }
 
@@ -216,15 +217,15 @@ QString DateTimeText(const DateTimeValue &v, ValueKind kind)
             text += QLatin1Char(':') + two(v.second);
     }
     if (v.dayOfWeek != 0)
-        text += T(", savaitės diena %1").arg(v.dayOfWeek);
+        text += QCoreApplication::translate("MbusText", ", savaitės diena %1").arg(v.dayOfWeek);
     if (v.week != 0)
-        text += T(", savaitė %1").arg(v.week);
+        text += QCoreApplication::translate("MbusText", ", savaitė %1").arg(v.week);
     if (v.summerTime)
-        text += T(" (vasaros laikas)");
+        text += QCoreApplication::translate("MbusText", " (vasaros laikas)");
     if (v.invalidFlag)
-        text += T(" (skaitiklis pažymėjo negaliojančia)");
+        text += QCoreApplication::translate("MbusText", " (skaitiklis pažymėjo negaliojančia)");
     else if (!v.valid)
-        text += T(" (tokios datos ar laiko nėra)");
+        text += QCoreApplication::translate("MbusText", " (tokios datos ar laiko nėra)");
     return text;
 }
 
@@ -271,13 +272,16 @@ QString RealText(double value)
 QString ExtensionText(const Extension &e, bool fromMaster)
 {
     if (e.manufacturer)
-        return T("gamintojo VIFE %1").arg(Hex2(e.code));
+        return QCoreApplication::translate("MbusText", "gamintojo VIFE %1").arg(Hex2(e.code));
     const ExtensionMeaning m = CombinableVife(e.code, fromMaster);
     switch (m.effect) {
-    case ExtensionEffect::Unknown: return T("nežinomas VIFE %1").arg(Hex2(e.code));
-    case ExtensionEffect::Scale: return T("pritaikyta dauginamoji pataisa ×10^%1").arg(m.scale);
+    case ExtensionEffect::Unknown:
+        return QCoreApplication::translate("MbusText", "nežinomas VIFE %1").arg(Hex2(e.code));
+    case ExtensionEffect::Scale:
+        return QCoreApplication::translate("MbusText", "pritaikyta dauginamoji pataisa ×10^%1").arg(m.scale);
     case ExtensionEffect::Offset:
-        return T("pridedamoji pataisa (poslinkis), pritaikyta ×10^%1").arg(m.scale);
+        return QCoreApplication::translate("MbusText", "pridedamoji pataisa (poslinkis), pritaikyta ×10^%1")
+            .arg(m.scale);
     default: return Table(ExtensionName(e.code, fromMaster));
     }
 }
@@ -287,15 +291,16 @@ QString QuantityOnly(const Record &r)
     if (r.quantity != Quantity::Unknown)
         return Table(QuantityName(r.quantity));
     if (r.table == 0)
-        return T("nežinomas VIF %1").arg(Hex2(r.code));
+        return QCoreApplication::translate("MbusText", "nežinomas VIF %1").arg(Hex2(r.code));
     if (r.vifeCount == 0)
-        return T("%1 lentelė be kodo").arg(Hex2(r.table));
-    return T("nežinomas %1 lentelės kodas %2").arg(Hex2(r.table), Hex2(r.code));
+        return QCoreApplication::translate("MbusText", "%1 lentelė be kodo").arg(Hex2(r.table));
+    return QCoreApplication::translate("MbusText", "nežinomas %1 lentelės kodas %2")
+        .arg(Hex2(r.table), Hex2(r.code));
 }
 
 QString DibText(const Record &r)
 {
-    return T("%1; atmintis %2, tarifas %3, įrenginio dalis %4; %5")
+    return QCoreApplication::translate("MbusText", "%1; atmintis %2, tarifas %3, įrenginio dalis %4; %5")
         .arg(Table(FunctionName(r.function)))
         .arg(r.storage)
         .arg(r.tariff)
@@ -335,19 +340,19 @@ QString NumberText(const Frame &frame, const Record &r, QString *unitOut, double
     case ValueKind::Integer: {
         const bool negative = !r.isUnsigned && r.integer < 0;
         const uint64_t magnitude = r.isUnsigned ? uint64_t(r.integer)
-                                   : negative   ? 0 - uint64_t(r.integer)
+            : negative                          ? 0 - uint64_t(r.integer)
                                                 : uint64_t(r.integer);
         if (r.quantity == Quantity::Manufacturer && r.dataLength == 2)
             return ManufacturerText(uint16_t(magnitude));
         if (r.quantity == Quantity::Medium && r.dataLength == 1)
-            return T("%1 – %2").arg(Hex2(int(magnitude)), MediumText(uint8_t(magnitude)));
+            return QCoreApplication::translate("MbusText", "%1 – %2")
+                .arg(Hex2(int(magnitude)), MediumText(uint8_t(magnitude)));
         number = ScaledDigits(QString::number(magnitude), negative, exponent);
         if (valueOut)
             *valueOut = number.toDouble();
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return WithUnit(number, unit);
 }
@@ -408,12 +413,13 @@ QJsonObject RecordJson(const Frame &frame, const Record &r)
         double value = 0;
         const QString text = NumberText(frame, r, &unit, &value);
         if (r.valueKind == ValueKind::Integer)
-            o.insert(QStringLiteral("raw"), r.isUnsigned && r.integer < 0
-                                                ? QJsonValue(QString::number(uint64_t(r.integer)))
-                                                : QJsonValue(qint64(r.integer)));
+            o.insert(QStringLiteral("raw"),
+                     r.isUnsigned && r.integer < 0 ? QJsonValue(QString::number(uint64_t(r.integer)))
+                                                   : QJsonValue(qint64(r.integer)));
         else if (r.valueKind == ValueKind::Bcd)
-            o.insert(QStringLiteral("raw"), BcdDigits(Bytes(frame, r.dataOffset, r.dataLength), nullptr,
-                                                      nullptr, r.dataField != 0x0D));
+            o.insert(
+                QStringLiteral("raw"),
+                BcdDigits(Bytes(frame, r.dataOffset, r.dataLength), nullptr, nullptr, r.dataField != 0x0D));
         else
             o.insert(QStringLiteral("raw"), std::isfinite(r.real) ? QJsonValue(r.real) : QJsonValue());
         o.insert(QStringLiteral("exponent"), r.exponent);
@@ -429,9 +435,7 @@ QJsonObject RecordJson(const Frame &frame, const Record &r)
         o.insert(QStringLiteral("valid"), r.dateTime.valid);
         o.insert(QStringLiteral("text"), RecordValueText(frame, r));
         break;
-    default:
-        o.insert(QStringLiteral("text"), RecordValueText(frame, r));
-        break;
+    default: o.insert(QStringLiteral("text"), RecordValueText(frame, r)); break;
     }
     if (r.dataLength > 0)
         o.insert(QStringLiteral("data"), HexText(Bytes(frame, r.dataOffset, r.dataLength)));
@@ -440,25 +444,26 @@ QJsonObject RecordJson(const Frame &frame, const Record &r)
     return o;
 }
 
-} // namespace
+}   // namespace
 
 QString ManufacturerText(uint16_t code)
 {
     const auto letters = ManufacturerLetters(code);
     if (!letters)
-        return T("%1 (ne trijų raidžių kodas)").arg(Hex4(code));
+        return QCoreApplication::translate("MbusText", "%1 (ne trijų raidžių kodas)").arg(Hex4(code));
     return QString::fromLatin1(letters->data(), 3);
 }
 
 QString MediumText(uint8_t medium)
 {
     const char *name = MediumName(medium);
-    return name ? Table(name) : T("nežinomas terpės kodas %1").arg(Hex2(medium));
+    return name ? Table(name)
+                : QCoreApplication::translate("MbusText", "nežinomas terpės kodas %1").arg(Hex2(medium));
 }
 
 QString IdentityText(const Identity &identity)
 {
-    return T("%1, versija %2 (%3), %4")
+    return QCoreApplication::translate("MbusText", "%1, versija %2 (%3), %4")
         .arg(ManufacturerText(identity.manufacturer))
         .arg(identity.version)
         .arg(QStringLiteral("0x") + Hex2(identity.version), MediumText(identity.medium));
@@ -500,60 +505,95 @@ QString ScaledDigits(const QString &digits, bool negative, int exponent)
     if (whole.isEmpty())
         whole = QStringLiteral("0");
     QString text = fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
-    const bool zero = std::all_of(text.begin(), text.end(),
-                                  [](QChar c) { return c == u'0' || c == u'.'; });
+    const bool zero = std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'0' || c == u'.'; });
     return negative && !zero ? QLatin1Char('-') + text : text;
 }
 
 QString ProblemText(const Problem &p)
 {
     switch (p.code) {
-    case ProblemCode::Empty: return T("Nėra nė vieno baito.");
+    case ProblemCode::Empty: return QCoreApplication::translate("MbusText", "Nėra nė vieno baito.");
     case ProblemCode::UnknownStart:
-        return T("Pirmasis baitas %1 nepradeda M-Bus kadro (E5, 10 ar 68).").arg(Hex2(p.a));
-    case ProblemCode::AckTrailing: return T("Po patvirtinimo E5 dar yra baitų: %1.").arg(p.a);
+        return QCoreApplication::translate("MbusText",
+                                           "Pirmasis baitas %1 nepradeda M-Bus kadro (E5, 10 ar 68).")
+            .arg(Hex2(p.a));
+    case ProblemCode::AckTrailing:
+        return QCoreApplication::translate("MbusText", "Po patvirtinimo E5 dar yra baitų: %1.").arg(p.a);
     case ProblemCode::ShortFrameSize:
-        return T("Trumpasis kadras turi 5 baitus, o šis – baitų: %1.").arg(p.a);
+        return QCoreApplication::translate("MbusText", "Trumpasis kadras turi 5 baitus, o šis – baitų: %1.")
+            .arg(p.a);
     case ProblemCode::TooShort:
-        return T("Kadras per trumpas: baitų %1, antraštei reikia %2.").arg(p.a).arg(p.b);
+        return QCoreApplication::translate("MbusText", "Kadras per trumpas: baitų %1, antraštei reikia %2.")
+            .arg(p.a)
+            .arg(p.b);
     case ProblemCode::SecondStart:
-        return T("Ketvirtasis baitas %1, o turi būti 68.").arg(Hex2(p.a));
+        return QCoreApplication::translate("MbusText", "Ketvirtasis baitas %1, o turi būti 68.")
+            .arg(Hex2(p.a));
     case ProblemCode::LengthFieldsDiffer:
-        return T("Ilgio laukai nesutampa: %1 ir %2.").arg(Hex2(p.a), Hex2(p.b));
+        return QCoreApplication::translate("MbusText", "Ilgio laukai nesutampa: %1 ir %2.")
+            .arg(Hex2(p.a), Hex2(p.b));
     case ProblemCode::LengthTooSmall:
-        return T("Ilgio laukas %1 per mažas (C, A ir CI laukams reikia bent 3).").arg(Hex2(p.a));
+        return QCoreApplication::translate("MbusText",
+                                           "Ilgio laukas %1 per mažas (C, A ir CI laukams reikia bent 3).")
+            .arg(Hex2(p.a));
     case ProblemCode::LengthDisagrees:
-        return T("Pagal ilgio lauką kadre turi būti %1 baitų, o gauta baitų: %2.").arg(p.a).arg(p.b);
+        return QCoreApplication::translate("MbusText",
+                                           "Pagal ilgio lauką kadre turi būti %1 baitų, o gauta baitų: %2.")
+            .arg(p.a)
+            .arg(p.b);
     case ProblemCode::BadChecksum:
-        return T("Kontrolinė suma %1, o baitų suma %2.").arg(Hex2(p.a), Hex2(p.b));
-    case ProblemCode::BadStop: return T("Pabaigos baitas %1, o turi būti 16.").arg(Hex2(p.a));
-    case ProblemCode::UnknownC: return T("Nežinomas C laukas %1.").arg(Hex2(p.a));
+        return QCoreApplication::translate("MbusText", "Kontrolinė suma %1, o baitų suma %2.")
+            .arg(Hex2(p.a), Hex2(p.b));
+    case ProblemCode::BadStop:
+        return QCoreApplication::translate("MbusText", "Pabaigos baitas %1, o turi būti 16.").arg(Hex2(p.a));
+    case ProblemCode::UnknownC:
+        return QCoreApplication::translate("MbusText", "Nežinomas C laukas %1.").arg(Hex2(p.a));
     case ProblemCode::UnknownCi:
-        return T("Nežinomas CI laukas %1: duomenys neiššifruoti.").arg(Hex2(p.a));
+        return QCoreApplication::translate("MbusText", "Nežinomas CI laukas %1: duomenys neiššifruoti.")
+            .arg(Hex2(p.a));
     case ProblemCode::CiNotDecoded:
-        return T("CI %1 duomenys neiššifruojami (rodomi šešioliktainiu pavidalu).").arg(Hex2(p.a));
-    case ProblemCode::UnexpectedData: return T("Po CI %1 duomenų neturi būti.").arg(Hex2(p.a));
+        return QCoreApplication::translate("MbusText",
+                                           "CI %1 duomenys neiššifruojami (rodomi šešioliktainiu pavidalu).")
+            .arg(Hex2(p.a));
+    case ProblemCode::UnexpectedData:
+        return QCoreApplication::translate("MbusText", "Po CI %1 duomenų neturi būti.").arg(Hex2(p.a));
     case ProblemCode::HeaderTruncated:
-        return T("Antraštei reikia baitų: %1, yra: %2.").arg(p.a).arg(p.b);
+        return QCoreApplication::translate("MbusText", "Antraštei reikia baitų: %1, yra: %2.")
+            .arg(p.a)
+            .arg(p.b);
     case ProblemCode::Encrypted:
-        return T("Duomenys užšifruoti (šifravimo režimas %1), neiššifruojami.").arg(p.a);
+        return QCoreApplication::translate("MbusText",
+                                           "Duomenys užšifruoti (šifravimo režimas %1), neiššifruojami.")
+            .arg(p.a);
     case ProblemCode::RecordTruncated:
-        return T("Įrašui reikia baitų: %1, liko: %2.").arg(p.a).arg(p.b);
-    case ProblemCode::TooManyDifes: return T("Daugiau nei 10 DIFE: įrašo pabaiga nežinoma.");
-    case ProblemCode::TooManyVifes: return T("Daugiau nei 10 VIFE: įrašo pabaiga nežinoma.");
+        return QCoreApplication::translate("MbusText", "Įrašui reikia baitų: %1, liko: %2.")
+            .arg(p.a)
+            .arg(p.b);
+    case ProblemCode::TooManyDifes:
+        return QCoreApplication::translate("MbusText", "Daugiau nei 10 DIFE: įrašo pabaiga nežinoma.");
+    case ProblemCode::TooManyVifes:
+        return QCoreApplication::translate("MbusText", "Daugiau nei 10 VIFE: įrašo pabaiga nežinoma.");
     case ProblemCode::ReservedDif:
-        return T("Rezervuotas DIF %1: tolesnių duomenų ilgis nežinomas.").arg(Hex2(p.a));
+        return QCoreApplication::translate("MbusText",
+                                           "Rezervuotas DIF %1: tolesnių duomenų ilgis nežinomas.")
+            .arg(Hex2(p.a));
     case ProblemCode::LvarReserved:
-        return T("LVAR %1 neapibrėžtas: duomenų ilgis nežinomas.").arg(Hex2(p.a));
+        return QCoreApplication::translate("MbusText", "LVAR %1 neapibrėžtas: duomenų ilgis nežinomas.")
+            .arg(Hex2(p.a));
     case ProblemCode::UnknownVif:
         if (p.a == 0)
-            return T("Nežinomas VIF kodas %1.").arg(Hex2(p.b));
-        return T("Nežinomas %1 išplėtimo lentelės kodas %2.").arg(Hex2(p.a), Hex2(p.b));
-    case ProblemCode::UnknownVife: return T("Nežinomas VIFE kodas %1.").arg(Hex2(p.a));
+            return QCoreApplication::translate("MbusText", "Nežinomas VIF kodas %1.").arg(Hex2(p.b));
+        return QCoreApplication::translate("MbusText", "Nežinomas %1 išplėtimo lentelės kodas %2.")
+            .arg(Hex2(p.a), Hex2(p.b));
+    case ProblemCode::UnknownVife:
+        return QCoreApplication::translate("MbusText", "Nežinomas VIFE kodas %1.").arg(Hex2(p.a));
     case ProblemCode::ExtensionTableEnds:
-        return T("VIF %1 nurodo išplėtimo lentelę, bet po jo nėra VIFE.").arg(Hex2(p.a));
+        return QCoreApplication::translate("MbusText",
+                                           "VIF %1 nurodo išplėtimo lentelę, bet po jo nėra VIFE.")
+            .arg(Hex2(p.a));
     case ProblemCode::DataFieldMismatch:
-        return T("Duomenų laukas „%1“ netinka šiam dydžiui.").arg(Table(DataFieldName(uint8_t(p.a))));
+        return QCoreApplication::translate("MbusText", "Duomenų laukas „%1“ netinka šiam dydžiui.")
+            .arg(Table(DataFieldName(uint8_t(p.a))));
     }
     return {};
 }
@@ -570,14 +610,14 @@ QString RecordValueText(const Frame &frame, const Record &r)
 {
     const auto data = Bytes(frame, r.dataOffset, r.dataLength);
     switch (r.valueKind) {
-    case ValueKind::None: return T("duomenų nėra");
-    case ValueKind::Selection: return T("nuskaitymo pasirinkimas");
+    case ValueKind::None: return QCoreApplication::translate("MbusText", "duomenų nėra");
+    case ValueKind::Selection: return QCoreApplication::translate("MbusText", "nuskaitymo pasirinkimas");
     case ValueKind::Integer:
     case ValueKind::Real:
     case ValueKind::Bcd: return NumberText(frame, r, nullptr, nullptr);
     case ValueKind::BcdError: {
         bool negative = false, error = false;
-        return T("klaidos reikšmė (BCD %1)")
+        return QCoreApplication::translate("MbusText", "klaidos reikšmė (BCD %1)")
             .arg(BcdDigits(data, &negative, &error, false));
     }
     case ValueKind::Date:
@@ -599,46 +639,57 @@ QString FrameText(const Frame &frame)
 {
     QStringList lines;
     const auto all = Bytes(frame, 0, int(frame.bytes.size()));
-    lines << T("Baitai (%1): %2").arg(frame.inputSize).arg(HexText(all))
-                 + (frame.inputSize > frame.bytes.size() ? QStringLiteral(" …") : QString());
-    lines << T("Kadras: %1").arg(KindText(frame));
-    if (frame.kind == FrameKind::Short || frame.kind == FrameKind::Control
-        || frame.kind == FrameKind::Long) {
-        lines << T("C %1: %2").arg(Hex2(frame.c.value), CText(frame.c));
-        lines << T("A %1: %2").arg(Hex2(frame.a), AText(frame.a));
+    lines << QCoreApplication::translate("MbusText", "Baitai (%1): %2").arg(frame.inputSize).arg(HexText(all))
+            + (frame.inputSize > frame.bytes.size() ? QStringLiteral(" …") : QString());
+    lines << QCoreApplication::translate("MbusText", "Kadras: %1").arg(KindText(frame));
+    if (frame.kind == FrameKind::Short || frame.kind == FrameKind::Control || frame.kind == FrameKind::Long) {
+        lines << QCoreApplication::translate("MbusText", "C %1: %2").arg(Hex2(frame.c.value), CText(frame.c));
+        lines << QCoreApplication::translate("MbusText", "A %1: %2").arg(Hex2(frame.a), AText(frame.a));
     }
     if (frame.kind == FrameKind::Control || frame.kind == FrameKind::Long)
-        lines << T("CI %1: %2").arg(Hex2(frame.ci), CiText(frame.ci));
+        lines << QCoreApplication::translate("MbusText", "CI %1: %2").arg(Hex2(frame.ci), CiText(frame.ci));
 
     const Header &h = frame.header;
     if (h.kind == HeaderKind::Long) {
-        lines << T("Identifikavimo numeris: %1").arg(IdText(h.id));
-        lines << T("Gamintojas: %1").arg(ManufacturerText(h.identity.manufacturer));
-        lines << T("Versija: %1 (0x%2)").arg(h.identity.version).arg(Hex2(h.identity.version));
-        lines << T("Terpė: %1 – %2").arg(Hex2(h.identity.medium), MediumText(h.identity.medium));
+        lines << QCoreApplication::translate("MbusText", "Identifikavimo numeris: %1").arg(IdText(h.id));
+        lines << QCoreApplication::translate("MbusText", "Gamintojas: %1")
+                     .arg(ManufacturerText(h.identity.manufacturer));
+        lines << QCoreApplication::translate("MbusText", "Versija: %1 (0x%2)")
+                     .arg(h.identity.version)
+                     .arg(Hex2(h.identity.version));
+        lines << QCoreApplication::translate("MbusText", "Terpė: %1 – %2")
+                     .arg(Hex2(h.identity.medium), MediumText(h.identity.medium));
     }
     if (h.kind != HeaderKind::None) {
-        lines << T("Prieigos numeris: %1").arg(h.accessNumber);
-        lines << T("Būsena: %1 – %2").arg(Hex2(h.status), StatusText(h.status));
-        lines << T("Parašas: %1").arg(Hex4(h.signature));
+        lines << QCoreApplication::translate("MbusText", "Prieigos numeris: %1").arg(h.accessNumber);
+        lines << QCoreApplication::translate("MbusText", "Būsena: %1 – %2")
+                     .arg(Hex2(h.status), StatusText(h.status));
+        lines << QCoreApplication::translate("MbusText", "Parašas: %1").arg(Hex4(h.signature));
     }
     if (frame.payload == PayloadKind::Selection) {
         const Selection &s = frame.selection;
-        const QString any = T("bet koks");
-        lines << T("Atrenkamas identifikavimo numeris: %1 (F – bet koks skaitmuo)").arg(IdText(s.id, true));
-        lines << T("Atrenkamas gamintojas: %1")
+        const QString any = QCoreApplication::translate("MbusText", "bet koks");
+        lines << QCoreApplication::translate("MbusText",
+                                             "Atrenkamas identifikavimo numeris: %1 (F – bet koks skaitmuo)")
+                     .arg(IdText(s.id, true));
+        lines << QCoreApplication::translate("MbusText", "Atrenkamas gamintojas: %1")
                      .arg(s.manufacturer == 0xFFFF ? any : ManufacturerText(s.manufacturer));
-        lines << T("Atrenkama versija: %1").arg(s.version == 0xFF ? any : QString::number(s.version));
-        lines << T("Atrenkama terpė: %1")
-                     .arg(s.medium == 0xFF ? any : Hex2(s.medium) + QStringLiteral(" – ") + MediumText(s.medium));
+        lines << QCoreApplication::translate("MbusText", "Atrenkama versija: %1")
+                     .arg(s.version == 0xFF ? any : QString::number(s.version));
+        lines << QCoreApplication::translate("MbusText", "Atrenkama terpė: %1")
+                     .arg(s.medium == 0xFF ? any
+                                           : Hex2(s.medium) + QStringLiteral(" – ") + MediumText(s.medium));
     }
     if (frame.hasReportCode) {
         if (frame.payload == PayloadKind::ErrorReport) {
             const char *name = ApplicationErrorName(frame.reportCode);
-            lines << T("Programos klaida %1: %2")
-                         .arg(Hex2(frame.reportCode), name ? Table(name) : T("rezervuotas kodas"));
+            lines << QCoreApplication::translate("MbusText", "Programos klaida %1: %2")
+                         .arg(Hex2(frame.reportCode),
+                              name ? Table(name)
+                                   : QCoreApplication::translate("MbusText", "rezervuotas kodas"));
         } else {
-            lines << T("Aliarmo būsena: %1").arg(Hex2(frame.reportCode));
+            lines
+                << QCoreApplication::translate("MbusText", "Aliarmo būsena: %1").arg(Hex2(frame.reportCode));
         }
     }
 
@@ -646,29 +697,34 @@ QString FrameText(const Frame &frame)
     for (const Record &r : frame.records) {
         switch (r.kind) {
         case RecordKind::Filler:
-            lines << T("Užpildo baitai 2F: %1").arg(r.length);
+            lines << QCoreApplication::translate("MbusText", "Užpildo baitai 2F: %1").arg(r.length);
             break;
         case RecordKind::GlobalReadout:
-            lines << T("DIF 7F: visų duomenų nuskaitymo užklausa");
+            lines << QCoreApplication::translate("MbusText", "DIF 7F: visų duomenų nuskaitymo užklausa");
             break;
         case RecordKind::ManufacturerData:
-            lines << (r.moreFollows ? T("Gamintojo duomenys (DIF 1F, kitame kadre bus daugiau įrašų): %1")
-                                    : T("Gamintojo duomenys (DIF 0F): %1"))
+            lines << (r.moreFollows
+                          ? QCoreApplication::translate(
+                              "MbusText", "Gamintojo duomenys (DIF 1F, kitame kadre bus daugiau įrašų): %1")
+                          : QCoreApplication::translate("MbusText", "Gamintojo duomenys (DIF 0F): %1"))
                          .arg(r.dataLength > 0 ? HexText(Bytes(frame, r.dataOffset, r.dataLength))
-                                               : T("nėra"));
+                                               : QCoreApplication::translate("MbusText", "nėra"));
             break;
         case RecordKind::Data: {
             ++number;
             const int headerLength = r.dataOffset - r.offset;
-            lines << T("%1. [%2] %3: %4")
+            lines << QCoreApplication::translate("MbusText", "%1. [%2] %3: %4")
                          .arg(number)
-                         .arg(HexText(Bytes(frame, r.offset, headerLength)) + (r.dataLength > 0
-                                  ? QStringLiteral(" | ") + HexText(Bytes(frame, r.dataOffset, r.dataLength))
-                                  : QString()),
+                         .arg(HexText(Bytes(frame, r.offset, headerLength))
+                                  + (r.dataLength > 0 ? QStringLiteral(" | ")
+                                             + HexText(Bytes(frame, r.dataOffset, r.dataLength))
+                                                      : QString()),
                               RecordQuantityText(frame, r), RecordValueText(frame, r));
             lines << QStringLiteral("    ") + DibText(r);
             if (r.problem)
-                lines << QStringLiteral("    ") + T("Neiššifruota: %1").arg(ProblemText(*r.problem));
+                lines << QStringLiteral("    ")
+                        + QCoreApplication::translate("MbusText", "Neiššifruota: %1")
+                              .arg(ProblemText(*r.problem));
             break;
         }
         }
@@ -679,12 +735,17 @@ QString FrameText(const Frame &frame)
         });
         if (inRecord)
             continue;
-        lines << T("Neiššifruota: %1").arg(ProblemText(p));
+        lines << QCoreApplication::translate("MbusText", "Neiššifruota: %1").arg(ProblemText(p));
         if (p.length > 0)
-            lines << QStringLiteral("    ") + T("baitai nuo %1: %2").arg(p.offset).arg(HexText(Bytes(frame, p.offset, p.length)));
+            lines << QStringLiteral("    ")
+                    + QCoreApplication::translate("MbusText", "baitai nuo %1: %2")
+                          .arg(p.offset)
+                          .arg(HexText(Bytes(frame, p.offset, p.length)));
     }
-    lines << (frame.FullyDecoded() ? T("Kadras iššifruotas visas.")
-                                   : T("Kadras iššifruotas ne visas: problemų %1.").arg(frame.problems.size()));
+    lines << (frame.FullyDecoded()
+                  ? QCoreApplication::translate("MbusText", "Kadras iššifruotas visas.")
+                  : QCoreApplication::translate("MbusText", "Kadras iššifruotas ne visas: problemų %n.",
+                                                nullptr, int(frame.problems.size())));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -695,12 +756,12 @@ QJsonObject FrameJson(const Frame &frame)
                   {QStringLiteral("bytes"), HexText(Bytes(frame, 0, int(frame.bytes.size())))},
                   {QStringLiteral("frame"), QString::fromLatin1(KindId(frame.kind))},
                   {QStringLiteral("frameText"), KindText(frame)}};
-    if (frame.kind == FrameKind::Short || frame.kind == FrameKind::Control
-        || frame.kind == FrameKind::Long) {
-        QJsonObject c{{QStringLiteral("value"), Hex2(frame.c.value)},
-                      {QStringLiteral("direction"), frame.c.fromMaster ? QStringLiteral("masterToSlave")
-                                                                       : QStringLiteral("slaveToMaster")},
-                      {QStringLiteral("text"), CText(frame.c)}};
+    if (frame.kind == FrameKind::Short || frame.kind == FrameKind::Control || frame.kind == FrameKind::Long) {
+        QJsonObject c{
+            {QStringLiteral("value"), Hex2(frame.c.value)},
+            {QStringLiteral("direction"),
+             frame.c.fromMaster ? QStringLiteral("masterToSlave") : QStringLiteral("slaveToMaster")},
+            {QStringLiteral("text"), CText(frame.c)}};
         if (frame.c.fromMaster) {
             c.insert(QStringLiteral("fcb"), frame.c.fcb);
             c.insert(QStringLiteral("fcv"), frame.c.fcv);
@@ -709,16 +770,18 @@ QJsonObject FrameJson(const Frame &frame)
             c.insert(QStringLiteral("dfc"), frame.c.dfc);
         }
         o.insert(QStringLiteral("c"), c);
-        o.insert(QStringLiteral("a"), QJsonObject{{QStringLiteral("value"), int(frame.a)},
-                                                  {QStringLiteral("text"), AText(frame.a)}});
+        o.insert(
+            QStringLiteral("a"),
+            QJsonObject{{QStringLiteral("value"), int(frame.a)}, {QStringLiteral("text"), AText(frame.a)}});
     }
     if (frame.kind == FrameKind::Control || frame.kind == FrameKind::Long)
-        o.insert(QStringLiteral("ci"), QJsonObject{{QStringLiteral("value"), Hex2(frame.ci)},
-                                                   {QStringLiteral("text"), CiText(frame.ci)}});
+        o.insert(QStringLiteral("ci"),
+                 QJsonObject{{QStringLiteral("value"), Hex2(frame.ci)},
+                             {QStringLiteral("text"), CiText(frame.ci)}});
     const Header &h = frame.header;
     if (h.kind != HeaderKind::None) {
-        QJsonObject header{{QStringLiteral("kind"), h.kind == HeaderKind::Long ? QStringLiteral("long")
-                                                                               : QStringLiteral("short")},
+        QJsonObject header{{QStringLiteral("kind"),
+                            h.kind == HeaderKind::Long ? QStringLiteral("long") : QStringLiteral("short")},
                            {QStringLiteral("accessNumber"), int(h.accessNumber)},
                            {QStringLiteral("status"), Hex2(h.status)},
                            {QStringLiteral("statusText"), StatusText(h.status)},
@@ -762,4 +825,4 @@ QByteArray FrameJsonText(const Frame &frame)
     return QJsonDocument(FrameJson(frame)).toJson(QJsonDocument::Indented);
 }
 
-} // namespace mbus
+}   // namespace mbus
