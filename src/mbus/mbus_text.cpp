@@ -3,11 +3,12 @@
 #include "mbus/mbus_tables.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace mbus {
 
@@ -298,6 +299,19 @@ QString QuantityOnly(const Record &r)
         .arg(Hex2(r.table), Hex2(r.code));
 }
 
+// The data field's name, or the date and time type a date record is coded in.
+QString CodingText(const Record &r)
+{
+    switch (r.valueKind) {
+    case ValueKind::Date: return QCoreApplication::translate("MbusText", "tipas G (data)");
+    case ValueKind::DateTime:
+        return r.dataLength == 4 ? QCoreApplication::translate("MbusText", "tipas F (data ir laikas)")
+                                 : QCoreApplication::translate("MbusText", "tipas I (data ir laikas)");
+    case ValueKind::Time: return QCoreApplication::translate("MbusText", "tipas J (laikas)");
+    default: return Table(DataFieldName(r.dataField));
+    }
+}
+
 QString DibText(const Record &r)
 {
     return QCoreApplication::translate("MbusText", "%1; atmintis %2, tarifas %3, įrenginio dalis %4; %5")
@@ -305,7 +319,7 @@ QString DibText(const Record &r)
         .arg(r.storage)
         .arg(r.tariff)
         .arg(r.subUnit)
-        .arg(Table(DataFieldName(r.dataField)));
+        .arg(CodingText(r));
 }
 
 QString NumberText(const Frame &frame, const Record &r, QString *unitOut, double *valueOut)
@@ -357,54 +371,172 @@ QString NumberText(const Frame &frame, const Record &r, QString *unitOut, double
     return WithUnit(number, unit);
 }
 
-QJsonObject ProblemJson(const Frame &frame, const Problem &p)
-{
-    return {{QStringLiteral("code"), QString::fromLatin1(ProblemId(p.code))},
-            {QStringLiteral("offset"), p.offset},
-            {QStringLiteral("bytes"), HexText(Bytes(frame, p.offset, p.length))},
-            {QStringLiteral("reason"), ProblemText(p)}};
-}
-
-QJsonArray HexArray(const uint8_t *bytes, int count)
-{
-    QJsonArray array;
-    for (int i = 0; i < count; ++i)
-        array.append(Hex2(bytes[i]));
-    return array;
-}
-
-QJsonObject RecordJson(const Frame &frame, const Record &r)
-{
-    QJsonObject o{{QStringLiteral("offset"), r.offset},
-                  {QStringLiteral("bytes"), HexText(Bytes(frame, r.offset, r.length))},
-                  {QStringLiteral("kind"), QString::fromLatin1(RecordKindId(r.kind))}};
-    if (r.kind == RecordKind::ManufacturerData) {
-        o.insert(QStringLiteral("data"), HexText(Bytes(frame, r.dataOffset, r.dataLength)));
-        o.insert(QStringLiteral("moreRecordsFollow"), r.moreFollows);
-        return o;
+// JSON written straight out (QJsonObject costs a millisecond for a big frame): keys in a fixed
+// order, four blanks of indent a level, as QJsonDocument::Indented writes it.
+class JsonWriter {
+public:
+    QByteArray Take()
+    {
+        out_ += '\n';
+        return std::move(out_);
     }
-    if (r.kind != RecordKind::Data)
-        return o;
-    o.insert(QStringLiteral("dif"), Hex2(r.dif));
-    o.insert(QStringLiteral("dife"), HexArray(r.dife.data(), r.difeCount));
-    o.insert(QStringLiteral("dataField"), Table(DataFieldName(r.dataField)));
-    o.insert(QStringLiteral("function"), QString::fromLatin1(FunctionId(r.function)));
-    o.insert(QStringLiteral("storage"), qint64(r.storage));
-    o.insert(QStringLiteral("tariff"), qint64(r.tariff));
-    o.insert(QStringLiteral("subUnit"), int(r.subUnit));
-    o.insert(QStringLiteral("vif"), Hex2(r.vif));
-    o.insert(QStringLiteral("vife"), HexArray(r.vife.data(), r.vifeCount));
-    o.insert(QStringLiteral("table"), r.table == 0 ? QStringLiteral("primary") : Hex2(r.table));
-    o.insert(QStringLiteral("quantity"), QString::fromLatin1(QuantityId(r.quantity)));
-    o.insert(QStringLiteral("quantityText"), RecordQuantityText(frame, r));
-    QJsonArray extensions;
+    void BeginObject(const char *key = nullptr) { Open(key, '{'); }
+    void BeginArray(const char *key = nullptr) { Open(key, '['); }
+    void End()
+    {
+        const bool empty = first_.back();
+        const char close = closers_.back();
+        first_.pop_back();
+        closers_.pop_back();
+        if (!empty)
+            NewLine();
+        out_ += close;
+    }
+    void Field(const char *key, const QString &value)
+    {
+        Key(key);
+        String(value);
+    }
+    void Field(const char *key, const char *value) { Field(key, QString::fromLatin1(value)); }
+    void Field(const char *key, qint64 value)
+    {
+        Key(key);
+        out_ += QByteArray::number(value);
+    }
+    void Field(const char *key, int value) { Field(key, qint64(value)); }
+    void Field(const char *key, bool value)
+    {
+        Key(key);
+        out_ += value ? "true" : "false";
+    }
+    void Number(const char *key, double value)
+    {
+        Key(key);
+        if (std::isfinite(value))
+            out_ += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        else
+            out_ += "null";
+    }
+    void Null(const char *key)
+    {
+        Key(key);
+        out_ += "null";
+    }
+    void Element(const QString &value)
+    {
+        Item();
+        String(value);
+    }
+
+private:
+    void Open(const char *key, char bracket)
+    {
+        if (key)
+            Key(key);
+        else if (!first_.empty())
+            Item();
+        out_ += bracket;
+        first_.push_back(true);
+        closers_.push_back(bracket == '{' ? '}' : ']');
+    }
+    void Item()
+    {
+        if (!first_.back())
+            out_ += ',';
+        first_.back() = false;
+        NewLine();
+    }
+    void Key(const char *key)
+    {
+        Item();
+        out_ += '"';
+        out_ += key;
+        out_ += "\": ";
+    }
+    void NewLine()
+    {
+        out_ += '\n';
+        out_.append(qsizetype(4 * first_.size()), ' ');
+    }
+    void String(const QString &value)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        out_ += '"';
+        for (const char c : value.toUtf8()) {
+            const auto u = uint8_t(c);
+            if (c == '"' || c == '\\') {
+                out_ += '\\';
+                out_ += c;
+            } else if (u < 0x20) {
+                out_ += "\\u00";
+                out_ += hex[u >> 4];
+                out_ += hex[u & 0x0F];
+            } else {
+                out_ += c;
+            }
+        }
+        out_ += '"';
+    }
+
+    QByteArray out_;
+    std::vector<bool> first_;
+    std::vector<char> closers_;
+};
+
+void ProblemJson(JsonWriter &w, const Frame &frame, const Problem &p, const char *key = nullptr)
+{
+    w.BeginObject(key);
+    w.Field("code", ProblemId(p.code));
+    w.Field("offset", p.offset);
+    w.Field("bytes", HexText(Bytes(frame, p.offset, p.length)));
+    w.Field("reason", ProblemText(p));
+    w.End();
+}
+
+void HexArray(JsonWriter &w, const char *key, const uint8_t *bytes, int count)
+{
+    w.BeginArray(key);
+    for (int i = 0; i < count; ++i)
+        w.Element(Hex2(bytes[i]));
+    w.End();
+}
+
+void RecordJson(JsonWriter &w, const Frame &frame, const Record &r)
+{
+    w.BeginObject();
+    w.Field("offset", r.offset);
+    w.Field("bytes", HexText(Bytes(frame, r.offset, r.length)));
+    w.Field("kind", RecordKindId(r.kind));
+    if (r.kind == RecordKind::ManufacturerData) {
+        w.Field("data", HexText(Bytes(frame, r.dataOffset, r.dataLength)));
+        w.Field("moreRecordsFollow", r.moreFollows);
+    }
+    if (r.kind != RecordKind::Data) {
+        w.End();
+        return;
+    }
+    w.Field("dif", Hex2(r.dif));
+    HexArray(w, "dife", r.dife.data(), r.difeCount);
+    w.Field("dataField", Table(DataFieldName(r.dataField)));
+    w.Field("function", FunctionId(r.function));
+    w.Field("storage", qint64(r.storage));
+    w.Field("tariff", qint64(r.tariff));
+    w.Field("subUnit", int(r.subUnit));
+    w.Field("vif", Hex2(r.vif));
+    HexArray(w, "vife", r.vife.data(), r.vifeCount);
+    w.Field("table", r.table == 0 ? QStringLiteral("primary") : Hex2(r.table));
+    w.Field("quantity", QuantityId(r.quantity));
+    w.Field("quantityText", RecordQuantityText(frame, r));
+    w.BeginArray("extensions");
     for (int i = 0; i < r.extensionCount; ++i) {
         const Extension &e = r.extensions[size_t(i)];
-        extensions.append(QJsonObject{{QStringLiteral("code"), Hex2(e.code)},
-                                      {QStringLiteral("text"), ExtensionText(e, frame.c.fromMaster)}});
+        w.BeginObject();
+        w.Field("code", Hex2(e.code));
+        w.Field("text", ExtensionText(e, frame.c.fromMaster));
+        w.End();
     }
-    o.insert(QStringLiteral("extensions"), extensions);
-    o.insert(QStringLiteral("coding"), QString::fromLatin1(ValueKindId(r.valueKind)));
+    w.End();
+    w.Field("coding", ValueKindId(r.valueKind));
     switch (r.valueKind) {
     case ValueKind::Integer:
     case ValueKind::Real:
@@ -412,36 +544,35 @@ QJsonObject RecordJson(const Frame &frame, const Record &r)
         QString unit;
         double value = 0;
         const QString text = NumberText(frame, r, &unit, &value);
-        if (r.valueKind == ValueKind::Integer)
-            o.insert(QStringLiteral("raw"),
-                     r.isUnsigned && r.integer < 0 ? QJsonValue(QString::number(uint64_t(r.integer)))
-                                                   : QJsonValue(qint64(r.integer)));
+        if (r.valueKind == ValueKind::Integer && r.isUnsigned && r.integer < 0)
+            w.Field("raw", QString::number(uint64_t(r.integer)));   // beyond a JSON integer's safe range
+        else if (r.valueKind == ValueKind::Integer)
+            w.Field("raw", qint64(r.integer));
         else if (r.valueKind == ValueKind::Bcd)
-            o.insert(
-                QStringLiteral("raw"),
-                BcdDigits(Bytes(frame, r.dataOffset, r.dataLength), nullptr, nullptr, r.dataField != 0x0D));
+            w.Field("raw", BcdDigits(Bytes(frame, r.dataOffset, r.dataLength), nullptr, nullptr,
+                                     r.dataField != 0x0D));
         else
-            o.insert(QStringLiteral("raw"), std::isfinite(r.real) ? QJsonValue(r.real) : QJsonValue());
-        o.insert(QStringLiteral("exponent"), r.exponent);
-        o.insert(QStringLiteral("baseUnit"), QString::fromUtf8(UnitSymbol(r.unit)));
-        o.insert(QStringLiteral("value"), std::isfinite(value) ? QJsonValue(value) : QJsonValue());
-        o.insert(QStringLiteral("unit"), unit);
-        o.insert(QStringLiteral("text"), text);
+            w.Number("raw", r.real);
+        w.Field("exponent", r.exponent);
+        w.Field("baseUnit", QString::fromUtf8(UnitIsWord(r.unit) ? "" : UnitSymbol(r.unit)));
+        w.Number("value", value);
+        w.Field("unit", unit);
+        w.Field("text", text);
         break;
     }
     case ValueKind::Date:
     case ValueKind::DateTime:
     case ValueKind::Time:
-        o.insert(QStringLiteral("valid"), r.dateTime.valid);
-        o.insert(QStringLiteral("text"), RecordValueText(frame, r));
+        w.Field("valid", r.dateTime.valid);
+        w.Field("text", RecordValueText(frame, r));
         break;
-    default: o.insert(QStringLiteral("text"), RecordValueText(frame, r)); break;
+    default: w.Field("text", RecordValueText(frame, r)); break;
     }
     if (r.dataLength > 0)
-        o.insert(QStringLiteral("data"), HexText(Bytes(frame, r.dataOffset, r.dataLength)));
+        w.Field("data", HexText(Bytes(frame, r.dataOffset, r.dataLength)));
     if (r.problem)
-        o.insert(QStringLiteral("problem"), ProblemJson(frame, *r.problem));
-    return o;
+        ProblemJson(w, frame, *r.problem, "problem");
+    w.End();
 }
 
 }   // namespace
@@ -751,78 +882,87 @@ QString FrameText(const Frame &frame)
 
 QJsonObject FrameJson(const Frame &frame)
 {
-    QJsonObject o{{QStringLiteral("decoded"), frame.FullyDecoded()},
-                  {QStringLiteral("size"), frame.inputSize},
-                  {QStringLiteral("bytes"), HexText(Bytes(frame, 0, int(frame.bytes.size())))},
-                  {QStringLiteral("frame"), QString::fromLatin1(KindId(frame.kind))},
-                  {QStringLiteral("frameText"), KindText(frame)}};
-    if (frame.kind == FrameKind::Short || frame.kind == FrameKind::Control || frame.kind == FrameKind::Long) {
-        QJsonObject c{
-            {QStringLiteral("value"), Hex2(frame.c.value)},
-            {QStringLiteral("direction"),
-             frame.c.fromMaster ? QStringLiteral("masterToSlave") : QStringLiteral("slaveToMaster")},
-            {QStringLiteral("text"), CText(frame.c)}};
-        if (frame.c.fromMaster) {
-            c.insert(QStringLiteral("fcb"), frame.c.fcb);
-            c.insert(QStringLiteral("fcv"), frame.c.fcv);
-        } else {
-            c.insert(QStringLiteral("acd"), frame.c.acd);
-            c.insert(QStringLiteral("dfc"), frame.c.dfc);
-        }
-        o.insert(QStringLiteral("c"), c);
-        o.insert(
-            QStringLiteral("a"),
-            QJsonObject{{QStringLiteral("value"), int(frame.a)}, {QStringLiteral("text"), AText(frame.a)}});
-    }
-    if (frame.kind == FrameKind::Control || frame.kind == FrameKind::Long)
-        o.insert(QStringLiteral("ci"),
-                 QJsonObject{{QStringLiteral("value"), Hex2(frame.ci)},
-                             {QStringLiteral("text"), CiText(frame.ci)}});
-    const Header &h = frame.header;
-    if (h.kind != HeaderKind::None) {
-        QJsonObject header{{QStringLiteral("kind"),
-                            h.kind == HeaderKind::Long ? QStringLiteral("long") : QStringLiteral("short")},
-                           {QStringLiteral("accessNumber"), int(h.accessNumber)},
-                           {QStringLiteral("status"), Hex2(h.status)},
-                           {QStringLiteral("statusText"), StatusText(h.status)},
-                           {QStringLiteral("signature"), Hex4(h.signature)}};
-        if (h.kind == HeaderKind::Long) {
-            const auto letters = ManufacturerLetters(h.identity.manufacturer);
-            header.insert(QStringLiteral("id"), IdText(h.id));
-            header.insert(QStringLiteral("manufacturer"),
-                          letters ? QJsonValue(QString::fromLatin1(letters->data(), 3)) : QJsonValue());
-            header.insert(QStringLiteral("manufacturerCode"), Hex4(h.identity.manufacturer));
-            header.insert(QStringLiteral("version"), int(h.identity.version));
-            header.insert(QStringLiteral("medium"), Hex2(h.identity.medium));
-            header.insert(QStringLiteral("mediumText"), MediumText(h.identity.medium));
-        }
-        o.insert(QStringLiteral("header"), header);
-    }
-    if (frame.payload == PayloadKind::Selection) {
-        const Selection &s = frame.selection;
-        o.insert(QStringLiteral("selection"),
-                 QJsonObject{{QStringLiteral("id"), IdText(s.id, true)},
-                             {QStringLiteral("manufacturerCode"), Hex4(s.manufacturer)},
-                             {QStringLiteral("version"), Hex2(s.version)},
-                             {QStringLiteral("medium"), Hex2(s.medium)}});
-    }
-    if (frame.hasReportCode)
-        o.insert(QStringLiteral("report"), Hex2(frame.reportCode));
-    QJsonArray records;
-    for (const Record &r : frame.records)
-        records.append(RecordJson(frame, r));
-    if (!frame.records.empty() || frame.payload == PayloadKind::Records)
-        o.insert(QStringLiteral("records"), records);
-    QJsonArray problems;
-    for (const Problem &p : frame.problems)
-        problems.append(ProblemJson(frame, p));
-    o.insert(QStringLiteral("problems"), problems);
-    return o;
+    return QJsonDocument::fromJson(FrameJsonText(frame)).object();
 }
 
 QByteArray FrameJsonText(const Frame &frame)
 {
-    return QJsonDocument(FrameJson(frame)).toJson(QJsonDocument::Indented);
+    JsonWriter w;
+    w.BeginObject();
+    w.Field("decoded", frame.FullyDecoded());
+    w.Field("size", frame.inputSize);
+    w.Field("bytes", HexText(Bytes(frame, 0, int(frame.bytes.size()))));
+    w.Field("frame", KindId(frame.kind));
+    w.Field("frameText", KindText(frame));
+    if (frame.kind == FrameKind::Short || frame.kind == FrameKind::Control || frame.kind == FrameKind::Long) {
+        w.BeginObject("c");
+        w.Field("value", Hex2(frame.c.value));
+        w.Field("direction", frame.c.fromMaster ? "masterToSlave" : "slaveToMaster");
+        if (frame.c.fromMaster) {
+            w.Field("fcb", frame.c.fcb);
+            w.Field("fcv", frame.c.fcv);
+        } else {
+            w.Field("acd", frame.c.acd);
+            w.Field("dfc", frame.c.dfc);
+        }
+        w.Field("text", CText(frame.c));
+        w.End();
+        w.BeginObject("a");
+        w.Field("value", int(frame.a));
+        w.Field("text", AText(frame.a));
+        w.End();
+    }
+    if (frame.kind == FrameKind::Control || frame.kind == FrameKind::Long) {
+        w.BeginObject("ci");
+        w.Field("value", Hex2(frame.ci));
+        w.Field("text", CiText(frame.ci));
+        w.End();
+    }
+    const Header &h = frame.header;
+    if (h.kind != HeaderKind::None) {
+        w.BeginObject("header");
+        w.Field("kind", h.kind == HeaderKind::Long ? "long" : "short");
+        if (h.kind == HeaderKind::Long) {
+            const auto letters = ManufacturerLetters(h.identity.manufacturer);
+            w.Field("id", IdText(h.id));
+            if (letters)
+                w.Field("manufacturer", QString::fromLatin1(letters->data(), 3));
+            else
+                w.Null("manufacturer");
+            w.Field("manufacturerCode", Hex4(h.identity.manufacturer));
+            w.Field("version", int(h.identity.version));
+            w.Field("medium", Hex2(h.identity.medium));
+            w.Field("mediumText", MediumText(h.identity.medium));
+        }
+        w.Field("accessNumber", int(h.accessNumber));
+        w.Field("status", Hex2(h.status));
+        w.Field("statusText", StatusText(h.status));
+        w.Field("signature", Hex4(h.signature));
+        w.End();
+    }
+    if (frame.payload == PayloadKind::Selection) {
+        const Selection &s = frame.selection;
+        w.BeginObject("selection");
+        w.Field("id", IdText(s.id, true));
+        w.Field("manufacturerCode", Hex4(s.manufacturer));
+        w.Field("version", Hex2(s.version));
+        w.Field("medium", Hex2(s.medium));
+        w.End();
+    }
+    if (frame.hasReportCode)
+        w.Field("report", Hex2(frame.reportCode));
+    if (!frame.records.empty() || frame.payload == PayloadKind::Records) {
+        w.BeginArray("records");
+        for (const Record &r : frame.records)
+            RecordJson(w, frame, r);
+        w.End();
+    }
+    w.BeginArray("problems");
+    for (const Problem &p : frame.problems)
+        ProblemJson(w, frame, p);
+    w.End();
+    w.End();
+    return w.Take();
 }
 
 }   // namespace mbus
