@@ -84,9 +84,9 @@ void Check(const uint8_t *data, size_t size, bool render)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Writing the words and the JSON costs a hundred times the decoding: it is done for one input
-    // length in four, so that the fuzzer gets through its ten million inputs in hours, not days.
+    // length in eight, so that the fuzzer gets through its ten million inputs in an hour or two.
     const bool wrapped = size >= 3 && size <= 255;
-    const bool render = size % 4 == 0;
+    const bool render = size % 8 == 0;
     Check(data, size, render && !wrapped);
     // The same bytes as C, A, CI and data of a well-formed long (or control) frame.
     if (wrapped) {

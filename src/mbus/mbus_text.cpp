@@ -267,7 +267,7 @@ QString RealText(double value)
         return QStringLiteral("NaN");
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
-    return QString::number(value, 'g', 9);
+    return QString::number(value, 'g', 7);   // what a 32-bit real holds, without its binary noise
 }
 
 QString ExtensionText(const Extension &e, bool fromMaster)
