@@ -542,7 +542,7 @@ void RecordJson(JsonWriter &w, const Frame &frame, const Record &r)
     case ValueKind::Real:
     case ValueKind::Bcd: {
         QString unit;
-        double value = 0;
+        double value = std::nan("");   // stays so for names and numbers that are no quantity
         const QString text = NumberText(frame, r, &unit, &value);
         if (r.valueKind == ValueKind::Integer && r.isUnsigned && r.integer < 0)
             w.Field("raw", QString::number(uint64_t(r.integer)));   // beyond a JSON integer's safe range
