@@ -1843,6 +1843,22 @@
             <numerusform>The frame is not fully decoded: %n problems.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>tipas G (data)</source>
+        <translation>type G (date)</translation>
+    </message>
+    <message>
+        <source>tipas F (data ir laikas)</source>
+        <translation>type F (date and time)</translation>
+    </message>
+    <message>
+        <source>tipas I (data ir laikas)</source>
+        <translation>type I (date and time)</translation>
+    </message>
+    <message>
+        <source>tipas J (laikas)</source>
+        <translation>type J (time)</translation>
+    </message>
 </context>
 <context>
     <name>MeterListCsv</name>
