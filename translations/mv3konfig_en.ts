@@ -405,6 +405,1474 @@
     </message>
 </context>
 <context>
+    <name>MbusFrame</name>
+    <message>
+        <source>Ne šešioliktainis simbolis „%1“ %2 pozicijoje.</source>
+        <translation>Not a hex digit “%1” at position %2.</translation>
+    </message>
+    <message>
+        <source>„%1“: nelyginis šešioliktainių skaitmenų skaičius.</source>
+        <translation>“%1”: an odd number of hex digits.</translation>
+    </message>
+    <message>
+        <source>Per daug baitų: daugiausia %1.</source>
+        <translation>Too many bytes: at most %1.</translation>
+    </message>
+</context>
+<context>
+    <name>MbusTables</name>
+    <message>
+        <source>energija</source>
+        <translation>energy</translation>
+    </message>
+    <message>
+        <source>tūris</source>
+        <translation>volume</translation>
+    </message>
+    <message>
+        <source>masė</source>
+        <translation>mass</translation>
+    </message>
+    <message>
+        <source>įjungimo laikas</source>
+        <translation>on time</translation>
+    </message>
+    <message>
+        <source>veikimo laikas</source>
+        <translation>operating time</translation>
+    </message>
+    <message>
+        <source>galia</source>
+        <translation>power</translation>
+    </message>
+    <message>
+        <source>tūrio debitas</source>
+        <translation>volume flow</translation>
+    </message>
+    <message>
+        <source>masės debitas</source>
+        <translation>mass flow</translation>
+    </message>
+    <message>
+        <source>tiekiamo srauto temperatūra</source>
+        <translation>flow temperature</translation>
+    </message>
+    <message>
+        <source>grąžinamo srauto temperatūra</source>
+        <translation>return temperature</translation>
+    </message>
+    <message>
+        <source>temperatūrų skirtumas</source>
+        <translation>temperature difference</translation>
+    </message>
+    <message>
+        <source>išorės temperatūra</source>
+        <translation>external temperature</translation>
+    </message>
+    <message>
+        <source>slėgis</source>
+        <translation>pressure</translation>
+    </message>
+    <message>
+        <source>data</source>
+        <translation>date</translation>
+    </message>
+    <message>
+        <source>data ir laikas</source>
+        <translation>date and time</translation>
+    </message>
+    <message>
+        <source>šilumos daliklio vienetai</source>
+        <translation>heat cost allocator units</translation>
+    </message>
+    <message>
+        <source>vidurkinimo trukmė</source>
+        <translation>averaging duration</translation>
+    </message>
+    <message>
+        <source>aktualumo trukmė</source>
+        <translation>actuality duration</translation>
+    </message>
+    <message>
+        <source>gamyklinis numeris</source>
+        <translation>fabrication number</translation>
+    </message>
+    <message>
+        <source>(išplėstinis) identifikavimo numeris</source>
+        <translation>(enhanced) identification</translation>
+    </message>
+    <message>
+        <source>magistralės adresas</source>
+        <translation>bus address</translation>
+    </message>
+    <message>
+        <source>tekstu nurodytas dydis</source>
+        <translation>quantity given as text</translation>
+    </message>
+    <message>
+        <source>bet koks dydis</source>
+        <translation>any quantity</translation>
+    </message>
+    <message>
+        <source>gamintojo nustatytas dydis</source>
+        <translation>manufacturer-specific quantity</translation>
+    </message>
+    <message>
+        <source>kreditas</source>
+        <translation>credit</translation>
+    </message>
+    <message>
+        <source>debetas</source>
+        <translation>debit</translation>
+    </message>
+    <message>
+        <source>prieigos numeris</source>
+        <translation>access number</translation>
+    </message>
+    <message>
+        <source>terpė</source>
+        <translation>medium</translation>
+    </message>
+    <message>
+        <source>gamintojas</source>
+        <translation>manufacturer</translation>
+    </message>
+    <message>
+        <source>parametrų rinkinio identifikatorius</source>
+        <translation>parameter set identification</translation>
+    </message>
+    <message>
+        <source>modelis / versija</source>
+        <translation>model / version</translation>
+    </message>
+    <message>
+        <source>aparatinės įrangos versija</source>
+        <translation>hardware version</translation>
+    </message>
+    <message>
+        <source>mikroprogramos versija</source>
+        <translation>firmware version</translation>
+    </message>
+    <message>
+        <source>programinės įrangos versija</source>
+        <translation>software version</translation>
+    </message>
+    <message>
+        <source>vartotojo vieta</source>
+        <translation>customer location</translation>
+    </message>
+    <message>
+        <source>vartotojas</source>
+        <translation>customer</translation>
+    </message>
+    <message>
+        <source>naudotojo prieigos kodas</source>
+        <translation>access code user</translation>
+    </message>
+    <message>
+        <source>operatoriaus prieigos kodas</source>
+        <translation>access code operator</translation>
+    </message>
+    <message>
+        <source>sistemos operatoriaus prieigos kodas</source>
+        <translation>access code system operator</translation>
+    </message>
+    <message>
+        <source>kūrėjo prieigos kodas</source>
+        <translation>access code developer</translation>
+    </message>
+    <message>
+        <source>slaptažodis</source>
+        <translation>password</translation>
+    </message>
+    <message>
+        <source>klaidų požymiai</source>
+        <translation>error flags</translation>
+    </message>
+    <message>
+        <source>klaidų kaukė</source>
+        <translation>error mask</translation>
+    </message>
+    <message>
+        <source>skaitmeninis išėjimas</source>
+        <translation>digital output</translation>
+    </message>
+    <message>
+        <source>skaitmeninis įėjimas</source>
+        <translation>digital input</translation>
+    </message>
+    <message>
+        <source>perdavimo sparta</source>
+        <translation>baud rate</translation>
+    </message>
+    <message>
+        <source>atsako delsa</source>
+        <translation>response delay time</translation>
+    </message>
+    <message>
+        <source>pakartojimai</source>
+        <translation>retries</translation>
+    </message>
+    <message>
+        <source>pirmasis ciklinės atminties numeris</source>
+        <translation>first storage number for cyclic storage</translation>
+    </message>
+    <message>
+        <source>paskutinis ciklinės atminties numeris</source>
+        <translation>last storage number for cyclic storage</translation>
+    </message>
+    <message>
+        <source>atminties bloko dydis</source>
+        <translation>size of storage block</translation>
+    </message>
+    <message>
+        <source>įrašymo į atmintį intervalas</source>
+        <translation>storage interval</translation>
+    </message>
+    <message>
+        <source>laikas nuo paskutinio nuskaitymo</source>
+        <translation>duration since last readout</translation>
+    </message>
+    <message>
+        <source>tarifo pradžia</source>
+        <translation>start of tariff</translation>
+    </message>
+    <message>
+        <source>tarifo trukmė</source>
+        <translation>duration of tariff</translation>
+    </message>
+    <message>
+        <source>tarifo periodas</source>
+        <translation>period of tariff</translation>
+    </message>
+    <message>
+        <source>bedimensis dydis</source>
+        <translation>dimensionless</translation>
+    </message>
+    <message>
+        <source>įtampa</source>
+        <translation>voltage</translation>
+    </message>
+    <message>
+        <source>srovė</source>
+        <translation>current</translation>
+    </message>
+    <message>
+        <source>atstatymų skaitiklis</source>
+        <translation>reset counter</translation>
+    </message>
+    <message>
+        <source>kaupimų skaitiklis</source>
+        <translation>cumulation counter</translation>
+    </message>
+    <message>
+        <source>valdymo signalas</source>
+        <translation>control signal</translation>
+    </message>
+    <message>
+        <source>savaitės diena</source>
+        <translation>day of week</translation>
+    </message>
+    <message>
+        <source>savaitės numeris</source>
+        <translation>week number</translation>
+    </message>
+    <message>
+        <source>paros pasikeitimo laiko momentas</source>
+        <translation>time point of day change</translation>
+    </message>
+    <message>
+        <source>parametrų aktyvavimo būsena</source>
+        <translation>state of parameter activation</translation>
+    </message>
+    <message>
+        <source>specialioji tiekėjo informacija</source>
+        <translation>special supplier information</translation>
+    </message>
+    <message>
+        <source>laikas nuo paskutinio kaupimo</source>
+        <translation>duration since last cumulation</translation>
+    </message>
+    <message>
+        <source>baterijos veikimo laikas</source>
+        <translation>battery operating time</translation>
+    </message>
+    <message>
+        <source>baterijos keitimo data ir laikas</source>
+        <translation>date and time of battery change</translation>
+    </message>
+    <message>
+        <source>šalto / šilto vandens temperatūros riba</source>
+        <translation>cold / warm temperature limit</translation>
+    </message>
+    <message>
+        <source>didžiausios galios kaupimų skaičius</source>
+        <translation>cumulation count of maximum power</translation>
+    </message>
+    <message>
+        <source>mėn.</source>
+        <translation>months</translation>
+    </message>
+    <message>
+        <source>metai</source>
+        <translation>years</translation>
+    </message>
+    <message>
+        <source>bitų trukmės</source>
+        <translation>bit times</translation>
+    </message>
+    <message>
+        <source>valiutos vnt.</source>
+        <translation>currency units</translation>
+    </message>
+    <message>
+        <source>kita</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>nafta</source>
+        <translation>oil</translation>
+    </message>
+    <message>
+        <source>elektra</source>
+        <translation>electricity</translation>
+    </message>
+    <message>
+        <source>dujos</source>
+        <translation>gas</translation>
+    </message>
+    <message>
+        <source>šiluma (tūris matuojamas grąžinamame sraute)</source>
+        <translation>heat (volume measured at the outlet)</translation>
+    </message>
+    <message>
+        <source>garas</source>
+        <translation>steam</translation>
+    </message>
+    <message>
+        <source>karštas vanduo (30–90 °C)</source>
+        <translation>warm water (30–90 °C)</translation>
+    </message>
+    <message>
+        <source>vanduo</source>
+        <translation>water</translation>
+    </message>
+    <message>
+        <source>šilumos daliklis</source>
+        <translation>heat cost allocator</translation>
+    </message>
+    <message>
+        <source>suslėgtas oras</source>
+        <translation>compressed air</translation>
+    </message>
+    <message>
+        <source>vėsinimas (tūris matuojamas grąžinamame sraute)</source>
+        <translation>cooling (volume measured at the outlet)</translation>
+    </message>
+    <message>
+        <source>vėsinimas (tūris matuojamas tiekiamame sraute)</source>
+        <translation>cooling (volume measured at the inlet)</translation>
+    </message>
+    <message>
+        <source>šiluma (tūris matuojamas tiekiamame sraute)</source>
+        <translation>heat at the inlet (volume measured at the inlet)</translation>
+    </message>
+    <message>
+        <source>šiluma / vėsinimas</source>
+        <translation>heat / cooling</translation>
+    </message>
+    <message>
+        <source>magistralės / sistemos komponentas</source>
+        <translation>bus / system component</translation>
+    </message>
+    <message>
+        <source>nežinoma terpė</source>
+        <translation>unknown medium</translation>
+    </message>
+    <message>
+        <source>šilumingumas</source>
+        <translation>calorific value</translation>
+    </message>
+    <message>
+        <source>karštas vanduo (≥ 90 °C)</source>
+        <translation>hot water (≥ 90 °C)</translation>
+    </message>
+    <message>
+        <source>šaltas vanduo</source>
+        <translation>cold water</translation>
+    </message>
+    <message>
+        <source>šaltas ir karštas vanduo</source>
+        <translation>dual water (cold and warm)</translation>
+    </message>
+    <message>
+        <source>analoginis-skaitmeninis keitiklis</source>
+        <translation>A/D converter</translation>
+    </message>
+    <message>
+        <source>dūmų jutiklis</source>
+        <translation>smoke detector</translation>
+    </message>
+    <message>
+        <source>patalpos jutiklis</source>
+        <translation>room sensor</translation>
+    </message>
+    <message>
+        <source>dujų jutiklis</source>
+        <translation>gas detector</translation>
+    </message>
+    <message>
+        <source>jungtuvas (elektra)</source>
+        <translation>breaker (electricity)</translation>
+    </message>
+    <message>
+        <source>vožtuvas (dujos ar vanduo)</source>
+        <translation>valve (gas or water)</translation>
+    </message>
+    <message>
+        <source>vartotojo įrenginys (ekranas)</source>
+        <translation>customer unit (display)</translation>
+    </message>
+    <message>
+        <source>nuotekos</source>
+        <translation>waste water</translation>
+    </message>
+    <message>
+        <source>atliekos</source>
+        <translation>garbage</translation>
+    </message>
+    <message>
+        <source>anglies dioksidas</source>
+        <translation>carbon dioxide</translation>
+    </message>
+    <message>
+        <source>ryšio valdiklis</source>
+        <translation>communication controller</translation>
+    </message>
+    <message>
+        <source>vienkryptis kartotuvas</source>
+        <translation>unidirectional repeater</translation>
+    </message>
+    <message>
+        <source>dvikryptis kartotuvas</source>
+        <translation>bidirectional repeater</translation>
+    </message>
+    <message>
+        <source>programos atstatymas</source>
+        <translation>application reset</translation>
+    </message>
+    <message>
+        <source>duomenų siuntimas</source>
+        <translation>data send</translation>
+    </message>
+    <message>
+        <source>pavaldžiojo įrenginio atranka</source>
+        <translation>selection of a slave</translation>
+    </message>
+    <message>
+        <source>veiksmo sinchronizavimas</source>
+        <translation>synchronize action</translation>
+    </message>
+    <message>
+        <source>duomenų siuntimas (2 režimas)</source>
+        <translation>data send (mode 2)</translation>
+    </message>
+    <message>
+        <source>pavaldžiojo įrenginio atranka (2 režimas)</source>
+        <translation>selection of a slave (mode 2)</translation>
+    </message>
+    <message>
+        <source>komanda įrenginiui, trumpoji antraštė</source>
+        <translation>command to the device, short header</translation>
+    </message>
+    <message>
+        <source>komanda įrenginiui, ilgoji antraštė</source>
+        <translation>command to the device, long header</translation>
+    </message>
+    <message>
+        <source>programos klaidų pranešimas</source>
+        <translation>report of application errors</translation>
+    </message>
+    <message>
+        <source>aliarmų pranešimas</source>
+        <translation>report of alarms</translation>
+    </message>
+    <message>
+        <source>kintamos struktūros atsakas, ilgoji antraštė</source>
+        <translation>variable data response, long header</translation>
+    </message>
+    <message>
+        <source>fiksuotos struktūros atsakas</source>
+        <translation>fixed data response</translation>
+    </message>
+    <message>
+        <source>kintamos struktūros atsakas (2 režimas: vyresnysis baitas pirmas)</source>
+        <translation>variable data response (mode 2: most significant byte first)</translation>
+    </message>
+    <message>
+        <source>fiksuotos struktūros atsakas (2 režimas)</source>
+        <translation>fixed data response (mode 2)</translation>
+    </message>
+    <message>
+        <source>kintamos struktūros atsakas be antraštės</source>
+        <translation>variable data response without header</translation>
+    </message>
+    <message>
+        <source>kintamos struktūros atsakas, trumpoji antraštė</source>
+        <translation>variable data response, short header</translation>
+    </message>
+    <message>
+        <source>viso RAM turinio nuskaitymo užklausa</source>
+        <translation>request readout of the complete RAM content</translation>
+    </message>
+    <message>
+        <source>naudotojo duomenų siuntimas (rašymas į RAM)</source>
+        <translation>send user data (RAM write)</translation>
+    </message>
+    <message>
+        <source>bandomojo kalibravimo režimo įjungimas</source>
+        <translation>initialize test calibration mode</translation>
+    </message>
+    <message>
+        <source>EEPROM nuskaitymas</source>
+        <translation>EEPROM read</translation>
+    </message>
+    <message>
+        <source>programinės įrangos bandymo pradžia</source>
+        <translation>start software test</translation>
+    </message>
+    <message>
+        <source>perdavimo sparta 300 Bd</source>
+        <translation>set baud rate to 300 Bd</translation>
+    </message>
+    <message>
+        <source>perdavimo sparta 600 Bd</source>
+        <translation>set baud rate to 600 Bd</translation>
+    </message>
+    <message>
+        <source>perdavimo sparta 1200 Bd</source>
+        <translation>set baud rate to 1200 Bd</translation>
+    </message>
+    <message>
+        <source>perdavimo sparta 2400 Bd</source>
+        <translation>set baud rate to 2400 Bd</translation>
+    </message>
+    <message>
+        <source>perdavimo sparta 4800 Bd</source>
+        <translation>set baud rate to 4800 Bd</translation>
+    </message>
+    <message>
+        <source>perdavimo sparta 9600 Bd</source>
+        <translation>set baud rate to 9600 Bd</translation>
+    </message>
+    <message>
+        <source>perdavimo sparta 19200 Bd</source>
+        <translation>set baud rate to 19200 Bd</translation>
+    </message>
+    <message>
+        <source>perdavimo sparta 38400 Bd</source>
+        <translation>set baud rate to 38400 Bd</translation>
+    </message>
+    <message>
+        <source>nenurodyta klaida</source>
+        <translation>unspecified error</translation>
+    </message>
+    <message>
+        <source>neįgyvendintas CI laukas</source>
+        <translation>unimplemented CI field</translation>
+    </message>
+    <message>
+        <source>buferis per ilgas, sutrumpinta</source>
+        <translation>buffer too long, truncated</translation>
+    </message>
+    <message>
+        <source>per daug įrašų</source>
+        <translation>too many records</translation>
+    </message>
+    <message>
+        <source>per anksti pasibaigęs įrašas</source>
+        <translation>premature end of record</translation>
+    </message>
+    <message>
+        <source>daugiau nei 10 DIFE</source>
+        <translation>more than 10 DIFEs</translation>
+    </message>
+    <message>
+        <source>daugiau nei 10 VIFE</source>
+        <translation>more than 10 VIFEs</translation>
+    </message>
+    <message>
+        <source>programa per daug užimta nuskaitymui</source>
+        <translation>application too busy for handling the readout request</translation>
+    </message>
+    <message>
+        <source>per daug nuskaitymų</source>
+        <translation>too many readouts</translation>
+    </message>
+    <message>
+        <source>veiksmas: rašyti (pakeisti)</source>
+        <translation>action: write (replace)</translation>
+    </message>
+    <message>
+        <source>veiksmas: pridėti reikšmę</source>
+        <translation>action: add value</translation>
+    </message>
+    <message>
+        <source>veiksmas: atimti reikšmę</source>
+        <translation>action: subtract value</translation>
+    </message>
+    <message>
+        <source>veiksmas: ARBA (nustatyti bitus)</source>
+        <translation>action: OR (set bits)</translation>
+    </message>
+    <message>
+        <source>veiksmas: IR</source>
+        <translation>action: AND</translation>
+    </message>
+    <message>
+        <source>veiksmas: XOR (apversti bitus)</source>
+        <translation>action: XOR (toggle bits)</translation>
+    </message>
+    <message>
+        <source>veiksmas: IR NE (išvalyti bitus)</source>
+        <translation>action: AND NOT (clear bits)</translation>
+    </message>
+    <message>
+        <source>veiksmas: išvalyti</source>
+        <translation>action: clear</translation>
+    </message>
+    <message>
+        <source>veiksmas: pridėti įrašą</source>
+        <translation>action: add entry</translation>
+    </message>
+    <message>
+        <source>veiksmas: pašalinti įrašą</source>
+        <translation>action: delete entry</translation>
+    </message>
+    <message>
+        <source>veiksmas: užfiksuoti duomenis</source>
+        <translation>action: freeze data</translation>
+    </message>
+    <message>
+        <source>veiksmas: įtraukti į nuskaitymo sąrašą</source>
+        <translation>action: add to readout list</translation>
+    </message>
+    <message>
+        <source>veiksmas: pašalinti iš nuskaitymo sąrašo</source>
+        <translation>action: delete from readout list</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: nėra</source>
+        <translation>record error: none</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: per daug DIFE</source>
+        <translation>record error: too many DIFEs</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: atminties numeris neįgyvendintas</source>
+        <translation>record error: storage number not implemented</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: įrenginio dalies numeris neįgyvendintas</source>
+        <translation>record error: unit number not implemented</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: tarifo numeris neįgyvendintas</source>
+        <translation>record error: tariff number not implemented</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: funkcija neįgyvendinta</source>
+        <translation>record error: function not implemented</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: duomenų klasė neįgyvendinta</source>
+        <translation>record error: data class not implemented</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: duomenų dydis neįgyvendintas</source>
+        <translation>record error: data size not implemented</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: per daug VIFE</source>
+        <translation>record error: too many VIFEs</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: neleistina VIF grupė</source>
+        <translation>record error: illegal VIF group</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: neleistinas VIF laipsnis</source>
+        <translation>record error: illegal VIF exponent</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: VIF ir DIF nesuderinami</source>
+        <translation>record error: VIF/DIF mismatch</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: neįgyvendintas veiksmas</source>
+        <translation>record error: unimplemented action</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: duomenų nėra (neapibrėžta reikšmė)</source>
+        <translation>record error: no data available (undefined value)</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: perpildymas</source>
+        <translation>record error: data overflow</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: reikšmė per maža (underflow)</source>
+        <translation>record error: data underflow</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: duomenų klaida</source>
+        <translation>record error: data error</translation>
+    </message>
+    <message>
+        <source>įrašo klaida: per anksti pasibaigęs įrašas</source>
+        <translation>record error: premature end of record</translation>
+    </message>
+    <message>
+        <source>per sekundę</source>
+        <translation>per second</translation>
+    </message>
+    <message>
+        <source>per minutę</source>
+        <translation>per minute</translation>
+    </message>
+    <message>
+        <source>per valandą</source>
+        <translation>per hour</translation>
+    </message>
+    <message>
+        <source>per parą</source>
+        <translation>per day</translation>
+    </message>
+    <message>
+        <source>per savaitę</source>
+        <translation>per week</translation>
+    </message>
+    <message>
+        <source>per mėnesį</source>
+        <translation>per month</translation>
+    </message>
+    <message>
+        <source>per metus</source>
+        <translation>per year</translation>
+    </message>
+    <message>
+        <source>vienam apsisukimui / matavimui</source>
+        <translation>per revolution / measurement</translation>
+    </message>
+    <message>
+        <source>prieaugis vienam 0 įėjimo kanalo impulsui</source>
+        <translation>increment per input pulse on input channel 0</translation>
+    </message>
+    <message>
+        <source>prieaugis vienam 1 įėjimo kanalo impulsui</source>
+        <translation>increment per input pulse on input channel 1</translation>
+    </message>
+    <message>
+        <source>prieaugis vienam 0 išėjimo kanalo impulsui</source>
+        <translation>increment per output pulse on output channel 0</translation>
+    </message>
+    <message>
+        <source>prieaugis vienam 1 išėjimo kanalo impulsui</source>
+        <translation>increment per output pulse on output channel 1</translation>
+    </message>
+    <message>
+        <source>vienam litrui</source>
+        <translation>per litre</translation>
+    </message>
+    <message>
+        <source>vienam m³</source>
+        <translation>per m³</translation>
+    </message>
+    <message>
+        <source>vienam kg</source>
+        <translation>per kg</translation>
+    </message>
+    <message>
+        <source>vienam K</source>
+        <translation>per K</translation>
+    </message>
+    <message>
+        <source>vienai kWh</source>
+        <translation>per kWh</translation>
+    </message>
+    <message>
+        <source>vienam GJ</source>
+        <translation>per GJ</translation>
+    </message>
+    <message>
+        <source>vienam kW</source>
+        <translation>per kW</translation>
+    </message>
+    <message>
+        <source>vienam K·l</source>
+        <translation>per K·l</translation>
+    </message>
+    <message>
+        <source>vienam V</source>
+        <translation>per V</translation>
+    </message>
+    <message>
+        <source>vienam A</source>
+        <translation>per A</translation>
+    </message>
+    <message>
+        <source>padauginta iš s</source>
+        <translation>multiplied by s</translation>
+    </message>
+    <message>
+        <source>padauginta iš s/V</source>
+        <translation>multiplied by s/V</translation>
+    </message>
+    <message>
+        <source>padauginta iš s/A</source>
+        <translation>multiplied by s/A</translation>
+    </message>
+    <message>
+        <source>pradžios data (ir laikas)</source>
+        <translation>start date (and time) of</translation>
+    </message>
+    <message>
+        <source>VIF nurodo nekoreguotą vienetą</source>
+        <translation>VIF contains the uncorrected unit</translation>
+    </message>
+    <message>
+        <source>kaupiama tik teigiama dalis</source>
+        <translation>accumulation only of positive contributions</translation>
+    </message>
+    <message>
+        <source>kaupiama tik neigiamos dalies absoliuti reikšmė</source>
+        <translation>accumulation of the absolute value only of negative contributions</translation>
+    </message>
+    <message>
+        <source>apatinė ribinė reikšmė</source>
+        <translation>lower limit value</translation>
+    </message>
+    <message>
+        <source>viršutinė ribinė reikšmė</source>
+        <translation>upper limit value</translation>
+    </message>
+    <message>
+        <source>apatinės ribos peržengimų skaičius</source>
+        <translation>number of exceedings of the lower limit</translation>
+    </message>
+    <message>
+        <source>viršutinės ribos peržengimų skaičius</source>
+        <translation>number of exceedings of the upper limit</translation>
+    </message>
+    <message>
+        <source>pirmojo apatinės ribos peržengimo pradžios data (ir laikas)</source>
+        <translation>date (and time) of the begin of the first lower limit exceeding</translation>
+    </message>
+    <message>
+        <source>pirmojo apatinės ribos peržengimo pabaigos data (ir laikas)</source>
+        <translation>date (and time) of the end of the first lower limit exceeding</translation>
+    </message>
+    <message>
+        <source>paskutinio apatinės ribos peržengimo pradžios data (ir laikas)</source>
+        <translation>date (and time) of the begin of the last lower limit exceeding</translation>
+    </message>
+    <message>
+        <source>paskutinio apatinės ribos peržengimo pabaigos data (ir laikas)</source>
+        <translation>date (and time) of the end of the last lower limit exceeding</translation>
+    </message>
+    <message>
+        <source>pirmojo viršutinės ribos peržengimo pradžios data (ir laikas)</source>
+        <translation>date (and time) of the begin of the first upper limit exceeding</translation>
+    </message>
+    <message>
+        <source>pirmojo viršutinės ribos peržengimo pabaigos data (ir laikas)</source>
+        <translation>date (and time) of the end of the first upper limit exceeding</translation>
+    </message>
+    <message>
+        <source>paskutinio viršutinės ribos peržengimo pradžios data (ir laikas)</source>
+        <translation>date (and time) of the begin of the last upper limit exceeding</translation>
+    </message>
+    <message>
+        <source>paskutinio viršutinės ribos peržengimo pabaigos data (ir laikas)</source>
+        <translation>date (and time) of the end of the last upper limit exceeding</translation>
+    </message>
+    <message>
+        <source>pirmosios pradžios data (ir laikas)</source>
+        <translation>date (and time) of the first begin</translation>
+    </message>
+    <message>
+        <source>pirmosios pabaigos data (ir laikas)</source>
+        <translation>date (and time) of the first end</translation>
+    </message>
+    <message>
+        <source>paskutinės pradžios data (ir laikas)</source>
+        <translation>date (and time) of the last begin</translation>
+    </message>
+    <message>
+        <source>paskutinės pabaigos data (ir laikas)</source>
+        <translation>date (and time) of the last end</translation>
+    </message>
+    <message>
+        <source>būsima reikšmė</source>
+        <translation>future value</translation>
+    </message>
+    <message>
+        <source>toliau gamintojo VIFE ir duomenys</source>
+        <translation>manufacturer-specific VIFEs and data follow</translation>
+    </message>
+    <message>
+        <source>pirmojo apatinės ribos peržengimo trukmė</source>
+        <translation>duration of the first lower limit exceeding</translation>
+    </message>
+    <message>
+        <source>paskutinio apatinės ribos peržengimo trukmė</source>
+        <translation>duration of the last lower limit exceeding</translation>
+    </message>
+    <message>
+        <source>pirmojo viršutinės ribos peržengimo trukmė</source>
+        <translation>duration of the first upper limit exceeding</translation>
+    </message>
+    <message>
+        <source>paskutinio viršutinės ribos peržengimo trukmė</source>
+        <translation>duration of the last upper limit exceeding</translation>
+    </message>
+    <message>
+        <source>paskutinioji trukmė</source>
+        <translation>duration of the last</translation>
+    </message>
+    <message>
+        <source>pirmoji trukmė</source>
+        <translation>duration of the first</translation>
+    </message>
+    <message>
+        <source>duomenų nėra</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>8 bitų sveikasis skaičius</source>
+        <translation>8-bit integer</translation>
+    </message>
+    <message>
+        <source>16 bitų sveikasis skaičius</source>
+        <translation>16-bit integer</translation>
+    </message>
+    <message>
+        <source>24 bitų sveikasis skaičius</source>
+        <translation>24-bit integer</translation>
+    </message>
+    <message>
+        <source>32 bitų sveikasis skaičius</source>
+        <translation>32-bit integer</translation>
+    </message>
+    <message>
+        <source>32 bitų realusis skaičius</source>
+        <translation>32-bit real</translation>
+    </message>
+    <message>
+        <source>48 bitų sveikasis skaičius</source>
+        <translation>48-bit integer</translation>
+    </message>
+    <message>
+        <source>64 bitų sveikasis skaičius</source>
+        <translation>64-bit integer</translation>
+    </message>
+    <message>
+        <source>nuskaitymo pasirinkimas</source>
+        <translation>selection for readout</translation>
+    </message>
+    <message>
+        <source>2 skaitmenų BCD</source>
+        <translation>2-digit BCD</translation>
+    </message>
+    <message>
+        <source>4 skaitmenų BCD</source>
+        <translation>4-digit BCD</translation>
+    </message>
+    <message>
+        <source>6 skaitmenų BCD</source>
+        <translation>6-digit BCD</translation>
+    </message>
+    <message>
+        <source>8 skaitmenų BCD</source>
+        <translation>8-digit BCD</translation>
+    </message>
+    <message>
+        <source>kintamo ilgio (LVAR)</source>
+        <translation>variable length (LVAR)</translation>
+    </message>
+    <message>
+        <source>12 skaitmenų BCD</source>
+        <translation>12-digit BCD</translation>
+    </message>
+    <message>
+        <source>specialioji funkcija</source>
+        <translation>special function</translation>
+    </message>
+    <message>
+        <source>momentinė reikšmė</source>
+        <translation>instantaneous value</translation>
+    </message>
+    <message>
+        <source>didžiausia reikšmė</source>
+        <translation>maximum value</translation>
+    </message>
+    <message>
+        <source>mažiausia reikšmė</source>
+        <translation>minimum value</translation>
+    </message>
+    <message>
+        <source>reikšmė klaidos būsenoje</source>
+        <translation>value during error state</translation>
+    </message>
+    <message>
+        <source>SND_NKE: ryšio inicijavimas</source>
+        <translation>SND_NKE: link initialisation</translation>
+    </message>
+    <message>
+        <source>SND_UD: naudotojo duomenų siuntimas</source>
+        <translation>SND_UD: send user data</translation>
+    </message>
+    <message>
+        <source>REQ_UD1: 1 klasės duomenų (aliarmų) užklausa</source>
+        <translation>REQ_UD1: request for class 1 data (alarms)</translation>
+    </message>
+    <message>
+        <source>REQ_UD2: 2 klasės duomenų užklausa</source>
+        <translation>REQ_UD2: request for class 2 data</translation>
+    </message>
+    <message>
+        <source>RSP_UD: atsakas su naudotojo duomenimis</source>
+        <translation>RSP_UD: response with user data</translation>
+    </message>
+</context>
+<context>
+    <name>MbusText</name>
+    <message>
+        <source>vieno simbolio patvirtinimas E5</source>
+        <translation>single character acknowledgement E5</translation>
+    </message>
+    <message>
+        <source>trumpasis kadras (10 C A CS 16)</source>
+        <translation>short frame (10 C A CS 16)</translation>
+    </message>
+    <message>
+        <source>valdymo kadras (68 03 03 68 C A CI CS 16)</source>
+        <translation>control frame (68 03 03 68 C A CI CS 16)</translation>
+    </message>
+    <message>
+        <source>ilgasis kadras (68 L L 68 C A CI duomenys CS 16)</source>
+        <translation>long frame (68 L L 68 C A CI data CS 16)</translation>
+    </message>
+    <message>
+        <source>ne M-Bus kadras</source>
+        <translation>not an M-Bus frame</translation>
+    </message>
+    <message>
+        <source>nežinoma funkcija</source>
+        <translation>unknown function</translation>
+    </message>
+    <message>
+        <source>%1 (pagrindinis → pavaldusis; FCB %2, FCV %3)</source>
+        <translation>%1 (master → slave; FCB %2, FCV %3)</translation>
+    </message>
+    <message>
+        <source>%1 (pavaldusis → pagrindinis; ACD %2, DFC %3)</source>
+        <translation>%1 (slave → master; ACD %2, DFC %3)</translation>
+    </message>
+    <message>
+        <source>0: nesukonfigūruotas (gamyklinis) adresas</source>
+        <translation>0: unconfigured (factory) address</translation>
+    </message>
+    <message>
+        <source>pirminis adresas %1</source>
+        <translation>primary address %1</translation>
+    </message>
+    <message>
+        <source>rezervuotas adresas %1</source>
+        <translation>reserved address %1</translation>
+    </message>
+    <message>
+        <source>253: adresavimas antriniu adresu</source>
+        <translation>253: secondary addressing</translation>
+    </message>
+    <message>
+        <source>254: transliacija, atsako visi</source>
+        <translation>254: broadcast, all slaves answer</translation>
+    </message>
+    <message>
+        <source>255: transliacija be atsakymo</source>
+        <translation>255: broadcast without answer</translation>
+    </message>
+    <message>
+        <source>nežinomas CI laukas</source>
+        <translation>unknown CI field</translation>
+    </message>
+    <message>
+        <source>programa užimta</source>
+        <translation>application busy</translation>
+    </message>
+    <message>
+        <source>programos klaida</source>
+        <translation>application error</translation>
+    </message>
+    <message>
+        <source>neįprasta būsena (aliarmas)</source>
+        <translation>abnormal condition (alarm)</translation>
+    </message>
+    <message>
+        <source>žema maitinimo įtampa</source>
+        <translation>power low</translation>
+    </message>
+    <message>
+        <source>nuolatinė klaida</source>
+        <translation>permanent error</translation>
+    </message>
+    <message>
+        <source>laikina klaida</source>
+        <translation>temporary error</translation>
+    </message>
+    <message>
+        <source>gamintojo bitai %1</source>
+        <translation>manufacturer bits %1</translation>
+    </message>
+    <message>
+        <source>klaidų nėra</source>
+        <translation>no errors</translation>
+    </message>
+    <message>
+        <source>%1 (ne BCD)</source>
+        <translation>%1 (not BCD)</translation>
+    </message>
+    <message>
+        <source>, savaitės diena %1</source>
+        <translation>, day of week %1</translation>
+    </message>
+    <message>
+        <source>, savaitė %1</source>
+        <translation>, week %1</translation>
+    </message>
+    <message>
+        <source> (vasaros laikas)</source>
+        <translation> (summer time)</translation>
+    </message>
+    <message>
+        <source> (skaitiklis pažymėjo negaliojančia)</source>
+        <translation> (marked invalid by the meter)</translation>
+    </message>
+    <message>
+        <source> (tokios datos ar laiko nėra)</source>
+        <translation> (no such date or time)</translation>
+    </message>
+    <message>
+        <source>gamintojo VIFE %1</source>
+        <translation>manufacturer-specific VIFE %1</translation>
+    </message>
+    <message>
+        <source>nežinomas VIFE %1</source>
+        <translation>unknown VIFE %1</translation>
+    </message>
+    <message>
+        <source>pritaikyta dauginamoji pataisa ×10^%1</source>
+        <translation>multiplicative correction factor ×10^%1 applied</translation>
+    </message>
+    <message>
+        <source>pridedamoji pataisa (poslinkis), pritaikyta ×10^%1</source>
+        <translation>additive correction constant (offset), ×10^%1 applied</translation>
+    </message>
+    <message>
+        <source>nežinomas VIF %1</source>
+        <translation>unknown VIF %1</translation>
+    </message>
+    <message>
+        <source>%1 lentelė be kodo</source>
+        <translation>table %1 without a code</translation>
+    </message>
+    <message>
+        <source>nežinomas %1 lentelės kodas %2</source>
+        <translation>unknown code %2 of table %1</translation>
+    </message>
+    <message>
+        <source>%1; atmintis %2, tarifas %3, įrenginio dalis %4; %5</source>
+        <translation>%1; storage %2, tariff %3, sub-unit %4; %5</translation>
+    </message>
+    <message>
+        <source>%1 – %2</source>
+        <translation>%1 – %2</translation>
+    </message>
+    <message>
+        <source>%1 (ne trijų raidžių kodas)</source>
+        <translation>%1 (not a three-letter code)</translation>
+    </message>
+    <message>
+        <source>nežinomas terpės kodas %1</source>
+        <translation>unknown medium code %1</translation>
+    </message>
+    <message>
+        <source>%1, versija %2 (%3), %4</source>
+        <translation>%1, version %2 (%3), %4</translation>
+    </message>
+    <message>
+        <source>Nėra nė vieno baito.</source>
+        <translation>No bytes at all.</translation>
+    </message>
+    <message>
+        <source>Pirmasis baitas %1 nepradeda M-Bus kadro (E5, 10 ar 68).</source>
+        <translation>The first byte %1 does not start an M-Bus frame (E5, 10 or 68).</translation>
+    </message>
+    <message>
+        <source>Po patvirtinimo E5 dar yra baitų: %1.</source>
+        <translation>Bytes after the acknowledgement E5: %1.</translation>
+    </message>
+    <message>
+        <source>Trumpasis kadras turi 5 baitus, o šis – baitų: %1.</source>
+        <translation>A short frame has 5 bytes; this one has %1.</translation>
+    </message>
+    <message>
+        <source>Kadras per trumpas: baitų %1, antraštei reikia %2.</source>
+        <translation>The frame is too short: bytes %1, its header needs %2.</translation>
+    </message>
+    <message>
+        <source>Ketvirtasis baitas %1, o turi būti 68.</source>
+        <translation>The fourth byte is %1 instead of 68.</translation>
+    </message>
+    <message>
+        <source>Ilgio laukai nesutampa: %1 ir %2.</source>
+        <translation>The two length fields differ: %1 and %2.</translation>
+    </message>
+    <message>
+        <source>Ilgio laukas %1 per mažas (C, A ir CI laukams reikia bent 3).</source>
+        <translation>The length field %1 is too small (C, A and CI need at least 3).</translation>
+    </message>
+    <message>
+        <source>Pagal ilgio lauką kadre turi būti %1 baitų, o gauta baitų: %2.</source>
+        <translation>By its length field the frame has %1 bytes; bytes given: %2.</translation>
+    </message>
+    <message>
+        <source>Kontrolinė suma %1, o baitų suma %2.</source>
+        <translation>The checksum is %1, the sum of the bytes is %2.</translation>
+    </message>
+    <message>
+        <source>Pabaigos baitas %1, o turi būti 16.</source>
+        <translation>The stop byte is %1 instead of 16.</translation>
+    </message>
+    <message>
+        <source>Nežinomas C laukas %1.</source>
+        <translation>Unknown C field %1.</translation>
+    </message>
+    <message>
+        <source>Nežinomas CI laukas %1: duomenys neiššifruoti.</source>
+        <translation>Unknown CI field %1: the data is not decoded.</translation>
+    </message>
+    <message>
+        <source>CI %1 duomenys neiššifruojami (rodomi šešioliktainiu pavidalu).</source>
+        <translation>The data of CI %1 is not decoded (shown in hex).</translation>
+    </message>
+    <message>
+        <source>Po CI %1 duomenų neturi būti.</source>
+        <translation>CI %1 carries no data.</translation>
+    </message>
+    <message>
+        <source>Antraštei reikia baitų: %1, yra: %2.</source>
+        <translation>The header needs %1 bytes; bytes left: %2.</translation>
+    </message>
+    <message>
+        <source>Duomenys užšifruoti (šifravimo režimas %1), neiššifruojami.</source>
+        <translation>The data is encrypted (encryption mode %1) and not decoded.</translation>
+    </message>
+    <message>
+        <source>Įrašui reikia baitų: %1, liko: %2.</source>
+        <translation>The record needs %1 bytes; bytes left: %2.</translation>
+    </message>
+    <message>
+        <source>Daugiau nei 10 DIFE: įrašo pabaiga nežinoma.</source>
+        <translation>More than 10 DIFEs: the end of the record is unknown.</translation>
+    </message>
+    <message>
+        <source>Daugiau nei 10 VIFE: įrašo pabaiga nežinoma.</source>
+        <translation>More than 10 VIFEs: the end of the record is unknown.</translation>
+    </message>
+    <message>
+        <source>Rezervuotas DIF %1: tolesnių duomenų ilgis nežinomas.</source>
+        <translation>Reserved DIF %1: the length of the data after it is unknown.</translation>
+    </message>
+    <message>
+        <source>LVAR %1 neapibrėžtas: duomenų ilgis nežinomas.</source>
+        <translation>LVAR %1 is not defined: the data length is unknown.</translation>
+    </message>
+    <message>
+        <source>Nežinomas VIF kodas %1.</source>
+        <translation>Unknown VIF code %1.</translation>
+    </message>
+    <message>
+        <source>Nežinomas %1 išplėtimo lentelės kodas %2.</source>
+        <translation>Unknown code %2 of extension table %1.</translation>
+    </message>
+    <message>
+        <source>Nežinomas VIFE kodas %1.</source>
+        <translation>Unknown VIFE code %1.</translation>
+    </message>
+    <message>
+        <source>VIF %1 nurodo išplėtimo lentelę, bet po jo nėra VIFE.</source>
+        <translation>VIF %1 names an extension table, but no VIFE follows it.</translation>
+    </message>
+    <message>
+        <source>Duomenų laukas „%1“ netinka šiam dydžiui.</source>
+        <translation>The data field “%1” does not fit this quantity.</translation>
+    </message>
+    <message>
+        <source>duomenų nėra</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>nuskaitymo pasirinkimas</source>
+        <translation>selection for readout</translation>
+    </message>
+    <message>
+        <source>klaidos reikšmė (BCD %1)</source>
+        <translation>error value (BCD %1)</translation>
+    </message>
+    <message>
+        <source>Baitai (%1): %2</source>
+        <translation>Bytes (%1): %2</translation>
+    </message>
+    <message>
+        <source>Kadras: %1</source>
+        <translation>Frame: %1</translation>
+    </message>
+    <message>
+        <source>C %1: %2</source>
+        <translation>C %1: %2</translation>
+    </message>
+    <message>
+        <source>A %1: %2</source>
+        <translation>A %1: %2</translation>
+    </message>
+    <message>
+        <source>CI %1: %2</source>
+        <translation>CI %1: %2</translation>
+    </message>
+    <message>
+        <source>Identifikavimo numeris: %1</source>
+        <translation>Identification number: %1</translation>
+    </message>
+    <message>
+        <source>Gamintojas: %1</source>
+        <translation>Manufacturer: %1</translation>
+    </message>
+    <message>
+        <source>Versija: %1 (0x%2)</source>
+        <translation>Version: %1 (0x%2)</translation>
+    </message>
+    <message>
+        <source>Terpė: %1 – %2</source>
+        <translation>Medium: %1 – %2</translation>
+    </message>
+    <message>
+        <source>Prieigos numeris: %1</source>
+        <translation>Access number: %1</translation>
+    </message>
+    <message>
+        <source>Būsena: %1 – %2</source>
+        <translation>Status: %1 – %2</translation>
+    </message>
+    <message>
+        <source>Parašas: %1</source>
+        <translation>Signature: %1</translation>
+    </message>
+    <message>
+        <source>bet koks</source>
+        <translation>any</translation>
+    </message>
+    <message>
+        <source>Atrenkamas identifikavimo numeris: %1 (F – bet koks skaitmuo)</source>
+        <translation>Selected identification number: %1 (F: any digit)</translation>
+    </message>
+    <message>
+        <source>Atrenkamas gamintojas: %1</source>
+        <translation>Selected manufacturer: %1</translation>
+    </message>
+    <message>
+        <source>Atrenkama versija: %1</source>
+        <translation>Selected version: %1</translation>
+    </message>
+    <message>
+        <source>Atrenkama terpė: %1</source>
+        <translation>Selected medium: %1</translation>
+    </message>
+    <message>
+        <source>Programos klaida %1: %2</source>
+        <translation>Application error %1: %2</translation>
+    </message>
+    <message>
+        <source>rezervuotas kodas</source>
+        <translation>reserved code</translation>
+    </message>
+    <message>
+        <source>Aliarmo būsena: %1</source>
+        <translation>Alarm status: %1</translation>
+    </message>
+    <message>
+        <source>Užpildo baitai 2F: %1</source>
+        <translation>Idle filler bytes 2F: %1</translation>
+    </message>
+    <message>
+        <source>DIF 7F: visų duomenų nuskaitymo užklausa</source>
+        <translation>DIF 7F: global readout request</translation>
+    </message>
+    <message>
+        <source>Gamintojo duomenys (DIF 1F, kitame kadre bus daugiau įrašų): %1</source>
+        <translation>Manufacturer-specific data (DIF 1F, more records follow in the next frame): %1</translation>
+    </message>
+    <message>
+        <source>Gamintojo duomenys (DIF 0F): %1</source>
+        <translation>Manufacturer-specific data (DIF 0F): %1</translation>
+    </message>
+    <message>
+        <source>nėra</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>%1. [%2] %3: %4</source>
+        <translation>%1. [%2] %3: %4</translation>
+    </message>
+    <message>
+        <source>Neiššifruota: %1</source>
+        <translation>Not decoded: %1</translation>
+    </message>
+    <message>
+        <source>baitai nuo %1: %2</source>
+        <translation>bytes from %1: %2</translation>
+    </message>
+    <message>
+        <source>Kadras iššifruotas visas.</source>
+        <translation>The whole frame is decoded.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Kadras iššifruotas ne visas: problemų %n.</source>
+        <translation>
+            <numerusform>The frame is not fully decoded: %n problem.</numerusform>
+            <numerusform>The frame is not fully decoded: %n problems.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>tipas G (data)</source>
+        <translation>type G (date)</translation>
+    </message>
+    <message>
+        <source>tipas F (data ir laikas)</source>
+        <translation>type F (date and time)</translation>
+    </message>
+    <message>
+        <source>tipas I (data ir laikas)</source>
+        <translation>type I (date and time)</translation>
+    </message>
+    <message>
+        <source>tipas J (laikas)</source>
+        <translation>type J (time)</translation>
+    </message>
+</context>
+<context>
     <name>MeterListCsv</name>
     <message>
         <source>„%1“</source>

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -42,6 +43,29 @@ uint32_t TypeF(uint32_t deviceSeconds)
     return uint32_t(t.time().minute()) | uint32_t(t.time().hour()) << 8
            | uint32_t(t.date().day()) << 16 | (year & 0x07) << 21
            | uint32_t(t.date().month()) << 24 | (year >> 3) << 28;
+}
+
+// Date, M-Bus type G (day, month, year in packed bits).
+uint32_t TypeG(const QDate &date)
+{
+    const uint32_t year = uint32_t(date.year() % 100);
+    return uint32_t(date.day()) | (year & 0x07) << 5 | uint32_t(date.month()) << 8 | (year >> 3) << 12;
+}
+
+// `digits` decimal digits of `value` as packed BCD, least significant byte first.
+uint64_t Bcd(uint64_t value, int digits)
+{
+    uint64_t bcd = 0;
+    for (int i = 0; i < digits; ++i, value /= 10)
+        bcd |= (value % 10) << (4 * i);
+    return bcd;
+}
+
+uint64_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 
 } // namespace
@@ -119,6 +143,7 @@ SimulatedMeter::SimulatedMeter(const MeterAddress &address, uint32_t seed, bool 
     errorPhase_ = 1 + r.Below(kErrorEvery);
     primaryAddress_ = uint8_t(1 + r.Below(250));
     style_ = uint8_t(r.Below(8));
+    backflowStart_ = uint64_t(r.Below(40));
 }
 
 bool SimulatedMeter::ErrorRead(int64_t round) const
@@ -180,26 +205,37 @@ QByteArray SimulatedMeter::ResponseFrame(double seconds, uint32_t deviceSeconds,
         body.append(static_cast<char>(address_[i]));
     body.append(static_cast<char>(accessNumber));
     body.append(char(0x00));                  // status
-    AppendLe(body, 0, 2);                     // signature
+    AppendLe(body, 0, 2);                     // signature: no encryption
 
-    AppendRecord(body, {0x04, 0x06}, NonNegative(v[Energy1]), 4);            // kWh
-    AppendRecord(body, {0x04, 0x13}, NonNegative(v[Volume1] * 1000), 4);     // litres
+    // The meter's own records, as a heat meter lays them out: integers of several widths, BCD,
+    // a real, dates, a tariff and a stored value, a VIFE chain, FD codes, a manufacturer tail.
+    AppendRecord(body, {0x04, 0x06}, NonNegative(v[Energy1]), 4);                 // kWh, 32 bit
+    AppendRecord(body, {0x0C, 0x14}, Bcd(NonNegative(v[Volume1] * 100), 8), 4);  // 0.01 m3, BCD
     if (style_ & 1)
-        AppendRecord(body, {0x84, 0x10, 0x06}, NonNegative(v[Energy2] * 1000), 4);  // tariff 1
-    if (style_ & 2) {
-        AppendRecord(body, {0x03, 0x2B}, NonNegative(v[Power1] * 1000), 3);  // W, 24 bit
-        AppendRecord(body, {0x03, 0x3B}, NonNegative(v[Flow1] * 1000), 3);   // l/h, 24 bit
-    } else {
-        AppendRecord(body, {0x04, 0x2B}, NonNegative(v[Power1] * 1000), 4);
-        AppendRecord(body, {0x04, 0x3B}, NonNegative(v[Flow1] * 1000), 4);
-    }
-    AppendRecord(body, {0x02, 0x5A}, NonNegative(v[SupplyTemp] * 10), 2);    // 0.1 degC
+        AppendRecord(body, {0x84, 0x10, 0x06}, NonNegative(v[Energy2] * 1000), 4);   // tariff 1
+    if (style_ & 2)
+        AppendRecord(body, {0x0B, 0x2D}, Bcd(NonNegative(v[Power1] * 10), 6), 3);   // 0.1 kW, BCD
+    else
+        AppendRecord(body, {0x03, 0x2B}, NonNegative(v[Power1] * 1000), 3);          // W, 24 bit
+    AppendRecord(body, {0x05, 0x3E}, FloatBits(v[Flow1]), 4);                    // m3/h, real
+    AppendRecord(body, {0x02, 0x5A}, NonNegative(v[SupplyTemp] * 10), 2);        // 0.1 degC
     AppendRecord(body, {0x02, 0x5E}, NonNegative(v[ReturnTemp] * 10), 2);
     AppendRecord(body, {0x02, 0x61},
-                 NonNegative((v[SupplyTemp] - v[ReturnTemp]) * 100), 2);     // 0.01 K
-    AppendRecord(body, {0x04, 0x22}, NonNegative(v[OperatingHours]), 4);     // on time, h
+                 NonNegative((v[SupplyTemp] - v[ReturnTemp]) * 100), 2);         // 0.01 K
+    AppendRecord(body, {0x04, 0x26}, NonNegative(v[OperatingHours]), 4);         // operating h
+    AppendRecord(body, {0x34, 0x26}, NonNegative(v[ErrorHours]), 4);             // h in error
+    AppendRecord(body, {0x04, 0x6D}, TypeF(deviceSeconds), 4);                   // date and time
+    // Storage 1: today's value at midnight, with its date (type G).
+    const QDateTime now = DeviceTimeToDateTime(deviceSeconds);
+    const double sinceMidnight = now.time().msecsSinceStartOfDay() / 1000.0;
+    AppendRecord(body, {0x42, 0x6C}, TypeG(now.date()), 2);
+    AppendRecord(body, {0x44, 0x06}, NonNegative(ValuesAt(seconds - sinceMidnight)[Energy1]), 4);
+    // Reverse flow, counted in ml and sent with a correction to litres: VIF 10 (ml), VIFE 3C
+    // (absolute value of negative contributions only), VIFE 7D (times 10^3).
+    AppendRecord(body, {0x04, 0x90, 0xBC, 0x7D}, backflowStart_ + uint64_t(seconds / 86400), 4);
     if (style_ & 4)
-        AppendRecord(body, {0x04, 0x6D}, TypeF(deviceSeconds), 4);
+        AppendRecord(body, {0x06, 0x03}, NonNegative(v[Energy1] * 1000.0), 6);     // Wh, 48 bit
+    AppendRecord(body, {0x01, 0xFD, 0x17}, v[ErrorHours] > 0 ? 0x08 : 0x00, 1);     // error flags
     // A manufacturer-specific tail whose length changes from answer to answer.
     const int tail = accessNumber % 5;
     if (tail > 0) {

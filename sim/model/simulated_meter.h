@@ -67,6 +67,7 @@ private:
     int errorPhase_;
     uint8_t primaryAddress_;
     uint8_t style_;           // which records its telegram carries
+    uint64_t backflowStart_;  // litres that ran backwards before the simulation started
 };
 
 // The meters on the line: `count` meters with unique serials, drawn from the seed. Every fifth

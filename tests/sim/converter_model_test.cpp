@@ -6,6 +6,8 @@
 
 #include "config/device_time.h"
 #include "config/converter_registers.h"
+#include "mbus/mbus_frame.h"
+#include "mbus/mbus_text.h"
 #include "model/converter_model.h"
 #include "monitor/float_order.h"
 
@@ -668,6 +670,42 @@ private slots:
         QVERIFY(odd && even);
         QVERIFY(lengths.size() >= 3);
         QVERIFY(changes >= 30);
+    }
+
+    // The captured telegrams are real M-Bus: every one decodes whole, and together they show the
+    // record kinds a heat meter sends (what the diagnostics page's decoding is there for).
+    void captureDecodesAsMBus()
+    {
+        Converter c;
+        QCOMPARE(c.Write(501, {1, 1}), 0);
+        std::set<mbus::ValueKind> kinds;
+        bool tariff = false, storage = false, chain = false, duringError = false, tail = false;
+        std::set<int> widths;
+        for (int step = 0; step < 40; ++step) {
+            c.Advance(1000);
+            const int length = c.Read(13000, 1)[0];
+            QVERIFY(length <= 250);
+            const QByteArray frame = AddressBytes(c.Read(13001, 125)).left(length);
+            const mbus::Frame f = mbus::DecodeFrame(frame);
+            QVERIFY2(f.FullyDecoded(), qPrintable(mbus::FrameText(f)));
+            QCOMPARE(f.header.kind, mbus::HeaderKind::Long);
+            for (const mbus::Record &r : f.records) {
+                kinds.insert(r.valueKind);
+                tariff = tariff || r.tariff > 0;
+                storage = storage || r.storage > 0;
+                chain = chain || r.vifeCount >= 2;
+                duringError = duringError || r.function == mbus::DataFunction::DuringError;
+                tail = tail || r.kind == mbus::RecordKind::ManufacturerData;
+                if (r.valueKind == mbus::ValueKind::Integer)
+                    widths.insert(r.dataLength);
+            }
+        }
+        for (const mbus::ValueKind kind : {mbus::ValueKind::Integer, mbus::ValueKind::Bcd, mbus::ValueKind::Real,
+                                           mbus::ValueKind::Date, mbus::ValueKind::DateTime, mbus::ValueKind::Bits,
+                                           mbus::ValueKind::Raw})
+            QVERIFY2(kinds.count(kind), qPrintable(QString::number(int(kind))));
+        QVERIFY(tariff && storage && chain && duringError && tail);
+        QVERIFY2(widths.size() >= 3, qPrintable(QString::number(widths.size())));
     }
 
     void sameSeedSameConverter()
