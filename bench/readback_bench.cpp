@@ -1,9 +1,19 @@
-// The configuration read-back (its seven reads: 657, 500, 600-602, 75-76, 501-502, 620-621, 531)
-// against an mv3sim process, done in one run by a reference Modbus client (libmodbus) and by the
-// real window (NuskaitytiKonfiguracija until the seventh reply has been handled), over loopback
-// TCP and over a socat pty pair at 9600 baud. Prints the median of many rounds.
+// The configuration read-back against an mv3sim process, done in one run by a reference Modbus
+// client (libmodbus) and by the real window, rounds interleaved so that both meet the same load:
 //
-//   readback_bench [--rounds N] [--rtu-rounds N] [--no-tcp] [--no-rtu]
+//   back to back   the seven settings reads (657, 500, 600-602, 75-76, 501-502, 620-621, 531),
+//                  NuskaitytiKonfiguracija until the seventh reply, round after round;
+//   after rest     the whole read-back a press of "Nuskaityti visą konfigūraciją" makes (the seven
+//                  reads, the meter count and the 250-slot list: 26 reads), pressed after the
+//                  process has rested a second, as an operator presses it;
+//   after connect  "Sujungti" pressed after a second at rest until the connection's read-back has
+//                  its last reply (the client: connect and the same 26 reads);
+//
+// over loopback TCP, and the seven reads over a socat pty pair at 9600 baud. Prints the median of
+// the rounds. The window's time ends with the last reply's arrival (the wire); the time until its
+// page is drawn again is printed beside it.
+//
+//   readback_bench [--rounds N] [--rest-rounds N] [--rtu-rounds N] [--no-tcp] [--no-rtu]
 
 #include "app/application.h"
 #include "app/main_window.h"
@@ -16,6 +26,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -40,6 +51,27 @@ struct Read {
 // In the order the window asks for them.
 constexpr Read ConfigurationReads[] = {{657, 1}, {500, 1}, {600, 3}, {75, 2}, {501, 2}, {620, 2}, {531, 1}};
 constexpr int ReadCount = int(std::size(ConfigurationReads));
+
+// The whole read-back of a converter of the second layout (250 slots): the settings, the count,
+// the addresses in chunks of 20 meters, the indexes in five chunks of 50.
+std::vector<Read> WholeReadBack()
+{
+    std::vector<Read> reads(std::begin(ConfigurationReads), std::end(ConfigurationReads));
+    reads.push_back({21000, 1});
+    for (int first = 0; first < 250; first += 20)
+        reads.push_back({21001 + 4 * first, 4 * std::min(20, 250 - first)});
+    for (int first = 0; first < 250; first += 50)
+        reads.push_back({23000 + first, 50});
+    return reads;
+}
+
+// Lets the process rest: the event loop waits with nothing to do.
+void Rest(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 double MedianMs(std::vector<qint64> ns)
 {
@@ -140,19 +172,40 @@ private:
     qint64 socat_ = 0;
 };
 
+bool LibmodbusReads(modbus_t *ctx, const std::vector<Read> &reads)
+{
+    uint16_t values[125];
+    for (const Read &r : reads) {
+        if (modbus_read_registers(ctx, r.start, r.count, values) != r.count) {
+            std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
 // One round of the seven reads by libmodbus, timed; -1 if any failed.
 qint64 LibmodbusRound(modbus_t *ctx)
 {
-    uint16_t values[8];
     QElapsedTimer clock;
     clock.start();
-    for (const Read &r : ConfigurationReads) {
-        if (modbus_read_registers(ctx, r.start, r.count, values) != r.count) {
-            std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
-            return -1;
-        }
+    const std::vector<Read> reads(std::begin(ConfigurationReads), std::end(ConfigurationReads));
+    return LibmodbusReads(ctx, reads) ? clock.nsecsElapsed() : -1;
+}
+
+// The whole read-back after a second at rest (and, with reconnect, a connection made first).
+qint64 LibmodbusRestedRound(modbus_t *ctx, bool reconnect)
+{
+    if (reconnect)
+        modbus_close(ctx);
+    Rest(1000);
+    QElapsedTimer clock;
+    clock.start();
+    if (reconnect && modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
+        return -1;
     }
-    return clock.nsecsElapsed();
+    return LibmodbusReads(ctx, WholeReadBack()) ? clock.nsecsElapsed() : -1;
 }
 
 // The window on a settings file, its link up and idle; Round() times one read-back.
@@ -181,13 +234,48 @@ public:
             return;
         const auto shown = form.MB->OnReceived;
         // The component calls a reply's handler right after this event, in the same turn of the
-        // event loop: once the seventh has arrived, the round ends when that turn returns.
+        // event loop: once the last has arrived, the round ends when that turn returns.
         form.MB->OnReceived = [this, shown](uint32_t a, uint32_t b) {
-            shown(a, b);
-            if (++received_ == ReadCount)
+            if (++received_ == expected_) {
+                lastReplyNs_ = clock_.nsecsElapsed();
                 roundDone_ = true;
+            }
+            shown(a, b);
         };
         ready_ = true;
+    }
+
+    // The whole read-back, pressed (or connected, with reconnect) after a second at rest: the
+    // time until its last reply came, and until the page was drawn after it; -1 on failure.
+    bool RestedRound(bool reconnect, qint64 *lastReply, qint64 *drawn)
+    {
+        TForm1 &form = *form_;
+        if (reconnect && form.MB->Connected())
+            form.ValdytiSujungima(form.ConnectBt);
+        Rest(1000);
+        received_ = 0;
+        expected_ = int(WholeReadBack().size());
+        roundDone_ = false;
+        clock_.start();
+        if (reconnect)
+            form.ConnectBt->click();
+        else
+            form.LMDButton6->click();
+        QEventLoop loop;
+        while (!roundDone_) {
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+            if (clock_.elapsed() > 10000) {
+                std::fprintf(stderr, "window: got %d of %d replies\n", received_, expected_);
+                return false;
+            }
+        }
+        *lastReply = lastReplyNs_;
+        // Whatever the page still had to do after the last reply, drawn.
+        loop.processEvents();
+        form.repaint();
+        *drawn = clock_.nsecsElapsed();
+        expected_ = ReadCount;
+        return WaitFor([this] { return form_->MB->PendingCount() == 0; }, 10000);
     }
 
     bool Ready() const { return ready_; }
@@ -196,19 +284,19 @@ public:
     qint64 Round()
     {
         received_ = 0;
+        expected_ = ReadCount;
         roundDone_ = false;
-        QElapsedTimer clock;
-        clock.start();
+        clock_.start();
         form_->NuskaitytiKonfiguracija();
         QEventLoop loop;
         while (!roundDone_) {
             loop.processEvents(QEventLoop::WaitForMoreEvents);
-            if (clock.elapsed() > 10000) {
+            if (clock_.elapsed() > 10000) {
                 std::fprintf(stderr, "window: got %d of %d replies\n", received_, ReadCount);
                 return -1;
             }
         }
-        const qint64 elapsed = clock.nsecsElapsed();
+        const qint64 elapsed = clock_.nsecsElapsed();
         // Whatever the read-back queues beyond the seven reads is not timed.
         WaitFor([this] { return form_->MB->PendingCount() == 0; }, 10000);
         return elapsed;
@@ -216,10 +304,32 @@ public:
 
 private:
     std::unique_ptr<TForm1> form_;
+    QElapsedTimer clock_;
     int received_ = 0;
+    int expected_ = ReadCount;
+    qint64 lastReplyNs_ = 0;
     bool roundDone_ = false;
     bool ready_ = false;
 };
+
+// Rested rounds of both, interleaved; the window's last-reply and drawn times.
+bool InterleaveRested(modbus_t *ctx, WindowRunner &window, int rounds, bool reconnect, std::vector<qint64> *reference,
+                      std::vector<qint64> *ours, std::vector<qint64> *oursDrawn)
+{
+    for (int i = 0; i < rounds + 1; ++i) {
+        const qint64 a = LibmodbusRestedRound(ctx, reconnect);
+        qint64 b = 0;
+        qint64 drawn = 0;
+        if (a < 0 || !window.RestedRound(reconnect, &b, &drawn))
+            return false;
+        if (i >= 1) {
+            reference->push_back(a);
+            ours->push_back(b);
+            oursDrawn->push_back(drawn);
+        }
+    }
+    return true;
+}
 
 // Rounds of both, one after the other, so that both see the same load of the machine; the first
 // rounds warm up.
@@ -248,12 +358,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     int rounds = 300;
     int rtuRounds = 20;
+    int restRounds = 15;
     bool rtu = true;
     bool tcp = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
             rounds = args[++i].toInt();
+        else if (args[i] == QLatin1String("--rest-rounds") && i + 1 < args.size())
+            restRounds = args[++i].toInt();
         else if (args[i] == QLatin1String("--rtu-rounds") && i + 1 < args.size())
             rtuRounds = args[++i].toInt();
         else if (args[i] == QLatin1String("--no-rtu"))
@@ -283,16 +396,35 @@ int main(int argc, char *argv[])
         WindowRunner window(config, true);
         std::vector<qint64> reference;
         std::vector<qint64> ours;
-        const bool ok = window.Ready() && Interleave(ctx, window, rounds, &reference, &ours);
-        modbus_close(ctx);
-        modbus_free(ctx);
+        bool ok = window.Ready() && Interleave(ctx, window, rounds, &reference, &ours);
         if (!ok)
             return 1;
         const double a = MedianMs(reference);
         const double b = MedianMs(ours);
-        std::printf("read-back, %d reads, loopback TCP, median of %d rounds each, interleaved:\n", ReadCount, rounds);
+        std::printf("read-back, %d reads, loopback TCP, back to back, median of %d rounds each, interleaved:\n",
+                    ReadCount, rounds);
         std::printf("  libmodbus client %8.3f ms\n  window           %8.3f ms   (%.2fx the client)\n", a, b, b / a);
         std::fflush(stdout);
+        for (const bool reconnect : {false, true}) {
+            std::vector<qint64> restedReference;
+            std::vector<qint64> rested;
+            std::vector<qint64> restedDrawn;
+            ok = InterleaveRested(ctx, window, restRounds, reconnect, &restedReference, &rested, &restedDrawn);
+            if (!ok)
+                return 1;
+            const double ra = MedianMs(restedReference);
+            const double rb = MedianMs(rested);
+            std::printf("whole read-back (%d reads, 250-slot list), loopback TCP, %s after 1 s at rest, median of %d "
+                        "rounds each, interleaved:\n",
+                        int(WholeReadBack().size()), reconnect ? "\"Sujungti\" pressed" : "\"Nuskaityti\" pressed",
+                        restRounds);
+            std::printf("  libmodbus client %8.3f ms%s\n  window           %8.3f ms   (%.2fx the client; page drawn "
+                        "after %.3f ms)\n",
+                        ra, reconnect ? " (connect included)" : "", rb, rb / ra, MedianMs(restedDrawn));
+            std::fflush(stdout);
+        }
+        modbus_close(ctx);
+        modbus_free(ctx);
     }
 
     if (rtu) {

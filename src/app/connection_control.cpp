@@ -364,12 +364,16 @@ void TForm1::ValdytiSujungima(QObject *)
     }
     if (!ReadIpFieldsChecked())
         return;
-    SaveSettingsReporting();
     ConnectBt->setVisible(false);
     MB->SetTCPPort(Settings.TcpPort);
     MB->SetIP(Settings.IpText);
     MB->Connect();
-    UpdateLinkView();
+    // The file and the link's line are brought up to date while the connection is being made
+    // (or at once if it failed already): the connection does not wait for them.
+    if (!DeferPageWork(PageWork::SaveSettings, true))
+        SaveSettingsReporting();
+    if (!DeferPageWork(PageWork::LinkView, true))
+        UpdateLinkView();
 }
 
 void TForm1::TCP_IP_Sujungta(uint32_t, uint32_t)
@@ -377,8 +381,12 @@ void TForm1::TCP_IP_Sujungta(uint32_t, uint32_t)
     const bool again = tcpReconnectAttempts_ > 0;
     tcpWanted_ = true;
     tcpReconnectAttempts_ = 0;
-    LinkChanged();
+    // LinkChanged(), with the page shown once the read-back's requests are out (and so after
+    // its replies): nothing here holds the first of them up.
+    ResetLinkState();
     NuskaitytiKonfiguracija();
+    ShowGroupReadStates();
+    UpdateLinkView();
     if (again)
         SetWriteStatus(tr("Ryšys vėl užmegztas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
     ConnectBt->setText(tr("Atjungti"));
@@ -518,6 +526,13 @@ void TForm1::MBReceived(uint32_t, uint32_t)
 
 void TForm1::LinkChanged()
 {
+    ResetLinkState();
+    ShowGroupReadStates();
+    UpdateLinkView();
+}
+
+void TForm1::ResetLinkState()
+{
     ++linkEpoch_;
     converterAnswering_ = false;
     silentSinceSecond_ = -1;
@@ -526,8 +541,6 @@ void TForm1::LinkChanged()
     timeOutsInRow_ = 0;
     silenceMarked_ = false;
     restartCommandSent_ = false;
-    ShowGroupReadStates();
-    UpdateLinkView();
 }
 
 QString TForm1::LinkDescription() const
@@ -549,6 +562,8 @@ QString TForm1::LinkDescription() const
 
 void TForm1::UpdateLinkView()
 {
+    if (DeferPageWork(PageWork::LinkView))
+        return;
     const bool open = MB->Connected();
     ConnectInd->SetLit(open && converterAnswering_);
 
@@ -571,6 +586,8 @@ void TForm1::UpdateLinkView()
 
 void TForm1::UpdateAnswerTime()
 {
+    if (DeferPageWork(PageWork::AnswerTime))
+        return;
     QString text;
     if (MB->Connected() && !converterAnswering_ && silentSinceSecond_ >= 0)
         text = answersRefused_ ? tr("Atsakymai atmetami nuo %1").arg(TimeOfDayText(silentSinceSecond_))
@@ -620,6 +637,8 @@ void TForm1::MarkGroupRead(ConfigGroup group)
 
 void TForm1::ShowGroupReadStates()
 {
+    if (DeferPageWork(PageWork::GroupStates))
+        return;
     QWidget *const groups[int(ConfigGroup::Count)] = {RgFloatIsdestymas, GrAdresas, GrApklausosLaikai,
                                                        GrRysioParametrai, GrPerleidimoPeriodas};
     for (int g = 0; g < int(ConfigGroup::Count); ++g) {

@@ -9,12 +9,13 @@
 #include "monitor/traffic_log_window.h"
 #include "widgets/mask_edit.h"
 #include "widgets/indicator_lamp.h"
-#include "widgets/mask_edit.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     : QWidget(Owner)
@@ -136,6 +138,20 @@ void TForm1::BindHandlers()
     MB->OnTCP_Error = [this](uint32_t a, uint32_t b, int32_t code) { TCP_IP_Nesujungta(a, b, code); };
     MB->OnLinkLost = [this](const QString &reason) { PortLost(reason); };
     MB->OnRefused = [this](uint32_t tag, uint32_t start, FrameFault fault) { AnswerRefused(tag, start, fault); };
+    MB->OnIdle = [this] {
+        if (pendingPageWork_ != 0)
+            DoPendingPageWork();
+        ReleaseHeldPaint();
+    };
+    paintHoldTimer_ = new QTimer(this);
+    paintHoldTimer_->setSingleShot(true);
+    paintHoldTimer_->setInterval(PaintHoldMs);
+    connect(paintHoldTimer_, &QTimer::timeout, this, [this] { ReleaseHeldPaint(); });
+    // On a slow line the page still follows the replies, a few times a second.
+    pageWorkTimer_ = new QTimer(this);
+    pageWorkTimer_->setSingleShot(true);
+    pageWorkTimer_->setInterval(150);
+    connect(pageWorkTimer_, &QTimer::timeout, this, [this] { Guarded([] {}); });
     connect(ReopenTimer, &QTimer::timeout, this, [this] { Guarded([&] { ReopenPort(); }); });
     connect(TcpReconnectTimer, &QTimer::timeout, this, [this] { Guarded([&] { ReconnectTcp(); }); });
     connect(BtPortai, &QToolButton::clicked, this, [this] { Guarded([&] { ListSerialPorts(); }); });
@@ -147,9 +163,76 @@ void TForm1::BindHandlers()
     MB->OnHandlerException = [this](const QString &message) { ShowException(message); };
 }
 
+bool TForm1::DeferPageWork(PageWork work, bool outsideReplies)
+{
+    if (!MB || (!outsideReplies && (!MB->InCallback() || MB->PendingCount() == 0)))
+        return false;
+    pendingPageWork_ |= uint32_t(work);
+    if (!pageWorkTimer_->isActive())
+        pageWorkTimer_->start();
+    return true;
+}
+
+void TForm1::DoPendingPageWork()
+{
+    pageWorkTimer_->stop();
+    const uint32_t work = std::exchange(pendingPageWork_, 0);
+    if (work & uint32_t(PageWork::SaveSettings))
+        SaveSettingsReporting();
+    if (work & uint32_t(PageWork::Configuration))
+        RodytiKonfiguracija();
+    if (work & uint32_t(PageWork::GroupStates))
+        ShowGroupReadStates();
+    if (work & uint32_t(PageWork::MeterTable))
+        RodytiSkaitikliuLentele();
+    if (work & uint32_t(PageWork::Found))
+        RodytiRastus();
+    if (work & uint32_t(PageWork::Clock))
+        ShowClock();
+    if (work & uint32_t(PageWork::Identity))
+        ShowIdentity();
+    if (work & uint32_t(PageWork::LinkView))
+        UpdateLinkView();
+    else if (work & uint32_t(PageWork::AnswerTime))
+        UpdateAnswerTime();
+}
+
+bool TForm1::event(QEvent *e)
+{
+    // The repaint manager asks for a paint of the whole window's dirty parts with one posted
+    // UpdateRequest and asks again only after it was handled: one held here is posted again
+    // when released.
+    if (e->type() == QEvent::UpdateRequest && MB && paintHoldTimer_ &&
+        (MB->PendingCount() > 0 || MB->Connecting())) {
+        if (!paintHeld_) {
+            paintHeld_ = true;
+            paintHoldTimer_->start();
+            return true;
+        }
+        if (paintHoldTimer_->isActive())
+            return true;
+    }
+    if (e->type() == QEvent::UpdateRequest && paintHeld_) {
+        paintHeld_ = false;
+        paintHoldTimer_->stop();
+    }
+    return QWidget::event(e);
+}
+
+void TForm1::ReleaseHeldPaint()
+{
+    if (!paintHeld_)
+        return;
+    paintHoldTimer_->stop();
+    // Marked as not held only when the request is handled, so that it is not held again.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
 void TForm1::Guarded(const std::function<void()> &handler)
 {
     try {
+        if (pendingPageWork_ != 0)
+            DoPendingPageWork();
         handler();
     } catch (...) {
         ShowException(ExceptionText(std::current_exception()));

@@ -430,6 +430,28 @@ public:
     void PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply);
     void PriimtaGrupe(uint32_t, MODBUS_BODY *Reply);
 
+    // ---- Page work after replies ----
+    // In a reply's (or the link's) handler, what it would redraw is noted and done once no request
+    // is left waiting (MB's OnIdle), or after a short while on a slow line: the next request never
+    // waits for a page being drawn. An operator's action first brings the page up to date.
+    // outsideReplies: also from an operator's action whose requests are about to start (connect).
+    enum class PageWork : uint32_t {
+        Configuration = 1, GroupStates = 2, MeterTable = 4, Found = 16, Clock = 32, Identity = 64,
+        LinkView = 128, AnswerTime = 256, SaveSettings = 512
+    };
+    // The clock as last read (-1: never), the version and factory number labels.
+    qint64 clockShown_ = -1;
+    void ShowClock();
+    void ShowIdentity();
+    bool DeferPageWork(PageWork work, bool outsideReplies = false);
+    void DoPendingPageWork();
+    // While a connection is being made or replies are coming, the window is drawn once they are
+    // in (or at the latest PaintHoldMs after the first change): a reply that comes meanwhile does
+    // not wait for a paint.
+    static constexpr int PaintHoldMs = 100;
+    bool event(QEvent *e) override;
+    void ReleaseHeldPaint();
+
     // ---- Messages ----
     // "Klaida" box with one OK button; informative text (optional) under the main text.
     void ShowError(const QString &text, const QString &informative = QString());
@@ -558,6 +580,7 @@ private:
 
     // Link state behind the lamp, the status line, the title and the configuration groups.
     void LinkChanged();                    // a link opened, closed or was switched
+    void ResetLinkState();                 // LinkChanged() without the page
     void UpdateLinkView();
     void MarkGroupRead(ConfigGroup group);
     void ShowGroupReadStates();
@@ -786,6 +809,10 @@ private:
     void PresentMessage(const ShownMessage &message);
     void ShowQueuedMessages();
     QList<ShownMessage> queuedMessages_;
+    uint32_t pendingPageWork_ = 0;
+    QTimer *pageWorkTimer_ = nullptr;
+    bool paintHeld_ = false;
+    QTimer *paintHoldTimer_ = nullptr;
     QList<QPointer<QDialog>> openBoxes_;   // modal boxes open now, innermost last
     QSet<QString> shownCauses_;
 

@@ -235,6 +235,13 @@ void TForm1::BuildConfigurationPage()
             ConnectBt = FlatButton(tr("Sujungti"), GrIPNumeris);
             SetName(ConnectBt, "ConnectBt");
             ConnectBt->setToolTip(tr("Prisijungti prie keitiklio šiuo IP adresu arba atsijungti"));
+            {
+                // Hidden while a connection is being made: its place is kept, so nothing else on
+                // the page moves (or is laid out and drawn again) meanwhile.
+                QSizePolicy policy = ConnectBt->sizePolicy();
+                policy.setRetainSizeWhenHidden(true);
+                ConnectBt->setSizePolicy(policy);
+            }
             ipLayout->addWidget(ConnectBt, 2, 0, 1, 4);
         }
         linkLayout->addWidget(GrIPNumeris);

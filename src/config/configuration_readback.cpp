@@ -211,8 +211,7 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
     if (otherConverter)
         ConverterReplaced();
     MarkIdentityRead();
-    LbVersija->setText(VersijosTekstas);
-    Lb_GamyklinisNumeris->setText(tr("Numeris: %1").arg(static_cast<int32_t>(GamyklinisNumeris)));
+    ShowIdentity();
 
     ReadAfterIdentity(Reply->Tag);
     ReadBackRequestEnded(Reply->Tag, true);
@@ -317,11 +316,21 @@ int TForm1::KodasIParitetas(int code)
     return (code >= 0 && code < 4) ? items[code] : -1;
 }
 
+void TForm1::ShowIdentity()
+{
+    if (DeferPageWork(PageWork::Identity))
+        return;
+    LbVersija->setText(VersijosTekstas);
+    Lb_GamyklinisNumeris->setText(tr("Numeris: %1").arg(static_cast<int32_t>(GamyklinisNumeris)));
+}
+
 void TForm1::RodytiKonfiguracija()
 {
+    JutiklioAdresas = Settings.Address;
+    if (DeferPageWork(PageWork::Configuration))
+        return;
     const bool wasUpdating = Updating;
     Updating = true;
-    JutiklioAdresas = Settings.Address;
     // A group read from the converter shows what was read: the fields may since hold values taken
     // from the page for a write of another group, never sent. An edited field keeps the edit
     // (ShowFieldValue). Groups still showing a loaded profile keep showing it (ShowFileValues).

@@ -32,9 +32,17 @@ void TForm1::PriimtasLaikas(uint32_t, MODBUS_BODY *Reply)
         clockRefused_.clear();
         TxLaikas->setToolTip(QString());
     }
-    TxLaikas->setText(FormatWallClock(DeviceTimeToDateTime(seconds)));
+    clockShown_ = seconds;
+    ShowClock();
     MarkReadBackPiece(ReadBackPiece::Clock, Reply->Tag);
     ReadBackRequestEnded(Reply->Tag, true);
+}
+
+void TForm1::ShowClock()
+{
+    if (clockShown_ < 0 || DeferPageWork(PageWork::Clock))
+        return;
+    TxLaikas->setText(FormatWallClock(DeviceTimeToDateTime(uint32_t(clockShown_))));
 }
 
 void TForm1::NustatytiLaika(QObject *)

@@ -553,12 +553,19 @@ struct TFastModbus::Private {
         } reset{this};
         // Only what was there when the turn began: a handler that keeps handing over requests
         // that end at once must not starve the event loop.
+        bool delivered = false;
         for (size_t n = done.size(); n > 0 && !done.empty(); --n) {
             Dispatch item = std::move(done.front());
             done.pop_front();
             Deliver(item);
+            delivered = true;
         }
         StartNext();
+        if (delivered && q->PendingCount() == 0) {
+            const auto call = q->OnIdle;
+            if (call)
+                Guarded([&] { call(); });
+        }
     }
 
     void OnFinished(const TransportResult &result)
@@ -855,6 +862,11 @@ void TFastModbus::SetTrafficObserver(TrafficObserver *observer)
 TrafficObserver *TFastModbus::TrafficObserverInUse() const
 {
     return d->traffic;
+}
+
+bool TFastModbus::Connecting() const
+{
+    return d->link == LinkState::Connecting;
 }
 
 bool TFastModbus::InCallback() const

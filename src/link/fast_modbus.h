@@ -94,6 +94,9 @@ public:
     std::function<void(uint32_t, uint32_t, FrameFault)> OnRefused;
     // The serial device went away while open (unplugged adapter); the link is closed by then.
     std::function<void(const QString &reason)> OnLinkLost;
+    // The last request handed over has ended and its handler has returned: nothing is pending.
+    // Work the handlers left for when the replies have all come (redrawing a page) is done here.
+    std::function<void()> OnIdle;
     // An exception escaped a handler or an event; the text is the exception's message.
     std::function<void(const QString &message)> OnHandlerException;
 
@@ -132,6 +135,8 @@ public:
     qint64 FirstSendMs() const;
     // Requests handed over and not yet ended (the one on the line included).
     int PendingCount() const;
+    // True while a TCP connection is being made.
+    bool Connecting() const;
     // True while a handler or an event of this component runs. A modal box opened now would
     // hold up the delivery of every later reply until it closes, so the window defers it.
     bool InCallback() const;

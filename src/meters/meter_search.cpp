@@ -120,6 +120,8 @@ void TForm1::PriimtiRastiAdresai(uint32_t, MODBUS_BODY *Reply)
 
 void TForm1::RodytiRastus()
 {
+    if (DeferPageWork(PageWork::Found))
+        return;
     const int count = std::clamp<int>(RastuKiekis, 0, MaxRastu);
     GridRasti->SetRowCountEx(count + 1);
     for (int i = 0; i < count; ++i) {

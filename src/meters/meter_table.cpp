@@ -103,6 +103,8 @@ void TForm1::BindMeterHandlers()
 
 void TForm1::RodytiSkaitikliuLentele()
 {
+    if (DeferPageWork(PageWork::MeterTable))
+        return;
     UpdatingScope updating(Updating);
     // The grid shows the stored list again, not rows loaded from a file.
     if (meterListFromFile_) {

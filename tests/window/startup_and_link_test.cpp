@@ -166,11 +166,12 @@ private slots:
         TForm1 &form = h.Start();
         form.show();
 
-        // Idle -> connecting: the button hides and the settings are saved.
+        // Idle -> connecting: the button hides and the settings are saved (while the connection
+        // is being made, which does not wait for the file).
         form.KompiuterioIP4->SetText(QStringLiteral("9"));
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
         QVERIFY(!form.ConnectBt->isVisibleTo(&form));
-        QVERIFY(h.ReadConfig().contains("IP=10.0.0.9"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.ReadConfig().contains("IP=10.0.0.9"), 2000);
         QVERIFY(h.ReadConfig().startsWith("; hand-written settings\r\n"));
         QCOMPARE(form.MB->ClientIP, QStringLiteral("10.0.0.9"));
 
