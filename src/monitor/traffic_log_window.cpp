@@ -1,8 +1,11 @@
 #include "monitor/traffic_log_window.h"
 
+#include "app/control_factory.h"
 #include "app/main_window.h"
 #include "files/file_access.h"
+#include "widgets/quiet_scroll_bar.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -17,10 +20,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -73,6 +78,146 @@ QString FrameTip(const TrafficLine &line)
     return rows.join(QLatin1Char('\n'));
 }
 
+// The log's table. Its rows come at the end and, once the ring is full, leave at the top, a few at
+// a time; a plain table lays itself out and repaints every row in view whenever its row count
+// changes. This one moves the pixels already drawn as far as their rows moved and paints only the
+// rows that came into view. It paints in bands of a few rows: the raster engine spreads taller
+// fills (the grid's lines) over its threads, whose wake-ups cost more than the lines.
+class TrafficTable : public QTableView {
+public:
+    explicit TrafficTable(QWidget *parent) : QTableView(parent)
+    {
+        TQuietScrollBar::InstallOn(this);
+        // Without the slot (another Qt), the table keeps its own way.
+        if (disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int,int)), this, SLOT(rowCountChanged(int,int))))
+            connect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
+                    [this](int oldCount, int newCount) { RowCountChanged(oldCount, newCount); });
+    }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        QTableView::setModel(model);
+        if (model) {
+            connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    [this, model](const QModelIndex &parent, int first, int) {
+                        if (parent.isValid() || first != model->rowCount())
+                            movedElsewhere_ = true;
+                    });
+        }
+    }
+
+protected:
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override
+    {
+        if (!parent.isValid() && start == 0 && removedAtTop_ == 0)
+            removedAtTop_ = end + 1;
+        else
+            movedElsewhere_ = true;
+        QTableView::rowsAboutToBeRemoved(parent, start, end);
+    }
+
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
+    {
+        // A table repaints all of its rows for a change of more than one cell: these rows only.
+        if (QAccessible::isActive() || !topLeft.isValid() || !bottomRight.isValid() || topLeft == bottomRight) {
+            QTableView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        const int top = rowViewportPosition(topLeft.row());
+        const int bottom = rowViewportPosition(bottomRight.row()) + rowHeight(bottomRight.row());
+        viewport()->update(QRect(0, top, viewport()->width(), bottom - top) & viewport()->rect());
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QRect area = event->rect();
+        const int rowPixels = std::max(1, verticalHeader()->defaultSectionSize());
+        const int bandRows = std::max(1, int(kBandDeviceRows / (rowPixels * std::max(1.0, devicePixelRatioF()))));
+        const int band = bandRows * rowPixels;
+        if (area.height() <= band) {
+            QTableView::paintEvent(event);
+            return;
+        }
+        // Bands begin where a row does, so that no row is drawn twice.
+        const int firstRow = rowAt(area.top());
+        for (int top = firstRow >= 0 ? rowViewportPosition(firstRow) : area.top(); top <= area.bottom(); top += band) {
+            QPaintEvent part(event->region() & QRect(area.left(), top, area.width(), band));
+            if (!part.region().isEmpty())
+                QTableView::paintEvent(&part);
+        }
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        // While the row count changes, the table scrolls from where the rows on screen were
+        // drawn, not from where it has already moved its numbering to.
+        if (tracking_ && dy)
+            verticalHeader()->setOffset(drawnAt_);
+        QTableView::scrollContentsBy(dx, dy);
+        if (tracking_)
+            drawnAt_ = verticalHeader()->offset();
+    }
+
+private:
+    static constexpr int kBandDeviceRows = 90;
+
+    // Where the table puts the rows for the scroll bar's value (its own rule: at the end, the
+    // last row stands at the bottom).
+    void PlaceRows()
+    {
+        const QScrollBar *bar = verticalScrollBar();
+        if (verticalScrollMode() != ScrollPerItem)
+            verticalHeader()->setOffset(bar->value());
+        else if (bar->maximum() > 0 && bar->value() == bar->maximum())
+            verticalHeader()->setOffsetToLastSection();
+        else
+            verticalHeader()->setOffsetToSectionPosition(bar->value());
+    }
+
+    void RowCountChanged(int oldCount, int newCount)
+    {
+        const int removedAtTop = std::exchange(removedAtTop_, 0);
+        const bool elsewhere = std::exchange(movedElsewhere_, false);
+        const bool appended = newCount > oldCount && !elsewhere;
+        const bool droppedAtTop = newCount < oldCount && !elsewhere && removedAtTop == oldCount - newCount;
+        // Rows alternate their colour by their number: an odd number of rows gone from the top
+        // changes the colour of every row.
+        const int drawnAt = verticalHeader()->offset() - removedAtTop * verticalHeader()->defaultSectionSize();
+        if (!isVisible() || !(appended || droppedAtTop) || (droppedAtTop && alternatingRowColors() && removedAtTop % 2)
+            || drawnAt < 0) {
+            QTableView::rowCountChanged(oldCount, newCount);
+            return;
+        }
+        QScrollBar *bar = verticalScrollBar();
+        const bool atEnd = bar->value() == bar->maximum();
+        // The rows on screen, in the rows' new numbering: the table's moves from here on blit.
+        verticalHeader()->setOffset(drawnAt);
+        drawnAt_ = drawnAt;
+        tracking_ = true;
+        updateGeometries();
+        // A view at its end follows the new rows in the same move.
+        if (appended && atEnd)
+            bar->setValue(bar->maximum());
+        PlaceRows();
+        tracking_ = false;
+        const int dy = drawnAt_ - verticalHeader()->offset();
+        if (std::abs(dy) >= viewport()->height())
+            viewport()->update();
+        else if (dy != 0)
+            viewport()->scroll(0, dy);
+        if (appended) {
+            const int firstNew = rowViewportPosition(oldCount);
+            if (firstNew < viewport()->height())
+                viewport()->update(QRect(0, std::max(0, firstNew), viewport()->width(), viewport()->height()));
+        }
+    }
+
+    int drawnAt_ = 0;        // while tracking_: the offset at which the rows on screen were drawn
+    bool tracking_ = false;
+    int removedAtTop_ = 0;
+    bool movedElsewhere_ = false;
+};
+
 constexpr TrafficFilter AllFilters[] = {TrafficFilter::All,       TrafficFilter::Problems, TrafficFilter::Accepted,
                                         TrafficFilter::Exceptions, TrafficFilter::NoAnswer, TrafficFilter::Rejected,
                                         TrafficFilter::NotSent};
@@ -87,6 +232,13 @@ TrafficLogModel::TrafficLogModel(TrafficLog *log, QObject *parent) : QAbstractTa
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncIntervalMs);
     connect(&syncTimer_, &QTimer::timeout, this, [this] { Sync(); });
+    // Once the events at hand are handled: the next request of a chain has gone out by then.
+    syncWhenQuiet_.setSingleShot(true);
+    syncWhenQuiet_.setInterval(0);
+    connect(&syncWhenQuiet_, &QTimer::timeout, this, [this] {
+        if (!log_->ExchangePending())
+            Sync();
+    });
     shownFirst_ = shownEnd_ = log_->FirstSeq();
     log_->OnAdded = [this] { ScheduleSync(); };
     log_->OnChanged = [this](quint64 seq) {
@@ -108,6 +260,8 @@ void TrafficLogModel::ScheduleSync()
 {
     if (!syncTimer_.isActive())
         syncTimer_.start();
+    if (!syncWhenQuiet_.isActive())
+        syncWhenQuiet_.start();
 }
 
 int TrafficLogModel::rowCount(const QModelIndex &parent) const
@@ -199,6 +353,7 @@ QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, i
 void TrafficLogModel::Sync()
 {
     syncTimer_.stop();
+    syncWhenQuiet_.stop();
     const quint64 first = log_->FirstSeq();
     const quint64 end = log_->EndSeq();
     if (end < shownEnd_) {
@@ -235,6 +390,7 @@ void TrafficLogModel::Sync()
 void TrafficLogModel::Reset()
 {
     syncTimer_.stop();
+    syncWhenQuiet_.stop();
     beginResetModel();
     shownFirst_ = log_->FirstSeq();
     shownEnd_ = log_->EndSeq();
@@ -294,7 +450,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     BtIsvalyti->setObjectName(QStringLiteral("BtIsvalyti"));
     BtIsvalyti->setToolTip(tr("Išmesti visas žurnalo eilutes iš lango"));
 
-    TvZurnalas = new QTableView(this);
+    TvZurnalas = new TrafficTable(this);
     TvZurnalas->setObjectName(QStringLiteral("TvZurnalas"));
     TvZurnalas->setModel(filter_);
     TvZurnalas->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -331,6 +487,12 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
 
     LbEilutes = new QLabel(this);
     LbEilutes->setObjectName(QStringLiteral("LbEilutes"));
+    // Its counts change with every line: sized for full counts, so that a new count does not lay
+    // the window out again (it grows if a count ever needs more).
+    const QString full = QString::number(log_->Capacity());
+    HoldSizeForTexts(LbEilutes, {tr("Rodoma eilučių: %1 iš %2 (žurnale telpa %3)").arg(full, full, full),
+                                 tr("Pristabdyta: praleista eilučių %1. Rodoma %2 iš %3.")
+                                     .arg(QStringLiteral("999999"), full, full)});
     LbFailas = new QLabel(this);
     LbFailas->setObjectName(QStringLiteral("LbFailas"));
     LbFailas->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -409,6 +571,8 @@ void TTrafficLogWindow::UpdateStatus()
                                .arg(log_->Size())
                                .arg(log_->Capacity()));
     }
+    if (LbEilutes->sizeHint().width() > LbEilutes->width())
+        LbEilutes->setFixedWidth(LbEilutes->sizeHint().width());
     LbFailas->setText(log_->FileOpen()
                           ? tr("Rašoma ir į failą %1").arg(QDir::toNativeSeparators(log_->FilePath()))
                           : QString());

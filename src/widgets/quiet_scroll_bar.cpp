@@ -1,7 +1,118 @@
 #include "widgets/quiet_scroll_bar.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+#include <algorithm>
+
+namespace {
+
+// The raster engine splits a fill of 96 pixel rows or more over its threads.
+constexpr int kBandDeviceRows = 90;
+
+// The application's style, drawing a quiet bar band by band: the same pixels, on this thread.
+class BandedStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const auto *bar = control == CC_ScrollBar ? qobject_cast<const TQuietScrollBar *>(widget) : nullptr;
+        const QRect area = bar ? bar->PaintArea() & option->rect : QRect();
+        const int band = std::max(8, int(kBandDeviceRows / std::max(1.0, bar ? bar->devicePixelRatioF() : 1.0)));
+        if (area.height() <= band) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        for (int top = area.top(); top <= area.bottom(); top += band) {
+            painter->save();
+            painter->setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)),
+                                 Qt::IntersectClip);
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            painter->restore();
+        }
+    }
+};
+
+// One for every quiet bar, over an instance of the application's own style; it goes with the
+// application.
+QStyle *SharedBandedStyle()
+{
+    static QPointer<QStyle> shared;
+    if (!shared) {
+        const QString name = QApplication::style() ? QApplication::style()->name() : QString();
+        auto *style = new BandedStyle(name.isEmpty() ? nullptr : QStyleFactory::create(name));
+        style->setParent(QCoreApplication::instance());
+        shared = style;
+    }
+    return shared;
+}
+
+} // namespace
+
 TQuietScrollBar::TQuietScrollBar(Qt::Orientation orientation, QWidget *parent) : QScrollBar(orientation, parent)
 {
+    setStyle(SharedBandedStyle());
+    // Opaque, so that nothing behind it is painted with it: filled first with the window colour,
+    // the colour that was behind it.
+    setAutoFillBackground(true);
+}
+
+void TQuietScrollBar::InstallOn(QAbstractScrollArea *area)
+{
+    area->setHorizontalScrollBar(new TQuietScrollBar(Qt::Horizontal));
+    area->setVerticalScrollBar(new TQuietScrollBar(Qt::Vertical));
+    // An item view follows its scroll bars through connections it made when it was built; the
+    // bars that replace them get the same.
+    if (auto *view = qobject_cast<QAbstractItemView *>(area)) {
+        QObject::connect(view->verticalScrollBar(), SIGNAL(actionTriggered(int)), view,
+                         SLOT(verticalScrollbarAction(int)));
+        QObject::connect(view->horizontalScrollBar(), SIGNAL(actionTriggered(int)), view,
+                         SLOT(horizontalScrollbarAction(int)));
+        QObject::connect(view->verticalScrollBar(), SIGNAL(valueChanged(int)), view,
+                         SLOT(verticalScrollbarValueChanged(int)));
+        QObject::connect(view->horizontalScrollBar(), SIGNAL(valueChanged(int)), view,
+                         SLOT(horizontalScrollbarValueChanged(int)));
+    }
+    // The area lays its scroll bars out again, and repaints both whole, after every change of a
+    // range (a queued private slot). Only a bar that has to appear or go needs that; where the
+    // slot is not there, the area keeps its own way.
+    if (area->metaObject()->indexOfSlot("_q_showOrHideScrollBars()") < 0)
+        return;
+    for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        QObject::disconnect(bar, SIGNAL(rangeChanged(int,int)), area, SLOT(_q_showOrHideScrollBars()));
+        QObject::connect(
+            bar, &QAbstractSlider::rangeChanged, area,
+            [area, bar] {
+                const Qt::ScrollBarPolicy policy = bar->orientation() == Qt::Vertical
+                                                       ? area->verticalScrollBarPolicy()
+                                                       : area->horizontalScrollBarPolicy();
+                const bool wanted = policy == Qt::ScrollBarAlwaysOn
+                                    || (policy == Qt::ScrollBarAsNeeded && bar->minimum() < bar->maximum());
+                const QWidget *container = bar->parentWidget();
+                if (container && container->isHidden() == wanted) {
+                    QEvent relayout(QEvent::LayoutRequest);
+                    QCoreApplication::sendEvent(area, &relayout);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+QRect TQuietScrollBar::HandleRect() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
 }
 
 void TQuietScrollBar::sliderChange(SliderChange change)
@@ -14,5 +125,34 @@ void TQuietScrollBar::sliderChange(SliderChange change)
         if (unchanged || minimum() == maximum())
             return;
     }
-    QScrollBar::sliderChange(change);
+    if (change == SliderOrientationChange || shownHandle_.isEmpty()) {
+        QScrollBar::sliderChange(change);
+        return;
+    }
+    // The groove between the handle's old and new places is drawn again with them (and the few
+    // pixels around them where a style draws the handle's edge); the arrows too, which a style
+    // may grey out at either end.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    constexpr int edge = 3;
+    QRegion changed = QRegion(handle.adjusted(-edge, -edge, edge, edge)) + shownHandle_.adjusted(-edge, -edge, edge, edge);
+    for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+        changed += style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, this);
+    shownHandle_ = handle;
+    update(changed);
+}
+
+void TQuietScrollBar::paintEvent(QPaintEvent *event)
+{
+    paintArea_ = event->rect();
+    QScrollBar::paintEvent(event);
+    paintArea_ = QRect();
+    shownHandle_ = HandleRect();
+}
+
+void TQuietScrollBar::resizeEvent(QResizeEvent *event)
+{
+    shownHandle_ = QRect();
+    QScrollBar::resizeEvent(event);
 }
