@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -18,7 +19,9 @@ namespace {
 // The raster engine splits a fill of 96 pixel rows or more over its threads.
 constexpr int kBandDeviceRows = 90;
 
-// The application's style, drawing a quiet bar band by band: the same pixels, on this thread.
+// The application's style, drawing a quiet bar band by band, each into an image of the band's
+// size (which clips whatever the style draws, its own clips too) copied into place: the same
+// pixels, on this thread.
 class BandedStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -27,18 +30,36 @@ public:
                             const QWidget *widget) const override
     {
         const auto *bar = control == CC_ScrollBar ? qobject_cast<const TQuietScrollBar *>(widget) : nullptr;
-        const QRect area = bar ? bar->PaintArea() & option->rect : QRect();
-        const int band = std::max(8, int(kBandDeviceRows / std::max(1.0, bar ? bar->devicePixelRatioF() : 1.0)));
-        if (area.height() <= band) {
+        const qreal ratio = bar ? std::max(1.0, bar->devicePixelRatioF()) : 1.0;
+        const int band = std::max(8, int(kBandDeviceRows / ratio));
+        const QRegion area = bar ? bar->PaintArea() & option->rect : QRegion();
+        if (!bar || option->rect.height() <= band || area.isEmpty()) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
-        for (int top = area.top(); top <= area.bottom(); top += band) {
-            painter->save();
-            painter->setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)),
-                                 Qt::IntersectClip);
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-            painter->restore();
+        const QBrush background = bar->palette().brush(bar->backgroundRole());
+        for (const QRect &rect : area) {
+            QImage image(QSize(rect.width(), std::min(band, rect.height())) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            for (int top = rect.top(); top <= rect.bottom(); top += band) {
+                const QRect part(rect.left(), top, rect.width(), std::min(band, rect.bottom() + 1 - top));
+                {
+                    QPainter bandPainter(&image);
+                    bandPainter.fillRect(QRect(QPoint(), part.size()), background);
+                    bandPainter.translate(-part.topLeft());
+                    bandPainter.setFont(painter->font());
+                    bandPainter.setPen(painter->pen());
+                    bandPainter.setBrush(painter->brush());
+                    bandPainter.setBackground(painter->background());
+                    bandPainter.setLayoutDirection(painter->layoutDirection());
+                    bandPainter.setRenderHints(painter->renderHints());
+                    QProxyStyle::drawComplexControl(control, option, &bandPainter, widget);
+                }
+                painter->save();
+                painter->setCompositionMode(QPainter::CompositionMode_Source);
+                painter->drawImage(part.topLeft(), image, QRect(QPoint(), part.size() * ratio));
+                painter->restore();
+            }
         }
     }
 };
@@ -145,9 +166,9 @@ void TQuietScrollBar::sliderChange(SliderChange change)
 
 void TQuietScrollBar::paintEvent(QPaintEvent *event)
 {
-    paintArea_ = event->rect();
+    paintArea_ = event->region();
     QScrollBar::paintEvent(event);
-    paintArea_ = QRect();
+    paintArea_ = QRegion();
     shownHandle_ = HandleRect();
 }
 

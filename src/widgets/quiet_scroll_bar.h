@@ -2,10 +2,11 @@
 // TQuietScrollBar: a scroll bar for views that grow a line at a time (the capture log, the traffic
 // log). It repaints only what a change moved: nothing when a view sets the same steps again (a
 // plain text view does after every appended line), else the handle's old and new places and the
-// arrows. A tall bar is drawn in bands of a few dozen pixel rows: Qt's raster engine spreads a
-// taller fill over a pool of threads, whose wake-ups cost far more than a scroll bar's fills.
+// arrows. A tall bar is drawn in bands of under a hundred pixel rows: Qt's raster engine spreads
+// a taller fill over a pool of threads, whose wake-ups cost far more than a scroll bar's fills.
 
 #include <QRect>
+#include <QRegion>
 #include <QScrollBar>
 
 class QAbstractScrollArea;
@@ -20,7 +21,7 @@ public:
     static void InstallOn(QAbstractScrollArea *area);
 
     // The part of the bar the paint under way draws (the style draws it band by band).
-    QRect PaintArea() const { return paintArea_; }
+    QRegion PaintArea() const { return paintArea_; }
 
 protected:
     void sliderChange(SliderChange change) override;
@@ -33,5 +34,5 @@ private:
     int shownSingleStep_ = -1;
     int shownPageStep_ = -1;
     QRect shownHandle_;   // where the handle was last drawn (empty: not known)
-    QRect paintArea_;
+    QRegion paintArea_;
 };

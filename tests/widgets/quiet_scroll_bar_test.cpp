@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -68,6 +69,8 @@ private slots:
         bar.setGeometry(vertical ? QRect(10, 10, 16, 530) : QRect(10, 10, 700, 16));
         bar.setRange(0, 10);
         bar.setPageStep(37);
+        QScrollBar plain(Qt::Orientation(orientation), &window);
+        plain.setGeometry(vertical ? QRect(40, 10, 16, 530) : QRect(10, 40, 700, 16));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         PaintedArea area;
@@ -90,6 +93,11 @@ private slots:
             const qint64 painted = area.pixels;   // before the full paint below adds its own
             const QString step = QStringLiteral("%1 %2 %3").arg(change.maximum).arg(change.pageStep).arg(change.value);
             QVERIFY2(OnScreen(bar) == FullPaint(bar), qPrintable(step));
+            // Drawn in bands, the bar looks as a plain one does.
+            plain.setRange(0, change.maximum);
+            plain.setPageStep(change.pageStep);
+            plain.setValue(change.value);
+            QVERIFY2(FullPaint(bar) == FullPaint(plain), qPrintable(step));
             if (change.maximum == 200 && change.value == 101)
                 QVERIFY2(painted < whole / 3, qPrintable(QStringLiteral("%1 of %2").arg(painted).arg(whole)));
         }

@@ -435,6 +435,32 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum() - 10);
         problem = RepaintedAtMost(table, tally, 2, "scrolled up in a full ring");
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        // Drawn in bands of rows, the rows look as a plain table draws them.
+        QTableView plain;
+        plain.setModel(table->model());
+        plain.setSelectionBehavior(table->selectionBehavior());
+        plain.setWordWrap(false);
+        plain.setTextElideMode(table->textElideMode());
+        plain.setAlternatingRowColors(table->alternatingRowColors());
+        plain.setHorizontalScrollMode(table->horizontalScrollMode());
+        plain.verticalHeader()->hide();
+        plain.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        plain.verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
+        plain.horizontalHeader()->setStretchLastSection(true);
+        plain.horizontalHeader()->setDefaultAlignment(table->horizontalHeader()->defaultAlignment());
+        plain.horizontalHeader()->setHighlightSections(false);
+        plain.setFont(table->font());
+        plain.setPalette(table->palette());
+        plain.resize(table->size());
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        for (int c = 0; c < TcCount_; ++c)
+            plain.setColumnWidth(c, table->columnWidth(c));
+        plain.verticalScrollBar()->setValue(bar->value());
+        QTest::qWait(30);
+        QCOMPARE(plain.viewport()->size(), table->viewport()->size());
+        QVERIFY(FreshPixels(plain.viewport()) == FreshPixels(table->viewport()));
     }
 
     void windowKeepsTheLastTenThousandLines()
