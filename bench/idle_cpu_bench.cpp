@@ -9,7 +9,7 @@
 //
 // The diagnostics page is measured with its capture memo full enough to scroll, so that every
 // tick's line moves the lines above it. Then the same pages with the traffic log window open
-// beside the window, and last a second window on a converter with 250 meters on the values page:
+// beside the window (holding more lines than it shows, so that new lines scroll it), and last a second window on a converter with 250 meters on the values page:
 // the CPU time of one values cycle (250 reads, 500 log lines) with the log closed and open, in
 // alternating stretches so that both see the same load of the machine.
 //
@@ -243,9 +243,12 @@ int main(int argc, char **argv)
         if (PartWanted("pages"))
             MeasurePages(*form, counter, pages, seconds, referenceMs, "");
         if (PartWanted("log")) {
-            // The log beside the window, following its end.
+            // The log beside the window, following its end, with more lines than it shows (the
+            // values page's polls fill it quickly).
             form->ShowTrafficLog();
             counter.Watch(form->RysioZurnalas);
+            form->PgMain->setCurrentWidget(form->TabEsamos);
+            Wait(6500);
             MeasurePages(*form, counter, pages, seconds, referenceMs, ", log open");
         }
         form->close();

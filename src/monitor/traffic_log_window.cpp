@@ -78,6 +78,53 @@ QString FrameTip(const TrafficLine &line)
     return rows.join(QLatin1Char('\n'));
 }
 
+// The column captions. A table asks its header for its height whenever its row count changes,
+// and a header measures every caption again for the answer: they change only with the captions
+// (the language), the font or the style.
+class CaptionHeader : public QHeaderView {
+public:
+    explicit CaptionHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As a table's own header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!hint_.isValid())
+            hint_ = QHeaderView::sizeHint();
+        return hint_;
+    }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        hint_ = QSize();
+        QHeaderView::setModel(model);
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { hint_ = QSize(); });
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LanguageChange:
+        case QEvent::Polish:
+            hint_ = QSize();
+            break;
+        default:
+            break;
+        }
+        return QHeaderView::event(event);
+    }
+
+private:
+    mutable QSize hint_;
+};
+
 // The log's table. Its rows come at the end and, once the ring is full, leave at the top, a few at
 // a time; a plain table lays itself out and repaints every row in view whenever its row count
 // changes. This one moves the pixels already drawn as far as their rows moved and paints only the
@@ -87,6 +134,7 @@ class TrafficTable : public QTableView {
 public:
     explicit TrafficTable(QWidget *parent) : QTableView(parent)
     {
+        setHorizontalHeader(new CaptionHeader(this));
         TQuietScrollBar::InstallOn(this);
         // Without the slot (another Qt), the table keeps its own way.
         if (disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int,int)), this, SLOT(rowCountChanged(int,int))))
@@ -206,9 +254,9 @@ private:
         else if (dy != 0)
             viewport()->scroll(0, dy);
         if (appended) {
-            const int firstNew = rowViewportPosition(oldCount);
-            if (firstNew < viewport()->height())
-                viewport()->update(QRect(0, std::max(0, firstNew), viewport()->width(), viewport()->height()));
+            const int top = rowViewportPosition(oldCount);
+            const int bottom = rowViewportPosition(newCount - 1) + rowHeight(newCount - 1);
+            viewport()->update(QRect(0, top, viewport()->width(), bottom - top) & viewport()->rect());
         }
     }
 
