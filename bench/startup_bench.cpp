@@ -1,7 +1,9 @@
 // Start-up of mv3konfig against mv3sim over RTU (a socat pty pair): from the moment the process is
-// started to main(), to the window built, to its first paint, to the first request on the line
-// and to the whole configuration read-back done; and, for comparison, a bare Qt window's first
-// paint (this program started again as that window). Medians of several starts.
+// started to main(), to the application made, the window built and shown, its first paint begun,
+// its first frame drawn (painted and flushed to the screen), the first request on the line and
+// the whole configuration read-back done; and, for comparison, a bare Qt window's first paint
+// and first frame (this program started again as that window), measured the same way. Medians of
+// several starts, the tool and the bare window taking turns.
 //
 //   startup_bench [RUNS]          (default 9; needs socat)
 // Run it under the platform the figures are for, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a ...
@@ -26,7 +28,8 @@
 
 namespace {
 
-// The bare window: shows itself, says when it first painted, quits.
+// The bare window: shows itself, says when it first painted and when that frame was flushed (a
+// call queued during the paint runs after the paint and the flush of the backing store), quits.
 class BareWindow : public QWidget {
 protected:
     void paintEvent(QPaintEvent *) override
@@ -35,7 +38,14 @@ protected:
             painted_ = true;
             std::fprintf(stderr, "bare painted %lld\n", QDeadlineTimer::current().deadline());
             std::fflush(stderr);
-            QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    std::fprintf(stderr, "bare flushed %lld\n", QDeadlineTimer::current().deadline());
+                    std::fflush(stderr);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
         }
     }
 
@@ -120,13 +130,22 @@ int main(int argc, char **argv)
                                       QStringLiteral("read-back-done"), env))
             tool[k].push_back(v);
         for (const auto &[k, v] : Run(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")},
-                                      QStringLiteral("painted"), env))
+                                      QStringLiteral("flushed"), env))
             bare[k].push_back(v);
     }
     std::printf("start-up, ms from the process's start (median of %d), RTU 9600 baud over a pty pair\n", runs);
     std::printf("  bare Qt window     first paint     %7.1f\n", Median(bare["painted"]));
-    for (const char *event : {"main", "constructed", "first-request", "painted", "read-back-done"})
+    std::printf("  bare Qt window     first frame     %7.1f\n", Median(bare["flushed"]));
+    for (const char *event : {"main", "application", "constructed", "first-request", "shown", "painted", "flushed",
+                              "read-back-done"})
         std::printf("  mv3konfig          %-15s %7.1f\n", event, Median(tool[QString::fromLatin1(event)]));
+    // Each start's first frame against the bare window's of the same round.
+    std::vector<double> behind;
+    for (size_t i = 0; i < tool["flushed"].size() && i < bare["flushed"].size(); ++i)
+        behind.push_back(tool["flushed"][i] - bare["flushed"][i]);
+    std::printf("  first frame after the bare window's: %+.1f ms (median of the rounds; from %+.1f to %+.1f)\n",
+                Median(behind), behind.empty() ? 0.0 : *std::min_element(behind.begin(), behind.end()),
+                behind.empty() ? 0.0 : *std::max_element(behind.begin(), behind.end()));
     sim.terminate();
     sim.waitForFinished(3000);
     socat.terminate();

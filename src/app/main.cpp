@@ -104,7 +104,10 @@ std::unique_ptr<QTranslator> InstallLanguage(UiLanguage language)
 namespace {
 
 // MV3_STARTUP_TIMING set: the moments of the start-up on standard error, in ms of the system's
-// monotonic clock (QElapsedTimer's reference), for the start-up benchmark.
+// monotonic clock (QElapsedTimer's reference), for the start-up benchmark: main(), the application
+// made, the window built and shown, its first paint begun and its first frame handed to the
+// screen (the paint and the flush of the window's backing store are done by the time a call
+// queued during the paint runs), the first request on the line and the read-back done.
 class StartupTiming : public QObject {
 public:
     explicit StartupTiming(TForm1 *form) : form_(form)
@@ -128,6 +131,8 @@ protected:
         if (event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
             Print("painted", QDeadlineTimer::current().deadline());
+            QMetaObject::invokeMethod(
+                this, [] { Print("flushed", QDeadlineTimer::current().deadline()); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -161,6 +166,8 @@ int main(int argc, char *argv[])
     }
 
     TApplication app(argc, argv);
+    if (timing)
+        StartupTiming::Print("application", QDeadlineTimer::current().deadline());
     const std::unique_ptr<QTranslator> translator = InstallLanguage(*language);
     // Full stop as decimal separator for the whole process, whatever the operator's locale.
     QLocale::setDefault(QLocale::c());
@@ -202,6 +209,8 @@ int main(int argc, char *argv[])
         app.OnException = [&form](const QString &message) { form.ShowException(message); };
         stopWatcher.SetWindow(&form);
         form.show();
+        if (timing)
+            StartupTiming::Print("shown", QDeadlineTimer::current().deadline());
         const int code = TApplication::exec();
         app.OnException = nullptr;
         return code;
