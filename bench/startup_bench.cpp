@@ -28,6 +28,12 @@
 
 namespace {
 
+// The process's CPU time so far, in ms.
+double CpuMs()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
 // The bare window: shows itself, says when it first painted and when that frame was flushed (a
 // call queued during the paint runs after the paint and the flush of the backing store), quits.
 class BareWindow : public QWidget {
@@ -36,12 +42,12 @@ protected:
     {
         if (!painted_) {
             painted_ = true;
-            std::fprintf(stderr, "bare painted %lld\n", QDeadlineTimer::current().deadline());
+            std::fprintf(stderr, "bare painted %lld %.1f\n", QDeadlineTimer::current().deadline(), CpuMs());
             std::fflush(stderr);
             QMetaObject::invokeMethod(
                 qApp,
                 [] {
-                    std::fprintf(stderr, "bare flushed %lld\n", QDeadlineTimer::current().deadline());
+                    std::fprintf(stderr, "bare flushed %lld %.1f\n", QDeadlineTimer::current().deadline(), CpuMs());
                     std::fflush(stderr);
                     QCoreApplication::quit();
                 },
@@ -61,16 +67,22 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Starts a program, collects "... <event> <ms>" lines from its standard error until `last` is seen.
-std::map<QString, double> Run(const QString &program, const QStringList &arguments, const QString &last,
+struct Moment {
+    double ms = -1;    // from the process's start
+    double cpu = -1;   // its CPU time by then
+};
+
+// Starts a program, collects "... <event> <ms> [<cpu ms>]" lines from its standard error until
+// `last` is seen.
+std::map<QString, Moment> Run(const QString &program, const QStringList &arguments, const QString &last,
                               const QProcessEnvironment &env)
 {
-    std::map<QString, double> at;
+    std::map<QString, Moment> at;
     QProcess process;
     process.setProcessEnvironment(env);
     const qint64 started = QDeadlineTimer::current().deadline();
     process.start(program, arguments);
-    const QRegularExpression line(QStringLiteral("(?:startup|bare) (\\S+) (\\d+)"));
+    const QRegularExpression line(QStringLiteral("(?:startup|bare) (\\S+) (\\d+)(?: ([0-9.]+))?"));
     QString text;
     QElapsedTimer waited;
     waited.start();
@@ -79,7 +91,8 @@ std::map<QString, double> Run(const QString &program, const QStringList &argumen
         text += QString::fromLocal8Bit(process.readAllStandardError());
         for (auto it = line.globalMatch(text); it.hasNext();) {
             const auto m = it.next();
-            at[m.captured(1)] = double(m.captured(2).toLongLong() - started);
+            at[m.captured(1)] = {double(m.captured(2).toLongLong() - started),
+                                 m.captured(3).isEmpty() ? -1.0 : m.captured(3).toDouble()};
         }
     }
     process.terminate();
@@ -124,7 +137,7 @@ int main(int argc, char **argv)
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MV3_STARTUP_TIMING"), QStringLiteral("1"));
-    std::map<QString, std::vector<double>> tool, bare;
+    std::map<QString, std::vector<Moment>> tool, bare;
     for (int i = 0; i < runs; ++i) {
         for (const auto &[k, v] : Run(bin + QStringLiteral("/mv3konfig"), {QStringLiteral("--config"), config},
                                       QStringLiteral("read-back-done"), env))
@@ -133,19 +146,41 @@ int main(int argc, char **argv)
                                       QStringLiteral("flushed"), env))
             bare[k].push_back(v);
     }
-    std::printf("start-up, ms from the process's start (median of %d), RTU 9600 baud over a pty pair\n", runs);
-    std::printf("  bare Qt window     first paint     %7.1f\n", Median(bare["painted"]));
-    std::printf("  bare Qt window     first frame     %7.1f\n", Median(bare["flushed"]));
+    const auto median = [](const std::vector<Moment> &moments, double Moment::*field) {
+        std::vector<double> values;
+        for (const Moment &m : moments) {
+            if (m.*field >= 0)
+                values.push_back(m.*field);
+        }
+        return Median(values);
+    };
+    const auto row = [&](const char *who, const char *event, const std::vector<Moment> &moments) {
+        const double cpu = median(moments, &Moment::cpu);
+        if (cpu < 0)
+            std::printf("  %-18s %-15s %7.1f\n", who, event, median(moments, &Moment::ms));
+        else
+            std::printf("  %-18s %-15s %7.1f  %7.1f\n", who, event, median(moments, &Moment::ms), cpu);
+    };
+    std::printf("start-up (median of %d), RTU 9600 baud over a pty pair: ms from the process's start, and the\n"
+                "process's CPU time by then\n",
+                runs);
+    std::printf("  %-34s %7s  %7s\n", "", "ms", "CPU ms");
+    row("bare Qt window", "painted", bare["painted"]);
+    row("bare Qt window", "flushed", bare["flushed"]);
     for (const char *event : {"main", "application", "constructed", "first-request", "shown", "painted", "flushed",
                               "read-back-done"})
-        std::printf("  mv3konfig          %-15s %7.1f\n", event, Median(tool[QString::fromLatin1(event)]));
+        row("mv3konfig", event, tool[QString::fromLatin1(event)]);
     // Each start's first frame against the bare window's of the same round.
-    std::vector<double> behind;
-    for (size_t i = 0; i < tool["flushed"].size() && i < bare["flushed"].size(); ++i)
-        behind.push_back(tool["flushed"][i] - bare["flushed"][i]);
-    std::printf("  first frame after the bare window's: %+.1f ms (median of the rounds; from %+.1f to %+.1f)\n",
+    std::vector<double> behind, behindCpu;
+    const std::vector<Moment> &toolFrames = tool["flushed"], &bareFrames = bare["flushed"];
+    for (size_t i = 0; i < toolFrames.size() && i < bareFrames.size(); ++i) {
+        behind.push_back(toolFrames[i].ms - bareFrames[i].ms);
+        behindCpu.push_back(toolFrames[i].cpu - bareFrames[i].cpu);
+    }
+    std::printf("  first frame after the bare window's: %+.1f ms (median of the rounds; from %+.1f to %+.1f), "
+                "%+.1f ms more CPU\n",
                 Median(behind), behind.empty() ? 0.0 : *std::min_element(behind.begin(), behind.end()),
-                behind.empty() ? 0.0 : *std::max_element(behind.begin(), behind.end()));
+                behind.empty() ? 0.0 : *std::max_element(behind.begin(), behind.end()), Median(behindCpu));
     sim.terminate();
     sim.waitForFinished(3000);
     socat.terminate();

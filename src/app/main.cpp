@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -118,12 +119,19 @@ public:
             if (!form_->ReadBackDone())
                 return;
             poll_.stop();
-            Print("first-request", form_->MB->FirstSendMs());
+            Print("first-request", form_->MB->FirstSendMs(), false);
             Print("read-back-done", QDeadlineTimer::current().deadline());
         });
         poll_.start();
     }
-    static void Print(const char *what, qint64 ms) { std::fprintf(stderr, "mv3konfig: startup %s %lld\n", what, ms); }
+    // With the process's CPU time so far, which a busy machine changes far less than the moments.
+    static void Print(const char *what, qint64 ms, bool withCpu = true)
+    {
+        if (withCpu)
+            std::fprintf(stderr, "mv3konfig: startup %s %lld %.1f\n", what, ms, double(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
+        else
+            std::fprintf(stderr, "mv3konfig: startup %s %lld\n", what, ms);
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
