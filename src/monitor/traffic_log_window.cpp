@@ -228,9 +228,11 @@ private:
         const bool elsewhere = std::exchange(movedElsewhere_, false);
         const bool appended = newCount > oldCount && !elsewhere;
         const bool droppedAtTop = newCount < oldCount && !elsewhere && removedAtTop == oldCount - newCount;
-        // Rows alternate their colour by their number: an odd number of rows gone from the top
-        // changes the colour of every row.
+        // Where the rows on screen were drawn, in the rows' new numbering.
         const int drawnAt = verticalHeader()->offset() - removedAtTop * verticalHeader()->defaultSectionSize();
+        // Rows alternate their colour by their number: an odd number of rows gone from the top
+        // changes the colour of every row. Anything else than rows at the end or gone from the
+        // top is left to the table.
         if (!isVisible() || !(appended || droppedAtTop) || (droppedAtTop && alternatingRowColors() && removedAtTop % 2)
             || drawnAt < 0) {
             QTableView::rowCountChanged(oldCount, newCount);
@@ -238,7 +240,7 @@ private:
         }
         QScrollBar *bar = verticalScrollBar();
         const bool atEnd = bar->value() == bar->maximum();
-        // The rows on screen, in the rows' new numbering: the table's moves from here on blit.
+        // The table's moves from here on blit from where the rows on screen were drawn.
         verticalHeader()->setOffset(drawnAt);
         drawnAt_ = drawnAt;
         tracking_ = true;

@@ -129,11 +129,11 @@ void TQuietScrollBar::InstallOn(QAbstractScrollArea *area)
     }
 }
 
-QRect TQuietScrollBar::HandleRect() const
+QRect TQuietScrollBar::PartRect(QStyle::SubControl part) const
 {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
 }
 
 void TQuietScrollBar::sliderChange(SliderChange change)
@@ -153,15 +153,11 @@ void TQuietScrollBar::sliderChange(SliderChange change)
     // The groove between the handle's old and new places is drawn again with them (and the few
     // pixels around them where a style draws the handle's edge); the arrows too, which a style
     // may grey out at either end.
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
     constexpr int edge = 3;
-    QRegion changed = QRegion(handle.adjusted(-edge, -edge, edge, edge)) + shownHandle_.adjusted(-edge, -edge, edge, edge);
-    for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
-        changed += style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, this);
+    const QRect handle = PartRect(QStyle::SC_ScrollBarSlider);
+    update(QRegion(handle.adjusted(-edge, -edge, edge, edge)) + shownHandle_.adjusted(-edge, -edge, edge, edge)
+           + PartRect(QStyle::SC_ScrollBarAddLine) + PartRect(QStyle::SC_ScrollBarSubLine));
     shownHandle_ = handle;
-    update(changed);
 }
 
 void TQuietScrollBar::paintEvent(QPaintEvent *event)
@@ -169,7 +165,7 @@ void TQuietScrollBar::paintEvent(QPaintEvent *event)
     paintArea_ = event->region();
     QScrollBar::paintEvent(event);
     paintArea_ = QRegion();
-    shownHandle_ = HandleRect();
+    shownHandle_ = PartRect(QStyle::SC_ScrollBarSlider);
 }
 
 void TQuietScrollBar::resizeEvent(QResizeEvent *event)

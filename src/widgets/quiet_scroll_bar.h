@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QScrollBar>
+#include <QStyle>
 
 class QAbstractScrollArea;
 
@@ -29,7 +30,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QRect HandleRect() const;
+    QRect PartRect(QStyle::SubControl part) const;
 
     int shownSingleStep_ = -1;
     int shownPageStep_ = -1;
