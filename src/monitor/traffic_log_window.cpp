@@ -282,13 +282,6 @@ TrafficLogModel::TrafficLogModel(TrafficLog *log, QObject *parent) : QAbstractTa
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncIntervalMs);
     connect(&syncTimer_, &QTimer::timeout, this, [this] { Sync(); });
-    // Once the events at hand are handled: the next request of a chain has gone out by then.
-    syncWhenQuiet_.setSingleShot(true);
-    syncWhenQuiet_.setInterval(0);
-    connect(&syncWhenQuiet_, &QTimer::timeout, this, [this] {
-        if (!log_->ExchangePending())
-            Sync();
-    });
     shownFirst_ = shownEnd_ = log_->FirstSeq();
     log_->OnAdded = [this] { ScheduleSync(); };
     log_->OnChanged = [this](quint64 seq) {
@@ -310,8 +303,19 @@ void TrafficLogModel::ScheduleSync()
 {
     if (!syncTimer_.isActive())
         syncTimer_.start();
-    if (!syncWhenQuiet_.isActive())
-        syncWhenQuiet_.start();
+    // Looked at once the events at hand are handled: the next request of a chain has gone out by
+    // then. A posted call, cheaper than a timer, as this comes with every line.
+    if (!quietCheckQueued_) {
+        quietCheckQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                quietCheckQueued_ = false;
+                if (!log_->ExchangePending())
+                    Sync();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 int TrafficLogModel::rowCount(const QModelIndex &parent) const
@@ -403,7 +407,6 @@ QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, i
 void TrafficLogModel::Sync()
 {
     syncTimer_.stop();
-    syncWhenQuiet_.stop();
     const quint64 first = log_->FirstSeq();
     const quint64 end = log_->EndSeq();
     if (end < shownEnd_) {
@@ -440,7 +443,6 @@ void TrafficLogModel::Sync()
 void TrafficLogModel::Reset()
 {
     syncTimer_.stop();
-    syncWhenQuiet_.stop();
     beginResetModel();
     shownFirst_ = log_->FirstSeq();
     shownEnd_ = log_->EndSeq();

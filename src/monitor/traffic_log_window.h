@@ -50,7 +50,7 @@ private:
     quint64 changedLow_ = 0;
     quint64 changedHigh_ = 0;
     QTimer syncTimer_;
-    QTimer syncWhenQuiet_;
+    bool quietCheckQueued_ = false;
 };
 
 class TrafficFilterModel : public QSortFilterProxyModel {
