@@ -1,19 +1,29 @@
 // CPU time the tool spends at rest: the window on a running mv3sim (its own process, over loopback
 // TCP), each page in turn on view with nothing else to do but its 2-second poll. Prints the
-// process's CPU time per minute on each page, and how many widgets repainted per tick (a tick
-// that repaints only what changed repaints a handful).
+// process's CPU time per minute on each page, and how many widgets and pixels repainted per tick
+// (a tick that repaints only what changed repaints a handful).
 //
 // First, for scale, the same process with a bare Qt window of the same size whose one label shows
 // the time, set every 2 seconds: what any Qt program waking every 2 seconds costs on this machine
 // (on a virtual machine, waking from idle is most of it).
 //
+// The diagnostics page is measured with its capture memo full enough to scroll, so that every
+// tick's line moves the lines above it. Then the same pages with the traffic log window open
+// beside the window (holding more lines than it shows, so that new lines scroll it), and last a second window on a converter with 250 meters on the values page:
+// the CPU time of one values cycle (250 reads, 500 log lines) with the log closed and open, in
+// alternating stretches so that both see the same load of the machine.
+//
 //   idle_cpu_bench [SECONDS]     seconds measured per page (default 60)
+//
+// MV3_BENCH_PAGE=n measures that page alone (e.g. under a profiler); MV3_BENCH_PAINTS=1 names the
+// widgets painted; MV3_BENCH_PARTS=pages,log,cycle picks the parts run (all by default).
 //
 // Release build for the figures: cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 
 #include "bench_clock.h"
 #include "app/main_window.h"
 #include "bench_settings.h"
+#include "monitor/traffic_log_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,9 +31,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QMap>
+#include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTime>
@@ -31,6 +44,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -42,15 +56,24 @@ void Wait(int ms)
     loop.exec();
 }
 
-// Counts paint events of every widget of the window.
+// Counts paint events and the pixels they cover, of every widget it watches.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    qint64 pixels = 0;
     QMap<QString, int> byWidget;
+    void Watch(QWidget *window)
+    {
+        for (QWidget *w : window->findChildren<QWidget *>())
+            w->installEventFilter(this);
+        window->installEventFilter(this);
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
             ++paints;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
             QObject *named = watched;
             while (named && named->objectName().isEmpty())
                 named = named->parent();
@@ -60,6 +83,114 @@ public:
         return false;
     }
 };
+
+// A simulated converter over loopback TCP; its port, or 0 when it did not start.
+int StartSim(QProcess &sim, const QStringList &extra)
+{
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/mv3sim"),
+              QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")} + extra);
+    if (!sim.waitForStarted(5000)) {
+        std::fprintf(stderr, "idle_cpu_bench: mv3sim did not start\n");
+        return 0;
+    }
+    QString output;
+    const QRegularExpression portPattern(QStringLiteral("Modbus TCP on 127\\.0\\.0\\.1:(\\d+)"));
+    QElapsedTimer started;
+    started.start();
+    QRegularExpressionMatch port;
+    while (!(port = portPattern.match(output)).hasMatch() && started.elapsed() < 5000) {
+        sim.waitForReadyRead(200);
+        output += QString::fromLocal8Bit(sim.readAllStandardOutput());
+    }
+    if (!port.hasMatch()) {
+        std::fprintf(stderr, "idle_cpu_bench: mv3sim did not say its port\n");
+        return 0;
+    }
+    return port.captured(1).toInt();
+}
+
+void StopSim(QProcess &sim)
+{
+    sim.terminate();
+    sim.waitForFinished(3000);
+}
+
+// A shown window connected to the converter on `port`, its read-back and meter list done.
+std::unique_ptr<TForm1> ConnectedWindow(const QTemporaryDir &dir, int port, const QString &name)
+{
+    const QString config = WriteBenchSettings(
+        dir, "[MODBUS]\nTIPAS=1\n[SERIAL]\nAdresas=1\n[Ethernet]\nIP=127.0.0.1\nPortas=" + QByteArray::number(port) + "\n",
+        name);
+    if (config.isEmpty())
+        return nullptr;
+    TFormOptions options;
+    options.configPath = config;
+    options.messageSink = [](const ShownMessage &m) {
+        std::fprintf(stderr, "idle_cpu_bench: box: %s %s\n", qUtf8Printable(m.text), qUtf8Printable(m.informative));
+    };
+    auto form = std::make_unique<TForm1>(nullptr, options);
+    form->resize(1180, 720);
+    form->show();
+    form->ConnectBt->click();
+    Wait(3000);   // connected, the read-back and the meter list done
+    return form;
+}
+
+// The diagnostics memo filled with capture-like lines until it scrolls (a few lines more than it
+// shows), far enough from its 100 lines that a minute's ticks do not empty it.
+void FillMemoToScroll(TForm1 &form)
+{
+    QPlainTextEdit *memo = form.MemoGrupe;
+    QString line = QStringLiteral("2024-01-01 00:00:00 -- ");
+    for (int i = 0; i < 54; ++i)
+        line += QStringLiteral("%1 ").arg((i * 37 + 0x68) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    QCoreApplication::processEvents();
+    while (memo->verticalScrollBar()->maximum() < 3 && memo->document()->blockCount() < 60) {
+        memo->appendPlainText(line);
+        QCoreApplication::processEvents();
+    }
+}
+
+const char *const kPageNames[4] = {"current values", "configuration", "meter search", "diagnostics"};
+
+// Each page in turn, measured for `seconds` after its first polls.
+void MeasurePages(TForm1 &form, PaintCounter &counter, const QList<int> &pages, int seconds, double referenceMs,
+                  const char *suffix)
+{
+    for (int page : pages) {
+        form.PgMain->setCurrentIndex(page);
+        if (page == 3)
+            FillMemoToScroll(form);
+        Wait(4500);   // the page's first polls and their one-off work
+        const int paintsBefore = counter.paints;
+        const qint64 pixelsBefore = counter.pixels;
+        counter.byWidget.clear();
+        const double before = ProcessCpuMs();
+        Wait(seconds * 1000);
+        const double used = ProcessCpuMs() - before;
+        const double ticks = seconds / 2.0;
+        const QString name = QString::fromLatin1(kPageNames[page]) + QString::fromLatin1(suffix);
+        std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  %5.1f paints %8.0f pixels per tick\n",
+                    qUtf8Printable(name), used * 60.0 / seconds, used * 60.0 / seconds / referenceMs,
+                    (counter.paints - paintsBefore) / ticks, double(counter.pixels - pixelsBefore) / ticks);
+        if (page == 3) {
+            std::printf("  %-22s memo: %d lines, scrolled to line %d\n", "", form.MemoGrupe->document()->blockCount(),
+                        form.MemoGrupe->verticalScrollBar()->value());
+        }
+        if (qEnvironmentVariableIsSet("MV3_BENCH_PAINTS")) {
+            for (auto it = counter.byWidget.cbegin(); it != counter.byWidget.cend(); ++it)
+                std::printf("      %5.1f per tick  %s\n", it.value() / ticks, qUtf8Printable(it.key()));
+        }
+        std::fflush(stdout);
+    }
+}
+
+bool PartWanted(const char *part)
+{
+    const QByteArray parts = qgetenv("MV3_BENCH_PARTS");
+    return parts.isEmpty() || parts.split(',').contains(QByteArray(part));
+}
 
 } // namespace
 
@@ -88,78 +219,81 @@ int main(int argc, char **argv)
         referenceMs = (ProcessCpuMs() - before) * 60.0 / seconds;
     }
 
-    QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/mv3sim"),
-              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")});
-    if (!sim.waitForStarted(5000)) {
-        std::fprintf(stderr, "idle_cpu_bench: mv3sim did not start\n");
-        return 1;
-    }
-    QString output;
-    const QRegularExpression portPattern(QStringLiteral("Modbus TCP on 127\\.0\\.0\\.1:(\\d+)"));
-    QElapsedTimer started;
-    started.start();
-    QRegularExpressionMatch port;
-    while (!(port = portPattern.match(output)).hasMatch() && started.elapsed() < 5000) {
-        sim.waitForReadyRead(200);
-        output += QString::fromLocal8Bit(sim.readAllStandardOutput());
-    }
-    if (!port.hasMatch()) {
-        std::fprintf(stderr, "idle_cpu_bench: mv3sim did not say its port\n");
-        return 1;
-    }
-
     QTemporaryDir dir;
-    const QString config = WriteBenchSettings(
-        dir, "[MODBUS]\nTIPAS=1\n[SERIAL]\nAdresas=1\n[Ethernet]\nIP=127.0.0.1\nPortas=" + port.captured(1).toUtf8() + "\n");
-    if (config.isEmpty())
-        return 1;
-
-    TFormOptions options;
-    options.configPath = config;
-    options.messageSink = [](const ShownMessage &m) {
-        std::fprintf(stderr, "idle_cpu_bench: box: %s %s\n", qUtf8Printable(m.text), qUtf8Printable(m.informative));
-    };
-    TForm1 form(nullptr, options);
-    form.resize(1180, 720);
-    form.show();
-    PaintCounter counter;
-    for (QWidget *w : form.findChildren<QWidget *>())
-        w->installEventFilter(&counter);
-    form.installEventFilter(&counter);
-    form.ConnectBt->click();
-    Wait(3000);   // connected, the read-back and the meter list done
-
-    const char *names[4] = {"current values", "configuration", "meter search", "diagnostics"};
     std::printf("idle CPU on mv3sim over loopback TCP, %d s per page (process CPU time, scaled to a minute)\n",
                 seconds);
-    std::printf("  %-15s %7.1f ms CPU per minute   (a bare Qt window, one label set every 2 s)\n", "reference",
+    std::printf("  %-22s %7.1f ms CPU per minute   (a bare Qt window, one label set every 2 s)\n", "reference",
                 referenceMs);
-    // MV3_BENCH_PAGE=n measures that page alone (e.g. under a profiler).
+    std::fflush(stdout);
+
     QList<int> pages{1, 0, 2, 3};
     if (qEnvironmentVariableIsSet("MV3_BENCH_PAGE"))
         pages = {qEnvironmentVariableIntValue("MV3_BENCH_PAGE")};
-    for (int page : pages) {
-        form.PgMain->setCurrentIndex(page);
-        Wait(4500);   // the page's first polls and their one-off work
-        const int paintsBefore = counter.paints;
-        counter.byWidget.clear();
-        const double before = ProcessCpuMs();
-        Wait(seconds * 1000);
-        const double used = ProcessCpuMs() - before;
-        const double ticks = seconds / 2.0;
-        std::printf("  %-15s %7.1f ms CPU per minute   %6.1f widget paints per tick   %+7.1f ms over the reference\n",
-                    names[page], used * 60.0 / seconds, (counter.paints - paintsBefore) / ticks,
-                    used * 60.0 / seconds - referenceMs);
-        if (qEnvironmentVariableIsSet("MV3_BENCH_PAINTS")) {
-            for (auto it = counter.byWidget.cbegin(); it != counter.byWidget.cend(); ++it)
-                std::printf("      %5.1f per tick  %s\n", it.value() / ticks, qUtf8Printable(it.key()));
+
+    if (PartWanted("pages") || PartWanted("log")) {
+        QProcess sim;
+        const int port = StartSim(sim, {});
+        if (port == 0)
+            return 1;
+        std::unique_ptr<TForm1> form = ConnectedWindow(dir, port, QStringLiteral("konfig.ini"));
+        if (!form)
+            return 1;
+        PaintCounter counter;
+        counter.Watch(form.get());
+        if (PartWanted("pages"))
+            MeasurePages(*form, counter, pages, seconds, referenceMs, "");
+        if (PartWanted("log")) {
+            // The log beside the window, following its end, with more lines than it shows (the
+            // values page's polls fill it quickly).
+            form->ShowTrafficLog();
+            counter.Watch(form->RysioZurnalas);
+            form->PgMain->setCurrentWidget(form->TabEsamos);
+            Wait(6500);
+            MeasurePages(*form, counter, pages, seconds, referenceMs, ", log open");
         }
-        std::fflush(stdout);
+        form->close();
+        form.reset();
+        StopSim(sim);
     }
-    form.close();
-    sim.terminate();
-    sim.waitForFinished(3000);
+
+    if (PartWanted("cycle")) {
+        // 250 meters: one values cycle a tick, with the log closed and open in turn.
+        QProcess sim;
+        const int port = StartSim(sim, {QStringLiteral("--meters"), QStringLiteral("250")});
+        if (port == 0)
+            return 1;
+        std::unique_ptr<TForm1> form = ConnectedWindow(dir, port, QStringLiteral("konfig-250.ini"));
+        if (!form)
+            return 1;
+        form->PgMain->setCurrentWidget(form->TabEsamos);
+        form->ShowTrafficLog();
+        Wait(4500);
+        form->RysioZurnalas->close();
+        Wait(4500);
+        constexpr int kStretch = 10;   // seconds; five cycles
+        double spent[2] = {0, 0};
+        int measured[2] = {0, 0};
+        for (int done = 0; measured[1] < seconds; ++done) {
+            const bool open = done % 2 == 1;
+            if (open)
+                form->ShowTrafficLog();
+            else
+                form->RysioZurnalas->close();
+            Wait(2100);   // the change and the cycle under way finished
+            const double before = ProcessCpuMs();
+            Wait(kStretch * 1000);
+            spent[open] += ProcessCpuMs() - before;
+            measured[open] += kStretch;
+        }
+        const double closedMs = spent[0] / (measured[0] / 2.0), openMs = spent[1] / (measured[1] / 2.0);
+        std::printf("values page, %d meters, one cycle a tick (process CPU per tick, %d s each)\n",
+                    form->SkaitikliuKiekis, measured[1]);
+        std::printf("  %-22s %7.2f ms\n", "log closed", closedMs);
+        std::printf("  %-22s %7.2f ms   %+6.2f ms a cycle for the open log\n", "log open", openMs, openMs - closedMs);
+        form->RysioZurnalas->close();
+        form->close();
+        form.reset();
+        StopSim(sim);
+    }
     return 0;
 }

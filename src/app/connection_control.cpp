@@ -164,8 +164,11 @@ void TForm1::SetUpLink()
     MB->SetModbusType(Settings.LinkType == mtTCPIP ? mtTCPIP : mtRTU);
     Settings.Address = static_cast<int16_t>(EdJutiklioAdresas->Value());
     if (Settings.LinkType == mtRTU) {
-        // The IP fields are not looked at: whatever they hold cannot keep the port shut.
-        SuggestSerialDevices();
+        // The IP fields are not looked at: whatever they hold cannot keep the port shut. The
+        // system's ports are looked at (a few milliseconds) only when the file names no device
+        // for the COM item in use; the other items get theirs when one is chosen.
+        if (!Settings.SerialDeviceInFile[size_t(std::clamp<int>(Settings.ComIndex, 0, 3))])
+            SuggestSerialDevices();
         MB->SetComPort(ComPortFor(Settings.ComIndex));
         OpenComPort(false);
         MB->SetTimeOut(LinkTimeouts::Rtu);

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -103,7 +104,10 @@ std::unique_ptr<InstalledUiLanguage> InstallLanguage(UiLanguage language)
 namespace {
 
 // MV3_STARTUP_TIMING set: the moments of the start-up on standard error, in ms of the system's
-// monotonic clock (QElapsedTimer's reference), for the start-up benchmark.
+// monotonic clock (QElapsedTimer's reference), for the start-up benchmark: main(), the application
+// made, the window built and shown, its first paint begun and its first frame handed to the
+// screen (the paint and the flush of the window's backing store are done by the time a call
+// queued during the paint runs), the first request on the line and the read-back done.
 class StartupTiming : public QObject {
 public:
     explicit StartupTiming(TForm1 *form) : form_(form)
@@ -114,12 +118,19 @@ public:
             if (!form_->ReadBackDone())
                 return;
             poll_.stop();
-            Print("first-request", form_->MB->FirstSendMs());
+            Print("first-request", form_->MB->FirstSendMs(), false);
             Print("read-back-done", QDeadlineTimer::current().deadline());
         });
         poll_.start();
     }
-    static void Print(const char *what, qint64 ms) { std::fprintf(stderr, "mv3konfig: startup %s %lld\n", what, ms); }
+    // With the process's CPU time so far, which a busy machine changes far less than the moments.
+    static void Print(const char *what, qint64 ms, bool withCpu = true)
+    {
+        if (withCpu)
+            std::fprintf(stderr, "mv3konfig: startup %s %lld %.1f\n", what, ms, double(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
+        else
+            std::fprintf(stderr, "mv3konfig: startup %s %lld\n", what, ms);
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -127,6 +138,8 @@ protected:
         if (event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
             Print("painted", QDeadlineTimer::current().deadline());
+            QMetaObject::invokeMethod(
+                this, [] { Print("flushed", QDeadlineTimer::current().deadline()); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -160,6 +173,8 @@ int main(int argc, char *argv[])
     }
 
     TApplication app(argc, argv);
+    if (timing)
+        StartupTiming::Print("application", QDeadlineTimer::current().deadline());
     const std::unique_ptr<InstalledUiLanguage> translators = InstallLanguage(*language);
     // Full stop as decimal separator for the whole process, whatever the operator's locale.
     QLocale::setDefault(QLocale::c());
@@ -201,6 +216,8 @@ int main(int argc, char *argv[])
         app.OnException = [&form](const QString &message) { form.ShowException(message); };
         stopWatcher.SetWindow(&form);
         form.show();
+        if (timing)
+            StartupTiming::Print("shown", QDeadlineTimer::current().deadline());
         const int code = TApplication::exec();
         app.OnException = nullptr;
         return code;

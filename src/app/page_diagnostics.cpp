@@ -41,8 +41,7 @@ void TForm1::BuildDiagnosticsPage()
     MemoGrupe = new QPlainTextEdit(TabDiagnostika);
     SetName(MemoGrupe, "MemoGrupe");
     MemoGrupe->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoGrupe->setHorizontalScrollBar(new TQuietScrollBar(Qt::Horizontal));
-    MemoGrupe->setVerticalScrollBar(new TQuietScrollBar(Qt::Vertical));
+    TQuietScrollBar::InstallOn(MemoGrupe);
     MemoGrupe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoGrupe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Its own colours through the palette (text too, for dark desktops); no undo history for the

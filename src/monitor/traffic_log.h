@@ -100,6 +100,8 @@ public:
     void SetPaused(bool paused);
     bool Paused() const { return paused_; }
     quint64 Missed() const { return missed_; }
+    // A request's sent line is kept and its exchange has not ended yet.
+    bool ExchangePending() const { return hasPending_; }
 
     // Appends every line from now on to the file. False with the reason when it cannot be opened.
     // A path that is not a regular file (a named pipe, a terminal) is written as a pipe: never

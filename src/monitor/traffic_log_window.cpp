@@ -1,8 +1,11 @@
 #include "monitor/traffic_log_window.h"
 
+#include "app/control_factory.h"
 #include "app/main_window.h"
 #include "files/file_access.h"
+#include "widgets/quiet_scroll_bar.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -17,10 +20,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,6 +79,196 @@ QString FrameTip(const TrafficLine &line)
     return rows.join(QLatin1Char('\n'));
 }
 
+// The column captions. A table asks its header for its height whenever its row count changes,
+// and a header measures every caption again for the answer: they change only with the captions
+// (the language), the font or the style.
+class CaptionHeader : public QHeaderView {
+public:
+    explicit CaptionHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As a table's own header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!hint_.isValid())
+            hint_ = QHeaderView::sizeHint();
+        return hint_;
+    }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        hint_ = QSize();
+        QHeaderView::setModel(model);
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { hint_ = QSize(); });
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LanguageChange:
+        case QEvent::Polish:
+            hint_ = QSize();
+            break;
+        default:
+            break;
+        }
+        return QHeaderView::event(event);
+    }
+
+private:
+    mutable QSize hint_;
+};
+
+// The log's table. Its rows come at the end and, once the ring is full, leave at the top, a few at
+// a time; a plain table lays itself out and repaints every row in view whenever its row count
+// changes. This one moves the pixels already drawn as far as their rows moved and paints only the
+// rows that came into view. It paints in bands of a few rows: the raster engine spreads taller
+// fills (the grid's lines) over its threads, whose wake-ups cost more than the lines.
+class TrafficTable : public QTableView {
+public:
+    explicit TrafficTable(QWidget *parent) : QTableView(parent)
+    {
+        setHorizontalHeader(new CaptionHeader(this));
+        TQuietScrollBar::InstallOn(this);
+        // Without the slot (another Qt), the table keeps its own way.
+        if (disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int,int)), this, SLOT(rowCountChanged(int,int))))
+            connect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
+                    [this](int oldCount, int newCount) { RowCountChanged(oldCount, newCount); });
+    }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        QTableView::setModel(model);
+        if (model) {
+            connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    [this, model](const QModelIndex &parent, int first, int) {
+                        if (parent.isValid() || first != model->rowCount())
+                            movedElsewhere_ = true;
+                    });
+        }
+    }
+
+protected:
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override
+    {
+        if (!parent.isValid() && start == 0 && removedAtTop_ == 0)
+            removedAtTop_ = end + 1;
+        else
+            movedElsewhere_ = true;
+        QTableView::rowsAboutToBeRemoved(parent, start, end);
+    }
+
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
+    {
+        // A table repaints all of its rows for a change of more than one cell: these rows only.
+        if (QAccessible::isActive() || !topLeft.isValid() || !bottomRight.isValid() || topLeft == bottomRight) {
+            QTableView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        const int top = rowViewportPosition(topLeft.row());
+        const int bottom = rowViewportPosition(bottomRight.row()) + rowHeight(bottomRight.row());
+        viewport()->update(QRect(0, top, viewport()->width(), bottom - top) & viewport()->rect());
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QRect area = event->rect();
+        const int rowPixels = std::max(1, verticalHeader()->defaultSectionSize());
+        const int bandRows = std::max(1, int(kBandDeviceRows / (rowPixels * std::max(1.0, devicePixelRatioF()))));
+        const int band = bandRows * rowPixels;
+        if (area.height() <= band) {
+            QTableView::paintEvent(event);
+            return;
+        }
+        // Bands begin where a row does, so that no row is drawn twice.
+        const int firstRow = rowAt(area.top());
+        for (int top = firstRow >= 0 ? rowViewportPosition(firstRow) : area.top(); top <= area.bottom(); top += band) {
+            QPaintEvent part(event->region() & QRect(area.left(), top, area.width(), band));
+            if (!part.region().isEmpty())
+                QTableView::paintEvent(&part);
+        }
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        // While the row count changes, the table scrolls from where the rows on screen were
+        // drawn, not from where it has already moved its numbering to.
+        if (tracking_ && dy)
+            verticalHeader()->setOffset(drawnAt_);
+        QTableView::scrollContentsBy(dx, dy);
+        if (tracking_)
+            drawnAt_ = verticalHeader()->offset();
+    }
+
+private:
+    static constexpr int kBandDeviceRows = 90;
+
+    // Where the table puts the rows for the scroll bar's value (its own rule: at the end, the
+    // last row stands at the bottom).
+    void PlaceRows()
+    {
+        const QScrollBar *bar = verticalScrollBar();
+        if (verticalScrollMode() != ScrollPerItem)
+            verticalHeader()->setOffset(bar->value());
+        else if (bar->maximum() > 0 && bar->value() == bar->maximum())
+            verticalHeader()->setOffsetToLastSection();
+        else
+            verticalHeader()->setOffsetToSectionPosition(bar->value());
+    }
+
+    void RowCountChanged(int oldCount, int newCount)
+    {
+        const int removedAtTop = std::exchange(removedAtTop_, 0);
+        const bool elsewhere = std::exchange(movedElsewhere_, false);
+        const bool appended = newCount > oldCount && !elsewhere;
+        const bool droppedAtTop = newCount < oldCount && !elsewhere && removedAtTop == oldCount - newCount;
+        // Where the rows on screen were drawn, in the rows' new numbering.
+        const int drawnAt = verticalHeader()->offset() - removedAtTop * verticalHeader()->defaultSectionSize();
+        // Rows alternate their colour by their number: an odd number of rows gone from the top
+        // changes the colour of every row. Anything else than rows at the end or gone from the
+        // top is left to the table.
+        if (!isVisible() || !(appended || droppedAtTop) || (droppedAtTop && alternatingRowColors() && removedAtTop % 2)
+            || drawnAt < 0) {
+            QTableView::rowCountChanged(oldCount, newCount);
+            return;
+        }
+        QScrollBar *bar = verticalScrollBar();
+        const bool atEnd = bar->value() == bar->maximum();
+        // The table's moves from here on blit from where the rows on screen were drawn.
+        verticalHeader()->setOffset(drawnAt);
+        drawnAt_ = drawnAt;
+        tracking_ = true;
+        updateGeometries();
+        // A view at its end follows the new rows in the same move.
+        if (appended && atEnd)
+            bar->setValue(bar->maximum());
+        PlaceRows();
+        tracking_ = false;
+        const int dy = drawnAt_ - verticalHeader()->offset();
+        if (std::abs(dy) >= viewport()->height())
+            viewport()->update();
+        else if (dy != 0)
+            viewport()->scroll(0, dy);
+        if (appended) {
+            const int top = rowViewportPosition(oldCount);
+            const int bottom = rowViewportPosition(newCount - 1) + rowHeight(newCount - 1);
+            viewport()->update(QRect(0, top, viewport()->width(), bottom - top) & viewport()->rect());
+        }
+    }
+
+    int drawnAt_ = 0;        // while tracking_: the offset at which the rows on screen were drawn
+    bool tracking_ = false;
+    int removedAtTop_ = 0;
+    bool movedElsewhere_ = false;
+};
+
 constexpr TrafficFilter AllFilters[] = {TrafficFilter::All,       TrafficFilter::Problems, TrafficFilter::Accepted,
                                         TrafficFilter::Exceptions, TrafficFilter::NoAnswer, TrafficFilter::Rejected,
                                         TrafficFilter::NotSent};
@@ -109,6 +304,19 @@ void TrafficLogModel::ScheduleSync()
 {
     if (!syncTimer_.isActive())
         syncTimer_.start();
+    // Looked at once the events at hand are handled: the next request of a chain has gone out by
+    // then. A posted call, cheaper than a timer, as this comes with every line.
+    if (!quietCheckQueued_) {
+        quietCheckQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                quietCheckQueued_ = false;
+                if (!log_->ExchangePending())
+                    Sync();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 int TrafficLogModel::rowCount(const QModelIndex &parent) const
@@ -295,7 +503,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     BtIsvalyti->setObjectName(QStringLiteral("BtIsvalyti"));
     BtIsvalyti->setToolTip(tr("Išmesti visas žurnalo eilutes iš lango"));
 
-    TvZurnalas = new QTableView(this);
+    TvZurnalas = new TrafficTable(this);
     TvZurnalas->setObjectName(QStringLiteral("TvZurnalas"));
     TvZurnalas->setModel(filter_);
     TvZurnalas->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -332,6 +540,12 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
 
     LbEilutes = new QLabel(this);
     LbEilutes->setObjectName(QStringLiteral("LbEilutes"));
+    // Its counts change with every line: sized for full counts, so that a new count does not lay
+    // the window out again (it grows if a count ever needs more).
+    const QString full = QString::number(log_->Capacity());
+    HoldSizeForTexts(LbEilutes, {tr("Rodoma eilučių: %1 iš %2 (žurnale telpa %3)").arg(full, full, full),
+                                 tr("Pristabdyta: praleista eilučių %1. Rodoma %2 iš %3.")
+                                     .arg(QStringLiteral("999999"), full, full)});
     LbFailas = new QLabel(this);
     LbFailas->setObjectName(QStringLiteral("LbFailas"));
     LbFailas->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -410,6 +624,8 @@ void TTrafficLogWindow::UpdateStatus()
                                .arg(log_->Size())
                                .arg(log_->Capacity()));
     }
+    if (LbEilutes->sizeHint().width() > LbEilutes->width())
+        LbEilutes->setFixedWidth(LbEilutes->sizeHint().width());
     LbFailas->setText(log_->FileOpen()
                           ? tr("Rašoma ir į failą %1").arg(QDir::toNativeSeparators(log_->FilePath()))
                           : QString());

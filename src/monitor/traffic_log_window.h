@@ -18,8 +18,9 @@ class QTableView;
 struct FileQuestion;
 
 // The log's ring as table rows. Rows follow the ring a little behind it: what the log adds or
-// changes is taken in at most every SyncIntervalMs, so that a burst of replies costs one update
-// of the view, not one per line.
+// changes is taken in as soon as no request waits for its answer (in the same turn of the event
+// loop as the last answer), and while requests follow each other at most every SyncIntervalMs,
+// so that a burst of replies costs one update of the view, not one per line.
 class TrafficLogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ private:
     quint64 changedLow_ = 0;
     quint64 changedHigh_ = 0;
     QTimer syncTimer_;
+    bool quietCheckQueued_ = false;
 };
 
 class TrafficFilterModel : public QSortFilterProxyModel {

@@ -1,9 +1,12 @@
 #include "window_harness.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
 #include <QTest>
+#include <QWidget>
 
 WindowHarness::WindowHarness()
     : line(&registers)
@@ -110,4 +113,48 @@ void ClockReadAnsweredRefusedUnanswered(WindowHarness &h, TForm1 &form)
     h.line.SetSilent(true);
     form.NuskaitytiLaika();
     WaitIdle(form);
+}
+
+void PaintTally::Watch(QWidget *widget)
+{
+    widget->installEventFilter(this);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+QString PaintTally::Listed() const
+{
+    QStringList parts;
+    for (auto it = pixels.cbegin(); it != pixels.cend(); ++it)
+        parts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    return parts.join(QStringLiteral(", "));
+}
+
+bool PaintTally::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        const QString name = watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
+                                                             : watched->objectName();
+        qint64 &sum = pixels[name];
+        for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+            sum += qint64(r.width()) * r.height();
+    }
+    return false;
+}
+
+QImage ShownPixels(QWidget *widget)
+{
+    QBackingStore *store = widget->window()->backingStore();
+    const auto *image = store ? dynamic_cast<const QImage *>(store->paintDevice()) : nullptr;
+    if (!image)
+        return QImage();
+    const qreal ratio = image->devicePixelRatio();
+    const QPoint at = widget->mapTo(widget->window(), QPoint());
+    const QRect area(QPointF(at * ratio).toPoint(), QSizeF(widget->size() * ratio).toSize());
+    return image->copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FreshPixels(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }

@@ -8,6 +8,8 @@
 #include "support/register_map_backend.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QMap>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -70,3 +72,25 @@ void WaitIdle(TForm1 &form, int timeoutMs = 3000);
 // Three clock reads, each to its end: answered, refused with exception 2, and unanswered (the line
 // is left silent).
 void ClockReadAnsweredRefusedUnanswered(WindowHarness &h, TForm1 &form);
+
+// The pixels each watched widget repainted, by object name (or class name).
+class PaintTally : public QObject {
+public:
+    // Watches `widget` and every widget in it.
+    void Watch(QWidget *widget);
+    void Clear() { pixels.clear(); }
+    qint64 Pixels(const QString &name) const { return pixels.value(name); }
+    // "name: pixels" of everything painted, for a failure message.
+    QString Listed() const;
+
+    QMap<QString, qint64> pixels;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// What the operator sees of `widget`: its part of its window's backing store. Empty where the
+// platform keeps no image of the window.
+QImage ShownPixels(QWidget *widget);
+// The widget painted whole, afresh.
+QImage FreshPixels(QWidget *widget);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -191,6 +192,51 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QVERIFY(kStamp.match(lines[0]).hasMatch());
         QCOMPARE(lines[0].mid(23), ExpectedHex(11));
+    }
+
+    void aScrollingMemoPaintsOnlyItsNewLine()
+    {
+        WindowHarness h;
+        FillConverter(h.registers, 40);
+        TForm1 &form = StartOnDiagnosticsPage(h);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QPlainTextEdit *memo = form.MemoGrupe;
+        QScrollBar *bar = memo->verticalScrollBar();
+        // Full enough to scroll, and far from the 100 lines at which it is emptied.
+        while (bar->maximum() < 3)
+            Tick(form);
+        QVERIFY(memo->document()->blockCount() < 90);
+        QTest::qWait(30);
+
+        PaintTally tally;
+        tally.Watch(&form);
+        const int lineHeight = memo->fontMetrics().lineSpacing();
+        const int width = memo->viewport()->width();
+        for (int tick = 0; tick < 3; ++tick) {
+            // Lines of changing length move the horizontal scroll bar as well.
+            h.registers.SetRegister(RegGrupesIlgis, uint16_t(30 + 37 * tick));
+            tally.Clear();
+            Tick(form);
+            QTest::qWait(30);   // the repaints the tick asked for
+            QCOMPARE(bar->value(), bar->maximum());
+            // The lines above scrolled up as pixels: what is painted anew is the new line and
+            // the lines it touches, never the whole memo.
+            QVERIFY2(tally.Pixels(QStringLiteral("qt_scrollarea_viewport")) <= 3 * (lineHeight + 1) * width,
+                     qPrintable(tally.Listed()));
+            // The scroll bars repaint on their own, not the memo's frame behind them.
+            for (const char *behind : {"MemoGrupe", "qt_scrollarea_vcontainer", "qt_scrollarea_hcontainer"})
+                QVERIFY2(tally.Pixels(QLatin1String(behind)) == 0, qPrintable(tally.Listed()));
+            QVERIFY2(tally.Pixels(QStringLiteral("TQuietScrollBar")) < bar->width() * bar->height() + 2 * 14 * width,
+                     qPrintable(tally.Listed()));
+            // And the operator sees what a full repaint draws.
+            for (QWidget *part : {memo->viewport(), static_cast<QWidget *>(bar),
+                                  static_cast<QWidget *>(memo->horizontalScrollBar())}) {
+                const QImage shown = ShownPixels(part);
+                QVERIFY(!shown.isNull());
+                QVERIFY2(shown == FreshPixels(part), part->metaObject()->className());
+            }
+        }
+        QCOMPARE(MemoLines(form).last().mid(23), ExpectedHex(30 + 37 * 2));
     }
 
     void repliesAfterLeavingThePageStillShow()

@@ -17,11 +17,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +109,26 @@ void FourOutcomes(WindowHarness &h, TForm1 &form)
     form.NuskaitytiLaika();
     form.NuskaitytiLaika();
     WaitIdle(form);
+}
+
+// Empty when the table's rows repainted at most `rows` rows' worth of pixels since the tally was
+// cleared, and the operator sees what a full repaint of the rows and the scroll bar draws; else
+// what went wrong.
+QString RepaintedAtMost(QTableView *table, PaintTally &tally, int rows, const char *when)
+{
+    QTest::qWait(30);   // the repaints asked for
+    QWidget *view = table->viewport();
+    const qint64 painted = tally.Pixels(QStringLiteral("qt_scrollarea_viewport"));
+    const qint64 allowed = qint64(rows * table->verticalHeader()->defaultSectionSize() + 2) * view->width();
+    QString problem;
+    if (painted > allowed)
+        problem = QStringLiteral("%1: %2 pixels painted, at most %3 expected (%4)").arg(when).arg(painted).arg(allowed).arg(tally.Listed());
+    else if (ShownPixels(view) != FreshPixels(view))
+        problem = QStringLiteral("%1: the rows on screen differ from a full repaint").arg(QLatin1String(when));
+    else if (ShownPixels(table->verticalScrollBar()) != FreshPixels(table->verticalScrollBar()))
+        problem = QStringLiteral("%1: the scroll bar on screen differs from a full repaint").arg(QLatin1String(when));
+    tally.Clear();
+    return problem;
 }
 
 // The probe goes out as it is handed over (the line is free), so the second request's refusal is
@@ -386,6 +408,108 @@ private slots:
         form.NuskaitytiLaika();
         WaitIdle(form);
         QCOMPARE(LogLines(form).mid(LogLines(form).size() - 2), (QStringList{ClockSent, ClockAnswered}));
+    }
+
+    void newLinesRepaintOnlyTheRowsThatMoved()
+    {
+        WindowHarness h;
+        TForm1 &form = StartIdle(h);
+        form.ShowTrafficLog();
+        TTrafficLogWindow *window = form.RysioZurnalas;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTableView *table = window->TvZurnalas;
+        QScrollBar *bar = table->verticalScrollBar();
+        TrafficLog *log = form.Traffic();
+        // One answered request, until the table shows its last line.
+        const auto exchange = [&] {
+            const int before = int(log->EndSeq());
+            form.NuskaitytiLaika();
+            WaitIdle(form);
+            QTRY_COMPARE(int(log->EndSeq()), before + 2);
+            const TrafficLogModel *rows = window->Model();
+            QTRY_VERIFY(rows->LineAt(rows->rowCount() - 1) == log->At(log->EndSeq() - 1));
+        };
+        for (int i = 0; i < 40; ++i)
+            form.NuskaitytiLaika();
+        WaitIdle(form);
+        QTRY_COMPARE(table->model()->rowCount(), 80);
+        QTest::qWait(50);
+        PaintTally tally;
+        tally.Watch(window);
+
+        // Following the end: the rows above scroll up as pixels, the two new ones are painted.
+        exchange();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QString problem = RepaintedAtMost(table, tally, 2, "following the end");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(table->model()->index(81, TcOutcome).data().toString(), QStringLiteral("priimta"));
+
+        // Scrolled up to read: rows come below, nothing in view moves.
+        bar->setValue(bar->maximum() - 10);
+        QTest::qWait(30);
+        tally.Clear();
+        const int reading = bar->value();
+        exchange();
+        QTRY_COMPARE(table->model()->rowCount(), 84);
+        QCOMPARE(bar->value(), reading);
+        problem = RepaintedAtMost(table, tally, 0, "scrolled up");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        // The ring full: as many lines leave at the top as come at the end.
+        table->scrollToBottom();
+        for (quint64 n = log->EndSeq(); n < quint64(log->Capacity()); ++n)
+            log->FrameIgnored(QByteArray(2, char(n & 0xFF)), Framing::Rtu, FrameFault::NoRequest);
+        QTRY_COMPARE(table->model()->rowCount(), log->Capacity());
+        QTest::qWait(50);
+        tally.Clear();
+        exchange();
+        QCOMPARE(table->model()->rowCount(), log->Capacity());
+        QCOMPARE(bar->value(), bar->maximum());
+        problem = RepaintedAtMost(table, tally, 2, "the ring full");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(table->model()->index(log->Capacity() - 1, TcOutcome).data().toString(), QStringLiteral("priimta"));
+
+        // One line in and one out: every row shown changes its band colour.
+        log->FrameIgnored(QByteArray("\x01\x02", 2), Framing::Rtu, FrameFault::NoRequest);
+        QTRY_VERIFY(window->Model()->LineAt(log->Capacity() - 1) == log->At(log->EndSeq() - 1));
+        QCOMPARE(table->model()->index(log->Capacity() - 1, TcFrame).data().toString(), QStringLiteral("01 02"));
+        problem = RepaintedAtMost(table, tally, 1000, "an odd line");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        // Scrolled up in a full ring: the lines in view move up by the two that left.
+        bar->setValue(bar->maximum() - 10);
+        QTest::qWait(30);
+        tally.Clear();
+        exchange();
+        QCOMPARE(bar->value(), bar->maximum() - 10);
+        problem = RepaintedAtMost(table, tally, 2, "scrolled up in a full ring");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        // Drawn in bands of rows, the rows look as a plain table draws them.
+        QTableView plain;
+        plain.setModel(table->model());
+        plain.setSelectionBehavior(table->selectionBehavior());
+        plain.setWordWrap(false);
+        plain.setTextElideMode(table->textElideMode());
+        plain.setAlternatingRowColors(table->alternatingRowColors());
+        plain.setHorizontalScrollMode(table->horizontalScrollMode());
+        plain.verticalHeader()->hide();
+        plain.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        plain.verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
+        plain.horizontalHeader()->setStretchLastSection(true);
+        plain.horizontalHeader()->setDefaultAlignment(table->horizontalHeader()->defaultAlignment());
+        plain.horizontalHeader()->setHighlightSections(false);
+        plain.setFont(table->font());
+        plain.setPalette(table->palette());
+        plain.resize(table->size());
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        for (int c = 0; c < TcCount_; ++c)
+            plain.setColumnWidth(c, table->columnWidth(c));
+        plain.verticalScrollBar()->setValue(bar->value());
+        QTest::qWait(30);
+        QCOMPARE(plain.viewport()->size(), table->viewport()->size());
+        QVERIFY(FreshPixels(plain.viewport()) == FreshPixels(table->viewport()));
     }
 
     void windowKeepsTheLastTenThousandLines()
