@@ -160,8 +160,11 @@ private slots:
         // Every value must be right whenever it is shown, not only in the end.
         int wrongPeriods = 0;
         QTimer watch;
+        // Shown as read from this converter: the group neither greyed nor explained (the page shows
+        // the values and their marks together, once the replies of a burst are in).
         const auto pollTimesRead = [&form] {
-            return form.GroupReadState(TForm1::ConfigGroup::PollTimes) == TForm1::ReadState::Current;
+            return form.GroupReadState(TForm1::ConfigGroup::PollTimes) == TForm1::ReadState::Current &&
+                   form.GrApklausosLaikai->toolTip().isEmpty();
         };
         QStringList wrongClocks;
         static const QRegularExpression year(QStringLiteral("^(\\d{4})-"));
