@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="lt_LT">
 <context>
+    <name>BackupStore</name>
+    <message>
+        <source>Nepavyko sukurti atsarginių kopijų aplanko %1</source>
+        <translation>Could not create the backup folder %1</translation>
+    </message>
+    <message>
+        <source>Nepavyko sukurti aplanko %1</source>
+        <translation>Could not create the folder %1</translation>
+    </message>
+</context>
+<context>
     <name>ConnectionControl</name>
     <message>
         <source>Jungtis atmesta: adresu %1 niekas nelaukia ryšio. Patikrinkite IP adresą ir ar keitiklio Modbus TCP prievadas yra %2.</source>
@@ -367,6 +378,65 @@
     <message>
         <source>%1 atrodo kaip UTF-16 („Unicode“) tekstas, bet yra sugadintas: jo negalima perskaityti nieko neprarandant.</source>
         <translation>%1 looks like UTF-16 (“Unicode”) text but is damaged: it cannot be read without losing part of it.</translation>
+    </message>
+</context>
+<context>
+    <name>Inventory</name>
+    <message>
+        <source>nenurodytas arba per ilgas kompiuterio adresas</source>
+        <translation>no host given, or the host is too long</translation>
+    </message>
+    <message>
+        <source>kompiuterio adrese netinkamas simbolis „%1“</source>
+        <translation>the host contains an invalid character “%1”</translation>
+    </message>
+    <message>
+        <source>IP adresas „%1“ turi būti iš keturių skaičių</source>
+        <translation>the IP address “%1” must consist of four numbers</translation>
+    </message>
+    <message>
+        <source>IP adreso „%1“ dalis „%2“ didesnė už 255</source>
+        <translation>part “%2” of the IP address “%1” is greater than 255</translation>
+    </message>
+    <message>
+        <source>prievadas „%1“ turi būti skaičius nuo 1 iki 65535</source>
+        <translation>the port “%1” must be a number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>nenurodytas nuosekliojo prievado įrenginys</source>
+        <translation>no serial port device given</translation>
+    </message>
+    <message>
+        <source>netinkamas nuosekliojo prievado įrenginys</source>
+        <translation>invalid serial port device</translation>
+    </message>
+    <message>
+        <source>ryšys „%1“ turi būti tcp:ADRESAS[:PRIEVADAS] arba serial:ĮRENGINYS</source>
+        <translation>the link “%1” must be tcp:HOST[:PORT] or serial:DEVICE</translation>
+    </message>
+    <message>
+        <source>eilutėje turi būti pavadinimas, ryšys ir, jei reikia, įrenginio numeris</source>
+        <translation>a line must hold a name, a link and, if needed, a unit id</translation>
+    </message>
+    <message>
+        <source>keitiklio pavadinimas tuščias arba ilgesnis nei 100 simbolių</source>
+        <translation>the converter name is empty or longer than 100 characters</translation>
+    </message>
+    <message>
+        <source>keitiklio pavadinime yra valdymo simbolių</source>
+        <translation>the converter name contains control characters</translation>
+    </message>
+    <message>
+        <source>pavadinimas „%1“ jau yra ankstesnėje eilutėje</source>
+        <translation>the name “%1” is already used on an earlier line</translation>
+    </message>
+    <message>
+        <source>įrenginio numeris „%1“ turi būti nuo 0 iki 255</source>
+        <translation>the unit id “%1” must be from 0 to 255</translation>
+    </message>
+    <message>
+        <source>per daug keitiklių: daugiau kaip %1</source>
+        <translation>too many converters: more than %1</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,56 @@
+#pragma once
+// The audit log of writes: every write the window or mv3ctl makes to a converter, appended as one
+// JSON object a line (UTF-8, '\n') to the user's own log, never rewritten:
+//   Linux    ~/.local/share/mv3konfig/audit.jsonl
+//   Windows  %LOCALAPPDATA%/mv3konfig/audit.jsonl
+// (MV3_AUDIT_LOG names another file). Each line:
+//   {"time":"2026-12-13T10:15:00.123+02:00","user":"jonas","host":"laptop","program":"mv3ctl",
+//    "factory":30512345,"link":"tcp:10.0.0.5:502 unit 1","group":"pollTimes",
+//    "old":"60 s, 2 s","new":"120 s, 2 s","outcome":"confirmed"}
+// outcome: "confirmed" (read back as written), "differs" (read back, another value), "refused"
+// (an exception answer), "no answer", "unconfirmed" (written, not read back). A write that failed is
+// never logged as confirmed. "old" is the value as last read ("" when never read).
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct AuditRecord {
+    QDateTime time;
+    QString user;
+    QString host;
+    QString program;
+    uint32_t factory = 0;        // 0: not known
+    QString link;
+    QString group;
+    QString oldValue;
+    QString newValue;
+    QString outcome;
+};
+
+class AuditLog {
+public:
+    // The log of the user running the program.
+    static QString DefaultPath();
+    explicit AuditLog(QString path = DefaultPath());
+
+    // Appends one line; user, host and time are filled in when empty. Empty on success, else why not.
+    QString Append(AuditRecord record) const;
+
+    struct ReadResult {
+        QList<AuditRecord> records;   // in the order written
+        int unreadable = 0;           // lines that are not a record (a torn last line, say)
+        QString error;
+    };
+    // The records at or after `since` (all when not given).
+    ReadResult Read(const std::optional<QDateTime> &since = std::nullopt) const;
+
+    const QString &Path() const { return path_; }
+
+    static QString CurrentUser();
+    static QString HostName();
+
+private:
+    QString path_;
+};

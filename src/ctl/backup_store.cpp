@@ -1,0 +1,142 @@
+#include "ctl/backup_store.h"
+
+#include "files/file_access.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString StampFormat = QStringLiteral("yyyy-MM-ddTHH-mm-ss");
+
+
+// "<name>_<factory>": the factory number after the last '_'.
+bool FactoryOfFolder(const QString &folder, uint32_t *factory)
+{
+    const qsizetype cut = folder.lastIndexOf(u'_');
+    if (cut < 0)
+        return false;
+    bool ok = false;
+    const uint value = folder.mid(cut + 1).toUInt(&ok);
+    if (ok)
+        *factory = value;
+    return ok;
+}
+
+QList<BackupEntry> BackupsIn(const QString &folder)
+{
+    QList<BackupEntry> found;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        // "<stamp>.json" or "<stamp>-N.json" for a second backup in the same second.
+        const QString stamp = file.completeBaseName().left(StampFormat.size());
+        const QDateTime at = QDateTime::fromString(stamp, StampFormat);
+        if (at.isValid())
+            found.append({file.absoluteFilePath(), at});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const BackupEntry &a, const BackupEntry &b) { return a.at < b.at; });
+    return found;
+}
+
+} // namespace
+
+BackupStore::BackupStore(QString root) : root_(std::move(root)) {}
+
+QString BackupStore::SafeName(const QString &name)
+{
+    QString safe;
+    for (QChar c : name.trimmed()) {
+        const bool bad = c.category() == QChar::Other_Control || QStringLiteral("<>:\"/\\|?*").contains(c);
+        safe += bad ? QChar(u'-') : c;
+    }
+    // Windows refuses names that end in a dot or a blank.
+    while (safe.endsWith(u'.') || safe.endsWith(u' '))
+        safe.chop(1);
+    return safe.isEmpty() ? QStringLiteral("converter") : safe.left(80);
+}
+
+QString BackupStore::FolderOf(uint32_t factory) const
+{
+    const QStringList folders = QDir(root_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &folder : folders) {
+        uint32_t number = 0;
+        if (FactoryOfFolder(folder, &number) && number == factory)
+            return QDir(root_).filePath(folder);
+    }
+    return {};
+}
+
+BackupOutcome BackupStore::Keep(const QString &name, uint32_t factory, const ConverterProfile &profile,
+                                const QDateTime &now)
+{
+    BackupOutcome outcome;
+    if (!QDir().mkpath(root_)) {
+        outcome.error = QCoreApplication::translate("BackupStore", "Nepavyko sukurti atsarginių kopijų aplanko %1").arg(QDir::toNativeSeparators(root_));
+        return outcome;
+    }
+    const QString wanted = QDir(root_).filePath(SafeName(name) + u'_' + QString::number(factory));
+    QString folder = FolderOf(factory);
+    if (folder.isEmpty()) {
+        folder = wanted;
+        if (!QDir().mkpath(folder)) {
+            outcome.error = QCoreApplication::translate("BackupStore", "Nepavyko sukurti aplanko %1").arg(QDir::toNativeSeparators(folder));
+            return outcome;
+        }
+    } else if (QFileInfo(folder).fileName() != QFileInfo(wanted).fileName()) {
+        // Renamed in the inventory: the history follows the converter.
+        if (QDir().rename(folder, wanted))
+            folder = wanted;
+    }
+
+    const QList<BackupEntry> earlier = BackupsIn(folder);
+    outcome.first = earlier.isEmpty();
+    if (!earlier.isEmpty()) {
+        const FileRead last = ReadOperatorFile(earlier.constLast().path);
+        const ProfileRead read = last.Ok() ? ProfileFromJson(last.bytes) : ProfileRead{};
+        if (read.profile) {
+            // As the report words it: the older backup stands where a file would, the converter as read now.
+            outcome.changes = CompareProfiles(*read.profile, profile);
+            if (outcome.changes.isEmpty()) {
+                outcome.path = earlier.constLast().path;
+                return outcome;
+            }
+        }
+        // A newest file that cannot be read is no reason to stop keeping backups: a new one is
+        // written and the changes are not known.
+    }
+    QString base = now.toString(StampFormat);
+    QString path = QDir(folder).filePath(base + QStringLiteral(".json"));
+    for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
+        path = QDir(folder).filePath(base + QStringLiteral("-%1.json").arg(n));
+    ConverterProfile stored = profile;
+    if (stored.savedAt.isEmpty())
+        stored.savedAt = now.toString(Qt::ISODate);
+    const QString error = WriteOperatorFile(path, ProfileToJson(stored));
+    if (!error.isEmpty()) {
+        outcome.error = error;
+        return outcome;
+    }
+    outcome.written = true;
+    outcome.path = path;
+    return outcome;
+}
+
+QList<BackupEntry> BackupStore::History(const QString &nameOrFactory) const
+{
+    bool isNumber = false;
+    const uint factory = nameOrFactory.toUInt(&isNumber);
+    const QString safe = SafeName(nameOrFactory);
+    const QStringList folders = QDir(root_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &folder : folders) {
+        uint32_t number = 0;
+        if (!FactoryOfFolder(folder, &number))
+            continue;
+        const QString namePart = folder.left(folder.lastIndexOf(u'_'));
+        if ((isNumber && number == factory) || namePart.compare(safe, Qt::CaseInsensitive) == 0)
+            return BackupsIn(QDir(root_).filePath(folder));
+    }
+    return {};
+}

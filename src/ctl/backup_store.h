@@ -1,0 +1,44 @@
+#pragma once
+// Backups of a fleet's converters: plain files a person can read and keep under version control.
+//   STORE/<name>_<factory number>/<yyyy-MM-ddTHH-mm-ss>.json
+// one folder per converter, keyed by its factory number (a converter renamed in the inventory
+// keeps its history: the folder is renamed with it), one profile file per backup, in the format
+// the window saves. A backup is written only when something differs from the newest one.
+
+#include "files/converter_profile.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+struct BackupEntry {
+    QString path;
+    QDateTime at;        // from the file's name
+};
+
+struct BackupOutcome {
+    bool written = false;                       // a new file (the first, or something changed)
+    QString path;                               // the new file, or the newest one when unchanged
+    QList<ProfileDifference> changes;           // since the newest backup before this one
+    bool first = false;                         // no earlier backup of this converter
+    QString error;                              // nothing written: why
+};
+
+class BackupStore {
+public:
+    explicit BackupStore(QString root);
+
+    // Keeps `profile` (read from the converter with factory number `factory`) under `name`.
+    BackupOutcome Keep(const QString &name, uint32_t factory, const ConverterProfile &profile,
+                       const QDateTime &now = QDateTime::currentDateTime());
+
+    // The converter's backups, oldest first; found by inventory name or by factory number.
+    QList<BackupEntry> History(const QString &nameOrFactory) const;
+
+    // A name as it can stand in a file name on every system the tool runs on.
+    static QString SafeName(const QString &name);
+
+private:
+    QString FolderOf(uint32_t factory) const;   // empty when none yet
+    QString root_;
+};
