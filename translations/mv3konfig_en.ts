@@ -3484,4 +3484,133 @@ Choose the port to assign to COM%1:</translation>
         <translation>The frame in hex bytes: RTU with its CRC, TCP with its MBAP header</translation>
     </message>
 </context>
+<context>
+    <name>mv3ctl</name>
+    <message>
+        <source>dviejų profilių skirtumai</source>
+        <translation>the differences between two profiles</translation>
+    </message>
+    <message>
+        <source>keitiklio atsarginių kopijų sąrašas</source>
+        <translation>a converter&apos;s backups</translation>
+    </message>
+    <message>
+        <source>įrašymų į keitiklius žurnalas</source>
+        <translation>the audit log of writes to converters</translation>
+    </message>
+    <message>
+        <source>pirmasis profilis</source>
+        <translation>the first profile</translation>
+    </message>
+    <message>
+        <source>antrasis profilis</source>
+        <translation>the second profile</translation>
+    </message>
+    <message>
+        <source>Dviejų profilių skirtumai, kaip juos rodo įrašymo ataskaita.</source>
+        <translation>The differences between two profiles, as the write report lists them.</translation>
+    </message>
+    <message>
+        <source>reikia dviejų profilių failų</source>
+        <translation>two profile files are needed</translation>
+    </message>
+    <message>
+        <source>Skirtumų nėra.</source>
+        <translation>No differences.</translation>
+    </message>
+    <message>
+        <source>Reikšmė</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>atsarginių kopijų aplankas</source>
+        <translation>the backup folder</translation>
+    </message>
+    <message>
+        <source>keitiklio pavadinimas sąraše arba gamyklinis numeris</source>
+        <translation>the converter&apos;s name in the inventory, or its factory number</translation>
+    </message>
+    <message>
+        <source>Keitiklio atsarginės kopijos, seniausia pirma.</source>
+        <translation>A converter&apos;s backups, oldest first.</translation>
+    </message>
+    <message>
+        <source>reikia --store DIR ir keitiklio pavadinimo</source>
+        <translation>--store DIR and a converter name are needed</translation>
+    </message>
+    <message>
+        <source>šio keitiklio atsarginių kopijų nėra</source>
+        <translation>there are no backups of this converter</translation>
+    </message>
+    <message>
+        <source>tik nuo šios datos (YYYY-MM-DD arba ISO laikas)</source>
+        <translation>only from this date on (YYYY-MM-DD or an ISO time)</translation>
+    </message>
+    <message>
+        <source>kitas žurnalo failas</source>
+        <translation>another log file</translation>
+    </message>
+    <message>
+        <source>Įrašymų į keitiklius žurnalas: kas, kada, kur ir ar patikrinta.
+Žurnalas: %1</source>
+        <translation>The audit log of writes to converters: who, when, where, and whether it was confirmed.
+Log: %1</translation>
+    </message>
+    <message>
+        <source>netinkama data „%1“: rašykite YYYY-MM-DD</source>
+        <translation>invalid date “%1”: write YYYY-MM-DD</translation>
+    </message>
+    <message>
+        <source>Laikas</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Naudotojas</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>Keitiklis</source>
+        <translation>Converter</translation>
+    </message>
+    <message>
+        <source>Ryšys</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Grupė</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Buvo</source>
+        <translation>Was</translation>
+    </message>
+    <message>
+        <source>Įrašyta</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>Rezultatas</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>neperskaitytų žurnalo eilučių: %1</source>
+        <translation>unreadable log lines: %1</translation>
+    </message>
+    <message>
+        <source>Naudojimas: mv3ctl [--lang lt|en] KOMANDA [parinktys]</source>
+        <translation>Usage: mv3ctl [--lang lt|en] COMMAND [options]</translation>
+    </message>
+    <message>
+        <source>Komandos:</source>
+        <translation>Commands:</translation>
+    </message>
+    <message>
+        <source>Kiekvienos komandos parinktys: mv3ctl KOMANDA --help</source>
+        <translation>Each command&apos;s options: mv3ctl COMMAND --help</translation>
+    </message>
+    <message>
+        <source>nežinoma komanda „%1“</source>
+        <translation>unknown command “%1”</translation>
+    </message>
+</context>
 </TS>

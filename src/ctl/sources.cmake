@@ -5,3 +5,6 @@ list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/backup_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audit_log.cpp
 )
+list(APPEND MV3CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/text_output.cpp
+)

@@ -1,0 +1,243 @@
+// mv3ctl: the converter from the command line, and a whole fleet of converters at once.
+//   mv3ctl [--lang lt|en] COMMAND [options]     mv3ctl COMMAND --help
+// Exit status: 0 done, 2 done with differences left (diff, apply), 1 could not be done (the reason
+// on standard error), 64 a wrong command line.
+
+#include "app/ui_language.h"
+#include "ctl/audit_log.h"
+#include "ctl/backup_store.h"
+#include "ctl/text_output.h"
+#include "files/converter_profile.h"
+#include "files/file_access.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitDifferences = 2;
+constexpr int ExitUsage = 64;
+
+void Error(const QString &text)
+{
+    std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(text));
+}
+
+struct Command {
+    const char *name;
+    const char *summary;   // translated in context "mv3ctl"
+    std::function<int(const QStringList &)> run;
+};
+
+// A command's own parser: "--help" for it alone, positional arguments named.
+bool Parse(QCommandLineParser &parser, const QStringList &arguments, const QString &description)
+{
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    if (!parser.parse(arguments)) {
+        Error(parser.errorText());
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        // The usage line names the command, not the program's path.
+        QString help = parser.helpText();
+        const QString program = QCoreApplication::arguments().value(0);
+        const qsizetype at = help.indexOf(program);
+        if (!program.isEmpty() && at >= 0 && at < help.indexOf(u'\n'))
+            help.replace(at, program.size(), arguments.value(0));
+        std::fputs(qUtf8Printable(help), stdout);
+        std::exit(ExitDone);
+    }
+    return true;
+}
+
+std::optional<ConverterProfile> ReadProfileFile(const QString &path)
+{
+    const FileRead file = ReadOperatorFile(path);
+    if (!file.Ok()) {
+        Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.error));
+        return std::nullopt;
+    }
+    ProfileRead read = ProfileFromJson(file.bytes);
+    if (!read.profile) {
+        Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), read.error));
+        return std::nullopt;
+    }
+    return read.profile;
+}
+
+int RunDiff(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("A.json"), QCoreApplication::translate("mv3ctl", "pirmasis profilis"));
+    parser.addPositionalArgument(QStringLiteral("B.json"), QCoreApplication::translate("mv3ctl", "antrasis profilis"));
+    if (!Parse(parser, arguments, QCoreApplication::translate("mv3ctl", "Dviejų profilių skirtumai, kaip juos rodo įrašymo ataskaita.")))
+        return ExitUsage;
+    if (parser.positionalArguments().size() != 2) {
+        Error(QCoreApplication::translate("mv3ctl", "reikia dviejų profilių failų"));
+        return ExitUsage;
+    }
+    const QString a = parser.positionalArguments().at(0);
+    const QString b = parser.positionalArguments().at(1);
+    const std::optional<ConverterProfile> first = ReadProfileFile(a);
+    const std::optional<ConverterProfile> second = ReadProfileFile(b);
+    if (!first || !second)
+        return ExitFailed;
+    const QList<ProfileDifference> differences = CompareProfiles(*first, *second);
+    if (differences.isEmpty()) {
+        std::printf("%s\n", qUtf8Printable(QCoreApplication::translate("mv3ctl", "Skirtumų nėra.")));
+        return ExitDone;
+    }
+    TextRows rows{{QCoreApplication::translate("mv3ctl", "Reikšmė"), QFileInfo(a).fileName(), QFileInfo(b).fileName()}};
+    for (const ProfileDifference &d : differences)
+        rows << QStringList{d.what, d.inFile, d.inConverter};
+    PrintColumns(stdout, rows);
+    return ExitDifferences;
+}
+
+int RunHistory(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption store(QStringLiteral("store"), QCoreApplication::translate("mv3ctl", "atsarginių kopijų aplankas"),
+                                   QStringLiteral("DIR"));
+    parser.addOption(store);
+    parser.addPositionalArgument(QStringLiteral("NAME"),
+                                 QCoreApplication::translate("mv3ctl", "keitiklio pavadinimas sąraše arba gamyklinis numeris"));
+    if (!Parse(parser, arguments, QCoreApplication::translate("mv3ctl", "Keitiklio atsarginės kopijos, seniausia pirma.")))
+        return ExitUsage;
+    if (parser.positionalArguments().size() != 1 || !parser.isSet(store)) {
+        Error(QCoreApplication::translate("mv3ctl", "reikia --store DIR ir keitiklio pavadinimo"));
+        return ExitUsage;
+    }
+    const QList<BackupEntry> history = BackupStore(parser.value(store)).History(parser.positionalArguments().first());
+    if (history.isEmpty()) {
+        Error(QCoreApplication::translate("mv3ctl", "šio keitiklio atsarginių kopijų nėra"));
+        return ExitFailed;
+    }
+    for (const BackupEntry &entry : history)
+        std::printf("%s  %s\n", qUtf8Printable(entry.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                    qUtf8Printable(QDir::toNativeSeparators(entry.path)));
+    return ExitDone;
+}
+
+int RunAudit(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption since(QStringLiteral("since"), QCoreApplication::translate("mv3ctl", "tik nuo šios datos (YYYY-MM-DD arba ISO laikas)"),
+                                   QStringLiteral("DATE"));
+    const QCommandLineOption log(QStringLiteral("log"), QCoreApplication::translate("mv3ctl", "kitas žurnalo failas"), QStringLiteral("FILE"));
+    parser.addOption(since);
+    parser.addOption(log);
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "Įrašymų į keitiklius žurnalas: kas, kada, kur ir ar patikrinta.\nŽurnalas: %1")
+                   .arg(QDir::toNativeSeparators(AuditLog::DefaultPath()))))
+        return ExitUsage;
+    std::optional<QDateTime> from;
+    if (parser.isSet(since)) {
+        const QString text = parser.value(since);
+        QDateTime at = QDateTime::fromString(text, Qt::ISODate);
+        if (!at.isValid()) {
+            const QDate day = QDate::fromString(text, Qt::ISODate);
+            if (day.isValid())
+                at = day.startOfDay();
+        }
+        if (!at.isValid()) {
+            Error(QCoreApplication::translate("mv3ctl", "netinkama data „%1“: rašykite YYYY-MM-DD").arg(text));
+            return ExitUsage;
+        }
+        from = at;
+    }
+    const AuditLog audit(parser.isSet(log) ? parser.value(log) : AuditLog::DefaultPath());
+    const AuditLog::ReadResult read = audit.Read(from);
+    if (!read.error.isEmpty()) {
+        Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(audit.Path()), read.error));
+        return ExitFailed;
+    }
+    TextRows rows{{QCoreApplication::translate("mv3ctl", "Laikas"), QCoreApplication::translate("mv3ctl", "Naudotojas"), QCoreApplication::translate("mv3ctl", "Keitiklis"),
+                   QCoreApplication::translate("mv3ctl", "Ryšys"), QCoreApplication::translate("mv3ctl", "Grupė"), QCoreApplication::translate("mv3ctl", "Buvo"), QCoreApplication::translate("mv3ctl", "Įrašyta"),
+                   QCoreApplication::translate("mv3ctl", "Rezultatas")}};
+    for (const AuditRecord &r : read.records)
+        rows << QStringList{r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.user + u'@' + r.host,
+                            r.factory ? QString::number(r.factory) : QStringLiteral("?"), r.link, r.group,
+                            r.oldValue, r.newValue, r.outcome};
+    PrintColumns(stdout, rows);
+    if (read.unreadable > 0)
+        Error(QCoreApplication::translate("mv3ctl", "neperskaitytų žurnalo eilučių: %1").arg(read.unreadable));
+    return ExitDone;
+}
+
+QList<Command> Commands()
+{
+    return {
+        {"diff", QT_TRANSLATE_NOOP("mv3ctl", "dviejų profilių skirtumai"), RunDiff},
+        {"history", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio atsarginių kopijų sąrašas"), RunHistory},
+        {"audit", QT_TRANSLATE_NOOP("mv3ctl", "įrašymų į keitiklius žurnalas"), RunAudit},
+    };
+}
+
+void PrintUsage(FILE *to)
+{
+    std::fprintf(to, "%s\n\n%s\n", qUtf8Printable(QCoreApplication::translate("mv3ctl", "Naudojimas: mv3ctl [--lang lt|en] KOMANDA [parinktys]")),
+                 qUtf8Printable(QCoreApplication::translate("mv3ctl", "Komandos:")));
+    for (const Command &command : Commands())
+        std::fprintf(to, "  %-12s %s\n", command.name, qUtf8Printable(QCoreApplication::translate("mv3ctl", command.summary)));
+    std::fprintf(to, "\n%s\n", qUtf8Printable(QCoreApplication::translate("mv3ctl", "Kiekvienos komandos parinktys: mv3ctl KOMANDA --help")));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const UiLanguageChoice choice =
+        ChooseUiLanguage(LanguageOptionValue(argc, argv), QLocale::system().uiLanguages());
+    if (!choice.language) {
+        std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(choice.error));
+        return ExitUsage;
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mv3ctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MV3_VERSION));
+    const InstalledUiLanguage language(*choice.language);
+    QLocale::setDefault(QLocale::c());
+
+    // The command and its own arguments, without --lang (taken above).
+    QStringList arguments = QCoreApplication::arguments();
+    QStringList rest{arguments.value(0)};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--lang")) {
+            ++i;
+            continue;
+        }
+        if (arguments.at(i).startsWith(QLatin1String("--lang=")))
+            continue;
+        rest << arguments.at(i);
+    }
+    if (rest.size() < 2 || rest.at(1) == QLatin1String("--help") || rest.at(1) == QLatin1String("-h") ||
+        rest.at(1) == QLatin1String("help")) {
+        PrintUsage(rest.size() < 2 ? stderr : stdout);
+        return rest.size() < 2 ? ExitUsage : ExitDone;
+    }
+    if (rest.at(1) == QLatin1String("--version")) {
+        std::printf("mv3ctl %s\n", MV3_VERSION);
+        return ExitDone;
+    }
+    const QString name = rest.at(1);
+    for (const Command &command : Commands()) {
+        if (name == QLatin1String(command.name)) {
+            QStringList own{QStringLiteral("mv3ctl ") + name};
+            own << rest.mid(2);
+            return command.run(own);
+        }
+    }
+    Error(QCoreApplication::translate("mv3ctl", "nežinoma komanda „%1“").arg(name));
+    PrintUsage(stderr);
+    return ExitUsage;
+}
