@@ -3612,5 +3612,29 @@ Log: %1</translation>
         <source>nežinoma komanda „%1“</source>
         <translation>unknown command “%1”</translation>
     </message>
+    <message>
+        <source>„%1“ nėra šešioliktainis skaitmuo</source>
+        <translation>“%1” is not a hexadecimal digit</translation>
+    </message>
+    <message>
+        <source>baitai turi būti šešioliktainių skaitmenų poros</source>
+        <translation>bytes must be pairs of hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>JSON vietoj teksto</source>
+        <translation>JSON instead of text</translation>
+    </message>
+    <message>
+        <source>kadro baitai šešioliktainėmis poromis (galima su tarpais); be jų skaitoma iš standartinės įvesties</source>
+        <translation>the frame&apos;s bytes as hex pairs (blanks allowed); without them, read from standard input</translation>
+    </message>
+    <message>
+        <source>M-Bus kadro iššifravimas. Išėjimo kodas 0, kai iššifruotas visas kadras, 2 – kai ne visas.</source>
+        <translation>Decodes an M-Bus frame. Exit status 0 when the whole frame was decoded, 2 when not all of it.</translation>
+    </message>
+    <message>
+        <source>M-Bus kadro iššifravimas</source>
+        <translation>decode an M-Bus frame</translation>
+    </message>
 </context>
 </TS>

@@ -9,10 +9,13 @@
 #include "ctl/text_output.h"
 #include "files/converter_profile.h"
 #include "files/file_access.h"
+#include "mbus/mbus_frame.h"
+#include "mbus/mbus_text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
@@ -174,12 +177,66 @@ int RunAudit(const QStringList &arguments)
     return ExitDone;
 }
 
+// "68 0B 0B 68 ...", "680b0b68...", one or several arguments: hex pairs, blanks anywhere between
+// pairs. An empty optional (after saying why) for anything else.
+std::optional<QByteArray> HexBytes(const QStringList &parts)
+{
+    QByteArray digits;
+    for (const QString &part : parts) {
+        for (QChar c : part) {
+            if (c.isSpace() || c == u':' || c == u',')
+                continue;
+            if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F) {
+                Error(QCoreApplication::translate("mv3ctl", "„%1“ nėra šešioliktainis skaitmuo").arg(c));
+                return std::nullopt;
+            }
+            digits += char(c.toLatin1());
+        }
+    }
+    if (digits.isEmpty() || digits.size() % 2 != 0) {
+        Error(QCoreApplication::translate("mv3ctl", "baitai turi būti šešioliktainių skaitmenų poros"));
+        return std::nullopt;
+    }
+    return QByteArray::fromHex(digits);
+}
+
+int RunMbusDecode(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption json(QStringLiteral("json"), QCoreApplication::translate("mv3ctl", "JSON vietoj teksto"));
+    parser.addOption(json);
+    parser.addPositionalArgument(QStringLiteral("HEX"),
+                                 QCoreApplication::translate("mv3ctl", "kadro baitai šešioliktainėmis poromis (galima su tarpais); be jų skaitoma iš standartinės įvesties"),
+                                 QStringLiteral("[HEX...]"));
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "M-Bus kadro iššifravimas. Išėjimo kodas 0, kai iššifruotas visas kadras, 2 – kai ne visas.")))
+        return ExitUsage;
+    QStringList parts = parser.positionalArguments();
+    if (parts.isEmpty()) {
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly))
+            return ExitFailed;
+        // A frame is at most 261 bytes; far more text than that is no frame.
+        parts << QString::fromLatin1(input.read(64 * 1024));
+    }
+    const std::optional<QByteArray> bytes = HexBytes(parts);
+    if (!bytes)
+        return ExitUsage;
+    const mbus::Frame frame = mbus::DecodeFrame(*bytes);
+    if (parser.isSet(json))
+        std::fputs(mbus::FrameJsonText(frame).constData(), stdout);
+    else
+        std::printf("%s\n", qUtf8Printable(mbus::FrameText(frame)));
+    return frame.FullyDecoded() ? ExitDone : ExitDifferences;
+}
+
 QList<Command> Commands()
 {
     return {
         {"diff", QT_TRANSLATE_NOOP("mv3ctl", "dviejų profilių skirtumai"), RunDiff},
         {"history", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio atsarginių kopijų sąrašas"), RunHistory},
         {"audit", QT_TRANSLATE_NOOP("mv3ctl", "įrašymų į keitiklius žurnalas"), RunAudit},
+        {"mbus-decode", QT_TRANSLATE_NOOP("mv3ctl", "M-Bus kadro iššifravimas"), RunMbusDecode},
     };
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +125,34 @@ private slots:
         const Run since = Ctl({QStringLiteral("audit"), QStringLiteral("--since"), QStringLiteral("2026-12-02")}, env);
         QCOMPARE(since.out.split(u'\n', Qt::SkipEmptyParts).size(), 3);
         QCOMPARE(Ctl({QStringLiteral("audit"), QStringLiteral("--since"), QStringLiteral("yesterday")}, env).code, 64);
+    }
+
+    void mbusDecode()
+    {
+        // A whole short frame (REQ_UD2 to address 1), from arguments with and without blanks.
+        const Run whole = Ctl({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("mbus-decode"),
+                               QStringLiteral("10 5B"), QStringLiteral("01 5C16")});
+        QCOMPARE(whole.code, 0);
+        QVERIFY(whole.out.contains(QStringLiteral("short frame")));
+        // A long frame cut short: decoded as far as it goes, the rest named, status 2.
+        const Run cut = Ctl({QStringLiteral("mbus-decode"), QStringLiteral("--json"), QStringLiteral("6803036808017216")});
+        QCOMPARE(cut.code, 2);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(cut.out.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(doc.isObject());
+        // From standard input.
+        QProcess process;
+        process.start(QDir(qEnvironmentVariable("MV3_BIN_DIR")).filePath(QStringLiteral("mv3ctl")),
+                      {QStringLiteral("mbus-decode")});
+        QVERIFY(process.waitForStarted(5000));
+        process.write("E5\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        // Not hex, or an odd number of digits.
+        QCOMPARE(Ctl({QStringLiteral("mbus-decode"), QStringLiteral("68 0G")}).code, 64);
+        QCOMPARE(Ctl({QStringLiteral("mbus-decode"), QStringLiteral("E")}).code, 64);
     }
 
     void commandLine()
