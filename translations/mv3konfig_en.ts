@@ -275,6 +275,41 @@
     </message>
 </context>
 <context>
+    <name>FleetRunner</name>
+    <message>
+        <source>nepradėta</source>
+        <translation>not started</translation>
+    </message>
+    <message>
+        <source>negalima paleisti</source>
+        <translation>cannot be started</translation>
+    </message>
+    <message>
+        <source>Keitiklis</source>
+        <translation>Converter</translation>
+    </message>
+    <message>
+        <source>Gamyklinis nr.</source>
+        <translation>Factory no.</translation>
+    </message>
+    <message>
+        <source>Versija</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>Rezultatas</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>Laikas, s</source>
+        <translation>Time, s</translation>
+    </message>
+    <message>
+        <source>baigta %1 iš %2, nepavyko %3, vyksta %4</source>
+        <translation>done %1 of %2, failed %3, running %4</translation>
+    </message>
+</context>
+<context>
     <name>GridCaptions</name>
     <message>
         <source>Indeksas</source>

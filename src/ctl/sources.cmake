@@ -7,4 +7,5 @@ list(APPEND MV3CORE_SOURCES
 )
 list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fleet_runner.cpp
 )
