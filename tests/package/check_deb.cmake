@@ -18,6 +18,7 @@ if(NOT result EQUAL 0)
 endif()
 foreach(expected
     "./usr/bin/mv3konfig"
+    "./usr/bin/mv3ctl"
     "./usr/bin/mv3sim"
     "./usr/share/applications/mv3konfig.desktop"
     "./usr/share/icons/hicolor/scalable/apps/mv3konfig.svg"
