@@ -123,7 +123,8 @@ private slots:
         QVERIFY(!form.BtAtliktiPaieska->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(form.LbPaieskosBusena->text(), QStringLiteral("Paieška vykdoma"), 5000);
         QVERIFY(form.PnPaieskosInform->isVisible());
-        QCOMPARE(form.RxPaieskosKomanda->text().size(), 16);
+        // The progress (with the command) is the reply after the state's.
+        QTRY_COMPARE_WITH_TIMEOUT(form.RxPaieskosKomanda->text().size(), 16, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(form.LbPaieskosBusena->text(), QStringLiteral("Paieška atlikta"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(form.GridRasti->RowCount(), 10, 5000);
         QVERIFY(form.GridRasti->isVisible());
