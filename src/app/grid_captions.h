@@ -4,8 +4,6 @@
 // (context "GridCaptions").
 
 #include <QCoreApplication>
-#include <QString>
-#include <QStringList>
 #include <array>
 
 // Current values (GridEsamos): row number, read time, then the twelve values in register order.
@@ -37,12 +35,3 @@ inline constexpr std::array<const char *, 3> FoundMetersCaptions = {
     QT_TRANSLATE_NOOP("GridCaptions", "Eil. Nr."), QT_TRANSLATE_NOOP("GridCaptions", "Sk. numeris"),
     QT_TRANSLATE_NOOP("GridCaptions", "Gamintojas ir tipas")};
 inline constexpr std::array<int, 3> FoundMetersWidths = {40, 115, 115};
-
-template <size_t N>
-QStringList CaptionList(const std::array<const char *, N> &captions)
-{
-    QStringList list;
-    for (const char *caption : captions)
-        list << QCoreApplication::translate("GridCaptions", caption);
-    return list;
-}

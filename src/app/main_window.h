@@ -1,7 +1,7 @@
 #pragma once
 // TForm1: the tool's one window. It owns every control, the Modbus master MB, the poll timer and
-// all of the tool's state; its member functions are defined in the folder of the subsystem they
-// belong to (connection handlers in link/, configuration in config/, and so on).
+// all of the tool's state. Its members are defined in the files of the subsystem they belong to
+// (the connection in app/connection_control.cpp, the configuration in config/, and so on).
 
 #include "app/settings.h"
 #include "config/converter_registers.h"

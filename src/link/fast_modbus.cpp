@@ -3,8 +3,8 @@
 #include "link/exception_text.h"
 #include "link/modbus_frames.h"
 #include "link/modbus_pdu.h"
-#include "link/qt_transports.h"
 
+#include <QAbstractSocket>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>

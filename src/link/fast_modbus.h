@@ -118,7 +118,7 @@ public:
     void SetSerialDevices(const std::array<QString, 4> &devices);
     void SetSerialLine(int baudRate, SerialParity parity);
     // Tests put an in-process transport under the component; the default frames RTU on a serial
-    // port and TCP on a socket (qt_transports.h).
+    // port (serial_transport.h) and TCP on a socket (tcp_transport.h).
     void SetTransportFactory(TransportFactory factory);
     // The traffic log: every request frame written, every request's end with its reply frame,
     // and the bytes dropped on the line. Null (the default) while nobody listens; the reply path

@@ -12,6 +12,7 @@ list(APPEND MV3LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transport.h
   ${CMAKE_CURRENT_LIST_DIR}/transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fast_modbus.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_transports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serial_transport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tcp_transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_ports.cpp
 )

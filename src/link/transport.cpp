@@ -1,5 +1,8 @@
 #include "link/transport.h"
 
+#include "link/serial_transport.h"
+#include "link/tcp_transport.h"
+
 #include <QTimer>
 
 void ModbusTransport::Later(std::function<void()> action, int delayMs)
@@ -18,4 +21,11 @@ void ModbusTransport::FinishLater(const TransportResult &result, int delayMs)
 void ModbusTransport::FailLater(const QString &detail)
 {
     FinishLater({TransportResult::Failed, {}, detail});
+}
+
+std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params)
+{
+    if (params.type == mtRTU)
+        return std::make_unique<RtuSerialTransport>(params);
+    return std::make_unique<TcpSocketTransport>(params);
 }

@@ -85,3 +85,6 @@ protected:
 };
 
 using TransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;
+
+// The serial transport for an RTU link, the socket transport for a TCP link.
+std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params);

@@ -58,7 +58,6 @@ class TrafficFilterModel : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void SetFilter(TrafficFilter filter);
-    TrafficFilter Filter() const { return filter_; }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -84,7 +83,6 @@ public:
     QTableView *TvZurnalas = nullptr;
 
     TrafficLogModel *Model() const { return model_; }
-    TrafficFilterModel *Filtered() const { return filter_; }
 
     // The selected lines as text, in the order shown, one a line.
     QString SelectedText() const;

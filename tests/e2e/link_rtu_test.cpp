@@ -15,7 +15,7 @@ class LinkRtuTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void readAndWriteThroughQtClient()
+    void readsAndWritesRegistersOfQtRtuServer()
     {
         PtyPair pair;
         QString error;

@@ -23,7 +23,7 @@ class LinkTcpTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void readAndWriteThroughQtClient()
+    void readsWritesAndGetsExceptionFromQtTcpServer()
     {
         QModbusTcpServer server;
         server.setServerAddress(1);

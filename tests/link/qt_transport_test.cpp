@@ -4,7 +4,8 @@
 // unit ids, other transactions, split or broken frames.
 
 #include "link/fast_modbus.h"
-#include "link/qt_transports.h"
+#include "link/serial_transport.h"
+#include "link/tcp_transport.h"
 #include "link/support/recorder.h"
 #include "monitor/traffic_log.h"
 #include "sim/support/sim_process.h"

@@ -1,37 +1,24 @@
 #pragma once
-// The transports that carry the tool's requests to a real converter: Modbus RTU framed here on
-// a QSerialPort, Modbus TCP framed here on a QTcpSocket.
+// The transport that carries the tool's requests to a converter on a serial line: Modbus RTU
+// framed here on a QSerialPort.
 //
-// Both carry one request at a time (the component never hands over a second before the first
-// has ended) and leave every check of the answer's content to the component. The framing is
-// ours because Qt's clients cannot do what the line needs: Qt's RTU client takes any bytes that
-// arrive after a request for its answer, even bytes that began before the request had left the
-// port, and Qt's TCP client takes a reply from any unit id and waits for good on a short reply.
+// It carries one request at a time (the component never hands over a second before the first
+// has ended) and leaves every check of the answer's content to the component. The framing is
+// ours because Qt's RTU client takes any bytes that arrive after a request for its answer, even
+// bytes that began before the request had left the port.
 
 #include "link/modbus_frames.h"
 #include "link/transport.h"
 
-#include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTimer>
 #include <cstdint>
-#include <memory>
 #include <optional>
-
-class QTcpSocket;
-
-// Error number shown to the operator for a socket error, in Winsock numbering (technicians know
-// 10061 and 10060): refused 10061, timed out 10060, host unreachable 10065, network unreachable
-// 10051, reset or closed by the peer 10054, host not found 11001, else 10000 + the Qt error.
-int OperatorErrorNumber(QAbstractSocket::SocketError error, const QString &errorString);
 
 // Why a serial port did not open. Qt reports a lock held by another program, and EBUSY, as a
 // permission error; only the error text tells them apart.
 OpenFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString &errorString);
-
-// The serial transport for an RTU link, the socket transport for a TCP link.
-std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params);
 
 // Modbus RTU on a serial port.
 //
@@ -106,61 +93,4 @@ private:
     QTimer gapTimer_;
     QTimer replyTimer_;
     QTimer quietTimer_;
-};
-
-// Modbus TCP on a socket.
-//
-// Every request carries a new transaction id. A frame whose transaction id is not the request's
-// (a late answer to an earlier one) is dropped; a frame with the request's id from another unit
-// id cannot be used. A header that cannot be Modbus (protocol other than 0, a length outside
-// 2..254) leaves no frame boundary to trust: the connection is replaced without telling the
-// component, and the request on the line ends with its time-out. So does a time-out that leaves
-// part of a frame behind, which would otherwise swallow the start of the next answer.
-class TcpSocketTransport : public ModbusTransport {
-    Q_OBJECT
-public:
-    explicit TcpSocketTransport(const LinkParams &params, QObject *parent = nullptr);
-    ~TcpSocketTransport() override;
-
-    bool Open(OpenFailure *failure, QString *reason) override;
-    void Close() override;
-    bool IsOpen() const override;
-    void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
-    void Abort() override;
-
-    // How long a silent reconnection may take before the link counts as broken.
-    static constexpr int ReconnectTimeoutMs = 5000;
-
-private:
-    enum class State : uint8_t { Closed, Connecting, Open, Reconnecting };
-    struct PendingSend {
-        uint8_t slave;
-        QByteArray pdu;
-        int timeoutMs;
-    };
-
-    bool StartSocket();
-    void DropSocket();
-    void Reconnect();
-    void SendNow(const PendingSend &send);
-    void OnConnected();
-    void OnReadyRead();
-    void OnSocketError(QAbstractSocket::SocketError error);
-    void OnDisconnected();
-    void Finish(const TransportResult &result);
-    void Fail(int code, const QString &reason);
-    void FailConnectionLater(int code, const QString &reason);
-
-    LinkParams params_;
-    QTcpSocket *socket_ = nullptr;     // one per connection: a reset builds a fresh one
-    State state_ = State::Closed;
-    MbapReader reader_;
-    uint16_t transaction_ = 0;
-    bool waiting_ = false;             // a request is on the line
-    uint8_t unit_ = 0;                 // its unit id
-    std::optional<PendingSend> pending_;   // handed over while reconnecting
-    QElapsedTimer clock_;
-    int64_t replyDueNs_ = 0;           // when the request on the line has had its time
-    QTimer replyTimer_;
-    QTimer reconnectTimer_;
 };

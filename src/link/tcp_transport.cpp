@@ -1,0 +1,316 @@
+#include "link/tcp_transport.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <algorithm>
+
+namespace {
+
+constexpr int MinTimeoutMs = 10;
+// Reads from the socket in pieces of this size, so a flood never sits in memory at once.
+constexpr qint64 ReadChunk = 4096;
+constexpr int MaxChunksPerTurn = 16;
+
+bool Says(const QString &text, const char *words)
+{
+    return text.contains(QLatin1String(words), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+int OperatorErrorNumber(QAbstractSocket::SocketError error, const QString &errorString)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return SocketErrorNumber::Refused;
+    case QAbstractSocket::RemoteHostClosedError:
+        return SocketErrorNumber::ConnectionReset;
+    case QAbstractSocket::HostNotFoundError:
+        return SocketErrorNumber::HostNotFound;
+    case QAbstractSocket::SocketTimeoutError:
+        return SocketErrorNumber::TimedOut;
+    case QAbstractSocket::NetworkError:
+        // Qt folds these system errors into one code; only its text keeps them apart.
+        if (Says(errorString, "host unreachable"))
+            return SocketErrorNumber::HostUnreachable;
+        if (Says(errorString, "network unreachable"))
+            return SocketErrorNumber::NetworkUnreachable;
+        if (Says(errorString, "timed out"))
+            return SocketErrorNumber::TimedOut;
+        break;
+    default:
+        break;
+    }
+    return SocketErrorNumber::Base + int(error);
+}
+
+TcpSocketTransport::TcpSocketTransport(const LinkParams &params, QObject *parent)
+    : ModbusTransport(parent), params_(params)
+{
+    replyTimer_.setSingleShot(true);
+    reconnectTimer_.setSingleShot(true);
+    clock_.start();
+    connect(&replyTimer_, &QTimer::timeout, this, [this] {
+        if (!waiting_)
+            return;
+        const int64_t left = replyDueNs_ - clock_.nsecsElapsed();
+        if (left > 0) {
+            replyTimer_.start(int((left + 999999) / 1000000));
+            return;
+        }
+        // Part of a frame left behind would swallow the start of the next answer.
+        if (state_ == State::Open && reader_.Partial())
+            Reconnect();
+        Finish({TransportResult::NoAnswer, {}, QStringLiteral("no answer")});
+    });
+    connect(&reconnectTimer_, &QTimer::timeout, this, [this] {
+        if (state_ == State::Reconnecting)
+            Fail(SocketErrorNumber::TimedOut, QStringLiteral("reconnection timed out"));
+    });
+}
+
+TcpSocketTransport::~TcpSocketTransport()
+{
+    DropSocket();
+}
+
+bool TcpSocketTransport::Open(OpenFailure *failure, QString *reason)
+{
+    if (failure)
+        *failure = OpenFailure::None;
+    if (reason)
+        reason->clear();
+    ++generation_;
+    state_ = State::Connecting;
+    if (!StartSocket())
+        FailConnectionLater(SocketErrorNumber::HostNotFound, QStringLiteral("invalid address ") + params_.host);
+    return true;
+}
+
+void TcpSocketTransport::Close()
+{
+    ++generation_;
+    state_ = State::Closed;
+    pending_.reset();
+    waiting_ = false;
+    replyTimer_.stop();
+    reconnectTimer_.stop();
+    DropSocket();
+}
+
+bool TcpSocketTransport::IsOpen() const
+{
+    return state_ == State::Open || state_ == State::Reconnecting;
+}
+
+void TcpSocketTransport::Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs)
+{
+    Q_ASSERT_X(!waiting_ && !pending_, "TcpSocketTransport::Send", "one request at a time");
+    ++generation_;
+    if (requestPdu.isEmpty() || !IsOpen()) {
+        FailLater(QStringLiteral("not connected"));
+        return;
+    }
+    const PendingSend send{slave, requestPdu, std::max(timeoutMs, MinTimeoutMs)};
+    if (state_ == State::Reconnecting) {
+        pending_ = send;
+        return;
+    }
+    SendNow(send);
+}
+
+void TcpSocketTransport::SendNow(const PendingSend &send)
+{
+    ++transaction_;
+    unit_ = send.slave;
+    waiting_ = true;
+    // One clock read a request; the timer is set again only when it is not running.
+    replyDueNs_ = clock_.nsecsElapsed() + int64_t{send.timeoutMs} * 1000000;
+    if (!replyTimer_.isActive())
+        replyTimer_.start(send.timeoutMs);
+    const QByteArray frame = MbapFrame(transaction_, send.slave, send.pdu);
+    // Out now, not on the next turn of the event loop (after the reply handlers): what the system
+    // does not take at once waits in the socket's buffer and leaves as soon as it can.
+    if (socket_->write(frame) < 0) {
+        // Said from the event loop, as every ending: this may run inside the component's Exchange.
+        const QString text = socket_->errorString();
+        FailConnectionLater(OperatorErrorNumber(socket_->error(), text), text);
+        return;
+    }
+    if (traffic_)
+        traffic_->FrameSent(frame, Framing::Tcp);
+}
+
+void TcpSocketTransport::Abort()
+{
+    ++generation_;
+    pending_.reset();
+    waiting_ = false;
+    replyTimer_.stop();
+    // A late answer carries the old transaction id and is dropped; part of a frame would
+    // swallow the start of the next answer, so then the connection is replaced.
+    if (state_ == State::Open && reader_.Partial())
+        Reconnect();
+}
+
+bool TcpSocketTransport::StartSocket()
+{
+    DropSocket();
+    const QHostAddress address(params_.host);
+    if (address.isNull())
+        return false;
+    socket_ = new QTcpSocket(this);
+    reader_.Clear();
+    connect(socket_, &QAbstractSocket::connected, this, [this] { OnConnected(); });
+    connect(socket_, &QIODevice::readyRead, this, [this] { OnReadyRead(); });
+    connect(socket_, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) { OnSocketError(error); });
+    connect(socket_, &QAbstractSocket::disconnected, this, [this] { OnDisconnected(); });
+    // Unbuffered: a request goes to the system in the write() call itself and a reply is read
+    // straight from it. A buffered socket switches a write notifier on and off around every
+    // request, and each switch wakes the event loop for nothing.
+    socket_->connectToHost(address, params_.port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    return true;
+}
+
+void TcpSocketTransport::DropSocket()
+{
+    if (!socket_)
+        return;
+    disconnect(socket_, nullptr, this, nullptr);
+    // abort(), not disconnectFromHost(): the latter lets a connection under way complete.
+    socket_->abort();
+    // We may be inside one of its signals.
+    socket_->deleteLater();
+    socket_ = nullptr;
+    reader_.Clear();
+}
+
+void TcpSocketTransport::Reconnect()
+{
+    // The transport's own business: no Connected and no ConnectionFailed for it unless it fails.
+    state_ = State::Reconnecting;
+    reconnectTimer_.start(ReconnectTimeoutMs);
+    if (!StartSocket())
+        FailConnectionLater(SocketErrorNumber::HostNotFound, QStringLiteral("invalid address ") + params_.host);
+}
+
+void TcpSocketTransport::OnConnected()
+{
+    // Requests are small and answered one at a time: nothing is gained by waiting to merge them.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (state_ == State::Connecting) {
+        state_ = State::Open;
+        emit Connected();
+    } else if (state_ == State::Reconnecting) {
+        state_ = State::Open;
+        reconnectTimer_.stop();
+        if (pending_) {
+            const PendingSend send = *pending_;
+            pending_.reset();
+            SendNow(send);
+        }
+    }
+}
+
+void TcpSocketTransport::OnReadyRead()
+{
+    char chunk[ReadChunk];
+    // A peer that keeps sending must not hold the event loop: what is left waits for the next turn
+    // (the socket stays readable, so it comes at once).
+    for (int turn = 0; socket_ && turn < MaxChunksPerTurn; ++turn) {
+        // Read straight from the system (the socket is unbuffered): 0 when nothing more is there,
+        // -1 when the converter closed the connection or it failed.
+        const qint64 got = socket_->read(chunk, ReadChunk);
+        if (!socket_)
+            return;   // its own signals, inside read(), ended the link
+        if (got < 0) {
+            if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
+                OnDisconnected();
+            else
+                OnSocketError(socket_->error());
+            return;
+        }
+        if (got == 0)
+            return;
+        reader_.Append(chunk, got);
+        MbapAnswer answer;
+        for (;;) {
+            const MbapReader::Result result = reader_.Next(&answer);
+            if (result == MbapReader::Result::NeedMore)
+                break;
+            if (result == MbapReader::Result::Broken) {
+                if (traffic_)
+                    traffic_->FrameIgnored(QByteArray(chunk, qsizetype(got)), Framing::Tcp, FrameFault::BrokenHeader);
+                // The request on the line, if any, ends with its time-out.
+                Reconnect();
+                return;
+            }
+            // The length and protocol were checked: the frame as it came is this one.
+            const auto frame = [&answer] { return MbapFrame(answer.transaction, answer.unit, answer.pdu); };
+            if (!waiting_ || answer.transaction != transaction_) {
+                // Late, or never asked for.
+                if (traffic_) {
+                    traffic_->FrameIgnored(frame(), Framing::Tcp,
+                                           waiting_ ? FrameFault::OtherTransaction : FrameFault::NoRequest);
+                }
+                continue;
+            }
+            if (answer.unit != unit_) {
+                Finish({TransportResult::Failed, {},
+                        QStringLiteral("an answer from unit %1, not %2").arg(answer.unit).arg(unit_),
+                        FrameFault::OtherUnit, traffic_ ? frame() : QByteArray()});
+            } else {
+                Finish({TransportResult::Answered, answer.pdu, {}, FrameFault::None,
+                        traffic_ ? frame() : QByteArray()});
+            }
+            // The component may have handed over the next request, or closed the link.
+            if (!socket_)
+                return;
+        }
+        // Less than a whole chunk: the system had nothing more (asking again would cost a call).
+        if (got < ReadChunk)
+            return;
+    }
+}
+
+void TcpSocketTransport::Finish(const TransportResult &result)
+{
+    waiting_ = false;
+    emit Finished(result);
+}
+
+void TcpSocketTransport::OnSocketError(QAbstractSocket::SocketError error)
+{
+    if (state_ == State::Closed || !socket_)
+        return;
+    const QString text = socket_->errorString();
+    Fail(OperatorErrorNumber(error, text), text);
+}
+
+void TcpSocketTransport::OnDisconnected()
+{
+    if (state_ == State::Open || state_ == State::Reconnecting)
+        Fail(SocketErrorNumber::ConnectionReset, QStringLiteral("connection closed by the converter"));
+}
+
+void TcpSocketTransport::Fail(int code, const QString &reason)
+{
+    // A request still on the line ends with the link: the component hears Failed first.
+    const bool wasWaiting = waiting_;
+    waiting_ = false;
+    replyTimer_.stop();
+    ++generation_;
+    pending_.reset();
+    reconnectTimer_.stop();
+    state_ = State::Closed;
+    DropSocket();
+    if (wasWaiting)
+        emit Finished({TransportResult::Failed, {}, reason});
+    emit ConnectionFailed(code, reason);
+}
+
+void TcpSocketTransport::FailConnectionLater(int code, const QString &reason)
+{
+    Later([this, code, reason] { Fail(code, reason); });
+}
