@@ -149,7 +149,7 @@ QByteArray RegistersOf(uint16_t start, uint16_t count)
 
 Q_DECLARE_METATYPE(FakeRtuDevice::Pace)
 
-class QtTransportTest : public QObject {
+class TransportsTest : public QObject {
     Q_OBJECT
 
 private:
@@ -590,5 +590,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(QtTransportTest)
-#include "qt_transport_test.moc"
+QTEST_GUILESS_MAIN(TransportsTest)
+#include "transports_test.moc"
