@@ -123,7 +123,7 @@ public:
     bool Write(const RequestId &id, uint8_t slave, uint16_t start, std::span<const uint16_t> values,
                const RequestHandlers &handlers);
 
-    // Requests handed over whose handler has not been called yet, of one owner or all.
+    // Requests handed over that have not ended yet (those given up included), of one owner or all.
     int InFlight(RequestOwner owner) const;
     int InFlight() const { return inFlightTotal_; }
     // The requests of `owner` still on their way end without their handlers being called (the
