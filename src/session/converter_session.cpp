@@ -134,6 +134,7 @@ void ConverterSession::Exchange(MODBUS_STACK &record, const RequestHandlers &han
     slot->tag = nextTag_;
     nextTag_ = nextTag_ == UINT32_MAX ? 1 : nextTag_ + 1;
     lastTag_ = slot->tag;
+    recent_[slot->tag % RecentSlots] = slot;
     ++inFlightTotal_;
     ++inFlight_[size_t(slot->id.owner)];
 
@@ -179,6 +180,21 @@ bool ConverterSession::Write(const RequestId &id, uint8_t slave, uint16_t start,
         WriteWordBE(values[i], record_.Data + 2 * i);
     Exchange(record_, handlers, id);
     return true;
+}
+
+const RequestId *ConverterSession::IdentityOf(uint32_t tag) const
+{
+    if (tag == 0)
+        return nullptr;
+    const Slot *hint = recent_[tag % RecentSlots];
+    if (hint && hint->inUse && hint->tag == tag)
+        return &hint->id;
+    const RequestId *found = nullptr;
+    table_->ForEachInUse([&](Slot &slot) {
+        if (slot.tag == tag)
+            found = &slot.id;
+    });
+    return found;
 }
 
 int ConverterSession::InFlight(RequestOwner owner) const

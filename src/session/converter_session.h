@@ -132,6 +132,9 @@ public:
     int GiveUp(RequestOwner owner, uint32_t run);
     // The wire tag the last request handed over carries (0 before the first).
     uint32_t LastTag() const { return lastTag_; }
+    // The identity of the request in flight under a wire tag (the link's events name the tag), or
+    // null when none is.
+    const RequestId *IdentityOf(uint32_t tag) const;
 
     static constexpr int MaxReadCount = 125;
     static constexpr int MaxWriteCount = 123;
@@ -149,6 +152,9 @@ private:
 
     QPointer<TFastModbus> link_;
     Table *table_;
+    // The slots of the latest tags, by the tag's low bits: most look-ups by tag need no search.
+    static constexpr uint32_t RecentSlots = 256;
+    std::array<Slot *, RecentSlots> recent_{};
     uint32_t nextTag_ = 1;
     uint32_t lastTag_ = 0;
     int inFlightTotal_ = 0;

@@ -139,7 +139,12 @@ private slots:
                                   Slave, uint16_t(ValuesBase + ValuesBlock * meter), ValuesBlock, listener.All()));
             tags << session->LastTag();
         }
+        // The link's events name the tag: the identity is found by it while the request is out.
+        for (int meter = 0; meter < 6; ++meter)
+            QCOMPARE(session->IdentityOf(tags[meter])->item, uint16_t(meter));
+        QVERIFY(session->IdentityOf(0) == nullptr);
         WaitIdle();
+        QVERIFY(session->IdentityOf(tags[0]) == nullptr);
         QCOMPARE(listener.endings.size(), 6);
         for (const Ending &e : listener.endings) {
             QCOMPARE(e.kind, QStringLiteral("reply"));
