@@ -38,18 +38,22 @@ void FillConverter(RegisterMapBackend &r, int variant = 0)
     r.SetAcceptAnyWrite(true);
 }
 
-// The replies of a whole list read as the component hands them to the handlers.
+// The replies of a whole list read as the session hands them to the handlers.
+struct Reply {
+    RequestId id;
+    MODBUS_BODY body;
+};
 struct Replies {
-    std::vector<MODBUS_BODY> addresses;
-    std::vector<MODBUS_BODY> indexes;
+    std::vector<Reply> addresses;
+    std::vector<Reply> indexes;
 };
 
 Replies MakeReplies(RegisterMapBackend &r)
 {
     const MeterListLayout &l = SecondMeterListLayout;
-    auto reply = [&](uint16_t start, int count, int tag) {
-        MODBUS_BODY body{};
-        body.Tag = uint32_t(tag);
+    auto reply = [&](uint16_t start, int count, int first) {
+        Reply made{RequestId{RequestOwner::MeterList, 0, uint16_t(first)}, MODBUS_BODY{}};
+        MODBUS_BODY &body = made.body;
         body.FunctionCode = 3;
         body.StartRegister = start;
         body.RegisterCount = uint8_t(count);
@@ -58,7 +62,7 @@ Replies MakeReplies(RegisterMapBackend &r)
             body.Data[2 * k] = uint8_t(v >> 8);
             body.Data[2 * k + 1] = uint8_t(v);
         }
-        return body;
+        return made;
     };
     Replies replies;
     for (int b = 0; b < kMeters; b += 20)
@@ -146,10 +150,10 @@ int main(int argc, char **argv)
     replies[1] = MakeReplies(other);
     // Alternating between the two lists, every reply changes what the table shows.
     auto fillFromReplies = [&](int i) {
-        for (MODBUS_BODY &body : replies[i % 2].addresses)
-            form.PriimtiSkaitikliuAdresai(0, &body);
-        for (MODBUS_BODY &body : replies[i % 2].indexes)
-            form.PriimtiSkaitikliuIndeksai(0, &body);
+        for (Reply &r : replies[i % 2].addresses)
+            form.PriimtiSkaitikliuAdresai(r.id, &r.body);
+        for (Reply &r : replies[i % 2].indexes)
+            form.PriimtiSkaitikliuIndeksai(r.id, &r.body);
     };
 
     // What a real line leaves to the UI thread for a whole read: the 18 list replies' handlers.
@@ -158,7 +162,10 @@ int main(int argc, char **argv)
     Print("fill: the same, list unchanged since the last read",
           Measure(200, [&](int) { fillFromReplies(0); }));
     Print("fill: one index reply (50 indexes stored, 250 rows rebuilt)",
-          Measure(500, [&](int i) { form.PriimtiSkaitikliuIndeksai(0, &replies[(i / 5) % 2].indexes[size_t(i % 5)]); }));
+          Measure(500, [&](int i) {
+              Reply &r = replies[(i / 5) % 2].indexes[size_t(i % 5)];
+              form.PriimtiSkaitikliuIndeksai(r.id, &r.body);
+          }));
     Print("fill: the 18 reply handlers + the one paint they schedule",
           Measure(100, [&](int i) {
               fillFromReplies(i);

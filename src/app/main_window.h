@@ -12,6 +12,7 @@
 #include "link/modbus_stack.h"
 #include "link/transport.h"
 #include "meters/meter_address.h"
+#include "session/converter_session.h"
 #include "monitor/traffic_log.h"
 #include "widgets/string_grid.h"
 
@@ -119,6 +120,8 @@ public:
     QLabel *LbNeraRysio = nullptr;
     QTabWidget *PgMain = nullptr;
     TFastModbus *MB = nullptr;
+    // Every request goes through it, with its identity (created after MB, destroyed after it).
+    ConverterSession *Session = nullptr;
     QTimer *Timer1 = nullptr;
 
     QWidget *TabEsamos = nullptr;
@@ -237,17 +240,17 @@ public:
     // Prepares the record: slave address by the link rule, function, start and count; empties
     // OnNoReply. OnReply, OnError, Tag, ByteCount and Data are the caller's.
     void BeginRequest(uint8_t function, uint16_t start, uint8_t count);
-    // Every request of the window goes through these two. They set all three handler slots
-    // (those not named are emptied) and the tag, then hand the record to MB.
-    void ReadRegisters(uint16_t start, uint8_t count, const MODBUS_HANDLERS &handlers = {}, uint32_t tag = 0);
-    void WriteRegisters(uint16_t start, std::span<const uint16_t> values, const MODBUS_HANDLERS &handlers = {},
-                        uint32_t tag = 0);
-    void WriteRegisters(uint16_t start, std::initializer_list<uint16_t> values, const MODBUS_HANDLERS &handlers = {},
-                        uint32_t tag = 0);
+    // Every request of the window goes through these two, as request `id` of the session, which
+    // hands the id back to the handlers named (those not named are emptied).
+    void ReadRegisters(uint16_t start, uint8_t count, const RequestHandlers &handlers = {}, const RequestId &id = {});
+    void WriteRegisters(uint16_t start, std::span<const uint16_t> values, const RequestHandlers &handlers = {},
+                        const RequestId &id = {});
+    void WriteRegisters(uint16_t start, std::initializer_list<uint16_t> values, const RequestHandlers &handlers = {},
+                        const RequestId &id = {});
     // `count` registers straight from `bytes` (2 * count bytes, wire order); at most one write's
     // worth (123 registers), else it throws and nothing is sent.
-    void WriteRegisterBytes(uint16_t start, const uint8_t *bytes, int count, const MODBUS_HANDLERS &handlers = {},
-                            uint32_t tag = 0);
+    void WriteRegisterBytes(uint16_t start, const uint8_t *bytes, int count, const RequestHandlers &handlers = {},
+                            const RequestId &id = {});
     // The five meter-list layout members at once.
     void SetMeterListLayout(const MeterListLayout &layout);
 
@@ -272,19 +275,19 @@ public:
 
     // ---- Configuration read-back ----
     void NuskaitytiKonfiguracija();
-    // tag: 0 for a read of its own; a read-back's tag or a write check's tag otherwise.
-    void NuskaitytiApklausosLaikus(uint32_t tag = 0);
-    void NuskaitytiRysioParametrus(uint32_t tag = 0);
-    void NuskaitytiPerleidimoLaika(uint32_t tag = 0);
+    // id: a read of its own (no owner), of a read-back, or a write's check.
+    void NuskaitytiApklausosLaikus(const RequestId &id = {});
+    void NuskaitytiRysioParametrus(const RequestId &id = {});
+    void NuskaitytiPerleidimoLaika(const RequestId &id = {});
     void RodytiKonfiguracija();
     void NuskaitytiVisaKonfig(QObject *Sender);
-    void PriimtasFloatIsdestymas(uint32_t, MODBUS_BODY *Reply);
-    void NeraFloatIsdestymo(uint32_t, uint32_t, uint32_t);
-    void PriimtasAdresas(uint32_t, MODBUS_BODY *Reply);
-    void PriimtaVersija(uint32_t, MODBUS_BODY *Reply);
-    void PriimtiApklausosLaikai(uint32_t, MODBUS_BODY *Reply);
-    void PriimtiRysioParametrai(uint32_t, MODBUS_BODY *Reply);
-    void PriimtasPerleidimoLaikas(uint32_t, MODBUS_BODY *Reply);
+    void PriimtasFloatIsdestymas(const RequestId &Id, MODBUS_BODY *Reply);
+    void NeraFloatIsdestymo(const RequestId &Id, uint32_t ExceptionCode, uint32_t, uint32_t);
+    void PriimtasAdresas(const RequestId &Id, MODBUS_BODY *Reply);
+    void PriimtaVersija(const RequestId &Id, MODBUS_BODY *Reply);
+    void PriimtiApklausosLaikai(const RequestId &Id, MODBUS_BODY *Reply);
+    void PriimtiRysioParametrai(const RequestId &Id, MODBUS_BODY *Reply);
+    void PriimtasPerleidimoLaikas(const RequestId &Id, MODBUS_BODY *Reply);
     // Parity code -> item of RgParitetas (-1 for a code no item shows).
     static int KodasIParitetas(int code);
 
@@ -299,9 +302,9 @@ public:
     void PerduotiFloatSeka(QObject *Sender);
     void resetMV3(QObject *Sender);
     void IrasymasBaigtas(uint32_t, MODBUS_BODY *Reply);
-    void ApklausosLaikaiIrasyti(uint32_t, MODBUS_BODY *Reply);
-    void RysioParametraiIrasyti(uint32_t, MODBUS_BODY *Reply);
-    void PerleidimoLaikasIrasytas(uint32_t, MODBUS_BODY *Reply);
+    void ApklausosLaikaiIrasyti(const RequestId &Id, MODBUS_BODY *Reply);
+    void RysioParametraiIrasyti(const RequestId &Id, MODBUS_BODY *Reply);
+    void PerleidimoLaikasIrasytas(const RequestId &Id, MODBUS_BODY *Reply);
     void IrasymasNeatsakytas(uint32_t, MODBUS_BODY *Reply);
     void IrasymasAtmestas(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
     void PerleidimasIssiustas(uint32_t, MODBUS_BODY *Reply);
@@ -315,8 +318,9 @@ public:
     void LaikasNustatytas(uint32_t, MODBUS_BODY *Reply);
 
     // ---- Converter clock ----
-    void NuskaitytiLaika(uint32_t tag = 0);
-    void PriimtasLaikas(uint32_t, MODBUS_BODY *Reply);
+    // id: the clock's own read, or a read-back's.
+    void NuskaitytiLaika(const RequestId &id = {RequestOwner::Clock});
+    void PriimtasLaikas(const RequestId &Id, MODBUS_BODY *Reply);
     void NustatytiLaika(QObject *Sender);
 
     // ---- Meter list ----
@@ -332,18 +336,19 @@ public:
     void GridSkaitikliuAdresaiGetAlignment(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign,
                                            Qt::Alignment &VAlign);
     void SurinktiSkaitikliuLentele();
-    // readBackTag: a configuration read-back's tag (high 16 bits) when the list ends one, else 0.
-    void NuskaitytiSkaitikliuAdresus(uint32_t readBackTag = 0);
+    // list: the meter list's own read, or a configuration read-back's when the list ends one (each
+    // chunk's read carries it with the chunk's first slot as its item).
+    void NuskaitytiSkaitikliuAdresus(const RequestId &list = {RequestOwner::MeterList});
     // Only the chunks of the list read under way that have not come yet (the count first when it
     // has not come either).
-    void ReadMissingMeterList(uint32_t readBackTag);
+    void ReadMissingMeterList(const RequestId &list);
     // Every slot's address and index read since the count (the read-back's piece), or only the
     // counted ones (the list on screen).
     bool MeterListReadWhole() const;
     bool MeterListShownWhole() const;
-    void PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply);
-    void PriimtiSkaitikliuAdresai(uint32_t, MODBUS_BODY *Reply);
-    void PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply);
+    void PriimtasSkaitikliuKiekis(const RequestId &Id, MODBUS_BODY *Reply);
+    void PriimtiSkaitikliuAdresai(const RequestId &Id, MODBUS_BODY *Reply);
+    void PriimtiSkaitikliuIndeksai(const RequestId &Id, MODBUS_BODY *Reply);
     void PerduotiSkaitikliuAdresus(QObject *Sender);
     void SkaitikliaiPerduoti(uint32_t, MODBUS_BODY *Reply);
     // A list sent: each write's end, and the read after them that tells what the converter holds.
@@ -386,7 +391,7 @@ public:
     void PriimtaPaieskosEiga(uint32_t, MODBUS_BODY *Reply);
     void NuskaitytiRastuKieki();
     void PriimtasRastuKiekis(uint32_t, MODBUS_BODY *Reply);
-    void PriimtiRastiAdresai(uint32_t, MODBUS_BODY *Reply);
+    void PriimtiRastiAdresai(const RequestId &Id, MODBUS_BODY *Reply);
     void RodytiRastus();
     void FiksuotiSurastus(QObject *Sender);
     void GridRastiCanEditCell(QObject *Sender, int ARow, int ACol, bool &CanEdit);
@@ -396,17 +401,17 @@ public:
 
     // ---- Current values ----
     void NuskaitytiEsamas();
-    void PriimtosEsamos(uint32_t, MODBUS_BODY *Reply);
-    void EsamosNepriimtos(uint32_t, MODBUS_BODY *Reply);
+    void PriimtosEsamos(const RequestId &Id, MODBUS_BODY *Reply);
+    void EsamosNepriimtos(const RequestId &Id, MODBUS_BODY *Reply);
     // A block read the converter refused (exception response).
-    void EsamosAtmestos(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
+    void EsamosAtmestos(const RequestId &Id, uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
     void RodytiEsamas();
     void FitCurrentValuesColumns(int count);
     void GridEsamosGetAlignment(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign, Qt::Alignment &VAlign);
     // Wires the events of GridEsamos (its can-edit handler is GridRastiCanEditCell, above).
     void BindMonitorHandlers();
-    // Each cycle's reads carry its number in the high half of their tag (the low half is the
-    // meter), so that a late reply of an earlier cycle cannot end the current one.
+    // Each cycle's reads carry its number as their run (the meter as their item), so that a late
+    // reply of an earlier cycle cannot end the current one.
     uint16_t EsamuCiklas = 0;
     int EsamuCikloKiekis = 0;               // one past the last meter the current cycle asked for
     // What GridEsamos shows per row, so that a reply rewrites only the rows whose texts change.
@@ -428,7 +433,7 @@ public:
     void NuskaitytiDiagnostika();
     void PriimtaStatistika(uint32_t, MODBUS_BODY *Reply);
     void PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply);
-    void PriimtaGrupe(uint32_t, MODBUS_BODY *Reply);
+    void PriimtaGrupe(const RequestId &Id, MODBUS_BODY *Reply);
 
     // ---- Page work after replies ----
     // In a reply's (or the link's) handler, what it would redraw is noted and done once no request
@@ -573,10 +578,10 @@ private:
     void SaveSettingsReporting();
     void ShowPortError(int comIndex, const QString &reason);
     void ShowPages(bool pages);
-    void HandOver(const MODBUS_HANDLERS &handlers, uint32_t tag);
+    void HandOver(const RequestHandlers &handlers, const RequestId &id);
     quint64 handedOver_ = 0;               // requests handed to MB so far
     template <auto Handler>
-    MODBUS_HANDLERS MeterListReadHandlers(uint32_t readBackTag);
+    RequestHandlers MeterListReadHandlers(const RequestId &list);
 
     // Link state behind the lamp, the status line, the title and the configuration groups.
     void LinkChanged();                    // a link opened, closed or was switched
@@ -619,28 +624,37 @@ private:
     enum class ReadBackPiece { FloatLayout, Address, Identity, Clock, PollTimes, LinkParams, RestartPeriod, Count };
     void StartReadBackTracking();
     void RunReadBackAttempt();
-    void ReadAfterIdentity(uint32_t tag);
-    void MarkReadBackPiece(ReadBackPiece piece, uint32_t tag);
+    void ReadAfterIdentity(const RequestId &readBack);
+    void MarkReadBackPiece(ReadBackPiece piece, const RequestId &id);
     bool ReadBackWhole() const;
     void FinishReadBackAttempt();
     // answered: the request read what it asked for (a reply within its registers' ranges).
-    void ReadBackRequestEnded(uint32_t tag, bool answered);
-    uint32_t ReadBackTag() const { return uint32_t(readBackGeneration_) << 16; }
-    void ReadBackUnanswered(uint32_t, MODBUS_BODY *Reply);
-    void ReadBackRefused(uint32_t, uint32_t, uint32_t);
+    // Requests whose owner is not the read-back, or of another run of it, end nothing here.
+    void ReadBackRequestEnded(const RequestId &id, bool answered);
+    // The identity of the read-back run under way.
+    RequestId ReadBackId() const { return {RequestOwner::ReadBack, 0, 0, readBackGeneration_}; }
+    bool OfCurrentReadBack(const RequestId &id) const
+    {
+        return readBackGeneration_ != 0 && id.owner == RequestOwner::ReadBack && id.run == readBackGeneration_;
+    }
+    void ReadBackUnanswered(const RequestId &Id, MODBUS_BODY *Reply);
+    void ReadBackRefused(const RequestId &Id, uint32_t, uint32_t, uint32_t);
     void RetryIncompleteReadBack();
     // A read-back found a converter other than the one read before on this port or address.
     void ConverterReplaced();
     // A value read outside its register's range: not taken, and the group tells why.
-    void GroupValueRefused(ConfigGroup group, const MODBUS_BODY *Reply);
+    void GroupValueRefused(ConfigGroup group, const RequestId &id, const MODBUS_BODY *Reply);
     // A request that ended without an answer because the converter was silent (it never went out),
     // rather than one that timed out or got a reply that could not be used.
     bool EndedUnsent(const MODBUS_BODY *Reply);
     // A group write whose read-back checks it ("Įrašyta ir patikrinta").
     void WriteGroupChecked(ConfigGroup group, uint16_t start, std::initializer_list<uint16_t> values,
-                           TReplyHandler readBack);
-    void CheckWrite(const MODBUS_BODY *Reply);
-    void WriteCheckUnanswered(const MODBUS_BODY *Reply);
+                           RequestReplyHandler readBack);
+    // The read that checks group's write, and the group a write or its check is of (Count: none).
+    static RequestId WriteCheckId(ConfigGroup group);
+    static ConfigGroup WrittenGroup(const RequestId &id);
+    void CheckWrite(const RequestId &id, const MODBUS_BODY *Reply);
+    void WriteCheckUnanswered(const RequestId &id);
     void ReportReadBackWrites();
 
     // ---- Files ----

@@ -136,6 +136,10 @@ void TForm1::CreateControls()
     MB->TimeOutValue = LinkTimeouts::Design;
     MB->TCP_Portas = 0;
     MB->ClientIP = QString::fromLatin1(DefaultIpText);
+    // A child made after MB: the window's children go in the order they came, so MB, which may
+    // still hold requests of the session, goes first.
+    Session = new ConverterSession(MB, this);
+    SetName(Session, "Session");
 
     Timer1 = new QTimer(this);
     SetName(Timer1, "Timer1");

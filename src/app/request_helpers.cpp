@@ -1,6 +1,7 @@
 // Preparing the window's request record. Every request the window makes goes through
-// ReadRegisters or WriteRegisters, which set all three handler slots and the tag, so nothing of
-// an earlier request rides along.
+// ReadRegisters or WriteRegisters, which hand it to the session with its identity and handlers
+// (the session sets all three handler slots and the tag), so nothing of an earlier request rides
+// along.
 
 #include "app/main_window.h"
 #include "config/converter_registers.h"
@@ -20,27 +21,23 @@ void TForm1::BeginRequest(uint8_t function, uint16_t start, uint8_t count)
     ModbusStack.RegisterCount = count;
 }
 
-void TForm1::HandOver(const MODBUS_HANDLERS &handlers, uint32_t tag)
+void TForm1::HandOver(const RequestHandlers &handlers, const RequestId &id)
 {
-    ModbusStack.OnReply = handlers.OnReply;
-    ModbusStack.OnNoReply = handlers.OnNoReply;
-    ModbusStack.OnError = handlers.OnError;
-    ModbusStack.Tag = tag;
     ++handedOver_;
     // A request of the read-back under way is counted until it ends (see the read-back).
-    if (readBackGeneration_ != 0 && (tag >> 16) == readBackGeneration_)
+    if (OfCurrentReadBack(id))
         ++readBackOutstanding_;
-    MB->Exchange(ModbusStack);
+    Session->Exchange(ModbusStack, handlers, id);
 }
 
-void TForm1::ReadRegisters(uint16_t start, uint8_t count, const MODBUS_HANDLERS &handlers, uint32_t tag)
+void TForm1::ReadRegisters(uint16_t start, uint8_t count, const RequestHandlers &handlers, const RequestId &id)
 {
     BeginRequest(3, start, count);
-    HandOver(handlers, tag);
+    HandOver(handlers, id);
 }
 
-void TForm1::WriteRegisterBytes(uint16_t start, const uint8_t *bytes, int count, const MODBUS_HANDLERS &handlers,
-                                uint32_t tag)
+void TForm1::WriteRegisterBytes(uint16_t start, const uint8_t *bytes, int count, const RequestHandlers &handlers,
+                                const RequestId &id)
 {
     // More than one write can carry would run past the record's data; the caller chunks.
     if (count < 1 || count > MaxWriteRegisters)
@@ -48,24 +45,24 @@ void TForm1::WriteRegisterBytes(uint16_t start, const uint8_t *bytes, int count,
     BeginRequest(16, start, static_cast<uint8_t>(count));
     ModbusStack.ByteCount = static_cast<uint8_t>(2 * count);
     std::memcpy(ModbusStack.Data, bytes, size_t(2 * count));
-    HandOver(handlers, tag);
+    HandOver(handlers, id);
 }
 
-void TForm1::WriteRegisters(uint16_t start, std::span<const uint16_t> values, const MODBUS_HANDLERS &handlers,
-                            uint32_t tag)
+void TForm1::WriteRegisters(uint16_t start, std::span<const uint16_t> values, const RequestHandlers &handlers,
+                            const RequestId &id)
 {
     if (values.empty() || values.size() > size_t(MaxWriteRegisters))
         throw std::length_error(tr("Per ilgas įrašas: %n registrų", nullptr, int(values.size())).toStdString());
     uint8_t bytes[2 * MaxWriteRegisters];
     for (size_t i = 0; i < values.size(); ++i)
         WriteWordBE(values[i], bytes + 2 * i);
-    WriteRegisterBytes(start, bytes, int(values.size()), handlers, tag);
+    WriteRegisterBytes(start, bytes, int(values.size()), handlers, id);
 }
 
-void TForm1::WriteRegisters(uint16_t start, std::initializer_list<uint16_t> values, const MODBUS_HANDLERS &handlers,
-                            uint32_t tag)
+void TForm1::WriteRegisters(uint16_t start, std::initializer_list<uint16_t> values, const RequestHandlers &handlers,
+                            const RequestId &id)
 {
-    WriteRegisters(start, std::span<const uint16_t>(values.begin(), values.size()), handlers, tag);
+    WriteRegisters(start, std::span<const uint16_t>(values.begin(), values.size()), handlers, id);
 }
 
 void TForm1::SetMeterListLayout(const MeterListLayout &layout)

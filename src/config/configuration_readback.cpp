@@ -1,7 +1,7 @@
 // Reading the converter's settings back into the configuration fields and the page's controls.
 //
-// The requests of one full read-back carry its generation in the high 16 bits of their tag (the
-// low 16 bits stay free for the slot of a chunked read). They are counted as they are handed over
+// The requests of one full read-back carry the read-back as their owner and its generation as their
+// run (a chunked read's slot is its item). They are counted as they are handed over
 // and as they end, so that a read-back that ends with a piece missing (a reply lost, refused or
 // out of its register's range) is known, and is run again when the converter next answers: that
 // run asks only for what is still missing, so that on a lossy line every piece gets its turn.
@@ -25,8 +25,6 @@ namespace {
 
 // Runs again in a row that read nothing new; after that the operator's button.
 constexpr int MaxReadBackRetries = 3;
-// Tags of reads that check a write (high 16 bits): never a read-back generation.
-constexpr uint32_t WriteCheckMark = 0xFFFF0000u;
 
 QString RegisterValues(const MODBUS_BODY *Reply)
 {
@@ -47,54 +45,53 @@ void TForm1::NuskaitytiKonfiguracija()
 
 void TForm1::RunReadBackAttempt()
 {
-    // Each run has a generation of its own: 1 .. 0xFFFE (0 marks a request of no read-back, 0xFFFF
-    // the reads that check a write).
-    readBackGeneration_ = uint16_t(readBackGeneration_ % 0xFFFE + 1);
+    // Each run has a generation of its own: 1 .. 0xFFFF (0: no read-back has run).
+    readBackGeneration_ = uint16_t(readBackGeneration_ % 0xFFFF + 1);
     readBackOutstanding_ = 0;
     readBackProgressed_ = false;
-    const uint32_t tag = ReadBackTag();
-    const TReplyHandler missed = ReplyHandler<&TForm1::ReadBackUnanswered>(this);
-    const TErrorHandler refused = ErrorHandler<&TForm1::ReadBackRefused>(this);
+    const RequestId readBack = ReadBackId();
+    const RequestReplyHandler missed = SessionReply<&TForm1::ReadBackUnanswered>(this);
+    const RequestErrorHandler refused = SessionError<&TForm1::ReadBackRefused>(this);
     // Old firmware has no float layout register and refuses the read: fall back to layout 0.
     if (!readBackPieces_.test(size_t(ReadBackPiece::FloatLayout)))
         ReadRegisters(RegFloatIsdestymas, 1,
-                      {.OnReply = ReplyHandler<&TForm1::PriimtasFloatIsdestymas>(this),
+                      {.OnReply = SessionReply<&TForm1::PriimtasFloatIsdestymas>(this),
                        .OnNoReply = missed,
-                       .OnError = ErrorHandler<&TForm1::NeraFloatIsdestymo>(this)},
-                      tag);
+                       .OnError = SessionError<&TForm1::NeraFloatIsdestymo>(this)},
+                      readBack);
     if (!readBackPieces_.test(size_t(ReadBackPiece::Address)))
         ReadRegisters(RegAdresas, 1,
-                      {.OnReply = ReplyHandler<&TForm1::PriimtasAdresas>(this),
+                      {.OnReply = SessionReply<&TForm1::PriimtasAdresas>(this),
                        .OnNoReply = missed,
                        .OnError = refused},
-                      tag);
+                      readBack);
     // The version chooses the list's layout: what follows it waits for it.
     if (!readBackPieces_.test(size_t(ReadBackPiece::Identity)))
         ReadRegisters(RegVersija, 3,
-                      {.OnReply = ReplyHandler<&TForm1::PriimtaVersija>(this),
+                      {.OnReply = SessionReply<&TForm1::PriimtaVersija>(this),
                        .OnNoReply = missed,
                        .OnError = refused},
-                      tag);
+                      readBack);
     else
-        ReadAfterIdentity(tag);
+        ReadAfterIdentity(readBack);
     if (readBackOutstanding_ == 0)
         FinishReadBackAttempt();
 }
 
-void TForm1::ReadAfterIdentity(uint32_t tag)
+void TForm1::ReadAfterIdentity(const RequestId &readBack)
 {
-    // The rest of this read-back carries its tag, so that it is counted with it; the meter list
-    // ends it.
+    // The rest of this read-back carries its identity, so that it is counted with it; the meter
+    // list ends it.
     if (!readBackPieces_.test(size_t(ReadBackPiece::Clock)))
-        NuskaitytiLaika(tag);
+        NuskaitytiLaika(readBack);
     if (!readBackPieces_.test(size_t(ReadBackPiece::PollTimes)))
-        NuskaitytiApklausosLaikus(tag);
+        NuskaitytiApklausosLaikus(readBack);
     if (!readBackPieces_.test(size_t(ReadBackPiece::LinkParams)))
-        NuskaitytiRysioParametrus(tag);
+        NuskaitytiRysioParametrus(readBack);
     if (!readBackPieces_.test(size_t(ReadBackPiece::RestartPeriod)))
-        NuskaitytiPerleidimoLaika(tag);
+        NuskaitytiPerleidimoLaika(readBack);
     if (!MeterListReadWhole())
-        ReadMissingMeterList(tag & 0xFFFF0000u);
+        ReadMissingMeterList(readBack);
 }
 
 void TForm1::NuskaitytiVisaKonfig(QObject *)
@@ -113,48 +110,51 @@ void TForm1::NuskaitytiVisaKonfig(QObject *)
     NuskaitytiKonfiguracija();
 }
 
-void TForm1::NuskaitytiApklausosLaikus(uint32_t tag)
+void TForm1::NuskaitytiApklausosLaikus(const RequestId &id)
 {
+    const bool accounted = id.owner != RequestOwner::None;
     ReadRegisters(RegApklausosPeriodas, 2,
-                  {.OnReply = ReplyHandler<&TForm1::PriimtiApklausosLaikai>(this),
-                   .OnNoReply = tag ? ReplyHandler<&TForm1::ReadBackUnanswered>(this) : NoReplyHandler,
-                   .OnError = tag ? ErrorHandler<&TForm1::ReadBackRefused>(this) : NoErrorHandler},
-                  tag);
+                  {.OnReply = SessionReply<&TForm1::PriimtiApklausosLaikai>(this),
+                   .OnNoReply = accounted ? SessionReply<&TForm1::ReadBackUnanswered>(this) : RequestReplyHandler{},
+                   .OnError = accounted ? SessionError<&TForm1::ReadBackRefused>(this) : RequestErrorHandler{}},
+                  id);
 }
 
-void TForm1::NuskaitytiRysioParametrus(uint32_t tag)
+void TForm1::NuskaitytiRysioParametrus(const RequestId &id)
 {
+    const bool accounted = id.owner != RequestOwner::None;
     ReadRegisters(RegGreitis, 2,
-                  {.OnReply = ReplyHandler<&TForm1::PriimtiRysioParametrai>(this),
-                   .OnNoReply = tag ? ReplyHandler<&TForm1::ReadBackUnanswered>(this) : NoReplyHandler,
-                   .OnError = tag ? ErrorHandler<&TForm1::ReadBackRefused>(this) : NoErrorHandler},
-                  tag);
+                  {.OnReply = SessionReply<&TForm1::PriimtiRysioParametrai>(this),
+                   .OnNoReply = accounted ? SessionReply<&TForm1::ReadBackUnanswered>(this) : RequestReplyHandler{},
+                   .OnError = accounted ? SessionError<&TForm1::ReadBackRefused>(this) : RequestErrorHandler{}},
+                  id);
 }
 
-void TForm1::NuskaitytiPerleidimoLaika(uint32_t tag)
+void TForm1::NuskaitytiPerleidimoLaika(const RequestId &id)
 {
+    const bool accounted = id.owner != RequestOwner::None;
     ReadRegisters(RegPerleidimoPeriodas, 1,
-                  {.OnReply = ReplyHandler<&TForm1::PriimtasPerleidimoLaikas>(this),
-                   .OnNoReply = tag ? ReplyHandler<&TForm1::ReadBackUnanswered>(this) : NoReplyHandler,
-                   .OnError = tag ? ErrorHandler<&TForm1::ReadBackRefused>(this) : NoErrorHandler},
-                  tag);
+                  {.OnReply = SessionReply<&TForm1::PriimtasPerleidimoLaikas>(this),
+                   .OnNoReply = accounted ? SessionReply<&TForm1::ReadBackUnanswered>(this) : RequestReplyHandler{},
+                   .OnError = accounted ? SessionError<&TForm1::ReadBackRefused>(this) : RequestErrorHandler{}},
+                  id);
 }
 
-void TForm1::PriimtasFloatIsdestymas(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtasFloatIsdestymas(const RequestId &Id, MODBUS_BODY *Reply)
 {
     // Only the low byte carries the code; the next RodytiKonfiguracija shows it.
     if (!FloatLayoutRange.Holds(Reply->Data[1])) {
-        GroupValueRefused(ConfigGroup::FloatLayout, Reply);
-        ReadBackRequestEnded(Reply->Tag, false);
+        GroupValueRefused(ConfigGroup::FloatLayout, Id, Reply);
+        ReadBackRequestEnded(Id, false);
         return;
     }
     FloatIsdestymas = Reply->Data[1];
     MarkGroupRead(ConfigGroup::FloatLayout);
-    MarkReadBackPiece(ReadBackPiece::FloatLayout, Reply->Tag);
-    ReadBackRequestEnded(Reply->Tag, true);
+    MarkReadBackPiece(ReadBackPiece::FloatLayout, Id);
+    ReadBackRequestEnded(Id, true);
 }
 
-void TForm1::NeraFloatIsdestymo(uint32_t ExceptionCode, uint32_t, uint32_t)
+void TForm1::NeraFloatIsdestymo(const RequestId &Id, uint32_t ExceptionCode, uint32_t, uint32_t)
 {
     // Only "no such register" or "no such function" says the firmware has no layout register
     // (layout 0 is what it uses); a busy or failing converter says nothing about it: the layout
@@ -162,30 +162,30 @@ void TForm1::NeraFloatIsdestymo(uint32_t ExceptionCode, uint32_t, uint32_t)
     if (ExceptionCode == ExceptionIllegalFunction || ExceptionCode == ExceptionIllegalDataAddress) {
         FloatIsdestymas = 0;
         MarkGroupRead(ConfigGroup::FloatLayout);
-        MarkReadBackPiece(ReadBackPiece::FloatLayout, ReadBackTag());
-        ReadBackRequestEnded(ReadBackTag(), true);
+        MarkReadBackPiece(ReadBackPiece::FloatLayout, Id);
+        ReadBackRequestEnded(Id, true);
     } else {
-        ReadBackRequestEnded(ReadBackTag(), false);
+        ReadBackRequestEnded(Id, false);
     }
 }
 
-void TForm1::PriimtasAdresas(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtasAdresas(const RequestId &Id, MODBUS_BODY *Reply)
 {
     // The address is the low byte; a high byte that is not 0 is no address the converter keeps.
     if (!AddressRange.Holds(ReadWordBE(Reply->Data))) {
-        GroupValueRefused(ConfigGroup::Address, Reply);
-        ReadBackRequestEnded(Reply->Tag, false);
+        GroupValueRefused(ConfigGroup::Address, Id, Reply);
+        ReadBackRequestEnded(Id, false);
         return;
     }
     // In force for the next request under TCP/IP; the file keeps the operator's address.
     Settings.Address = Reply->Data[1];
     MarkGroupRead(ConfigGroup::Address);
-    MarkReadBackPiece(ReadBackPiece::Address, Reply->Tag);
+    MarkReadBackPiece(ReadBackPiece::Address, Id);
     RodytiKonfiguracija();
-    ReadBackRequestEnded(Reply->Tag, true);
+    ReadBackRequestEnded(Id, true);
 }
 
-void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtaVersija(const RequestId &Id, MODBUS_BODY *Reply)
 {
     const uint16_t versionRegister = ReadWordBE(Reply->Data);
     const int major = Reply->Data[0];
@@ -207,66 +207,66 @@ void TForm1::PriimtaVersija(uint32_t, MODBUS_BODY *Reply)
     // first: chosen by the converter read, also when it replaces one of the other generation.
     SetMeterListLayout(major * 100 + minor >= SecondLayoutFromVersion ? SecondMeterListLayout : FirstMeterListLayout);
 
-    MarkReadBackPiece(ReadBackPiece::Identity, Reply->Tag);
+    MarkReadBackPiece(ReadBackPiece::Identity, Id);
     if (otherConverter)
         ConverterReplaced();
     MarkIdentityRead();
     ShowIdentity();
 
-    ReadAfterIdentity(Reply->Tag);
-    ReadBackRequestEnded(Reply->Tag, true);
+    ReadAfterIdentity(Id);
+    ReadBackRequestEnded(Id, true);
 }
 
-void TForm1::PriimtiApklausosLaikai(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtiApklausosLaikai(const RequestId &Id, MODBUS_BODY *Reply)
 {
     const uint16_t period = ReadWordBE(Reply->Data);
     const uint16_t pause = ReadWordBE(Reply->Data + 2);
     if (!PollPeriodRange.Holds(period) || !PauseRange.Holds(pause)) {
-        GroupValueRefused(ConfigGroup::PollTimes, Reply);
-        ReadBackRequestEnded(Reply->Tag, false);
+        GroupValueRefused(ConfigGroup::PollTimes, Id, Reply);
+        ReadBackRequestEnded(Id, false);
         return;
     }
     ApklausosPeriodas = period;
     ApklausuPauze = static_cast<int16_t>(pause);
     MarkGroupRead(ConfigGroup::PollTimes);
-    MarkReadBackPiece(ReadBackPiece::PollTimes, Reply->Tag);
+    MarkReadBackPiece(ReadBackPiece::PollTimes, Id);
     RodytiKonfiguracija();
-    CheckWrite(Reply);
-    ReadBackRequestEnded(Reply->Tag, true);
+    CheckWrite(Id, Reply);
+    ReadBackRequestEnded(Id, true);
 }
 
-void TForm1::PriimtiRysioParametrai(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtiRysioParametrai(const RequestId &Id, MODBUS_BODY *Reply)
 {
     const uint16_t speed = ReadWordBE(Reply->Data);
     const uint16_t parity = ReadWordBE(Reply->Data + 2);
     if (!SpeedCodeRange.Holds(speed) || !ParityCodeRange.Holds(parity)) {
-        GroupValueRefused(ConfigGroup::LinkParams, Reply);
-        ReadBackRequestEnded(Reply->Tag, false);
+        GroupValueRefused(ConfigGroup::LinkParams, Id, Reply);
+        ReadBackRequestEnded(Id, false);
         return;
     }
     GreicioKodas = static_cast<int16_t>(speed);
     ParitetoKodas = static_cast<int16_t>(parity);
     MarkGroupRead(ConfigGroup::LinkParams);
-    MarkReadBackPiece(ReadBackPiece::LinkParams, Reply->Tag);
+    MarkReadBackPiece(ReadBackPiece::LinkParams, Id);
     RodytiKonfiguracija();
-    CheckWrite(Reply);
-    ReadBackRequestEnded(Reply->Tag, true);
+    CheckWrite(Id, Reply);
+    ReadBackRequestEnded(Id, true);
 }
 
-void TForm1::PriimtasPerleidimoLaikas(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtasPerleidimoLaikas(const RequestId &Id, MODBUS_BODY *Reply)
 {
     const uint16_t period = ReadWordBE(Reply->Data);
     if (!RestartPeriodRange.Holds(period)) {
-        GroupValueRefused(ConfigGroup::RestartPeriod, Reply);
-        ReadBackRequestEnded(Reply->Tag, false);
+        GroupValueRefused(ConfigGroup::RestartPeriod, Id, Reply);
+        ReadBackRequestEnded(Id, false);
         return;
     }
     PerleidimoPeriodas = period;
     MarkGroupRead(ConfigGroup::RestartPeriod);
-    MarkReadBackPiece(ReadBackPiece::RestartPeriod, Reply->Tag);
+    MarkReadBackPiece(ReadBackPiece::RestartPeriod, Id);
     RodytiKonfiguracija();
-    CheckWrite(Reply);
-    ReadBackRequestEnded(Reply->Tag, true);
+    CheckWrite(Id, Reply);
+    ReadBackRequestEnded(Id, true);
 }
 
 void TForm1::ConverterReplaced()
@@ -296,12 +296,13 @@ void TForm1::ConverterReplaced()
                        .arg(static_cast<int32_t>(GamyklinisNumeris)));
 }
 
-void TForm1::GroupValueRefused(ConfigGroup group, const MODBUS_BODY *Reply)
+void TForm1::GroupValueRefused(ConfigGroup group, const RequestId &id, const MODBUS_BODY *Reply)
 {
     groupRefused_[size_t(group)] = RegisterValues(Reply);
     ShowGroupReadStates();
     // A write's check read that brought garbage has checked nothing.
-    if ((Reply->Tag & 0xFFFF0000u) == WriteCheckMark && size_t(Reply->Tag & 0xFFFFu) == size_t(group)) {
+    if (id.owner == RequestOwner::ParameterWrite && id.PurposeIs(ParameterWritePurpose::Check)
+        && WrittenGroup(id) == group) {
         pendingWrites_[size_t(group)].clear();
         SetWriteStatus(tr("Įrašas nepatikrintas: keitiklis pateikė netinkamą reikšmę (%1; %2)")
                            .arg(groupRefused_[size_t(group)], TimeOfDayNow()),
@@ -375,9 +376,9 @@ void TForm1::StartReadBackTracking()
     readBackIncomplete_ = false;
 }
 
-void TForm1::MarkReadBackPiece(ReadBackPiece piece, uint32_t tag)
+void TForm1::MarkReadBackPiece(ReadBackPiece piece, const RequestId &id)
 {
-    if (readBackGeneration_ != 0 && (tag >> 16) == readBackGeneration_)
+    if (OfCurrentReadBack(id))
         readBackPieces_.set(size_t(piece));
 }
 
@@ -386,9 +387,9 @@ bool TForm1::ReadBackWhole() const
     return readBackPieces_.all() && MeterListReadWhole();
 }
 
-void TForm1::ReadBackRequestEnded(uint32_t tag, bool answered)
+void TForm1::ReadBackRequestEnded(const RequestId &id, bool answered)
 {
-    if (readBackGeneration_ == 0 || (tag >> 16) != readBackGeneration_ || readBackOutstanding_ <= 0)
+    if (!OfCurrentReadBack(id) || readBackOutstanding_ <= 0)
         return;
     if (answered)
         readBackProgressed_ = true;
@@ -419,19 +420,19 @@ void TForm1::FinishReadBackAttempt()
     }
 }
 
-void TForm1::ReadBackUnanswered(uint32_t, MODBUS_BODY *Reply)
+void TForm1::ReadBackUnanswered(const RequestId &Id, MODBUS_BODY *)
 {
-    if ((Reply->Tag & 0xFFFF0000u) == WriteCheckMark) {
-        WriteCheckUnanswered(Reply);
+    if (Id.owner == RequestOwner::ParameterWrite && Id.PurposeIs(ParameterWritePurpose::Check)) {
+        WriteCheckUnanswered(Id);
         return;
     }
-    ReadBackRequestEnded(Reply->Tag, false);
+    ReadBackRequestEnded(Id, false);
 }
 
-void TForm1::ReadBackRefused(uint32_t, uint32_t, uint32_t)
+void TForm1::ReadBackRefused(const RequestId &Id, uint32_t, uint32_t, uint32_t)
 {
-    // An exception names no tag; it belongs to the read-back under way.
-    ReadBackRequestEnded(ReadBackTag(), false);
+    // Only a request of the read-back under way counts as its missing piece.
+    ReadBackRequestEnded(Id, false);
 }
 
 void TForm1::ReportReadBackWrites()

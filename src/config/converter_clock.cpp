@@ -7,17 +7,18 @@
 
 #include <QLabel>
 
-void TForm1::NuskaitytiLaika(uint32_t tag)
+void TForm1::NuskaitytiLaika(const RequestId &id)
 {
-    // tag: a read-back's, which counts this read with it; 0 for the poll's own read.
+    // id: a read-back's, which counts this read with it, or the clock's own read at a poll.
+    const bool readBack = id.owner == RequestOwner::ReadBack;
     ReadRegisters(RegLaikas, 2,
-                  {.OnReply = ReplyHandler<&TForm1::PriimtasLaikas>(this),
-                   .OnNoReply = tag ? ReplyHandler<&TForm1::ReadBackUnanswered>(this) : NoReplyHandler,
-                   .OnError = tag ? ErrorHandler<&TForm1::ReadBackRefused>(this) : NoErrorHandler},
-                  tag);
+                  {.OnReply = SessionReply<&TForm1::PriimtasLaikas>(this),
+                   .OnNoReply = readBack ? SessionReply<&TForm1::ReadBackUnanswered>(this) : RequestReplyHandler{},
+                   .OnError = readBack ? SessionError<&TForm1::ReadBackRefused>(this) : RequestErrorHandler{}},
+                  id);
 }
 
-void TForm1::PriimtasLaikas(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtasLaikas(const RequestId &Id, MODBUS_BODY *Reply)
 {
     const uint32_t seconds = ReadLongBE(Reply->Data);
     // A count past the dates the converter's calendar names is no clock it keeps: the page keeps
@@ -25,7 +26,7 @@ void TForm1::PriimtasLaikas(uint32_t, MODBUS_BODY *Reply)
     if (seconds > LastClockSecond) {
         clockRefused_ = QString::number(seconds);
         TxLaikas->setToolTip(tr("Keitiklis pateikė netinkamą reikšmę (%1); ji neparodyta").arg(clockRefused_));
-        ReadBackRequestEnded(Reply->Tag, false);
+        ReadBackRequestEnded(Id, false);
         return;
     }
     if (!clockRefused_.isEmpty()) {
@@ -34,8 +35,8 @@ void TForm1::PriimtasLaikas(uint32_t, MODBUS_BODY *Reply)
     }
     clockShown_ = seconds;
     ShowClock();
-    MarkReadBackPiece(ReadBackPiece::Clock, Reply->Tag);
-    ReadBackRequestEnded(Reply->Tag, true);
+    MarkReadBackPiece(ReadBackPiece::Clock, Id);
+    ReadBackRequestEnded(Id, true);
 }
 
 void TForm1::ShowClock()
@@ -51,9 +52,10 @@ void TForm1::NustatytiLaika(QObject *)
     const uint32_t now = DateTimeToDeviceTime(CurrentWallClock());
     // High word first, as every 32-bit value of the converter; nothing is read back.
     WriteRegisters(RegLaikas, {static_cast<uint16_t>(now >> 16), static_cast<uint16_t>(now & 0xFFFF)},
-                   {.OnReply = ReplyHandler<&TForm1::LaikasNustatytas>(this),
-                    .OnNoReply = ReplyHandler<&TForm1::IrasymasNeatsakytas>(this),
-                    .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)});
+                   {.OnReply = SessionReply<&TForm1::LaikasNustatytas>(this),
+                    .OnNoReply = SessionReply<&TForm1::IrasymasNeatsakytas>(this),
+                    .OnError = SessionError<&TForm1::IrasymasAtmestas>(this)},
+                   {RequestOwner::Clock});
 }
 
 void TForm1::LaikasNustatytas(uint32_t, MODBUS_BODY *)

@@ -11,12 +11,6 @@
 #include "widgets/spin_field.h"
 
 
-namespace {
-
-constexpr uint32_t WriteCheckMark = 0xFFFF0000u;
-
-} // namespace
-
 int TForm1::ParitetasIKoda(int item)
 {
     // "EVEN" is code 3 in the converter, not 2.
@@ -53,9 +47,11 @@ void TForm1::PerduotiAdresa(QObject *)
         // answers at the new one.
         addressMove_ = AddressMove{true, Settings.Address, JutiklioAdresas};
         WriteRegisters(RegAdresas, {static_cast<uint16_t>(JutiklioAdresas)},
-                       {.OnReply = ReplyHandler<&TForm1::AddressWriteEnded>(this),
-                        .OnNoReply = ReplyHandler<&TForm1::AddressWriteEnded>(this),
-                        .OnError = ErrorHandler<&TForm1::AddressWriteRefused>(this)});
+                       {.OnReply = SessionReply<&TForm1::AddressWriteEnded>(this),
+                        .OnNoReply = SessionReply<&TForm1::AddressWriteEnded>(this),
+                        .OnError = SessionError<&TForm1::AddressWriteRefused>(this)},
+                       MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write,
+                                     uint16_t(ConfigGroup::Address)));
         return;
     }
     // Over RTU every request goes to slave 254: the address is only the converter's setting, kept
@@ -64,9 +60,11 @@ void TForm1::PerduotiAdresa(QObject *)
     SaveSettingsReporting();
     pendingAddressWrite_ = JutiklioAdresas;
     WriteRegisters(RegAdresas, {static_cast<uint16_t>(JutiklioAdresas)},
-                   {.OnReply = ReplyHandler<&TForm1::IrasymasBaigtas>(this),
-                    .OnNoReply = ReplyHandler<&TForm1::IrasymasNeatsakytas>(this),
-                    .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)});
+                   {.OnReply = SessionReply<&TForm1::IrasymasBaigtas>(this),
+                    .OnNoReply = SessionReply<&TForm1::IrasymasNeatsakytas>(this),
+                    .OnError = SessionError<&TForm1::IrasymasAtmestas>(this)},
+                   MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write,
+                                 uint16_t(ConfigGroup::Address)));
 }
 
 void TForm1::PerduotiLaikus(QObject *)
@@ -76,7 +74,7 @@ void TForm1::PerduotiLaikus(QObject *)
     SurinktiKonfiguracija();
     WriteGroupChecked(ConfigGroup::PollTimes, RegApklausosPeriodas,
                       {ApklausosPeriodas, static_cast<uint16_t>(ApklausuPauze)},
-                      ReplyHandler<&TForm1::ApklausosLaikaiIrasyti>(this));
+                      SessionReply<&TForm1::ApklausosLaikaiIrasyti>(this));
 }
 
 void TForm1::PerduotiRysioParametrus(QObject *)
@@ -86,7 +84,7 @@ void TForm1::PerduotiRysioParametrus(QObject *)
     SurinktiKonfiguracija();
     WriteGroupChecked(ConfigGroup::LinkParams, RegGreitis,
                       {static_cast<uint16_t>(GreicioKodas), static_cast<uint16_t>(ParitetoKodas)},
-                      ReplyHandler<&TForm1::RysioParametraiIrasyti>(this));
+                      SessionReply<&TForm1::RysioParametraiIrasyti>(this));
 }
 
 void TForm1::PerduotiPerleidimoLaika(QObject *)
@@ -95,7 +93,7 @@ void TForm1::PerduotiPerleidimoLaika(QObject *)
         return;
     SurinktiKonfiguracija();
     WriteGroupChecked(ConfigGroup::RestartPeriod, RegPerleidimoPeriodas, {PerleidimoPeriodas},
-                      ReplyHandler<&TForm1::PerleidimoLaikasIrasytas>(this));
+                      SessionReply<&TForm1::PerleidimoLaikasIrasytas>(this));
 }
 
 void TForm1::PerduotiFloatSeka(QObject *)
@@ -108,9 +106,11 @@ void TForm1::PerduotiFloatSeka(QObject *)
         FloatIsdestymas = static_cast<int16_t>(RgFloatIsdestymas->ItemIndex());
     pendingFloatWrite_ = FloatIsdestymas;
     WriteRegisters(RegFloatIsdestymas, {static_cast<uint16_t>(FloatIsdestymas)},
-                   {.OnReply = ReplyHandler<&TForm1::IrasymasBaigtas>(this),
-                    .OnNoReply = ReplyHandler<&TForm1::IrasymasNeatsakytas>(this),
-                    .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)});
+                   {.OnReply = SessionReply<&TForm1::IrasymasBaigtas>(this),
+                    .OnNoReply = SessionReply<&TForm1::IrasymasNeatsakytas>(this),
+                    .OnError = SessionError<&TForm1::IrasymasAtmestas>(this)},
+                   MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write,
+                                 uint16_t(ConfigGroup::FloatLayout)));
 }
 
 void TForm1::resetMV3(QObject *)
@@ -121,8 +121,10 @@ void TForm1::resetMV3(QObject *)
                         "skaitiklių.")))
         return;
     WriteRegisters(RegPerleidimas, {PerleidimoKomanda},
-                   {.OnReply = ReplyHandler<&TForm1::PerleidimasIssiustas>(this),
-                    .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)});
+                   {.OnReply = SessionReply<&TForm1::PerleidimasIssiustas>(this),
+                    .OnError = SessionError<&TForm1::IrasymasAtmestas>(this)},
+                   MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write,
+                                 uint16_t(ConfigGroup::Count)));
     // The converter goes silent while it restarts: its first time-out is already a silence, and it is
     // read again as at start-up when it answers.
     restartCommandSent_ = true;
@@ -143,9 +145,11 @@ void TForm1::AddressWriteEnded(uint32_t, MODBUS_BODY *)
     // asked at the new unit id what address it holds.
     Settings.Address = addressMove_.to;
     ReadRegisters(RegAdresas, 1,
-                  {.OnReply = ReplyHandler<&TForm1::AddressCheckAnswered>(this),
-                   .OnNoReply = ReplyHandler<&TForm1::AddressCheckFailed>(this),
-                   .OnError = ErrorHandler<&TForm1::AddressCheckRefused>(this)});
+                  {.OnReply = SessionReply<&TForm1::AddressCheckAnswered>(this),
+                   .OnNoReply = SessionReply<&TForm1::AddressCheckFailed>(this),
+                   .OnError = SessionError<&TForm1::AddressCheckRefused>(this)},
+                  MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::AddressCheck,
+                                uint16_t(ConfigGroup::Address)));
 }
 
 void TForm1::AddressWriteRefused(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister)
@@ -186,38 +190,51 @@ void TForm1::AddressCheckRefused(uint32_t, uint32_t, uint32_t)
     AddressCheckFailed(0, nullptr);
 }
 
-void TForm1::ApklausosLaikaiIrasyti(uint32_t, MODBUS_BODY *Reply)
+// The check read of a write: the group's read, carrying the check's identity.
+void TForm1::ApklausosLaikaiIrasyti(const RequestId &Id, MODBUS_BODY *)
 {
-    NuskaitytiApklausosLaikus(Reply->Tag);
+    NuskaitytiApklausosLaikus(WriteCheckId(WrittenGroup(Id)));
 }
 
-void TForm1::RysioParametraiIrasyti(uint32_t, MODBUS_BODY *Reply)
+void TForm1::RysioParametraiIrasyti(const RequestId &Id, MODBUS_BODY *)
 {
-    NuskaitytiRysioParametrus(Reply->Tag);
+    NuskaitytiRysioParametrus(WriteCheckId(WrittenGroup(Id)));
 }
 
-void TForm1::PerleidimoLaikasIrasytas(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PerleidimoLaikasIrasytas(const RequestId &Id, MODBUS_BODY *)
 {
-    NuskaitytiPerleidimoLaika(Reply->Tag);
+    NuskaitytiPerleidimoLaika(WriteCheckId(WrittenGroup(Id)));
 }
 
 // ---- What the operator is told about a write ----
 
 void TForm1::WriteGroupChecked(ConfigGroup group, uint16_t start, std::initializer_list<uint16_t> values,
-                               TReplyHandler readBack)
+                               RequestReplyHandler readBack)
 {
     pendingWrites_[size_t(group)].assign(values.begin(), values.end());
     // Read back whether the write was answered or not; a refused write is only reported.
     WriteRegisters(start, values,
-                   {.OnReply = readBack, .OnNoReply = readBack, .OnError = ErrorHandler<&TForm1::IrasymasAtmestas>(this)},
-                   WriteCheckMark | uint32_t(group));
+                   {.OnReply = readBack, .OnNoReply = readBack, .OnError = SessionError<&TForm1::IrasymasAtmestas>(this)},
+                   MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write, uint16_t(group)));
 }
 
-void TForm1::CheckWrite(const MODBUS_BODY *Reply)
+RequestId TForm1::WriteCheckId(ConfigGroup group)
 {
-    if ((Reply->Tag & 0xFFFF0000u) != WriteCheckMark)
+    return MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Check, uint16_t(group));
+}
+
+TForm1::ConfigGroup TForm1::WrittenGroup(const RequestId &id)
+{
+    if (id.owner != RequestOwner::ParameterWrite || id.item >= uint16_t(ConfigGroup::Count))
+        return ConfigGroup::Count;
+    return ConfigGroup(id.item);
+}
+
+void TForm1::CheckWrite(const RequestId &id, const MODBUS_BODY *Reply)
+{
+    if (id.owner != RequestOwner::ParameterWrite || !id.PurposeIs(ParameterWritePurpose::Check))
         return;
-    const size_t group = Reply->Tag & 0xFFFFu;
+    const size_t group = size_t(WrittenGroup(id));
     if (group >= pendingWrites_.size())
         return;
     const std::vector<uint16_t> written = std::exchange(pendingWrites_[group], {});
@@ -237,9 +254,9 @@ void TForm1::CheckWrite(const MODBUS_BODY *Reply)
                        true);
 }
 
-void TForm1::WriteCheckUnanswered(const MODBUS_BODY *Reply)
+void TForm1::WriteCheckUnanswered(const RequestId &id)
 {
-    const size_t group = Reply->Tag & 0xFFFFu;
+    const size_t group = size_t(WrittenGroup(id));
     if (group < pendingWrites_.size())
         pendingWrites_[group].clear();
     SetWriteStatus(tr("Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą (%1)").arg(TimeOfDayNow()), true);

@@ -464,8 +464,9 @@ void TForm1::RunProfileStep()
         if (p.meters->empty()) {
             // The count field cannot show 0, so the list's own send would keep one meter: an
             // empty list is its count write alone, read back as a send's index write is.
-            const TReplyHandler readBack = ReplyHandler<&TForm1::SkaitikliaiPerduoti>(this);
-            WriteRegisters(uint16_t(RegSkaitikliuKiekis), {0}, {.OnReply = readBack, .OnNoReply = readBack});
+            const RequestReplyHandler readBack = SessionReply<&TForm1::SkaitikliaiPerduoti>(this);
+            WriteRegisters(uint16_t(RegSkaitikliuKiekis), {0}, {.OnReply = readBack, .OnNoReply = readBack},
+                           {RequestOwner::ProfileTransfer});
         } else {
             PerduotiSkaitikliuAdresus(nullptr);
         }

@@ -33,7 +33,7 @@ constexpr int CommandLength = 8;
 
 void TForm1::StartPaieska(QObject *)
 {
-    WriteRegisters(RegPaieskosBusena, {0});
+    WriteRegisters(RegPaieskosBusena, {0}, {}, {RequestOwner::MeterSearch});
     BtAtliktiPaieska->setEnabled(false);
     // The list of a search started here is fetched when it has finished, even if no poll sees it
     // running (the page may be left while it runs).
@@ -42,7 +42,8 @@ void TForm1::StartPaieska(QObject *)
 
 void TForm1::TikrintiPaieska()
 {
-    ReadRegisters(RegPaieskosBusena, 1, {.OnReply = ReplyHandler<&TForm1::PriimtaPaieskosBusena>(this)});
+    ReadRegisters(RegPaieskosBusena, 1, {.OnReply = SessionReply<&TForm1::PriimtaPaieskosBusena>(this)},
+                  {RequestOwner::MeterSearch});
 }
 
 void TForm1::PriimtaPaieskosBusena(uint32_t, MODBUS_BODY *Reply)
@@ -62,7 +63,7 @@ void TForm1::PriimtaPaieskosBusena(uint32_t, MODBUS_BODY *Reply)
     if (state == SearchRunning) {
         RastiNuskaityti = false;
         ReadRegisters(RegPaieskosEiga, PaieskosEigosIlgis,
-                      {.OnReply = ReplyHandler<&TForm1::PriimtaPaieskosEiga>(this)});
+                      {.OnReply = SessionReply<&TForm1::PriimtaPaieskosEiga>(this)}, {RequestOwner::MeterSearch});
         NuskaitytiRastuKieki();
     } else if (state == SearchFinished && !RastiNuskaityti) {
         NuskaitytiRastuKieki();
@@ -78,7 +79,8 @@ void TForm1::PriimtaPaieskosEiga(uint32_t, MODBUS_BODY *Reply)
 
 void TForm1::NuskaitytiRastuKieki()
 {
-    ReadRegisters(RegRastuKiekis, 1, {.OnReply = ReplyHandler<&TForm1::PriimtasRastuKiekis>(this)});
+    ReadRegisters(RegRastuKiekis, 1, {.OnReply = SessionReply<&TForm1::PriimtasRastuKiekis>(this)},
+                  {RequestOwner::MeterSearch});
 }
 
 void TForm1::PriimtasRastuKiekis(uint32_t, MODBUS_BODY *Reply)
@@ -101,13 +103,14 @@ void TForm1::PriimtasRastuKiekis(uint32_t, MODBUS_BODY *Reply)
         rastiLaukiami_ |= 1u << (chunk.first / FoundAddressesPerChunk);
         ReadRegisters(uint16_t(RegRastiAdresai + RegistersPerAddress * chunk.first),
                       uint8_t(RegistersPerAddress * chunk.count),
-                      {.OnReply = ReplyHandler<&TForm1::PriimtiRastiAdresai>(this)}, uint32_t(chunk.first));
+                      {.OnReply = SessionReply<&TForm1::PriimtiRastiAdresai>(this)},
+                      RequestId{RequestOwner::MeterSearch, 0, uint16_t(chunk.first)});
     }
 }
 
-void TForm1::PriimtiRastiAdresai(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtiRastiAdresai(const RequestId &Id, MODBUS_BODY *Reply)
 {
-    const int first = int(Reply->Tag & 0xFFFF);
+    const int first = int(Id.item);
     const int meters = Reply->RegisterCount / RegistersPerAddress;
     for (int i = 0; i < meters && first + i < MaxRastu; ++i)
         std::memcpy(RastiAdresai[size_t(first + i)].data(), Reply->Data + 8 * i, 8);
@@ -156,7 +159,7 @@ void TForm1::FiksuotiSurastus(QObject *)
         return;
     // Edits of the list as it was mean nothing for the list the converter makes now.
     DiscardMeterEdits();
-    WriteRegisters(uint16_t(RegFiksuotiRastus), {0});
+    WriteRegisters(uint16_t(RegFiksuotiRastus), {0}, {}, {RequestOwner::MeterSearch});
     // The converter's list as it stands after the adoption, onto the configuration page.
     NuskaitytiSkaitikliuAdresus();
 }

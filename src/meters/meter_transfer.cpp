@@ -25,30 +25,32 @@ int SlotsOf(int16_t maxMeters)
 } // namespace
 
 template <auto Handler>
-MODBUS_HANDLERS TForm1::MeterListReadHandlers(uint32_t readBackTag)
+RequestHandlers TForm1::MeterListReadHandlers(const RequestId &list)
 {
     // Outside a read-back only OnReply is named; within one, a missing or refused reply marks the
     // read-back incomplete.
-    if (readBackTag == 0 && listWrite_.active)
-        return {.OnReply = ReplyHandler<Handler>(this),
-                .OnNoReply = ReplyHandler<&TForm1::ListCheckFailed>(this),
-                .OnError = ErrorHandler<&TForm1::ListCheckRefused>(this)};
-    if (readBackTag == 0)
-        return {.OnReply = ReplyHandler<Handler>(this)};
-    return {.OnReply = ReplyHandler<Handler>(this),
-            .OnNoReply = ReplyHandler<&TForm1::ReadBackUnanswered>(this),
-            .OnError = ErrorHandler<&TForm1::ReadBackRefused>(this)};
+    const bool readBack = list.owner == RequestOwner::ReadBack;
+    if (!readBack && listWrite_.active)
+        return {.OnReply = SessionReply<Handler>(this),
+                .OnNoReply = SessionReply<&TForm1::ListCheckFailed>(this),
+                .OnError = SessionError<&TForm1::ListCheckRefused>(this)};
+    if (!readBack)
+        return {.OnReply = SessionReply<Handler>(this)};
+    return {.OnReply = SessionReply<Handler>(this),
+            .OnNoReply = SessionReply<&TForm1::ReadBackUnanswered>(this),
+            .OnError = SessionError<&TForm1::ReadBackRefused>(this)};
 }
 
-void TForm1::NuskaitytiSkaitikliuAdresus(uint32_t readBackTag)
+void TForm1::NuskaitytiSkaitikliuAdresus(const RequestId &list)
 {
-    // readBackTag: the high 16 bits of a configuration read-back's tag when the list ends one, so
-    // that its requests are counted with it; the low 16 bits of each tag stay the chunk's slot.
-    ReadRegisters(uint16_t(RegSkaitikliuKiekis), 1, MeterListReadHandlers<&TForm1::PriimtasSkaitikliuKiekis>(readBackTag),
-                  readBackTag);
+    // list: a configuration read-back's identity when the list ends one, so that its requests are
+    // counted with it; each chunk's read has the chunk's first slot as its item.
+    const RequestId count{list.owner, list.purpose, 0, list.run};
+    ReadRegisters(uint16_t(RegSkaitikliuKiekis), 1, MeterListReadHandlers<&TForm1::PriimtasSkaitikliuKiekis>(count),
+                  count);
 }
 
-void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtasSkaitikliuKiekis(const RequestId &Id, MODBUS_BODY *Reply)
 {
     // More meters than the layout has slots (or a value that reads negative) is no count the
     // converter keeps: the list on screen stays as it was, and the read-back reads it again.
@@ -57,7 +59,7 @@ void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
         meterCountRefused_ = QString::number(count);
         listReadCount_ = -1;
         ShowMeterListSource();
-        ReadBackRequestEnded(Reply->Tag, false);
+        ReadBackRequestEnded(Id, false);
         return;
     }
     if (!meterCountRefused_.isEmpty()) {
@@ -66,7 +68,6 @@ void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
     }
     SkaitikliuKiekis = static_cast<int16_t>(count);
     meterReadCount_ = count;
-    const uint32_t readBackTag = Reply->Tag & 0xFFFF0000u;
     // The list is read whole once every counted slot's address and index have come after this.
     listReadCount_ = SkaitikliuKiekis;
     listAddressesSeen_.reset();
@@ -83,17 +84,17 @@ void TForm1::PriimtasSkaitikliuKiekis(uint32_t, MODBUS_BODY *Reply)
             PanSkaitikliuKonfig->setVisible(MeterListEdited());
         }
         MeterListReadComplete();
-        ReadBackRequestEnded(Reply->Tag, true);
+        ReadBackRequestEnded(Id, true);
         return;
     }
-    ReadMissingMeterList(readBackTag);
-    ReadBackRequestEnded(Reply->Tag, true);
+    ReadMissingMeterList(Id);
+    ReadBackRequestEnded(Id, true);
 }
 
-void TForm1::ReadMissingMeterList(uint32_t readBackTag)
+void TForm1::ReadMissingMeterList(const RequestId &list)
 {
     if (listReadCount_ < 0) {
-        NuskaitytiSkaitikliuAdresus(readBackTag);
+        NuskaitytiSkaitikliuAdresus(list);
         return;
     }
     // Every slot, not only the counted ones: raising the count later shows what the converter
@@ -111,16 +112,16 @@ void TForm1::ReadMissingMeterList(uint32_t readBackTag)
             continue;
         ReadRegisters(uint16_t(RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
                       uint8_t(RegistersPerAddress * chunk.count),
-                      MeterListReadHandlers<&TForm1::PriimtiSkaitikliuAdresai>(readBackTag),
-                      readBackTag | uint32_t(chunk.first));
+                      MeterListReadHandlers<&TForm1::PriimtiSkaitikliuAdresai>(list),
+                      RequestId{list.owner, list.purpose, uint16_t(chunk.first), list.run});
     }
     // After the addresses, so that each index reply finds its addresses stored when it redraws.
     for (const ItemChunk &chunk : SplitIntoChunks(slotCount, IndexesPerRead(slotCount))) {
         if (allSeen(listIndexesSeen_, chunk))
             continue;
         ReadRegisters(uint16_t(RegSkaitikliuIndeksai + chunk.first), uint8_t(chunk.count),
-                      MeterListReadHandlers<&TForm1::PriimtiSkaitikliuIndeksai>(readBackTag),
-                      readBackTag | uint32_t(chunk.first));
+                      MeterListReadHandlers<&TForm1::PriimtiSkaitikliuIndeksai>(list),
+                      RequestId{list.owner, list.purpose, uint16_t(chunk.first), list.run});
     }
 }
 
@@ -149,9 +150,9 @@ bool TForm1::MeterListShownWhole() const
     return true;
 }
 
-void TForm1::PriimtiSkaitikliuAdresai(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtiSkaitikliuAdresai(const RequestId &Id, MODBUS_BODY *Reply)
 {
-    const int first = int(Reply->Tag & 0xFFFF);
+    const int first = int(Id.item);
     const int meters = Reply->RegisterCount / RegistersPerAddress;
     const bool wasWhole = MeterListShownWhole();
     for (int i = 0; i < meters && first + i < MaxMeters; ++i) {
@@ -165,12 +166,12 @@ void TForm1::PriimtiSkaitikliuAdresai(uint32_t, MODBUS_BODY *Reply)
         RodytiSkaitikliuLentele();
         MeterListReadComplete();
     }
-    ReadBackRequestEnded(Reply->Tag, true);
+    ReadBackRequestEnded(Id, true);
 }
 
-void TForm1::PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtiSkaitikliuIndeksai(const RequestId &Id, MODBUS_BODY *Reply)
 {
-    const int first = int(Reply->Tag & 0xFFFF);
+    const int first = int(Id.item);
     const int count = Reply->RegisterCount;
     for (int i = 0; i < count && first + i < MaxMeters; ++i) {
         SkaitikliuIndeksai[size_t(first + i)] = static_cast<int16_t>(ReadWordBE(Reply->Data + 2 * i));
@@ -180,7 +181,7 @@ void TForm1::PriimtiSkaitikliuIndeksai(uint32_t, MODBUS_BODY *Reply)
     RodytiSkaitikliuLentele();
     if (MeterListShownWhole())
         MeterListReadComplete();
-    ReadBackRequestEnded(Reply->Tag, true);
+    ReadBackRequestEnded(Id, true);
 }
 
 void TForm1::PerduotiSkaitikliuAdresus(QObject *)
@@ -208,17 +209,18 @@ void TForm1::PerduotiSkaitikliuAdresus(QObject *)
     listWrite_.layoutCount = RegSkaitikliuKiekis;
     listWrite_.layoutAddresses = RegSkaitikliuAdresai;
     listWrite_.layoutIndexes = RegSkaitikliuIndeksai;
-    const MODBUS_HANDLERS noted{.OnReply = ReplyHandler<&TForm1::ListWriteAnswered>(this),
-                                .OnNoReply = ReplyHandler<&TForm1::ListWriteUnanswered>(this),
-                                .OnError = ErrorHandler<&TForm1::ListWriteRefused>(this)};
+    const RequestHandlers noted{.OnReply = SessionReply<&TForm1::ListWriteAnswered>(this),
+                                .OnNoReply = SessionReply<&TForm1::ListWriteUnanswered>(this),
+                                .OnError = SessionError<&TForm1::ListWriteRefused>(this)};
     ++listWrite_.outstanding;
-    WriteRegisters(uint16_t(RegSkaitikliuKiekis), {uint16_t(count)}, noted);
+    const RequestId list{RequestOwner::MeterList};
+    WriteRegisters(uint16_t(RegSkaitikliuKiekis), {uint16_t(count)}, noted, list);
 
     const auto *bytes = reinterpret_cast<const uint8_t *>(SkaitikliuAdresai.data());
     for (const ItemChunk &chunk : SplitIntoChunks(count, AddressesPerChunk)) {
         ++listWrite_.outstanding;
         WriteRegisterBytes(uint16_t(RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
-                           bytes + 8 * chunk.first, RegistersPerAddress * chunk.count, noted);
+                           bytes + 8 * chunk.first, RegistersPerAddress * chunk.count, noted, list);
     }
     // Each index chunk is followed by a read-back of the whole list, answered, unanswered or
     // refused: the table then shows what the converter holds.
@@ -229,9 +231,10 @@ void TForm1::PerduotiSkaitikliuAdresus(QObject *)
         ++listWrite_.outstanding;
         WriteRegisters(uint16_t(RegSkaitikliuIndeksai + chunk.first),
                        std::span<const uint16_t>(values, size_t(chunk.count)),
-                       {.OnReply = ReplyHandler<&TForm1::SkaitikliaiPerduoti>(this),
-                        .OnNoReply = ReplyHandler<&TForm1::ListIndexesUnanswered>(this),
-                        .OnError = ErrorHandler<&TForm1::ListIndexesRefused>(this)});
+                       {.OnReply = SessionReply<&TForm1::SkaitikliaiPerduoti>(this),
+                        .OnNoReply = SessionReply<&TForm1::ListIndexesUnanswered>(this),
+                        .OnError = SessionError<&TForm1::ListIndexesRefused>(this)},
+                       list);
     }
 }
 
@@ -242,9 +245,10 @@ void TForm1::SkaitikliaiPerduoti(uint32_t, MODBUS_BODY *Reply)
     if (listWrite_.active) {
         // The check reads the list whether or not it is answered: a list read that fails says so.
         ReadRegisters(uint16_t(RegSkaitikliuKiekis), 1,
-                      {.OnReply = ReplyHandler<&TForm1::PriimtasSkaitikliuKiekis>(this),
-                       .OnNoReply = ReplyHandler<&TForm1::ListCheckFailed>(this),
-                       .OnError = ErrorHandler<&TForm1::ListCheckRefused>(this)});
+                      {.OnReply = SessionReply<&TForm1::PriimtasSkaitikliuKiekis>(this),
+                       .OnNoReply = SessionReply<&TForm1::ListCheckFailed>(this),
+                       .OnError = SessionError<&TForm1::ListCheckRefused>(this)},
+                      RequestId{RequestOwner::MeterList});
         return;
     }
     NuskaitytiSkaitikliuAdresus();

@@ -19,16 +19,6 @@ constexpr uint16_t kValid = 0xFFFF;      // status word of a block that holds va
 constexpr int kValuesAt = 2;             // reply byte of value 0
 constexpr int kReadTimeAt = 50;          // reply byte of the read time
 
-int MeterOf(uint32_t tag)
-{
-    return static_cast<int16_t>(tag & 0xFFFF);
-}
-
-uint16_t CycleOf(uint32_t tag)
-{
-    return static_cast<uint16_t>(tag >> 16);
-}
-
 } // namespace
 
 void TForm1::NuskaitytiEsamas()
@@ -48,13 +38,13 @@ void TForm1::NuskaitytiEsamas()
     EsamuApklausaVyksta = true;
     ++EsamuCiklas;
     EsamuCikloKiekis = count;
-    const MODBUS_HANDLERS handlers{.OnReply = ReplyHandler<&TForm1::PriimtosEsamos>(this),
-                                   .OnNoReply = ReplyHandler<&TForm1::EsamosNepriimtos>(this),
-                                   .OnError = ErrorHandler<&TForm1::EsamosAtmestos>(this)};
+    const RequestHandlers handlers{.OnReply = SessionReply<&TForm1::PriimtosEsamos>(this),
+                                   .OnNoReply = SessionReply<&TForm1::EsamosNepriimtos>(this),
+                                   .OnError = SessionError<&TForm1::EsamosAtmestos>(this)};
     for (int i = first; i < count; ++i) {
         valuesCyclePending_.set(size_t(i));
         ReadRegisters(static_cast<uint16_t>(RegEsamos + EsamuBlokas * i), EsamuBlokas, handlers,
-                      uint32_t(EsamuCiklas) << 16 | uint32_t(i));
+                      RequestId{RequestOwner::CurrentValues, 0, uint16_t(i), EsamuCiklas});
     }
 }
 
@@ -90,11 +80,11 @@ void TForm1::ValuesReadEnded(int meter, ValuesReadEnd how)
     }
 }
 
-void TForm1::PriimtosEsamos(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtosEsamos(const RequestId &Id, MODBUS_BODY *Reply)
 {
-    const int i = MeterOf(Reply->Tag);
-    if (i < 0 || i >= MaxMeters || Reply->RegisterCount < EsamuBlokas) {
-        EsamosNepriimtos(0, Reply);
+    const int i = Id.item;
+    if (i >= MaxMeters || Reply->RegisterCount < EsamuBlokas) {
+        EsamosNepriimtos(Id, Reply);
         return;
     }
     SkaitiklioReiksmes &meter = SkaitikliuReiksmes[size_t(i)];
@@ -107,27 +97,23 @@ void TForm1::PriimtosEsamos(uint32_t, MODBUS_BODY *Reply)
     }
     RodytiEsamas();
     // A late reply of an earlier cycle ends nothing.
-    if (CycleOf(Reply->Tag) == EsamuCiklas)
+    if (Id.run == EsamuCiklas)
         ValuesReadEnded(i, ValuesReadEnd::Answered);
 }
 
-void TForm1::EsamosNepriimtos(uint32_t, MODBUS_BODY *Reply)
+void TForm1::EsamosNepriimtos(const RequestId &Id, MODBUS_BODY *Reply)
 {
     const bool unsent = EndedUnsent(Reply);
-    if (CycleOf(Reply->Tag) == EsamuCiklas)
-        ValuesReadEnded(MeterOf(Reply->Tag), unsent ? ValuesReadEnd::Unsent : ValuesReadEnd::Failed);
+    if (Id.run == EsamuCiklas)
+        ValuesReadEnded(Id.item, unsent ? ValuesReadEnd::Unsent : ValuesReadEnd::Failed);
 }
 
-void TForm1::EsamosAtmestos(uint32_t, uint32_t, uint32_t StartRegister)
+void TForm1::EsamosAtmestos(const RequestId &Id, uint32_t, uint32_t, uint32_t)
 {
-    // A refused read carries no tag: the meter is known from its register. Like a reply without
-    // values, it ends the cycle when it was the cycle's last; a meter the cycle did not ask for
-    // belongs to an earlier one.
-    if (StartRegister < RegEsamos)
-        return;
-    const int i = int((StartRegister - RegEsamos) / EsamuBlokas);
-    if (i < EsamuCikloKiekis)
-        ValuesReadEnded(i, ValuesReadEnd::Answered);
+    // Like a reply without values, it ends the cycle when it was the cycle's last; a read of an
+    // earlier cycle ends nothing.
+    if (Id.run == EsamuCiklas)
+        ValuesReadEnded(Id.item, ValuesReadEnd::Answered);
 }
 
 void TForm1::RodytiEsamas()

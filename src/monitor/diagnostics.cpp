@@ -24,8 +24,10 @@ constexpr int kMemoLines = 100;
 void TForm1::NuskaitytiDiagnostika()
 {
     // No in-progress flag: every tick on the page asks again.
-    ReadRegisters(RegStatistika, StatistikosIlgis, {.OnReply = ReplyHandler<&TForm1::PriimtaStatistika>(this)});
-    ReadRegisters(RegGrupesIlgis, 1, {.OnReply = ReplyHandler<&TForm1::PriimtasGrupesIlgis>(this)});
+    ReadRegisters(RegStatistika, StatistikosIlgis, {.OnReply = SessionReply<&TForm1::PriimtaStatistika>(this)},
+                  {RequestOwner::Diagnostics});
+    ReadRegisters(RegGrupesIlgis, 1, {.OnReply = SessionReply<&TForm1::PriimtasGrupesIlgis>(this)},
+                  {RequestOwner::Diagnostics});
 }
 
 void TForm1::PriimtaStatistika(uint32_t, MODBUS_BODY *Reply)
@@ -48,17 +50,17 @@ void TForm1::PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply)
     if (GrupesIlgis < kShortestShown)
         return;
     // One read returns at most 125 registers: a longer sequence is read (and shown) up to there.
-    // The read carries the length it was asked for, so that a length read answered meanwhile
+    // The read carries the length it was asked for as its item, so that a length read answered meanwhile
     // (a line backed up past a tick) cannot change how many of its bytes show.
     const int registers = std::min((GrupesIlgis + 1) / 2, MaxReadRegisters);
-    ReadRegisters(RegGrupe, static_cast<uint8_t>(registers), {.OnReply = ReplyHandler<&TForm1::PriimtaGrupe>(this)},
-                  static_cast<uint16_t>(GrupesIlgis));
+    ReadRegisters(RegGrupe, static_cast<uint8_t>(registers), {.OnReply = SessionReply<&TForm1::PriimtaGrupe>(this)},
+                  RequestId{RequestOwner::Diagnostics, 0, static_cast<uint16_t>(GrupesIlgis)});
 }
 
-void TForm1::PriimtaGrupe(uint32_t, MODBUS_BODY *Reply)
+void TForm1::PriimtaGrupe(const RequestId &Id, MODBUS_BODY *Reply)
 {
     // Never more than the reply carried or the copy holds.
-    const int length = static_cast<int16_t>(Reply->Tag & 0xFFFF);
+    const int length = static_cast<int16_t>(Id.item);
     const int shown = std::clamp(std::min(length, 2 * int(Reply->RegisterCount)), 0, GrupesTalpa);
     std::copy_n(Reply->Data, shown, GrupesBaitai.begin());
 

@@ -22,5 +22,5 @@ void TForm1::SystemTimer(QObject *)
     // A page that asks nothing (no meters on the values page) must not leave the notice up for
     // good: while it shows, the converter is probed with a read that changes nothing on screen.
     if (NoLinkShown() && handedOver_ == handedOverBefore)
-        ReadRegisters(RegVersija, 1);
+        ReadRegisters(RegVersija, 1, {}, {RequestOwner::LinkProbe});
 }

@@ -51,14 +51,15 @@ struct CycleWatch {
     void Attach(TForm1 &form)
     {
         const auto previous = form.MB->OnReceived;
-        form.MB->OnReceived = [this, previous](uint32_t tag, uint32_t start) {
-            if (start >= RegEsamos && start < RegEsamos + EsamuBlokas * MaxMeters) {
-                const int meter = int(tag & 0xFFFF);
+        form.MB->OnReceived = [this, previous, &form](uint32_t tag, uint32_t start) {
+            const RequestId *id = form.Session->IdentityOf(tag);
+            if (id && id->owner == RequestOwner::CurrentValues) {
+                const int meter = int(id->item);
                 if (meter == 0) {
-                    startedCycle = tag >> 16;
+                    startedCycle = id->run;
                     startedAt = clock.elapsed();
                 }
-                if (meter == kMeters - 1 && tag >> 16 == startedCycle) {
+                if (meter == kMeters - 1 && id->run == startedCycle) {
                     doneCycle = startedCycle;
                     doneCycleStartedAt = startedAt;
                     ++done;

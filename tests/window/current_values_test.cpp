@@ -123,10 +123,10 @@ QList<QStringList> Shown(const TAdvStringGrid *grid)
 }
 
 // Calls `action(n)` as the n-th answer (0-based) of the test arrives, before its handler runs;
-// records the cycle flag at that moment and the answer's tag and start register.
+// records the cycle flag at that moment and the answer's request identity and start register.
 struct AnswerWatch {
     QList<bool> flagBefore;
-    QList<uint32_t> tags;
+    QList<RequestId> tags;
     QList<uint32_t> starts;
     std::function<void(int)> action;
 
@@ -136,7 +136,8 @@ struct AnswerWatch {
         form.MB->OnReceived = [this, &form, previous](uint32_t tag, uint32_t start) {
             const int n = int(tags.size());
             flagBefore << form.EsamuApklausaVyksta;
-            tags << tag;
+            const RequestId *id = form.Session->IdentityOf(tag);
+            tags << (id ? *id : RequestId{});
             starts << start;
             if (action)
                 action(n);
@@ -200,8 +201,8 @@ private slots:
         QVERIFY(!form.EsamuApklausaVyksta);
         QCOMPARE(form.GridEsamos->RowCount(), 80);
 
-        // A count set later is polled on the next tick: one read per meter, tagged with the meter
-        // in the low half and the cycle in the high half.
+        // A count set later is polled on the next tick: one read per meter, identified by its meter
+        // and its cycle.
         form.SkaitikliuKiekis = 3;
         AnswerWatch watch;
         watch.Attach(form);
@@ -212,8 +213,8 @@ private slots:
         COMPARE_REQUESTS(h.Requests(), Cycle(3));
         QCOMPARE(watch.starts, (QList<uint32_t>{5000, 5027, 5054}));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(watch.tags[i] & 0xFFFF, uint32_t(i));
-        QVERIFY(watch.tags[0] >> 16 == watch.tags[2] >> 16);
+            QCOMPARE(watch.tags[i].item, uint16_t(i));
+        QVERIFY(watch.tags[0].run == watch.tags[2].run);
         QCOMPARE(watch.flagBefore, (QList<bool>{true, true, true}));
         QVERIFY(!form.EsamuApklausaVyksta);
         QCOMPARE(form.GridEsamos->RowCount(), 4);
@@ -224,8 +225,8 @@ private slots:
         Tick(form);
         WaitIdle(form);
         QCOMPARE(BlockReads(h.Requests()), 6);
-        QVERIFY(watch.tags[3] >> 16 != watch.tags[0] >> 16);
-        QCOMPARE(watch.tags[3] & 0xFFFF, 0u);
+        QVERIFY(watch.tags[3].run != watch.tags[0].run);
+        QCOMPARE(watch.tags[3].item, uint16_t(0));
     }
 
     void countOutsideTheConverterIsBounded()
@@ -547,7 +548,7 @@ private slots:
             // Until the first reply the grid shows its design rows.
             if (n > 0)
                 check("before an answer");
-            const int i = int(watch.tags[n] & 0xFFFF);
+            const int i = int(watch.tags[n].item);
             if (story == QLatin1String("status") && i == 3) {
                 // Meters take turns at holding no values, from the middle of a cycle on.
                 for (int m = 0; m < kMeters; ++m)

@@ -127,6 +127,30 @@ private slots:
 
     // One request in seven lost: every run again gets a few more pieces, and the whole
     // configuration with its 250-meter list is read within a few ticks.
+    // A values cycle in flight beside a read-back, numbered as the read-back's run: its replies
+    // are the values page's alone, and the read-back still ends, counted whole.
+    void valuesCycleOfTheReadBacksNumberLeavesItAlone()
+    {
+        Bench b(Converter(2, 5, 30512345, 6));
+        TForm1 &form = b.Start();
+        form.Timer1->stop();
+        QVERIFY(form.ReadBackDone());
+        QCOMPARE(form.SkaitikliuKiekis, int16_t(6));
+        // The start-up read-back was the first run, the button's is the second; so is the cycle.
+        form.EsamuCiklas = 1;
+        b.h.line.ClearLog();
+        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+        form.NuskaitytiEsamas();
+        QCOMPARE(form.EsamuCiklas, uint16_t(2));
+        WaitIdle(form);
+        QCOMPARE(b.h.Requests().size(), WholeReadBack(SecondMeterListLayout).size() + 6);
+        QVERIFY(!form.EsamuApklausaVyksta);
+        QVERIFY(form.ReadBackDone());
+        QVERIFY(!form.ReadBackIncomplete());
+        QVERIFY2(form.LbIrasymas->FullText().startsWith(QStringLiteral("Konfigūracija perskaityta")),
+                 qPrintable(form.LbIrasymas->FullText()));
+    }
+
     void lossyLineReadsTheWholeConfiguration()
     {
         Bench b(Converter(2, 5, 30512345, 250));
