@@ -14,7 +14,7 @@
 #include "bench_clock.h"
 #include "bench_window.h"
 #include "app/main_window.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "monitor/float_order.h"
 #include "monitor/value_text.h"
 #include "support/inprocess_transport.h"

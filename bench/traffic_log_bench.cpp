@@ -18,7 +18,7 @@
 #include "bench_clock.h"
 #include "bench_window.h"
 #include "app/main_window.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "monitor/float_order.h"
 #include "monitor/traffic_log.h"
 #include "monitor/traffic_log_window.h"

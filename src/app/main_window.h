@@ -4,7 +4,7 @@
 // belong to (connection handlers in link/, configuration in config/, and so on).
 
 #include "app/settings.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "files/converter_profile.h"
 #include "files/meter_list_csv.h"
 #include "files/table_text.h"

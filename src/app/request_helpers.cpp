@@ -3,7 +3,7 @@
 // an earlier request rides along.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "link/big_endian.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "app/main_window.h"
 #include "widgets/plain_tooltip.h"
-#include "config/device_time.h"
+#include "core/device_time.h"
 #include "files/file_access.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"

@@ -2,8 +2,8 @@
 // it captures.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "link/big_endian.h"
 #include "monitor/capture_line.h"
 

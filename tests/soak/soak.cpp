@@ -12,8 +12,8 @@
 //   mv3soak [--minutes M] [--sim PATH]
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "link/big_endian.h"
 #include "monitor/float_order.h"
 #include "monitor/value_text.h"

@@ -1,6 +1,6 @@
 // The texts of the current-values page (one value, one meter's row) and of the capture log.
 
-#include "config/device_time.h"
+#include "core/device_time.h"
 #include "monitor/capture_line.h"
 #include "monitor/value_text.h"
 

@@ -5,7 +5,7 @@
 // the other language.
 
 #include "app/ui_language.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "monitor/traffic_log_window.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"

@@ -1,0 +1,7 @@
+# Pure helpers at the bottom of the layers, Qt Core only: register numbers and meter-list layouts,
+# the converter's calendar, float byte orders and value texts, meter addresses, the profile, CSV
+# and table-text formats, the settings file and its INI writer, and the interface language.
+# Nothing here includes another folder of src/ (mbus/ sits beside it in the same layer).
+list(APPEND MV3CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/device_time.cpp
+)
