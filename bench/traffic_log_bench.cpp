@@ -19,7 +19,7 @@
 #include "bench_window.h"
 #include "app/main_window.h"
 #include "core/converter_registers.h"
-#include "monitor/float_order.h"
+#include "core/float_order.h"
 #include "monitor/traffic_log.h"
 #include "monitor/traffic_log_window.h"
 #include "support/inprocess_transport.h"

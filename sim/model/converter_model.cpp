@@ -4,7 +4,7 @@
 #include "core/device_time.h"
 #include "model/meter_search.h"
 #include "model/simulated_meter.h"
-#include "monitor/float_order.h"
+#include "core/float_order.h"
 
 #include <QHash>
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "link/fast_modbus.h"
 #include "link/modbus_stack.h"
 #include "link/transport.h"
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 #include "monitor/traffic_log.h"
 #include "widgets/string_grid.h"
 

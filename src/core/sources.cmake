@@ -4,4 +4,8 @@
 # Nothing here includes another folder of src/ (mbus/ sits beside it in the same layer).
 list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/device_time.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/float_order.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/value_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/capture_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/meter_address.cpp
 )

@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "core/converter_registers.h"
 #include "link/big_endian.h"
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 #include "widgets/string_grid.h"
 
 #include <QFrame>

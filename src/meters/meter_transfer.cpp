@@ -6,7 +6,7 @@
 #include "core/device_time.h"
 #include "link/big_endian.h"
 #include "link/modbus_pdu.h"
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "core/converter_registers.h"
 #include "core/device_time.h"
 #include "link/big_endian.h"
-#include "monitor/capture_line.h"
+#include "core/capture_line.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

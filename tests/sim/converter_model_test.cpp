@@ -9,7 +9,7 @@
 #include "mbus/mbus_frame.h"
 #include "mbus/mbus_text.h"
 #include "model/converter_model.h"
-#include "monitor/float_order.h"
+#include "core/float_order.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "core/converter_registers.h"
 #include "core/device_time.h"
 #include "link/big_endian.h"
-#include "monitor/float_order.h"
-#include "monitor/value_text.h"
+#include "core/float_order.h"
+#include "core/value_text.h"
 #include "widgets/string_grid.h"
 
 #include <QApplication>

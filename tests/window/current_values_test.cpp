@@ -3,8 +3,8 @@
 // without values, and a grid that after every reply holds what a full rebuild would give.
 
 #include "core/converter_registers.h"
-#include "monitor/float_order.h"
-#include "monitor/value_text.h"
+#include "core/float_order.h"
+#include "core/value_text.h"
 #include "support/lossy_backend.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"

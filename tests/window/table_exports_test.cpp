@@ -5,7 +5,7 @@
 
 #include "core/converter_registers.h"
 #include "files/table_text.h"
-#include "monitor/float_order.h"
+#include "core/float_order.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"

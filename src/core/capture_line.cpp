@@ -1,4 +1,4 @@
-#include "monitor/capture_line.h"
+#include "core/capture_line.h"
 
 #include "core/device_time.h"
 

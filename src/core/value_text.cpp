@@ -1,4 +1,4 @@
-#include "monitor/value_text.h"
+#include "core/value_text.h"
 
 #include "core/device_time.h"
 
