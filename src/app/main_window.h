@@ -3,11 +3,11 @@
 // all of the tool's state; its member functions are defined in the folder of the subsystem they
 // belong to (connection handlers in link/, configuration in config/, and so on).
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "core/converter_registers.h"
-#include "files/converter_profile.h"
-#include "files/meter_list_csv.h"
-#include "files/table_text.h"
+#include "core/converter_profile.h"
+#include "core/meter_list_csv.h"
+#include "core/table_text.h"
 #include "link/fast_modbus.h"
 #include "link/modbus_stack.h"
 #include "link/transport.h"

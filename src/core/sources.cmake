@@ -8,4 +8,11 @@ list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/value_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meter_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_access.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/meter_list_csv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/converter_profile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_language.cpp
 )

@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "widgets/plain_tooltip.h"
 #include "core/device_time.h"
-#include "files/file_access.h"
+#include "core/file_access.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 

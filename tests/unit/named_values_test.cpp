@@ -3,7 +3,7 @@
 
 #include "core/converter_registers.h"
 #include "link/exception_text.h"
-#include "link/link_params.h"
+#include "core/link_params.h"
 
 #include <QtTest>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 // that stops when the converter falls silent.
 
 #include "core/converter_registers.h"
-#include "files/converter_profile.h"
+#include "core/converter_profile.h"
 #include "link/modbus_pdu.h"
 #include "app/message_box.h"
 #include "support/request_expectations.h"

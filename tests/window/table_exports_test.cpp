@@ -4,7 +4,7 @@
 // "Perduoti"; the menu button and the grids' context menus that hold these actions.
 
 #include "core/converter_registers.h"
-#include "files/table_text.h"
+#include "core/table_text.h"
 #include "core/float_order.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"

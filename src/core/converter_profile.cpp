@@ -1,4 +1,4 @@
-#include "files/converter_profile.h"
+#include "core/converter_profile.h"
 
 #include "core/converter_registers.h"
 
