@@ -1,7 +1,7 @@
 # The 2-second poll, the current values (their float byte orders and texts are in core/), the
-# diagnostics page, and
-# the traffic log (its ring, file and pipe in mv3core, its window in mv3ui).
-list(APPEND MV3CORE_SOURCES
+# diagnostics page, and the traffic log: its ring, file and pipe watch the link's frames, so they
+# join mv3link; its window is mv3ui.
+list(APPEND MV3LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/traffic_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log_pipe.cpp
 )
