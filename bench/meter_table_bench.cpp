@@ -4,7 +4,7 @@
 // Prints median and maximum times.
 
 #include "bench_clock.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "support/window_harness.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"

@@ -17,7 +17,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
-#include "link/link_params.h"
+#include "core/link_params.h"
 #include "bench_settings.h"
 
 #include <QApplication>

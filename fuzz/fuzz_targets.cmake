@@ -2,8 +2,8 @@
 # corpus replay of the tests.
 set(MV3_FUZZ_TARGETS settings reply mbus)
 set(MV3_FUZZ_SOURCES_settings
-  ${CMAKE_SOURCE_DIR}/src/app/ini_file.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/settings.cpp)
+  ${CMAKE_SOURCE_DIR}/src/core/ini_file.cpp
+  ${CMAKE_SOURCE_DIR}/src/core/settings.cpp)
 set(MV3_FUZZ_SOURCES_reply
   ${CMAKE_SOURCE_DIR}/src/link/modbus_frames.cpp
   ${CMAKE_SOURCE_DIR}/src/link/modbus_pdu.cpp

@@ -3,10 +3,10 @@
 // UTF-16), writing the four keys changes nothing else and reads back as written, and a second
 // write changes nothing.
 
-#include "app/ini_file.h"
-#include "app/settings.h"
+#include "core/ini_file.h"
+#include "core/settings.h"
 #include "fuzz_check.h"
-#include "link/link_params.h"
+#include "core/link_params.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "model/converter_model.h"
 
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "model/meter_search.h"
 #include "model/simulated_meter.h"
-#include "monitor/float_order.h"
+#include "core/float_order.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "model/simulated_meter.h"
 
-#include "config/device_time.h"
+#include "core/device_time.h"
 
 #include <QSet>
 #include <algorithm>

@@ -13,7 +13,7 @@
 // that arrives on this line before the answer has gone out is not taken (the converter is busy
 // with the line), as on a half-duplex RS-485 bus.
 
-#include "link/link_params.h"
+#include "core/link_params.h"
 #include "server/request_desk.h"
 
 #include <QModbusRtuSerialServer>

@@ -3,7 +3,7 @@
 // no-link notice with the link controls beside it).
 
 #include "app/main_window.h"
-#include "config/device_time.h"
+#include "core/device_time.h"
 #include "link/ip_address.h"
 #include "monitor/traffic_log.h"
 #include "widgets/elided_label.h"

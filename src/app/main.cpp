@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/screenshot.h"
 #include "app/stop_signals.h"
-#include "app/ui_language.h"
+#include "core/ui_language.h"
 #include "link/exception_text.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 // The window's construction sequence, its close path and the shared plumbing of its handlers.
 
 #include "app/main_window.h"
-#include "app/ini_file.h"
+#include "core/ini_file.h"
 #include "app/stop_signals.h"
 #include "link/exception_text.h"
 #include "link/serial_ports.h"

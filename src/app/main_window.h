@@ -3,15 +3,15 @@
 // all of the tool's state. Its members are defined in the files of the subsystem they belong to
 // (the connection in app/connection_control.cpp, the configuration in config/, and so on).
 
-#include "app/settings.h"
-#include "config/converter_registers.h"
-#include "files/converter_profile.h"
-#include "files/meter_list_csv.h"
-#include "files/table_text.h"
+#include "core/settings.h"
+#include "core/converter_registers.h"
+#include "core/converter_profile.h"
+#include "core/meter_list_csv.h"
+#include "core/table_text.h"
 #include "link/fast_modbus.h"
 #include "link/modbus_stack.h"
 #include "link/transport.h"
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 #include "session/converter_session.h"
 #include "monitor/traffic_log.h"
 #include "widgets/string_grid.h"

@@ -1,6 +1,6 @@
 #include "app/report_dialog.h"
 
-#include "files/table_text.h"
+#include "core/table_text.h"
 #include "widgets/plain_tooltip.h"
 
 #include <QClipboard>

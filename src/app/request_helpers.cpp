@@ -4,7 +4,7 @@
 // along.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "link/big_endian.h"
 
 #include <cstring>

@@ -1,9 +1,5 @@
-# The program entry (main.cpp, the mv3konfig target itself), the main window and the settings.
-list(APPEND MV3CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui_language.cpp
-)
+# The program entry (main.cpp, the mv3konfig target itself) and the main window; the settings file
+# it keeps is in core/.
 list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp

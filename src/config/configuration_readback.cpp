@@ -11,8 +11,8 @@
 // group's tooltip tells why.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "link/big_endian.h"
 #include "link/modbus_pdu.h"
 #include "widgets/radio_group.h"

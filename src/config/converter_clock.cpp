@@ -1,8 +1,8 @@
 // The converter's clock on the configuration page.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "link/big_endian.h"
 
 #include <QLabel>

@@ -3,8 +3,8 @@
 // converter holds what was sent, or what went wrong.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "link/big_endian.h"
 #include "link/modbus_pdu.h"
 #include "widgets/radio_group.h"

@@ -1,6 +1,6 @@
 #include "ctl/backup_store.h"
 
-#include "files/file_access.h"
+#include "core/file_access.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // keeps its history: the folder is renamed with it), one profile file per backup, in the format
 // the window saves. A backup is written only when something differs from the newest one.
 
-#include "files/converter_profile.h"
+#include "core/converter_profile.h"
 
 #include <QDateTime>
 #include <QList>

@@ -3,12 +3,12 @@
 // Exit status: 0 done, 2 done with differences left (diff, apply), 1 could not be done (the reason
 // on standard error), 64 a wrong command line.
 
-#include "app/ui_language.h"
+#include "core/ui_language.h"
 #include "ctl/audit_log.h"
 #include "ctl/backup_store.h"
 #include "ctl/text_output.h"
-#include "files/converter_profile.h"
-#include "files/file_access.h"
+#include "core/converter_profile.h"
+#include "core/file_access.h"
 #include "mbus/mbus_frame.h"
 #include "mbus/mbus_text.h"
 

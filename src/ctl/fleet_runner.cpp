@@ -1,7 +1,7 @@
 #include "ctl/fleet_runner.h"
 
 #include "ctl/backup_store.h"
-#include "files/file_access.h"
+#include "core/file_access.h"
 
 #include <QCoreApplication>
 #include <QDir>

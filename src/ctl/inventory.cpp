@@ -1,6 +1,6 @@
 #include "ctl/inventory.h"
 
-#include "files/table_text.h"
+#include "core/table_text.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -8,8 +8,8 @@
 // the handlers of the write itself, so the queue empties only once that chain is over.
 
 #include "app/main_window.h"
-#include "config/device_time.h"
-#include "files/file_access.h"
+#include "core/device_time.h"
+#include "core/file_access.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"

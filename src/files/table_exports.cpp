@@ -4,8 +4,8 @@
 
 #include "app/main_window.h"
 #include "widgets/plain_tooltip.h"
-#include "config/device_time.h"
-#include "files/file_access.h"
+#include "core/device_time.h"
+#include "core/file_access.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 

@@ -1,6 +1,6 @@
 #include "link/modbus_stack.h"
 
-#include "link/link_params.h"
+#include "core/link_params.h"
 
 std::ptrdiff_t BodyOffsetInRecord()
 {

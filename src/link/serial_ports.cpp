@@ -1,6 +1,6 @@
 #include "link/serial_ports.h"
 
-#include "link/link_params.h"
+#include "core/link_params.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,12 @@
-# The request record, PDUs and big-endian helpers (Qt Core only), and the Modbus master
-# component with its transports. Nothing here includes the window.
-list(APPEND MV3CORE_SOURCES
+# The request record, PDUs and big-endian helpers, and the Modbus master component with its
+# transports. Includes nothing above core/ (the link's parameters and time-outs live there).
+list(APPEND MV3LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/big_endian.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_pdu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exception_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ip_address.cpp
-)
-list(APPEND MV3LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transport.h
   ${CMAKE_CURRENT_LIST_DIR}/transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fast_modbus.cpp

@@ -3,7 +3,7 @@
 // on the line, its own deadline and the dispatch to handlers; a transport only opens the link,
 // carries one request at a time and reports how it ended.
 
-#include "link/link_params.h"
+#include "core/link_params.h"
 #include "link/traffic_observer.h"
 
 #include <QByteArray>

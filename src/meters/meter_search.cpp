@@ -3,9 +3,9 @@
 // converter adopt them.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "link/big_endian.h"
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 #include "widgets/string_grid.h"
 
 #include <QFrame>

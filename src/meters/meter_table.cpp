@@ -3,7 +3,7 @@
 // stored list before a send.
 
 #include "app/main_window.h"
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 

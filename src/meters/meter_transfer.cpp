@@ -2,11 +2,11 @@
 // the count, then the address block in chunks of 20 meters, then the index block.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "link/big_endian.h"
 #include "link/modbus_pdu.h"
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 
 #include <algorithm>
 #include <cstring>

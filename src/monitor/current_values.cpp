@@ -3,11 +3,11 @@
 
 #include "app/grid_captions.h"
 #include "app/main_window.h"
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "link/big_endian.h"
-#include "monitor/float_order.h"
-#include "monitor/value_text.h"
+#include "core/float_order.h"
+#include "core/value_text.h"
 #include "widgets/string_grid.h"
 
 #include <algorithm>

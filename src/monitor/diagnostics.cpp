@@ -2,10 +2,10 @@
 // it captures.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "link/big_endian.h"
-#include "monitor/capture_line.h"
+#include "core/capture_line.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 // The 2-second poll: what is asked of the converter follows the page on view.
 
 #include "app/main_window.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 
 #include <QTabWidget>
 

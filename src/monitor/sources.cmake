@@ -1,9 +1,7 @@
-# The 2-second poll, the current values with their float byte orders, the diagnostics page, and
-# the traffic log (its ring, file and pipe in mv3core, its window in mv3ui).
-list(APPEND MV3CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/float_order.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/value_text.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/capture_line.cpp
+# The 2-second poll, the current values (their float byte orders and texts are in core/), the
+# diagnostics page, and the traffic log: its ring, file and pipe watch the link's frames, so they
+# join mv3link; its window is mv3ui.
+list(APPEND MV3LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/traffic_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log_pipe.cpp
 )

@@ -2,7 +2,7 @@
 
 #include "app/control_factory.h"
 #include "app/main_window.h"
-#include "files/file_access.h"
+#include "core/file_access.h"
 #include "widgets/quiet_scroll_bar.h"
 
 #include <QAccessible>

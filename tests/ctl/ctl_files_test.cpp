@@ -1,7 +1,7 @@
 // mv3ctl's commands that work on files alone: diff, history, audit; its command line.
 #include "ctl/audit_log.h"
 #include "ctl/backup_store.h"
-#include "files/converter_profile.h"
+#include "core/converter_profile.h"
 
 #include <QDir>
 #include <QFile>

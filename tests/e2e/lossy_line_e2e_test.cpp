@@ -6,7 +6,7 @@
 // After every loss the line counts as out of step for a while, and reads of the lost read's size
 // are confirmed by a second read: that roughly doubles the time a round takes here.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "sim/support/sim_process.h"
 #include "support/window_harness.h"
 #include "widgets/string_grid.h"

@@ -5,7 +5,7 @@
 // With MV3_SCREENSHOT_DIR set, the RTU run also saves the two pages there as PNGs (the pictures
 // in docs/ come from MV3_SCREENSHOT_DIR=docs).
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "sim/support/sim_process.h"
 #include "support/window_harness.h"
 #include "widgets/radio_group.h"

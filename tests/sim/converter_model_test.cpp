@@ -4,12 +4,12 @@
 #include <memory>
 #include <set>
 
-#include "config/device_time.h"
-#include "config/converter_registers.h"
+#include "core/device_time.h"
+#include "core/converter_registers.h"
 #include "mbus/mbus_frame.h"
 #include "mbus/mbus_text.h"
 #include "model/converter_model.h"
-#include "monitor/float_order.h"
+#include "core/float_order.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "config/device_time.h"
+#include "core/device_time.h"
 #include "support/sim_process.h"
 
 class MbpollTest : public QObject {

@@ -1,6 +1,6 @@
 #include "support/register_map_backend.h"
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 
 void RegisterMapBackend::SetRegisters(uint16_t start, std::initializer_list<uint16_t> values)
 {

@@ -2,7 +2,7 @@
 // refuses (each with its reason), what fits a converter's meter list, and the differences a
 // profile write reports.
 
-#include "files/converter_profile.h"
+#include "core/converter_profile.h"
 
 #include <QFile>
 #include <QtTest>

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "config/device_time.h"
+#include "core/device_time.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "monitor/float_order.h"
+#include "core/float_order.h"
 
 using Bytes4 = std::array<uint8_t, 4>;
 Q_DECLARE_METATYPE(Bytes4)

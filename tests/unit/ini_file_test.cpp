@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/ini_file.h"
+#include "core/ini_file.h"
 #include "unit/support/file_bytes.h"
 
 namespace {

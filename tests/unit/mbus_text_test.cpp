@@ -1,7 +1,7 @@
 // The M-Bus decoding in words: the meter identity of the meter list, hex typed by hand, exact
 // decimal scaling, the copyable text and the JSON of a frame, and the English translation.
 
-#include "app/ui_language.h"
+#include "core/ui_language.h"
 #include "mbus/mbus_frame.h"
 #include "mbus/mbus_text.h"
 

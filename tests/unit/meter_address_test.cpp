@@ -1,7 +1,7 @@
 // Meter address texts, the hex and decimal parsing of the meter table's cells, and the chunks
 // the list travels in.
 
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 
 #include <QtTest>
 

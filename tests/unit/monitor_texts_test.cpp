@@ -1,8 +1,8 @@
 // The texts of the current-values page (one value, one meter's row) and of the capture log.
 
-#include "config/device_time.h"
-#include "monitor/capture_line.h"
-#include "monitor/value_text.h"
+#include "core/device_time.h"
+#include "core/capture_line.h"
+#include "core/value_text.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The register map and the texts that have one named home: pinned here to the converter's
 // documented numbers once, so that every other test and the code may use the names.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "link/exception_text.h"
-#include "link/link_params.h"
+#include "core/link_params.h"
 
 #include <QtTest>
 #include <stdexcept>

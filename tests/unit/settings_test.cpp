@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/ini_file.h"
-#include "link/link_params.h"
-#include "app/settings.h"
+#include "core/ini_file.h"
+#include "core/link_params.h"
+#include "core/settings.h"
 #include "unit/support/file_bytes.h"
 
 using Octets = std::array<uint8_t, 4>;

@@ -2,9 +2,9 @@
 // imported from CSV line by line with the table's typing rules, and the operator's files read
 // and written with their limits.
 
-#include "files/file_access.h"
-#include "files/meter_list_csv.h"
-#include "files/table_text.h"
+#include "core/file_access.h"
+#include "core/meter_list_csv.h"
+#include "core/table_text.h"
 
 #include <QFile>
 #include <QTemporaryDir>

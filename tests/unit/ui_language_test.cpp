@@ -1,7 +1,7 @@
 // The interface language: which one --lang and the system's languages choose, --lang read from a
 // raw command line, and the English translation built into the program.
 
-#include "app/ui_language.h"
+#include "core/ui_language.h"
 #include "link/exception_text.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The configuration page against an in-process converter: the read-back's exact requests and the
 // controls it fills, each write's exact bytes and follow-up, and the converter clock.
 
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "model/converter_model.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"

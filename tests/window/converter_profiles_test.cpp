@@ -4,8 +4,8 @@
 // do not fit or are no profiles refused with the reason; what a save leaves out and why; a write
 // that stops when the converter falls silent.
 
-#include "config/converter_registers.h"
-#include "files/converter_profile.h"
+#include "core/converter_registers.h"
+#include "core/converter_profile.h"
 #include "link/modbus_pdu.h"
 #include "app/message_box.h"
 #include "support/request_expectations.h"

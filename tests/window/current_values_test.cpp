@@ -2,9 +2,9 @@
 // requests and how a cycle ends, the float byte orders and number texts in the grid, blocks
 // without values, and a grid that after every reply holds what a full rebuild would give.
 
-#include "config/converter_registers.h"
-#include "monitor/float_order.h"
-#include "monitor/value_text.h"
+#include "core/converter_registers.h"
+#include "core/float_order.h"
+#include "core/value_text.h"
 #include "support/lossy_backend.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"

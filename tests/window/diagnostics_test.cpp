@@ -2,7 +2,7 @@
 // read only for a length above 10 and never longer than one read, the log line's format and the
 // memo's 100-line rule.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
 

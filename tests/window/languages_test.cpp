@@ -4,8 +4,8 @@
 // language imports in the other; and no text on screen, the traffic log's included, is left in
 // the other language.
 
-#include "app/ui_language.h"
-#include "config/converter_registers.h"
+#include "core/ui_language.h"
+#include "core/converter_registers.h"
 #include "monitor/traffic_log_window.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"

@@ -3,7 +3,7 @@
 // tried again, the notice never stays up for want of a request, refused answers count as none, and
 // a broken TCP connection is made again by itself.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "link/traffic_observer.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"

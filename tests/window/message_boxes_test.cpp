@@ -2,8 +2,8 @@
 // has returned, so replies keep flowing while it is open; an exception's text arrives intact
 // wherever it is caught.
 
-#include "config/converter_registers.h"
-#include "config/device_time.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #include "link/exception_text.h"
 #include "support/window_harness.h"
 #include "widgets/mask_edit.h"

@@ -2,7 +2,7 @@
 // either register layout, the table it shows, the cells' editors and validation, the count field,
 // and the send with its exact bytes and read-backs.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "support/keyboard.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"

@@ -1,7 +1,7 @@
 // The search page against an in-process converter: the poll in each search state, the progress
 // shown, the found list fetched once per finished search, and the adoption of the meters found.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
 #include "widgets/string_grid.h"

@@ -4,7 +4,7 @@
 // that restarts or falls silent is read again when it answers, and another converter found on the
 // same port is read as a new one, its list in the layout of its own firmware.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "model/converter_model.h"
 #include "support/lossy_backend.h"
 #include "support/request_expectations.h"

@@ -1,6 +1,6 @@
 // The window started headless on an in-process line: start-up, settings, link control.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "support/window_harness.h"
 #include "widgets/indicator_lamp.h"
 #include "widgets/mask_edit.h"

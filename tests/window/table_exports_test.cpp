@@ -3,9 +3,9 @@
 // imported into a window on another converter with its refused lines listed, then sent with
 // "Perduoti"; the menu button and the grids' context menus that hold these actions.
 
-#include "config/converter_registers.h"
-#include "files/table_text.h"
-#include "monitor/float_order.h"
+#include "core/converter_registers.h"
+#include "core/table_text.h"
+#include "core/float_order.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"

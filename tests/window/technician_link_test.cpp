@@ -2,7 +2,7 @@
 // values as the converter's without a sign, never a surprise write, IP entry that cannot wrap, a
 // lamp that tells, one box per cause, an adapter that comes back, the status line.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "link/serial_ports.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"

@@ -5,7 +5,7 @@
 // on, or writes them to a named pipe without ever waiting for its reader; the window keeps the
 // last 10,000 lines.
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "monitor/traffic_log.h"
 #include "monitor/traffic_log_window.h"
 #include "support/fifo.h"

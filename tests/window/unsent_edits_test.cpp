@@ -7,7 +7,7 @@
 // saved there as PNGs.
 
 #include "app/message_box.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "support/keyboard.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"

@@ -1,4 +1,4 @@
-#include "files/table_text.h"
+#include "core/table_text.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "monitor/capture_line.h"
+#include "core/capture_line.h"
 
-#include "config/device_time.h"
+#include "core/device_time.h"
 
 QString CaptureLine(const QDateTime &at, std::span<const uint8_t> bytes, bool cut)
 {

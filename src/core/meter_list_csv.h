@@ -3,7 +3,7 @@
 // meter table. Each line is checked by the rules a typed cell must pass; a line that fails is
 // left out and told, with its number and why.
 
-#include "files/table_text.h"
+#include "core/table_text.h"
 
 #include <QByteArray>
 #include <QList>

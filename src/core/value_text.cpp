@@ -1,6 +1,6 @@
-#include "monitor/value_text.h"
+#include "core/value_text.h"
 
-#include "config/device_time.h"
+#include "core/device_time.h"
 
 #include <charconv>
 #include <cmath>

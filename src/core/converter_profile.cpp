@@ -1,6 +1,6 @@
-#include "files/converter_profile.h"
+#include "core/converter_profile.h"
 
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "files/file_access.h"
+#include "core/file_access.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "monitor/float_order.h"
+#include "core/float_order.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 #include <cstdlib>
 
-#include "app/ini_file.h"
+#include "core/ini_file.h"
 
 #include <optional>
 

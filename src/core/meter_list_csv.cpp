@@ -1,7 +1,7 @@
-#include "files/meter_list_csv.h"
+#include "core/meter_list_csv.h"
 
-#include "app/ui_language.h"
-#include "meters/meter_address.h"
+#include "core/ui_language.h"
+#include "core/meter_address.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

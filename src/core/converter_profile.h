@@ -3,7 +3,7 @@
 // list), kept in a JSON file a person can read, and loaded into the configuration page of a
 // window on another converter to be written there. The file's format is described in the README.
 
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "config/device_time.h"
+#include "core/device_time.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "meters/meter_address.h"
+#include "core/meter_address.h"
 
 #include <algorithm>
 #include <limits>

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "link/link_params.h"
+#include "core/link_params.h"
 
 class IniFile;
 
