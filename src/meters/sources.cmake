@@ -1,6 +1,7 @@
 # The meter list and the meter search (see README.md in this folder).
 list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/meter_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/meter_identity.cpp
 )
 list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/meter_table.cpp
