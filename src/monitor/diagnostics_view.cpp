@@ -63,12 +63,16 @@ void TForm1::ShowLinkHealth()
     for (int k = 0; k < 2; ++k) {
         const LinkShare &share = shares[k];
         shareLabels[k]->setText(linkHealth_.HasReadings() ? PercentText(share) : QString());
-        const QString whose = k == 0 ? tr("Atsakymų su klaidomis") : tr("Negautų atsakymų");
-        shareLabels[k]->setToolTip(
-            !linkHealth_.HasReadings() ? QString()
-            : share.total <= 0
-                ? tr("%1 dalis: nuo %2 keitiklis dar neapklausė skaitiklių.").arg(whose, since)
-                : tr("%1 dalis nuo %2: %3 iš %4 apklausų.").arg(whose, since).arg(share.part).arg(share.total));
+        QString shareTip;
+        if (linkHealth_.HasReadings() && share.total <= 0)
+            shareTip = tr("Nuo %1 keitiklis dar neapklausė skaitiklių.").arg(since);
+        else if (linkHealth_.HasReadings())
+            shareTip = (k == 0 ? tr("Atsakymų su klaidomis nuo %1: %2 iš %3 apklausų.")
+                               : tr("Negautų atsakymų nuo %1: %2 iš %3 apklausų."))
+                           .arg(since)
+                           .arg(share.part)
+                           .arg(share.total);
+        shareLabels[k]->setToolTip(shareTip);
         QString trend;
         QString trendTip;
         switch (share.trend) {

@@ -419,7 +419,7 @@ private slots:
         h.registers.SetRegisters(RegStatistika, {0, 180, 0, 15, 0, 10});   // 90 polls: 5 and 5
         Tick(form);
         QCOMPARE(shown(), (QStringList{"5.6 %", "—", "5.6 %", "—"}));
-        QVERIFY(form.ErrorShareLabel->toolTip().contains(QStringLiteral("5 iš 90 apklausų")));
+        QVERIFY(form.ErrorShareLabel->toolTip().endsWith(QStringLiteral(": 5 iš 90 apklausų.")));
 
         // A minute on: the last minute had half its polls with errors and none missing.
         now = 64000;
