@@ -3265,10 +3265,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>→ steady</translation>
     </message>
     <message>
-        <source>Dalys – nuo %1, apklausų: %2</source>
-        <translation>Shares since %1, polls: %2</translation>
-    </message>
-    <message>
         <source>Kopijuoti</source>
         <translation>Copy</translation>
     </message>
@@ -3331,6 +3327,14 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Negautų atsakymų nuo %1: %2 iš %3 apklausų.</source>
         <translation>Answers not received since %1: %2 of %3 polls.</translation>
+    </message>
+    <message>
+        <source>Dalys nuo %1</source>
+        <translation>Shares since %1</translation>
+    </message>
+    <message>
+        <source>Dalys skaičiuojamos nuo %1, kai atidarytas šis puslapis: apklausų %2.</source>
+        <translation>Shares are counted from %1, when this page was opened: %2 polls.</translation>
     </message>
 </context>
 <context>

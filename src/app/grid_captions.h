@@ -43,7 +43,7 @@ inline constexpr std::array<int, 3> FoundMetersWidths = {40, 115, 115};
 inline constexpr std::array<const char *, 3> MeterIdentityCaptions = {
     QT_TRANSLATE_NOOP("GridCaptions", "Gamintojas"), QT_TRANSLATE_NOOP("GridCaptions", "Versija"),
     QT_TRANSLATE_NOOP("GridCaptions", "Terpė")};
-inline constexpr std::array<int, 3> MeterIdentityWidths = {76, 50, 112};
+inline constexpr std::array<int, 3> MeterIdentityWidths = {88, 54, 112};
 
 // A grid's own captions and widths followed by the identity columns.
 template <size_t N>

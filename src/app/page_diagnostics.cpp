@@ -86,16 +86,14 @@ void TForm1::BuildDiagnosticsPage()
         HoldSizeForTexts(trend, {tr("↑ didėja"), tr("↓ mažėja"), tr("→ stabilu")}, 0, false);
     }
     HealthSinceLabel->setTextFormat(Qt::PlainText);
-    HoldSizeForTexts(HealthSinceLabel, {tr("Dalys – nuo %1, apklausų: %2").arg(QStringLiteral("00:00:00"))
-                                            .arg(QStringLiteral("4294967295"))},
-                     0, false);
+    HoldSizeForTexts(HealthSinceLabel, {tr("Dalys nuo %1").arg(QStringLiteral("00:00:00"))}, 0, false);
     statsLayout->addWidget(ErrorShareLabel, 1, 2);
     statsLayout->addWidget(ErrorTrendLabel, 1, 3);
     statsLayout->addWidget(MissingShareLabel, 2, 2);
     statsLayout->addWidget(MissingTrendLabel, 2, 3);
     statsLayout->addWidget(HealthSinceLabel, 0, 2, 1, 2);
     statsLayout->setColumnStretch(3, 1);
-    GroupBox6->setMaximumWidth(520);
+    GroupBox6->setMaximumWidth(680);
     HealthClockMs = [clock = std::make_shared<QElapsedTimer>()] {
         if (!clock->isValid())
             clock->start();

@@ -95,9 +95,12 @@ void TForm1::ShowLinkHealth()
         trendLabels[k]->setText(trend);
         trendLabels[k]->setToolTip(trendTip);
     }
-    HealthSinceLabel->setText(linkHealth_.HasReadings()
-                                  ? tr("Dalys – nuo %1, apklausų: %2").arg(since).arg(linkHealth_.TotalPolls())
-                                  : QString());
+    HealthSinceLabel->setText(linkHealth_.HasReadings() ? tr("Dalys nuo %1").arg(since) : QString());
+    HealthSinceLabel->setToolTip(linkHealth_.HasReadings()
+                                     ? tr("Dalys skaičiuojamos nuo %1, kai atidarytas šis puslapis: apklausų %2.")
+                                           .arg(since)
+                                           .arg(linkHealth_.TotalPolls())
+                                     : QString());
 }
 
 // ---- The picked memo line, decoded ----

@@ -32,9 +32,9 @@ private slots:
         QTest::newRow("heat / cooling") << "2D2C1B0D" << true << "KAM" << "27" << "šiluma / vėsinimas" << "vėsinimas";
         // Unknown codes are told as codes, never guessed.
         QTest::newRow("manufacturer with the top bit") << "FFFF0104" << true << "0xFFFF" << "1" << "šiluma"
-                                                       << "0xFFFF (ne trijų raidžių kodas)";
+                                                       << "FFFF (ne trijų raidžių kodas)";
         QTest::newRow("undefined medium") << "2D2C0799" << true << "KAM" << "7" << "nežinomas kodas 0x99"
-                                          << "nežinomas terpės kodas 0x99";
+                                          << "nežinomas terpės kodas 99";
         QTest::newRow("medium 0x0F is a code") << "2D2C070F" << true << "KAM" << "7" << "nežinoma terpė" << "nežinoma terpė";
         // An entry never filled in.
         QTest::newRow("all zeros") << "00000000" << false << "" << "" << "" << "nenurodyti";

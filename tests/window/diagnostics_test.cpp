@@ -413,7 +413,7 @@ private slots:
         // The first reading starts the count: no polls yet, nothing divided by zero.
         Tick(form);
         QCOMPARE(shown(), (QStringList{"—", "—", "—", "—"}));
-        QVERIFY(form.HealthSinceLabel->text().endsWith(QStringLiteral("apklausų: 0")));
+        QVERIFY(form.HealthSinceLabel->toolTip().endsWith(QStringLiteral("apklausų 0.")));
 
         now = 2000;
         h.registers.SetRegisters(RegStatistika, {0, 180, 0, 15, 0, 10});   // 90 polls: 5 and 5
