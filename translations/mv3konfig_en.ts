@@ -379,6 +379,18 @@
         <source>Laikas 2</source>
         <translation>Time 2</translation>
     </message>
+    <message>
+        <source>Gamintojas</source>
+        <translation>Manufacturer</translation>
+    </message>
+    <message>
+        <source>Versija</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Terpė</source>
+        <translation>Medium</translation>
+    </message>
 </context>
 <context>
     <name>IniFile</name>
@@ -1978,6 +1990,153 @@
     </message>
 </context>
 <context>
+    <name>MeterIdentity</name>
+    <message>
+        <source>kita</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>nafta</source>
+        <translation>oil</translation>
+    </message>
+    <message>
+        <source>elektra</source>
+        <translation>electricity</translation>
+    </message>
+    <message>
+        <source>dujos</source>
+        <translation>gas</translation>
+    </message>
+    <message>
+        <source>šiluma</source>
+        <translation>heat</translation>
+    </message>
+    <message>
+        <source>garas</source>
+        <translation>steam</translation>
+    </message>
+    <message>
+        <source>karštas vanduo</source>
+        <translation>warm water</translation>
+    </message>
+    <message>
+        <source>vanduo</source>
+        <translation>water</translation>
+    </message>
+    <message>
+        <source>šilumos daliklis</source>
+        <translation>heat cost allocator</translation>
+    </message>
+    <message>
+        <source>suslėgtas oras</source>
+        <translation>compressed air</translation>
+    </message>
+    <message>
+        <source>vėsinimas</source>
+        <translation>cooling</translation>
+    </message>
+    <message>
+        <source>vėsinimas (tiek. sr.)</source>
+        <translation>cooling (inlet)</translation>
+    </message>
+    <message>
+        <source>šiluma (tiek. sr.)</source>
+        <translation>heat (inlet)</translation>
+    </message>
+    <message>
+        <source>šiluma / vėsinimas</source>
+        <translation>heat / cooling</translation>
+    </message>
+    <message>
+        <source>sistemos komponentas</source>
+        <translation>system component</translation>
+    </message>
+    <message>
+        <source>nežinoma terpė</source>
+        <translation>unknown medium</translation>
+    </message>
+    <message>
+        <source>šilumingumas</source>
+        <translation>calorific value</translation>
+    </message>
+    <message>
+        <source>karštas vanduo ≥ 90 °C</source>
+        <translation>hot water ≥ 90 °C</translation>
+    </message>
+    <message>
+        <source>šaltas vanduo</source>
+        <translation>cold water</translation>
+    </message>
+    <message>
+        <source>šaltas / karštas vanduo</source>
+        <translation>dual water</translation>
+    </message>
+    <message>
+        <source>slėgis</source>
+        <translation>pressure</translation>
+    </message>
+    <message>
+        <source>A/S keitiklis</source>
+        <translation>A/D converter</translation>
+    </message>
+    <message>
+        <source>dūmų jutiklis</source>
+        <translation>smoke detector</translation>
+    </message>
+    <message>
+        <source>patalpos jutiklis</source>
+        <translation>room sensor</translation>
+    </message>
+    <message>
+        <source>dujų jutiklis</source>
+        <translation>gas detector</translation>
+    </message>
+    <message>
+        <source>jungtuvas</source>
+        <translation>breaker</translation>
+    </message>
+    <message>
+        <source>vožtuvas</source>
+        <translation>valve</translation>
+    </message>
+    <message>
+        <source>ekranas</source>
+        <translation>display</translation>
+    </message>
+    <message>
+        <source>nuotekos</source>
+        <translation>waste water</translation>
+    </message>
+    <message>
+        <source>atliekos</source>
+        <translation>garbage</translation>
+    </message>
+    <message>
+        <source>anglies dioksidas</source>
+        <translation>carbon dioxide</translation>
+    </message>
+    <message>
+        <source>ryšio valdiklis</source>
+        <translation>communication controller</translation>
+    </message>
+    <message>
+        <source>kartotuvas (vienkryptis)</source>
+        <translation>repeater (one-way)</translation>
+    </message>
+    <message>
+        <source>kartotuvas (dvikryptis)</source>
+        <translation>repeater (two-way)</translation>
+    </message>
+    <message>
+        <source>nežinomas kodas %1</source>
+        <translation>unknown code %1</translation>
+    </message>
+    <message>
+        <source>Gamintojas ir tipas nenurodyti (00000000)</source>
+        <translation>No manufacturer and type set (00000000)</translation>
+    </message>
+</context>
+<context>
     <name>MeterListCsv</name>
     <message>
         <source>„%1“</source>
@@ -3197,6 +3356,90 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Pakeisti keitiklio skaitiklių sąrašą surastais skaitikliais?</source>
         <translation>Replace the converter&apos;s meter list with the meters found?</translation>
+    </message>
+    <message>
+        <source>↑ didėja</source>
+        <translation>↑ rising</translation>
+    </message>
+    <message>
+        <source>↓ mažėja</source>
+        <translation>↓ falling</translation>
+    </message>
+    <message>
+        <source>→ stabilu</source>
+        <translation>→ steady</translation>
+    </message>
+    <message>
+        <source>Kopijuoti</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Kopijuoti visą iššifravimą į iškarpinę</source>
+        <translation>Copy the whole decoding to the clipboard</translation>
+    </message>
+    <message>
+        <source>Uždaryti iššifravimą</source>
+        <translation>Close the decoding</translation>
+    </message>
+    <message>
+        <source>Kryptis bus parodyta, kai bus apklausų ilgiau nei per minutę nuo %1.</source>
+        <translation>The trend shows once polls have run for more than a minute since %1.</translation>
+    </message>
+    <message>
+        <source>Per paskutinę minutę %1 % (%2 iš %3 apklausų), nuo %4 – %5 %.</source>
+        <translation>Last minute %1 % (%2 of %3 polls), since %4 %5 %.</translation>
+    </message>
+    <message>
+        <source>Eilutė %1</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>Eilutė tuščia: pasirinkite eilutę su užfiksuotu kadru.</source>
+        <translation>The line is empty: pick a line with a captured frame.</translation>
+    </message>
+    <message>
+        <source>Eilutė neiššifruota: ji ilgesnė nei %1 simbolių, tai ne užfiksuotas kadras.</source>
+        <translation>Line not decoded: it is longer than %1 characters, no captured frame.</translation>
+    </message>
+    <message>
+        <source>Eilutė %1, užfiksuota %2</source>
+        <translation>Line %1, captured %2</translation>
+    </message>
+    <message>
+        <source>Eilutė neiššifruota: %1</source>
+        <translation>Line not decoded: %1</translation>
+    </message>
+    <message>
+        <source>Eilutės tekstas: %1</source>
+        <translation>Line text: %1</translation>
+    </message>
+    <message>
+        <source>Eilutėje nėra baitų.</source>
+        <translation>The line holds no bytes.</translation>
+    </message>
+    <message>
+        <source>Kadras eilutėje ne visas: keitiklis jo turi daugiau, nei grąžina vienas skaitymas.</source>
+        <translation>The frame on this line is not whole: the converter holds more of it than one read returns.</translation>
+    </message>
+    <message>
+        <source>Nuo %1 keitiklis dar neapklausė skaitiklių.</source>
+        <translation>The converter has not polled its meters since %1.</translation>
+    </message>
+    <message>
+        <source>Atsakymų su klaidomis nuo %1: %2 iš %3 apklausų.</source>
+        <translation>Answers with errors since %1: %2 of %3 polls.</translation>
+    </message>
+    <message>
+        <source>Negautų atsakymų nuo %1: %2 iš %3 apklausų.</source>
+        <translation>Answers not received since %1: %2 of %3 polls.</translation>
+    </message>
+    <message>
+        <source>Dalys nuo %1</source>
+        <translation>Shares since %1</translation>
+    </message>
+    <message>
+        <source>Dalys skaičiuojamos nuo %1, kai atidarytas šis puslapis: apklausų %2.</source>
+        <translation>Shares are counted from %1, when this page was opened: %2 polls.</translation>
     </message>
 </context>
 <context>

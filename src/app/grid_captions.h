@@ -35,3 +35,32 @@ inline constexpr std::array<const char *, 3> FoundMetersCaptions = {
     QT_TRANSLATE_NOOP("GridCaptions", "Eil. Nr."), QT_TRANSLATE_NOOP("GridCaptions", "Sk. numeris"),
     QT_TRANSLATE_NOOP("GridCaptions", "Gamintojas ir tipas")};
 inline constexpr std::array<int, 3> FoundMetersWidths = {40, 115, 115};
+
+// Beside the address columns of both meter grids: the maker-and-type code in words, read-only
+// (filled from the "Gamintojas ir tipas" cell of the row; a send and an import never read them).
+inline constexpr std::array<const char *, 3> MeterIdentityCaptions = {
+    QT_TRANSLATE_NOOP("GridCaptions", "Gamintojas"), QT_TRANSLATE_NOOP("GridCaptions", "Versija"),
+    QT_TRANSLATE_NOOP("GridCaptions", "Terpė")};
+inline constexpr std::array<int, 3> MeterIdentityWidths = {88, 54, 112};
+
+// A grid's own captions and widths followed by the identity columns.
+template <size_t N>
+constexpr std::array<const char *, N + 3> WithIdentityCaptions(const std::array<const char *, N> &own)
+{
+    std::array<const char *, N + 3> all{};
+    for (size_t i = 0; i < N; ++i)
+        all[i] = own[i];
+    for (size_t i = 0; i < 3; ++i)
+        all[N + i] = MeterIdentityCaptions[i];
+    return all;
+}
+template <size_t N>
+constexpr std::array<int, N + 3> WithIdentityWidths(const std::array<int, N> &own)
+{
+    std::array<int, N + 3> all{};
+    for (size_t i = 0; i < N; ++i)
+        all[i] = own[i];
+    for (size_t i = 0; i < 3; ++i)
+        all[N + i] = MeterIdentityWidths[i];
+    return all;
+}

@@ -11,6 +11,7 @@
 #include "link/fast_modbus.h"
 #include "link/modbus_stack.h"
 #include "link/transport.h"
+#include "core/link_health.h"
 #include "core/meter_address.h"
 #include "session/converter_session.h"
 #include "monitor/traffic_log.h"
@@ -49,6 +50,7 @@ class QDialog;
 class QFrame;
 class QHBoxLayout;
 class TAdvStringGrid;
+class QTextBlock;
 class TElidedLabel;
 class TIndicatorLamp;
 class TMaskEdit;
@@ -394,6 +396,8 @@ public:
     void PriimtiRastiAdresai(const RequestId &Id, MODBUS_BODY *Reply);
     void RodytiRastus();
     void FiksuotiSurastus(QObject *Sender);
+    // Columns of the found grid: the maker-and-type code, then its identity columns.
+    static constexpr int FoundMakerAndTypeColumn = 2;
     void GridRastiCanEditCell(QObject *Sender, int ARow, int ACol, bool &CanEdit);
 
     // ---- Poll timer ----
@@ -434,6 +438,25 @@ public:
     void PriimtaStatistika(uint32_t, MODBUS_BODY *Reply);
     void PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply);
     void PriimtaGrupe(const RequestId &Id, MODBUS_BODY *Reply);
+    // Beside the counters: the share of polls with errors and without an answer since the page
+    // was opened, and where each is going (the last minute against the whole).
+    QLabel *ErrorShareLabel = nullptr;
+    QLabel *MissingShareLabel = nullptr;
+    QLabel *ErrorTrendLabel = nullptr;
+    QLabel *MissingTrendLabel = nullptr;
+    QLabel *HealthSinceLabel = nullptr;
+    // The monotonic time the shares are measured with (tests give their own).
+    std::function<qint64()> HealthClockMs;
+    // Below the memo: the frame of the line the operator picked (click or keys), decoded. It
+    // follows the newest line while that is the one shown.
+    QWidget *CaptureDecodingPanel = nullptr;
+    QLabel *CaptureDecodingTitle = nullptr;
+    QPlainTextEdit *CaptureDecoding = nullptr;
+    QPushButton *CopyDecodingButton = nullptr;
+    QToolButton *CloseDecodingButton = nullptr;
+    void ShowCaptureDecoding(const QTextBlock &line);
+    void CloseCaptureDecoding();
+    void CopyCaptureDecoding();
 
     // ---- Page work after replies ----
     // In a reply's (or the link's) handler, what it would redraw is noted and done once no request
@@ -572,6 +595,19 @@ private:
     void BindHandlers();
     // Meter list and meter search: grid events and buttons of their pages.
     void BindMeterHandlers();
+    // Diagnostics page: the line health behind the share labels, and the decoded memo line.
+    void StartLinkHealth();
+    void NoteLinkCounters();
+    void ShowLinkHealth();
+    LinkHealth linkHealth_;
+    qint64 healthStartMs_ = -1;
+    QString healthSince_;                 // time of day counting started
+    bool CaptureDecodingFollows() const;
+    void CaptureCursorMoved();
+    bool appendingCapture_ = false;
+    int captureDecodedBlock_ = -1;        // the memo line decoded (block number), -1 none
+    bool captureDecodedLast_ = false;     // it was the memo's last line when decoded
+    QString captureDecodedLine_;          // its text, so an unchanged line is not decoded again
     // Chunks of the found list still awaited by the fetch under way (bit k: the chunk of
     // found meters from 20 k).
     uint32_t rastiLaukiami_ = 0;
@@ -703,6 +739,10 @@ private:
     int MeterBaselineCount() const;
     QString StoredMeterText(int slot, int col) const;
     void NoteMeterCellEdit(int col, int row);
+    // The identity columns of a meter grid's row, from its maker-and-type cell at `codeCol`; and
+    // the tooltip of that cell and of those columns.
+    static void ShowMeterIdentity(TAdvStringGrid *grid, int codeCol, int row);
+    static QString MeterIdentityHint(const TAdvStringGrid *grid, int codeCol, int col, int row);
     void PruneMeterEdits();
     void ShowMeterEditMarks();
     void DiscardMeterEdits();

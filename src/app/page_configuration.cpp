@@ -45,17 +45,25 @@ void TForm1::BuildConfigurationPage()
         countRow->addStretch(1);
         layout->addLayout(countRow);
 
-        GridSkaitikliuAdresai = new TAdvStringGrid(4, 6, PanSkaitikliuKonfig);
+        constexpr auto captions = WithIdentityCaptions(MeterListCaptions);
+        GridSkaitikliuAdresai = new TAdvStringGrid(int(captions.size()), 6, PanSkaitikliuKonfig);
         SetName(GridSkaitikliuAdresai, "GridSkaitikliuAdresai");
-        SetGridColumns(GridSkaitikliuAdresai, MeterListCaptions, MeterListWidths);
+        SetGridColumns(GridSkaitikliuAdresai, captions, WithIdentityWidths(MeterListWidths));
         GridSkaitikliuAdresai->SetHeaderRowHeight(40);
         GridSkaitikliuAdresai->SetDefaultRowHeight(24);
         GridSkaitikliuAdresai->SetWordWrap(true);
         GridSkaitikliuAdresai->SetEditingAllowed(true);
-        GridSkaitikliuAdresai->SetShowVerticalScrollBarOnly(true);
         // As wide as its columns and scroll bar: the send button below it then reads as the
-        // table's own, and the settings columns get the rest of the page.
-        GridSkaitikliuAdresai->setFixedWidth(GridSkaitikliuAdresai->sizeHint().width());
+        // table's own, and the settings columns get the rest of the page. On a narrow screen the
+        // identity columns give way first (scrolled to sideways); the address columns always show.
+        int identityWidth = 0;
+        for (int width : MeterIdentityWidths)
+            identityWidth += width;
+        const int fullWidth = GridSkaitikliuAdresai->sizeHint().width();
+        GridSkaitikliuAdresai->SetShowVerticalScrollBarOnly(false);
+        GridSkaitikliuAdresai->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        GridSkaitikliuAdresai->setMinimumWidth(fullWidth - identityWidth);
+        GridSkaitikliuAdresai->setMaximumWidth(fullWidth);
         layout->addWidget(GridSkaitikliuAdresai, 1);
 
         LMDButton5 = FlatButton(tr("Perduoti"), PanSkaitikliuKonfig);

@@ -56,14 +56,15 @@ void TForm1::BuildSearchPage()
     buttons->addWidget(BtFiksuotiSurastus);
     buttons->addStretch(1);
 
-    GridRasti = new TAdvStringGrid(3, 6, TabPaieska);
+    constexpr auto captions = WithIdentityCaptions(FoundMetersCaptions);
+    GridRasti = new TAdvStringGrid(int(captions.size()), 6, TabPaieska);
     SetName(GridRasti, "GridRasti");
-    SetGridColumns(GridRasti, FoundMetersCaptions, FoundMetersWidths);
+    SetGridColumns(GridRasti, captions, WithIdentityWidths(FoundMetersWidths));
     // Tall enough for the captions on two lines, as in the meter table.
     GridRasti->SetHeaderRowHeight(40);
     GridRasti->SetDefaultRowHeight(24);
     GridRasti->SetShowVerticalScrollBarOnly(true);
-    GridRasti->setMaximumWidth(40 + 115 + 115 + 24);
+    GridRasti->setMaximumWidth(GridRasti->sizeHint().width());
     GridRasti->setVisible(false);
 
     layout->addWidget(GrPaieskosBusena);

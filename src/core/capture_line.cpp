@@ -16,3 +16,23 @@ QString CaptureLine(const QDateTime &at, std::span<const uint8_t> bytes, bool cu
         line += QStringLiteral("...");
     return line;
 }
+
+CaptureLineParts SplitCaptureLine(const QString &line)
+{
+    CaptureLineParts parts;
+    const QString separator = QStringLiteral(" -- ");
+    const qsizetype at = line.indexOf(separator);
+    if (at >= 0) {
+        parts.stamp = line.left(at).trimmed();
+        parts.hex = line.mid(at + separator.size());
+    } else {
+        parts.hex = line;
+    }
+    parts.hex = parts.hex.trimmed();
+    if (parts.hex.endsWith(QStringLiteral("..."))) {
+        parts.cut = true;
+        parts.hex.chop(3);
+        parts.hex = parts.hex.trimmed();
+    }
+    return parts;
+}

@@ -15,4 +15,6 @@ list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_language.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/meter_identity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_health.cpp
 )

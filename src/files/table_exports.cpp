@@ -164,6 +164,7 @@ void TForm1::ShowMeterRows(const QList<ImportedMeter> &meters)
         GridSkaitikliuAdresai->SetCellEx(1, row, meters[i].index);
         GridSkaitikliuAdresai->SetCellEx(2, row, meters[i].serial);
         GridSkaitikliuAdresai->SetCellEx(3, row, meters[i].makerAndType);
+        ShowMeterIdentity(GridSkaitikliuAdresai, 3, row);
     }
     GridSkaitikliuAdresai->setVisible(count != 0);
     PanSkaitikliuKonfig->setVisible(true);

@@ -131,7 +131,8 @@ void TForm1::RodytiRastus()
         const int row = i + 1;
         GridRasti->SetCellEx(0, row, QString::number(row));
         GridRasti->SetCellEx(1, row, SerialText(RastiAdresai[size_t(i)]));
-        GridRasti->SetCellEx(2, row, MakerAndTypeText(RastiAdresai[size_t(i)]));
+        GridRasti->SetCellEx(FoundMakerAndTypeColumn, row, MakerAndTypeText(RastiAdresai[size_t(i)]));
+        ShowMeterIdentity(GridRasti, FoundMakerAndTypeColumn, row);
     }
     GridRasti->setVisible(count != 0);
 }

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "core/meter_address.h"
+#include "core/meter_identity.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
 
@@ -19,6 +20,8 @@ namespace {
 constexpr int ColIndex = 1;
 constexpr int ColSerial = 2;
 constexpr int ColMakerAndType = 3;
+// The identity columns after it (manufacturer, version, medium) are read-only.
+constexpr int IdentityColumns = 3;
 constexpr int AddressTextLength = 8;
 constexpr int EditedColumns[] = {ColIndex, ColSerial, ColMakerAndType};
 
@@ -85,9 +88,20 @@ void TForm1::BindMeterHandlers()
     GridSkaitikliuAdresai->OnCellEdited = [this](QObject *, int col, int row) {
         Guarded([&] { NoteMeterCellEdit(col, row); });
     };
+    // The code in words is shown, never typed: it follows the "Gamintojas ir tipas" cell.
+    GridSkaitikliuAdresai->OnCanEditCell = [](QObject *, int, int col, bool &canEdit) {
+        if (col > ColMakerAndType)
+            canEdit = false;
+    };
+    GridSkaitikliuAdresai->OnGetCellHint = [this](QObject *, int col, int row, QString &hint) {
+        hint = MeterIdentityHint(GridSkaitikliuAdresai, ColMakerAndType, col, row);
+    };
     // The found meters are for reading only (the current values bind the same handler).
     GridRasti->OnCanEditCell = [this](QObject *sender, int row, int col, bool &canEdit) {
         GridRastiCanEditCell(sender, row, col, canEdit);
+    };
+    GridRasti->OnGetCellHint = [this](QObject *, int col, int row, QString &hint) {
+        hint = MeterIdentityHint(GridRasti, FoundMakerAndTypeColumn, col, row);
     };
 
     const std::pair<QPushButton *, void (TForm1::*)(QObject *)> buttons[] = {
@@ -138,6 +152,7 @@ void TForm1::RodytiSkaitikliuLentele()
             const auto edit = meterCellEdits_.constFind(EditKey(i, col));
             GridSkaitikliuAdresai->SetCellEx(col, row, edit != meterCellEdits_.constEnd() ? *edit : StoredMeterText(i, col));
         }
+        ShowMeterIdentity(GridSkaitikliuAdresai, ColMakerAndType, row);
     }
     GridSkaitikliuAdresai->setVisible(count != 0);
     PanSkaitikliuKonfig->setVisible(true);
@@ -261,6 +276,23 @@ void TForm1::SurinktiSkaitikliuLentele()
     }
 }
 
+// ---- The maker-and-type code in words ----
+
+void TForm1::ShowMeterIdentity(TAdvStringGrid *grid, int codeCol, int row)
+{
+    const MeterIdentityTexts identity = MeterIdentityFromText(grid->GetCellEx(codeCol, row));
+    grid->SetCellEx(codeCol + 1, row, identity.manufacturer);
+    grid->SetCellEx(codeCol + 2, row, identity.version);
+    grid->SetCellEx(codeCol + 3, row, identity.medium);
+}
+
+QString TForm1::MeterIdentityHint(const TAdvStringGrid *grid, int codeCol, int col, int row)
+{
+    if (row < 1 || col < codeCol || col > codeCol + IdentityColumns)
+        return QString();
+    return MeterIdentityToolTip(grid->GetCellEx(codeCol, row));
+}
+
 // ---- Edits not yet sent ----
 
 QString TForm1::StoredMeterText(int slot, int col) const
@@ -306,6 +338,8 @@ void TForm1::NoteMeterCellEdit(int col, int row)
         meterCellEdits_.remove(EditKey(slot, col));
     else
         meterCellEdits_.insert(EditKey(slot, col), text);
+    if (col == ColMakerAndType)
+        ShowMeterIdentity(GridSkaitikliuAdresai, ColMakerAndType, row);
     ShowMeterEditMarks();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -40,6 +41,7 @@ void TForm1::PriimtaStatistika(uint32_t, MODBUS_BODY *Reply)
     RxOk->setText(QString::number(PriimtaTeisingai));
     RxBadCRC->setText(QString::number(PriimtaSuKlaidomis));
     RxTimeOut->setText(QString::number(NegautaAtsakymu));
+    NoteLinkCounters();
 }
 
 void TForm1::PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply)
@@ -65,9 +67,15 @@ void TForm1::PriimtaGrupe(const RequestId &Id, MODBUS_BODY *Reply)
     std::copy_n(Reply->Data, shown, GrupesBaitai.begin());
 
     const QTextDocument *memo = MemoGrupe->document();
+    // The program's own lines move the memo's cursor: that is no operator picking a line.
+    const bool follow = CaptureDecodingFollows();
+    appendingCapture_ = true;
     if ((memo->isEmpty() ? 0 : memo->blockCount()) > kMemoLines)
         MemoGrupe->clear();
     MemoGrupe->appendPlainText(CaptureLine(CurrentWallClock(),
                                            std::span<const uint8_t>(GrupesBaitai.data(), size_t(shown)),
                                            shown < length));
+    appendingCapture_ = false;
+    if (follow)
+        ShowCaptureDecoding(memo->lastBlock());
 }

@@ -215,6 +215,19 @@ QString TAdvStringGrid::CellToolTip(int col, int row) const
     return *marks_[size_t(row) * size_t(colCount_) + size_t(col)];
 }
 
+QString TAdvStringGrid::CellHint(int col, int row)
+{
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
+        return QString();
+    QString hint;
+    if (OnGetCellHint)
+        OnGetCellHint(this, col, row, hint);
+    const QString mark = CellToolTip(col, row);
+    if (mark.isEmpty() || hint.isEmpty())
+        return mark.isEmpty() ? hint : mark;
+    return mark + QLatin1Char('\n') + hint;
+}
+
 // ---- Properties ----
 
 void TAdvStringGrid::SetColWidth(int col, int width)
@@ -926,13 +939,17 @@ void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
 
 bool TAdvStringGrid::viewportEvent(QEvent *event)
 {
-    // A marked cell tells why under the mouse; elsewhere the tooltip of the widgets around.
+    // A marked cell tells why under the mouse, a cell with a hint its hint; elsewhere the tooltip
+    // of the widgets around.
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         int col, row;
-        if (CellAt(help->pos(), &col, &row) && CellMarked(col, row)) {
-            QToolTip::showText(help->globalPos(), CellToolTip(col, row), viewport(), CellRect(col, row));
-            return true;
+        if (CellAt(help->pos(), &col, &row)) {
+            const QString hint = CellHint(col, row);
+            if (!hint.isEmpty()) {
+                QToolTip::showText(help->globalPos(), hint, viewport(), CellRect(col, row));
+                return true;
+            }
         }
     }
     return QAbstractScrollArea::viewportEvent(event);

@@ -52,6 +52,8 @@ public:
     void SetCellMarked(int col, int row, bool marked, const QString &toolTip = QString());
     bool CellMarked(int col, int row) const;
     QString CellToolTip(int col, int row) const;
+    // What the mouse shows over a cell: a mark's reason and the cell's own hint, one per line.
+    QString CellHint(int col, int row);
     static QColor MarkColor() { return QColor(255, 214, 102); }
 
     // Stored properties.
@@ -74,6 +76,8 @@ public:
     std::function<void(QObject *Sender, int ACol, int ARow, TEditorType &AEditor)> OnGetEditorType;
     std::function<void(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign, Qt::Alignment &VAlign)> OnGetAlignment;
     std::function<void(QObject *Sender, int ARow, int ACol, bool &CanEdit)> OnCanEditCell;
+    // A cell's own tooltip, asked when the mouse rests on it (after a marked cell's reason).
+    std::function<void(QObject *Sender, int ACol, int ARow, QString &Hint)> OnGetCellHint;
     // After an operator's edit has been accepted into a cell (the text may be the one it had).
     std::function<void(QObject *Sender, int ACol, int ARow)> OnCellEdited;
 

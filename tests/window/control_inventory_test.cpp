@@ -146,7 +146,8 @@ private slots:
 
         // The meter list area starts hidden.
         QVERIFY(!form.PanSkaitikliuKonfig->isVisibleTo(&form));
-        QCOMPARE(HeaderRow(form.GridSkaitikliuAdresai), (QStringList{"Eil. Nr.", "Indeksas", "Sk. numeris", "Gamintojas ir tipas"}));
+        QCOMPARE(HeaderRow(form.GridSkaitikliuAdresai), (QStringList{"Eil. Nr.", "Indeksas", "Sk. numeris", "Gamintojas ir tipas",
+                                                                     "Gamintojas", "Versija", "Terpė"}));
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 6);
         QVERIFY(form.GridSkaitikliuAdresai->EditingAllowed());
         QVERIFY(LabelTexts(form.PanSkaitikliuKonfig).contains(QStringLiteral("Skaitiklių kiekis")));
@@ -178,7 +179,8 @@ private slots:
         for (QLabel *value : {form.RxPieskosPozicija, form.RxPaieskosKomanda, form.RxRastaPaieskosMetu})
             QCOMPARE(value->text(), QString());
         QVERIFY(!form.GridRasti->isVisibleTo(&form));
-        QCOMPARE(HeaderRow(form.GridRasti), (QStringList{"Eil. Nr.", "Sk. numeris", "Gamintojas ir tipas"}));
+        QCOMPARE(HeaderRow(form.GridRasti),
+                 (QStringList{"Eil. Nr.", "Sk. numeris", "Gamintojas ir tipas", "Gamintojas", "Versija", "Terpė"}));
         QCOMPARE(form.GridRasti->RowCount(), 6);
         QCOMPARE(form.BtAtliktiPaieska->text(), QStringLiteral("Atlikti paiešką"));
         QCOMPARE(form.BtFiksuotiSurastus->text(), QStringLiteral("Fiksuoti surastus"));

@@ -107,7 +107,9 @@ QList<RequestRecord> Writes(const QList<RequestRecord> &requests)
 QStringList GridRow(const TAdvStringGrid *grid, int row)
 {
     QStringList cells;
-    for (int c = 0; c < grid->GetColCountEx(); ++c)
+    // The list's own columns: the identity columns beside them are checked by meter_identity_columns_test.
+    const int identity = grid->objectName() == QLatin1String("GridSkaitikliuAdresai") || grid->objectName() == QLatin1String("GridRasti") ? 3 : 0;
+    for (int c = 0; c < grid->GetColCountEx() - identity; ++c)
         cells << grid->GetCellEx(c, row);
     return cells;
 }

@@ -4,7 +4,17 @@
 
 #include "core/converter_registers.h"
 #include "support/request_expectations.h"
+#include "mbus/mbus_frame.h"
+#include "mbus/mbus_text.h"
+#include "model/simulated_meter.h"
 #include "support/window_harness.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QToolButton>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -61,6 +71,40 @@ QString ExpectedHex(int n, bool cut = false)
     for (int p = 0; p < n; ++p)
         hex += QStringLiteral("%1 ").arg(CaptureByte(p), 2, 16, QLatin1Char('0')).toUpper();
     return cut ? hex + QStringLiteral("...") : hex;
+}
+
+// The converter's capture holding these bytes.
+void SetCapture(RegisterMapBackend &r, const QByteArray &bytes)
+{
+    r.SetRegister(RegGrupesIlgis, uint16_t(bytes.size()));
+    for (int j = 0; 2 * j < bytes.size(); ++j) {
+        const auto low = 2 * j + 1 < bytes.size() ? uint8_t(bytes[2 * j + 1]) : uint8_t(0);
+        r.SetRegister(uint16_t(RegGrupe + j), uint16_t(uint8_t(bytes[2 * j]) << 8 | low));
+    }
+}
+
+// A frame as the simulated converter captures it from one of its heat meters.
+QByteArray SimulatorFrame()
+{
+    const SimulatedMeter meter(AddressFromSerial(0x30512345, ManufacturerCode("KAM"), 27, 0x04), 7, false);
+    return meter.ResponseFrame(120.5, 900000000, 5);
+}
+
+// Picks memo line `line` (0-based) with a click on it.
+void ClickLine(TForm1 &form, int line)
+{
+    QPlainTextEdit *memo = form.MemoGrupe;
+    const QTextBlock block = memo->document()->findBlockByNumber(line);
+    QTextCursor at(block);
+    const QRect rect = memo->cursorRect(at);
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, rect.center() + QPoint(20, 0));
+}
+
+void SaveShot(QWidget *widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MV3_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(widget->grab().save(QDir(dir).filePath(name)));
 }
 
 const QRegularExpression kStamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d -- "));
@@ -255,6 +299,144 @@ private slots:
         Tick(form);
         for (const RequestRecord &r : h.Requests())
             QVERIFY(r.start != RegStatistika && r.start != RegGrupesIlgis && r.start != RegGrupe);
+    }
+
+    // A memo line picked with the mouse or the keys shows its frame decoded below the memo; a
+    // line that is no M-Bus frame shows its bytes with the reason, a line that is no hex says why.
+    void pickedLineShowsItsDecoding()
+    {
+        WindowHarness h;
+        const QByteArray frame = SimulatorFrame();
+        QVERIFY(mbus::DecodeFrame(frame).FullyDecoded());
+        FillConverter(h.registers, 0);
+        SetCapture(h.registers, frame);
+        TForm1 &form = StartOnDiagnosticsPage(h);
+        form.resize(1024, 600);
+        Tick(form);
+        // Not M-Bus: 11 bytes starting like a long frame.
+        QByteArray notMbus;
+        for (int p = 0; p < 11; ++p)
+            notMbus += char(CaptureByte(p));
+        SetCapture(h.registers, notMbus);
+        Tick(form);
+        QCOMPARE(MemoLines(form).size(), 2);
+        // Lines the program adds open nothing.
+        QVERIFY(form.CaptureDecodingPanel->isHidden());
+
+        ClickLine(form, 0);
+        QVERIFY(form.CaptureDecodingPanel->isVisible());
+        const QString stamp = MemoLines(form)[0].left(19);
+        QCOMPARE(form.CaptureDecodingTitle->text(), QStringLiteral("Eilutė 1, užfiksuota %1").arg(stamp));
+        const QString decoded = form.CaptureDecoding->toPlainText();
+        QCOMPARE(decoded, mbus::FrameText(mbus::DecodeFrame(frame)));
+        for (const char *fact : {"Kadras: ilgasis", "Gamintojas: KAM", "Identifikavimo numeris: 30512345",
+                                 "Kadras iššifruotas visas."})
+            QVERIFY2(decoded.contains(QString::fromUtf8(fact)), fact);
+        SaveShot(&form, QStringLiteral("diagnostics-decoding-1024x600.png"));
+        form.resize(1280, 800);
+        SaveShot(&form, QStringLiteral("diagnostics-decoding-1280x800.png"));
+
+        // The keys move to the next line: the bytes that are no frame, with why.
+        form.MemoGrupe->setFocus();
+        QTest::keyClick(form.MemoGrupe, Qt::Key_Down);
+        QVERIFY(form.CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 2, ")));
+        const QString notDecoded = form.CaptureDecoding->toPlainText();
+        QVERIFY2(notDecoded.contains(QStringLiteral("Neiššifruota: ")), qPrintable(notDecoded));
+        QVERIFY2(notDecoded.contains(ExpectedHex(11).trimmed()), qPrintable(notDecoded));
+        QVERIFY(notDecoded.endsWith(QStringLiteral("Kadras iššifruotas ne visas: problemų 1.")));
+
+        // Copied whole with the button; the view itself is read-only and selectable.
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(form.CopyDecodingButton, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), form.CaptureDecodingTitle->text() + u'\n' + notDecoded);
+        QVERIFY(form.CaptureDecoding->isReadOnly());
+        QVERIFY(form.CaptureDecoding->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+
+        // A line typed into the memo that is not hex.
+        QTest::keyClick(form.MemoGrupe, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form.MemoGrupe, Qt::Key_Return);
+        QTest::keyClicks(form.MemoGrupe, QStringLiteral("68 zz"));
+        QVERIFY2(form.CaptureDecoding->toPlainText().startsWith(QStringLiteral("Eilutė neiššifruota: ")),
+                 qPrintable(form.CaptureDecoding->toPlainText()));
+
+        // Closed, it stays closed while lines come.
+        QTest::mouseClick(form.CloseDecodingButton, Qt::LeftButton);
+        QVERIFY(form.CaptureDecodingPanel->isHidden());
+        Tick(form);
+        QVERIFY(form.CaptureDecodingPanel->isHidden());
+        QVERIFY(form.MemoGrupe->extraSelections().isEmpty());
+    }
+
+    // The decoding follows the newest line while that is the one shown, and stays on an older
+    // line picked.
+    void decodingFollowsOnlyTheNewestLine()
+    {
+        WindowHarness h;
+        FillConverter(h.registers, 0);
+        SetCapture(h.registers, SimulatorFrame());
+        TForm1 &form = StartOnDiagnosticsPage(h);
+        Tick(form);
+        Tick(form);
+        ClickLine(form, 1);
+        QVERIFY(form.CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 2, ")));
+        Tick(form);
+        QVERIFY(form.CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 3, ")));
+        QCOMPARE(form.MemoGrupe->extraSelections().size(), 1);
+        QCOMPARE(form.MemoGrupe->extraSelections()[0].cursor.blockNumber(), 2);
+
+        ClickLine(form, 0);
+        const QString shown = form.CaptureDecoding->toPlainText();
+        Tick(form);
+        QVERIFY(form.CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 1, ")));
+        QCOMPARE(form.CaptureDecoding->toPlainText(), shown);
+        QCOMPARE(MemoLines(form).size(), 4);
+    }
+
+    // The shares of polls with errors and without an answer since the page was opened, and
+    // where they go, from the counters as the converter gives them.
+    void healthSharesAndTrend()
+    {
+        WindowHarness h;
+        FillConverter(h.registers, 0);
+        qint64 now = 0;
+        h.registers.SetRegisters(RegStatistika, {0, 100, 0, 10, 0, 5});
+        TForm1 &form = StartOnDiagnosticsPage(h);
+        form.HealthClockMs = [&] { return now; };
+        form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
+        form.PgMain->setCurrentWidget(form.TabDiagnostika);
+        const auto shown = [&] {
+            return QStringList{form.ErrorShareLabel->text(), form.ErrorTrendLabel->text(),
+                               form.MissingShareLabel->text(), form.MissingTrendLabel->text()};
+        };
+        QCOMPARE(shown(), (QStringList{"", "", "", ""}));
+
+        // The first reading starts the count: no polls yet, nothing divided by zero.
+        Tick(form);
+        QCOMPARE(shown(), (QStringList{"—", "—", "—", "—"}));
+        QVERIFY(form.HealthSinceLabel->toolTip().endsWith(QStringLiteral("apklausų 0.")));
+
+        now = 2000;
+        h.registers.SetRegisters(RegStatistika, {0, 180, 0, 15, 0, 10});   // 90 polls: 5 and 5
+        Tick(form);
+        QCOMPARE(shown(), (QStringList{"5.6 %", "—", "5.6 %", "—"}));
+        QVERIFY(form.ErrorShareLabel->toolTip().endsWith(QStringLiteral(": 5 iš 90 apklausų.")));
+
+        // A minute on: the last minute had half its polls with errors and none missing.
+        now = 64000;
+        h.registers.SetRegisters(RegStatistika, {0, 200, 0, 35, 0, 10});
+        Tick(form);
+        QCOMPARE(shown(), (QStringList{"19.2 %", "↑ didėja", "3.8 %", "↓ mažėja"}));
+        QVERIFY(form.ErrorTrendLabel->toolTip().startsWith(QStringLiteral("Per paskutinę minutę 50.0 % (20 iš 40 apklausų)")));
+
+        // The converter restarted (its counters went back): counted anew.
+        now = 66000;
+        h.registers.SetRegisters(RegStatistika, {0, 4, 0, 0, 0, 0});
+        Tick(form);
+        QCOMPARE(shown(), (QStringList{"—", "—", "—", "—"}));
+        now = 68000;
+        h.registers.SetRegisters(RegStatistika, {0, 1004, 0, 0, 0, 1});
+        Tick(form);
+        QCOMPARE(shown(), (QStringList{"0.0 %", "—", "< 0.1 %", "—"}));
     }
 };
 

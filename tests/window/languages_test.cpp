@@ -224,9 +224,12 @@ private slots:
 
         // The exported meter list has the captions on screen as its header.
         form.AcEksportuotiSkaitiklius->trigger();
-        QCOMPARE(ReadFile(csv), QByteArray("\xEF\xBB\xBF") + says("Eil. Nr.;Indeksas;Sk. numeris;Gamintojas ir tipas",
-                                                                   "No.;Index;Serial no.;Manufacturer and type").toUtf8()
-                                    + "\r\n1;7;12345678;2D2C0704\r\n");
+        QCOMPARE(ReadFile(csv), QByteArray("\xEF\xBB\xBF")
+                                    + says("Eil. Nr.;Indeksas;Sk. numeris;Gamintojas ir tipas;Gamintojas;Versija;Terpė\r\n"
+                                           "1;7;12345678;2D2C0704;KAM;7;šiluma\r\n",
+                                           "No.;Index;Serial no.;Manufacturer and type;Manufacturer;Version;Medium\r\n"
+                                           "1;7;12345678;2D2C0704;KAM;7;heat\r\n")
+                                          .toUtf8());
         QCOMPARE(h.messages.size(), 1);
     }
 

@@ -85,7 +85,9 @@ TForm1 &StartOn(WindowHarness &h)
 QStringList GridRow(const TAdvStringGrid *grid, int row)
 {
     QStringList cells;
-    for (int c = 0; c < grid->GetColCountEx(); ++c)
+    // The list's own columns: the identity columns beside them are checked by meter_identity_columns_test.
+    const int identity = grid->objectName() == QLatin1String("GridSkaitikliuAdresai") || grid->objectName() == QLatin1String("GridRasti") ? 3 : 0;
+    for (int c = 0; c < grid->GetColCountEx() - identity; ++c)
         cells << grid->GetCellEx(c, row);
     return cells;
 }
@@ -165,10 +167,10 @@ private slots:
             TForm1 &form = StartOn(source);
             form.AcEksportuotiSkaitiklius->trigger();
             QCOMPARE(ReadFile(path), QByteArray("\xEF\xBB\xBF"
-                                                "Eil. Nr.;Indeksas;Sk. numeris;Gamintojas ir tipas\r\n"
-                                                "1;0;12345678;2D2C0704\r\n"
-                                                "2;42;0000ABCD;A5A5A5A5\r\n"
-                                                "3;99;87654321;11223344\r\n"));
+                                                "Eil. Nr.;Indeksas;Sk. numeris;Gamintojas ir tipas;Gamintojas;Versija;Terpė\r\n"
+                                                "1;0;12345678;2D2C0704;KAM;7;šiluma\r\n"
+                                                "2;42;0000ABCD;A5A5A5A5;0xA5A5;165;nežinomas kodas 0xA5\r\n"
+                                                "3;99;87654321;11223344;HPQ;51;nežinomas kodas 0x44\r\n"));
         }
         // ...edited in a spreadsheet: one line typed wrong, one in lower case...
         AppendToFile(path, "4;5;1234567;2D2C0704\r\n5;7;aabbccdd;eeff0011\r\n");
