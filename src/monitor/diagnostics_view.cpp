@@ -2,7 +2,7 @@
 // the captured frame on the memo line the operator picks.
 
 #include "app/main_window.h"
-#include "config/device_time.h"
+#include "core/device_time.h"
 #include "mbus/mbus_frame.h"
 #include "mbus/mbus_text.h"
 #include "core/capture_line.h"

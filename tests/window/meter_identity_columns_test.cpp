@@ -4,7 +4,7 @@
 // imports back unchanged.
 
 #include "app/grid_captions.h"
-#include "config/converter_registers.h"
+#include "core/converter_registers.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
 #include "widgets/spin_field.h"
