@@ -99,10 +99,19 @@ void TQuietScrollBar::InstallOn(QAbstractScrollArea *area)
                          SLOT(verticalScrollbarAction(int)));
         QObject::connect(view->horizontalScrollBar(), SIGNAL(actionTriggered(int)), view,
                          SLOT(horizontalScrollbarAction(int)));
-        QObject::connect(view->verticalScrollBar(), SIGNAL(valueChanged(int)), view,
-                         SLOT(verticalScrollbarValueChanged(int)));
-        QObject::connect(view->horizontalScrollBar(), SIGNAL(valueChanged(int)), view,
-                         SLOT(horizontalScrollbarValueChanged(int)));
+        // The view's own handler of a moved bar asks where the mouse pointer is (a round trip to
+        // the display server) to update what it hovers: only worth it with the pointer over it.
+        for (QScrollBar *bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
+            const char *slot = bar->orientation() == Qt::Vertical ? "verticalScrollbarValueChanged"
+                                                                    : "horizontalScrollbarValueChanged";
+            QObject::connect(bar, &QAbstractSlider::valueChanged, view, [view, bar, slot](int value) {
+                QAbstractItemModel *model = view->model();
+                if (view->viewport()->underMouse() || !model)
+                    QMetaObject::invokeMethod(view, slot, Qt::DirectConnection, Q_ARG(int, value));
+                else if (value == bar->maximum() && model->canFetchMore(view->rootIndex()))
+                    model->fetchMore(view->rootIndex());
+            });
+        }
     }
     // The area lays its scroll bars out again, and repaints both whole, after every change of a
     // range (a queued private slot). Only a bar that has to appear or go needs that; where the
