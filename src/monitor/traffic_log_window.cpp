@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -22,9 +23,12 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -269,6 +273,66 @@ private:
     bool movedElsewhere_ = false;
 };
 
+// The cells hold one line of plain text each. The standard delegate lays a cell's text out three
+// times for one paint (its size, its elision, its drawing); this one elides and draws it once, in
+// the same place and colours. A cell with a focus frame or an icon is left to the standard way.
+class TrafficCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if ((cell.state & QStyle::State_HasFocus) || (cell.features & QStyleOptionViewItem::HasDecoration)
+            || (cell.features & QStyleOptionViewItem::HasCheckIndicator) || (cell.features & QStyleOptionViewItem::WrapText)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget *widget = cell.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        painter->save();
+        painter->setClipRect(cell.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+        if (!cell.text.isEmpty()) {
+            const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                               : (cell.state & QStyle::State_Active)  ? QPalette::Normal
+                                                                                      : QPalette::Inactive;
+            painter->setPen(cell.palette.color(group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                             : QPalette::Text));
+            painter->setFont(cell.font);
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const QRect textRect = cell.rect.adjusted(margin, 0, -margin, 0);
+            const QString shown = cell.fontMetrics.elidedText(cell.text, cell.textElideMode, textRect.width());
+            // Placed as the style's text layout places its one line: centred on the line's
+            // whole-pixel height, the baseline an ascent below its top.
+            const QFontMetricsF metrics(cell.font);
+            const qreal lineHeight = std::ceil(metrics.ascent() + metrics.descent());
+            const qreal width = metrics.horizontalAdvance(shown);
+            const Qt::Alignment align = QStyle::visualAlignment(cell.direction, cell.displayAlignment);
+            qreal x = textRect.left();
+            if (align & Qt::AlignRight)
+                x += textRect.width() - width;
+            else if (align & Qt::AlignHCenter)
+                x += (textRect.width() - width) / 2;
+            qreal y = textRect.top();
+            if (align & Qt::AlignBottom)
+                y += textRect.height() - lineHeight;
+            else if (!(align & Qt::AlignTop))
+                y += std::floor((textRect.height() - lineHeight) / 2);
+            painter->drawText(QPointF(x, y + metrics.ascent()), shown);
+        }
+        painter->restore();
+    }
+};
+
+// Hex bytes, digits and Latin words need no text shaping; without it a row is much cheaper to lay out.
+QFont Unshaped(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 constexpr TrafficFilter AllFilters[] = {TrafficFilter::All,       TrafficFilter::Problems, TrafficFilter::Accepted,
                                         TrafficFilter::Exceptions, TrafficFilter::NoAnswer, TrafficFilter::Rejected,
                                         TrafficFilter::NotSent};
@@ -278,7 +342,8 @@ constexpr TrafficFilter AllFilters[] = {TrafficFilter::All,       TrafficFilter:
 // ---------------------------------------------------------------------------------------------
 // The model
 
-TrafficLogModel::TrafficLogModel(TrafficLog *log, QObject *parent) : QAbstractTableModel(parent), log_(log)
+TrafficLogModel::TrafficLogModel(TrafficLog *log, QObject *parent)
+    : QAbstractTableModel(parent), log_(log), frameFont_(Unshaped(QFontDatabase::systemFont(QFontDatabase::FixedFont)))
 {
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncIntervalMs);
@@ -362,7 +427,7 @@ QVariant TrafficLogModel::data(const QModelIndex &index, int role) const
         return QVariant();
     case Qt::FontRole:
         if (column == TcFrame)
-            return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            return frameFont_;
         return QVariant();
     case Qt::TextAlignmentRole:
         if (column >= TcSlave && column <= TcCount)
@@ -506,6 +571,8 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     TvZurnalas = new TrafficTable(this);
     TvZurnalas->setObjectName(QStringLiteral("TvZurnalas"));
     TvZurnalas->setModel(filter_);
+    TvZurnalas->setItemDelegate(new TrafficCellDelegate(TvZurnalas));
+    TvZurnalas->setFont(Unshaped(TvZurnalas->font()));
     TvZurnalas->setSelectionBehavior(QAbstractItemView::SelectRows);
     TvZurnalas->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TvZurnalas->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -624,8 +691,13 @@ void TTrafficLogWindow::UpdateStatus()
                                .arg(log_->Size())
                                .arg(log_->Capacity()));
     }
-    if (LbEilutes->sizeHint().width() > LbEilutes->width())
-        LbEilutes->setFixedWidth(LbEilutes->sizeHint().width());
+    // Measured only when a count is longer than any measured before (the label measures its text
+    // anew after every change).
+    if (LbEilutes->text().size() > measuredStatusLength_) {
+        measuredStatusLength_ = LbEilutes->text().size();
+        if (LbEilutes->sizeHint().width() > LbEilutes->width())
+            LbEilutes->setFixedWidth(LbEilutes->sizeHint().width());
+    }
     LbFailas->setText(log_->FileOpen()
                           ? tr("Rašoma ir į failą %1").arg(QDir::toNativeSeparators(log_->FilePath()))
                           : QString());

@@ -6,6 +6,7 @@
 #include "monitor/traffic_log.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
@@ -44,6 +45,7 @@ private:
     void ScheduleSync();
 
     TrafficLog *log_;
+    QFont frameFont_;          // the frame column's, looked up once
     quint64 shownFirst_ = 0;   // the rows show the log's lines [shownFirst_, shownEnd_)
     quint64 shownEnd_ = 0;
     bool changed_ = false;     // lines in [changedLow_, changedHigh_] took their outcome
@@ -108,5 +110,6 @@ private:
     TrafficLogModel *model_;
     TrafficFilterModel *filter_;
     bool followEnd_ = true;   // the view was at its last row when rows came
+    qsizetype measuredStatusLength_ = 0;
     QTimer statusTimer_;
 };

@@ -99,10 +99,19 @@ void TQuietScrollBar::InstallOn(QAbstractScrollArea *area)
                          SLOT(verticalScrollbarAction(int)));
         QObject::connect(view->horizontalScrollBar(), SIGNAL(actionTriggered(int)), view,
                          SLOT(horizontalScrollbarAction(int)));
-        QObject::connect(view->verticalScrollBar(), SIGNAL(valueChanged(int)), view,
-                         SLOT(verticalScrollbarValueChanged(int)));
-        QObject::connect(view->horizontalScrollBar(), SIGNAL(valueChanged(int)), view,
-                         SLOT(horizontalScrollbarValueChanged(int)));
+        // The view's own handler of a moved bar asks where the mouse pointer is (a round trip to
+        // the display server) to update what it hovers: only worth it with the pointer over it.
+        for (QScrollBar *bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
+            const char *slot = bar->orientation() == Qt::Vertical ? "verticalScrollbarValueChanged"
+                                                                    : "horizontalScrollbarValueChanged";
+            QObject::connect(bar, &QAbstractSlider::valueChanged, view, [view, bar, slot](int value) {
+                QAbstractItemModel *model = view->model();
+                if (view->viewport()->underMouse() || !model)
+                    QMetaObject::invokeMethod(view, slot, Qt::DirectConnection, Q_ARG(int, value));
+                else if (value == bar->maximum() && model->canFetchMore(view->rootIndex()))
+                    model->fetchMore(view->rootIndex());
+            });
+        }
     }
     // The area lays its scroll bars out again, and repaints both whole, after every change of a
     // range (a queued private slot). Only a bar that has to appear or go needs that; where the
@@ -153,11 +162,29 @@ void TQuietScrollBar::sliderChange(SliderChange change)
     // The groove between the handle's old and new places is drawn again with them (and the few
     // pixels around them where a style draws the handle's edge); the arrows too, which a style
     // may grey out at either end.
+    // The arrows only when the value has reached or left an end once the changes at hand are
+    // done: a view following its end sets a new range (the value short of the end for a moment)
+    // and then the value.
     constexpr int edge = 3;
     const QRect handle = PartRect(QStyle::SC_ScrollBarSlider);
-    update(QRegion(handle.adjusted(-edge, -edge, edge, edge)) + shownHandle_.adjusted(-edge, -edge, edge, edge)
-           + PartRect(QStyle::SC_ScrollBarAddLine) + PartRect(QStyle::SC_ScrollBarSubLine));
+    update(QRegion(handle.adjusted(-edge, -edge, edge, edge)) + shownHandle_.adjusted(-edge, -edge, edge, edge));
     shownHandle_ = handle;
+    if (!arrowCheckQueued_ && ArrowsStale()) {
+        arrowCheckQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                arrowCheckQueued_ = false;
+                if (ArrowsStale())
+                    update(QRegion(PartRect(QStyle::SC_ScrollBarAddLine)) + PartRect(QStyle::SC_ScrollBarSubLine));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool TQuietScrollBar::ArrowsStale() const
+{
+    return (value() == minimum()) != arrowsAtMinimum_ || (value() == maximum()) != arrowsAtMaximum_;
 }
 
 void TQuietScrollBar::paintEvent(QPaintEvent *event)
@@ -166,6 +193,11 @@ void TQuietScrollBar::paintEvent(QPaintEvent *event)
     QScrollBar::paintEvent(event);
     paintArea_ = QRegion();
     shownHandle_ = PartRect(QStyle::SC_ScrollBarSlider);
+    if (event->region().contains(PartRect(QStyle::SC_ScrollBarAddLine))
+        && event->region().contains(PartRect(QStyle::SC_ScrollBarSubLine))) {
+        arrowsAtMinimum_ = value() == minimum();
+        arrowsAtMaximum_ = value() == maximum();
+    }
 }
 
 void TQuietScrollBar::resizeEvent(QResizeEvent *event)

@@ -1,9 +1,10 @@
 #pragma once
 // TQuietScrollBar: a scroll bar for views that grow a line at a time (the capture log, the traffic
 // log). It repaints only what a change moved: nothing when a view sets the same steps again (a
-// plain text view does after every appended line), else the handle's old and new places and the
-// arrows. A tall bar is drawn in bands of under a hundred pixel rows: Qt's raster engine spreads
-// a taller fill over a pool of threads, whose wake-ups cost far more than a scroll bar's fills.
+// plain text view does after every appended line), else the handle's old and new places, and the
+// arrows when the value reached or left an end. A tall bar is drawn in bands of under a hundred
+// pixel rows: Qt's raster engine spreads a taller fill over a pool of threads, whose wake-ups cost
+// far more than a scroll bar's fills.
 
 #include <QRect>
 #include <QRegion>
@@ -31,9 +32,14 @@ protected:
 
 private:
     QRect PartRect(QStyle::SubControl part) const;
+    bool ArrowsStale() const;
 
     int shownSingleStep_ = -1;
     int shownPageStep_ = -1;
     QRect shownHandle_;   // where the handle was last drawn (empty: not known)
+    // Whether the value stood at either end when the arrows were last drawn.
+    bool arrowsAtMinimum_ = false;
+    bool arrowsAtMaximum_ = false;
+    bool arrowCheckQueued_ = false;
     QRegion paintArea_;
 };

@@ -30,11 +30,13 @@ QImage FullPaint(QWidget &widget)
 class PaintedArea : public QObject {
 public:
     qint64 pixels = 0;
+    QRegion region;
     bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() == QEvent::Paint) {
             for (const QRect &r : static_cast<QPaintEvent *>(e)->region())
                 pixels += qint64(r.width()) * r.height();
+            region += static_cast<QPaintEvent *>(e)->region();
         }
         return false;
     }
@@ -84,13 +86,20 @@ private slots:
             {200, 37, 100}, {200, 37, 101},             // a small handle moved a little
         };
         const qint64 whole = qint64(bar.width()) * bar.height();
+        // The far end of either arrow, clear of the handle's edge.
+        const QRect subArrow = vertical ? QRect(0, 0, bar.width(), 5) : QRect(0, 0, 5, bar.height());
+        const QRect addArrow = vertical ? QRect(0, bar.height() - 5, bar.width(), 5)
+                                        : QRect(bar.width() - 5, 0, 5, bar.height());
         for (const Change &change : changes) {
             area.pixels = 0;
+            area.region = QRegion();
+            const bool wasAtStart = bar.value() == bar.minimum(), wasAtEnd = bar.value() == bar.maximum();
             bar.setRange(0, change.maximum);
             bar.setPageStep(change.pageStep);
             bar.setValue(change.value);
             QTest::qWait(20);
             const qint64 painted = area.pixels;   // before the full paint below adds its own
+            const QRegion paintedRegion = area.region;
             const QString step = QStringLiteral("%1 %2 %3").arg(change.maximum).arg(change.pageStep).arg(change.value);
             QVERIFY2(OnScreen(bar) == FullPaint(bar), qPrintable(step));
             // Drawn in bands, the bar looks as a plain one does.
@@ -98,6 +107,11 @@ private slots:
             plain.setPageStep(change.pageStep);
             plain.setValue(change.value);
             QVERIFY2(FullPaint(bar) == FullPaint(plain), qPrintable(step));
+            // The arrows are left alone unless the value reached or left an end (as a view
+            // following its end while its range grows).
+            if (wasAtStart == (bar.value() == bar.minimum()) && wasAtEnd == (bar.value() == bar.maximum())) {
+                QVERIFY2(!paintedRegion.intersects(subArrow) && !paintedRegion.intersects(addArrow), qPrintable(step));
+            }
             if (change.maximum == 200 && change.value == 101)
                 QVERIFY2(painted < whole / 3, qPrintable(QStringLiteral("%1 of %2").arg(painted).arg(whole)));
         }

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -135,6 +136,35 @@ QString RepaintedAtMost(QTableView *table, PaintTally &tally, int rows, const ch
 // listed between the probe's frame and its outcome.
 const QStringList FourOutcomesLines{ClockSent, ClockAnswered,   ClockSent,    ClockRefused,   ClockSent,
                                     ClockUnanswered, ClockSent, ClockNotSent, ClockUnanswered};
+
+// A plain table over the same rows, with the log table's looks, sizes, selection and scroll
+// position: what the standard delegate draws.
+std::unique_ptr<QTableView> PlainTableLike(QTableView *table)
+{
+    auto plain = std::make_unique<QTableView>();
+    plain->setModel(table->model());
+    plain->setSelectionModel(table->selectionModel());
+    plain->setSelectionBehavior(table->selectionBehavior());
+    plain->setWordWrap(false);
+    plain->setTextElideMode(table->textElideMode());
+    plain->setAlternatingRowColors(table->alternatingRowColors());
+    plain->setHorizontalScrollMode(table->horizontalScrollMode());
+    plain->verticalHeader()->hide();
+    plain->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    plain->verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
+    plain->horizontalHeader()->setStretchLastSection(true);
+    plain->horizontalHeader()->setDefaultAlignment(table->horizontalHeader()->defaultAlignment());
+    plain->horizontalHeader()->setHighlightSections(false);
+    plain->setFont(table->font());
+    plain->setPalette(table->palette());
+    plain->resize(table->size());
+    plain->show();
+    for (int c = 0; c < TcCount_; ++c)
+        plain->setColumnWidth(c, table->columnWidth(c));
+    plain->verticalScrollBar()->setValue(table->verticalScrollBar()->value());
+    QTest::qWait(30);
+    return plain;
+}
 
 } // namespace
 
@@ -410,6 +440,27 @@ private slots:
         QCOMPARE(LogLines(form).mid(LogLines(form).size() - 2), (QStringList{ClockSent, ClockAnswered}));
     }
 
+    void rowsLookAsAPlainTableDrawsThem()
+    {
+        // Every kind of cell: outcomes in their colours, numbers to the right, the arrows centred,
+        // a cut outcome, the frame's own font, a selected row.
+        WindowHarness h;
+        TForm1 &form = StartIdle(h);
+        form.ShowTrafficLog();
+        TTrafficLogWindow *window = form.RysioZurnalas;
+        FourOutcomes(h, form);
+        QTableView *table = window->TvZurnalas;
+        QTRY_COMPARE(table->model()->rowCount(), FourOutcomesLines.size());
+        table->setColumnWidth(TcOutcome, 90);
+        table->selectionModel()->select(table->model()->index(3, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::qWait(30);
+        const std::unique_ptr<QTableView> plain = PlainTableLike(table);
+        QVERIFY(QTest::qWaitForWindowExposed(plain.get()));
+        QCOMPARE(plain->viewport()->size(), table->viewport()->size());
+        QVERIFY(FreshPixels(plain->viewport()) == FreshPixels(table->viewport()));
+    }
+
     void newLinesRepaintOnlyTheRowsThatMoved()
     {
         WindowHarness h;
@@ -486,30 +537,10 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         // Drawn in bands of rows, the rows look as a plain table draws them.
-        QTableView plain;
-        plain.setModel(table->model());
-        plain.setSelectionBehavior(table->selectionBehavior());
-        plain.setWordWrap(false);
-        plain.setTextElideMode(table->textElideMode());
-        plain.setAlternatingRowColors(table->alternatingRowColors());
-        plain.setHorizontalScrollMode(table->horizontalScrollMode());
-        plain.verticalHeader()->hide();
-        plain.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        plain.verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
-        plain.horizontalHeader()->setStretchLastSection(true);
-        plain.horizontalHeader()->setDefaultAlignment(table->horizontalHeader()->defaultAlignment());
-        plain.horizontalHeader()->setHighlightSections(false);
-        plain.setFont(table->font());
-        plain.setPalette(table->palette());
-        plain.resize(table->size());
-        plain.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&plain));
-        for (int c = 0; c < TcCount_; ++c)
-            plain.setColumnWidth(c, table->columnWidth(c));
-        plain.verticalScrollBar()->setValue(bar->value());
-        QTest::qWait(30);
-        QCOMPARE(plain.viewport()->size(), table->viewport()->size());
-        QVERIFY(FreshPixels(plain.viewport()) == FreshPixels(table->viewport()));
+        const std::unique_ptr<QTableView> plain = PlainTableLike(table);
+        QVERIFY(QTest::qWaitForWindowExposed(plain.get()));
+        QCOMPARE(plain->viewport()->size(), table->viewport()->size());
+        QVERIFY(FreshPixels(plain->viewport()) == FreshPixels(table->viewport()));
     }
 
     void windowKeepsTheLastTenThousandLines()
