@@ -137,6 +137,9 @@ void TForm1::BuildDiagnosticsPage()
         CaptureDecodingTitle = new QLabel(CaptureDecodingPanel);
         SetName(CaptureDecodingTitle, "CaptureDecodingTitle");
         CaptureDecodingTitle->setTextFormat(Qt::PlainText);
+        // A new title (the decoding follows the newest line every poll) must not lay the page
+        // out again: its width comes from the panel, not from its text.
+        CaptureDecodingTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QFont bold = CaptureDecodingTitle->font();
         bold.setBold(true);
         CaptureDecodingTitle->setFont(bold);

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 
-namespace {
-
 QString FlatCell(QString cell)
 {
     for (QChar &c : cell) {
@@ -13,6 +11,8 @@ QString FlatCell(QString cell)
     }
     return cell;
 }
+
+namespace {
 
 QString CsvCell(const QString &cell)
 {

@@ -10,6 +10,9 @@
 
 using TextTable = QList<QStringList>;
 
+// A cell on one line: its tabs and line breaks become blanks.
+QString FlatCell(QString cell);
+
 // One line per row ('\n' after each), cells separated by tabs. A tab or line break inside a cell
 // (none of the tool's texts has one) becomes a blank, so that it cannot shift the cells.
 QString TableToTsv(const TextTable &table);

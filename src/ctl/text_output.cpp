@@ -1,19 +1,8 @@
 #include "ctl/text_output.h"
 
+#include "core/table_text.h"
+
 #include <algorithm>
-
-namespace {
-
-QString OneLine(QString cell)
-{
-    for (QChar &c : cell) {
-        if (c == u'\n' || c == u'\r' || c == u'\t')
-            c = u' ';
-    }
-    return cell;
-}
-
-} // namespace
 
 QString FormatColumns(const TextRows &rows)
 {
@@ -22,14 +11,14 @@ QString FormatColumns(const TextRows &rows)
         for (qsizetype i = 0; i < row.size(); ++i) {
             if (widths.size() <= i)
                 widths << 0;
-            widths[i] = std::max(widths[i], OneLine(row.at(i)).size());
+            widths[i] = std::max(widths[i], FlatCell(row.at(i)).size());
         }
     }
     QString out;
     for (const QStringList &row : rows) {
         QString line;
         for (qsizetype i = 0; i < row.size(); ++i) {
-            const QString cell = OneLine(row.at(i));
+            const QString cell = FlatCell(row.at(i));
             line += i + 1 < row.size() ? cell.leftJustified(widths[i] + 2) : cell;
         }
         out += line + u'\n';

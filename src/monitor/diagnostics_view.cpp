@@ -116,6 +116,10 @@ void TForm1::CaptureCursorMoved()
     // line is the one shown; see PriimtaGrupe.
     if (appendingCapture_)
         return;
+    // Only the operator's own moves (a click or keys in the memo) pick a line; text put into the
+    // memo from elsewhere opens nothing.
+    if (!MemoGrupe->hasFocus())
+        return;
     ShowCaptureDecoding(MemoGrupe->textCursor().block());
 }
 

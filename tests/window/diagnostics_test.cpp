@@ -352,7 +352,8 @@ private slots:
         QVERIFY(form.CaptureDecoding->isReadOnly());
         QVERIFY(form.CaptureDecoding->textInteractionFlags() & Qt::TextSelectableByKeyboard);
 
-        // A line typed into the memo that is not hex.
+        // A line typed into the memo that is not hex (the operator is back in the memo).
+        form.MemoGrupe->setFocus();
         QTest::keyClick(form.MemoGrupe, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(form.MemoGrupe, Qt::Key_Return);
         QTest::keyClicks(form.MemoGrupe, QStringLiteral("68 zz"));
