@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -91,7 +90,6 @@ private:
     std::vector<bool> started_;
     std::vector<std::unique_ptr<Running>> running_;
     QSet<QString> busyLines_;
-    int next_ = 0;
     int done_ = 0;
     int failed_ = 0;
     int mostRunning_ = 0;
