@@ -13,6 +13,7 @@
 #include "link/transport.h"
 #include "core/link_health.h"
 #include "core/meter_address.h"
+#include "session/converter_data.h"
 #include "session/converter_session.h"
 #include "monitor/traffic_log.h"
 #include "widgets/string_grid.h"
@@ -105,14 +106,7 @@ struct TFormOptions {
     QString trafficLogPath;
 };
 
-// One meter's latest current values.
-struct SkaitiklioReiksmes {
-    bool Galioja = false;
-    std::array<float, 12> Reiksmes{};
-    QDateTime NuskaitymoLaikas;
-};
-
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public ConverterData {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *Owner = nullptr, const TFormOptions &options = {});
@@ -215,25 +209,8 @@ public:
     TSettings Settings;
     MODBUS_STACK ModbusStack{};
 
-    // Configuration fields (the converter's settings as last read or about to be written).
-    int16_t FloatIsdestymas = 0;
-    int16_t JutiklioAdresas = 0;
-    uint16_t ApklausosPeriodas = 0;
-    int16_t ApklausuPauze = 0;
-    uint16_t PerleidimoPeriodas = 0;
-    float Versija = 0.0f;
-    QString VersijosTekstas;
-    uint32_t GamyklinisNumeris = 0;
-    int16_t GreicioKodas = 0;
-    int16_t ParitetoKodas = 0;
-
-    bool EsamuApklausaVyksta = false;
-    int16_t RegSkaitikliuKiekis = 0;
-    int16_t RegSkaitikliuAdresai = 0;
-    int16_t RegSkaitikliuIndeksai = 0;
-    int16_t RegFiksuotiRastus = 0;
-    int16_t MaxSkaitikliu = 0;
-    std::array<SkaitiklioReiksmes, 250> SkaitikliuReiksmes{};
+    // The converter's data (configuration fields, meter list, search, values, counters) is the
+    // ConverterData this window is: the session's controllers fill it.
 
     // ---- Close path ----
     void Pabaiga(QObject *Sender, bool &CanClose);
@@ -253,8 +230,6 @@ public:
     // worth (123 registers), else it throws and nothing is sent.
     void WriteRegisterBytes(uint16_t start, const uint8_t *bytes, int count, const RequestHandlers &handlers = {},
                             const RequestId &id = {});
-    // The five meter-list layout members at once.
-    void SetMeterListLayout(const MeterListLayout &layout);
 
     // ---- Connection control ----
     void ApplySettings();
@@ -326,11 +301,6 @@ public:
     void NustatytiLaika(QObject *Sender);
 
     // ---- Meter list ----
-    // The stored list: meter i shows in row i + 1 of GridSkaitikliuAdresai. The addresses are one
-    // plain block of bytes, copied straight into and out of register data.
-    int16_t SkaitikliuKiekis = 0;
-    std::array<int16_t, MaxMeters> SkaitikliuIndeksai{};
-    std::array<SkaitiklioAdresas, MaxMeters> SkaitikliuAdresai{};
     void RodytiSkaitikliuLentele();
     void PakestasSkaitikliuKiekis(QObject *Sender);
     void GridSkaitikliuAdresaiCellValidate(QObject *Sender, int ACol, int ARow, QString &Value, bool &Valid);
@@ -381,10 +351,6 @@ public:
     int ListEntriesHeldAsSent() const;
 
     // ---- Meter search ----
-    int16_t PaieskosBusena = 0;
-    int16_t RastuKiekis = 0;
-    std::array<SkaitiklioAdresas, MaxRastu> RastiAdresai{};
-    bool RastiNuskaityti = false;
     // Untranslated (Lithuanian) texts; shown through tr().
     static const std::array<const char *, 3> PaieskosBusenosTekstai;
     void StartPaieska(QObject *Sender);
@@ -429,11 +395,6 @@ public:
     std::array<ShownMeterRow, MaxMeters> EsamuRodoma{};
 
     // ---- Diagnostics ----
-    uint32_t PriimtaTeisingai = 0;
-    uint32_t PriimtaSuKlaidomis = 0;
-    uint32_t NegautaAtsakymu = 0;
-    int16_t GrupesIlgis = 0;
-    std::array<uint8_t, GrupesTalpa> GrupesBaitai{};
     void NuskaitytiDiagnostika();
     void PriimtaStatistika(uint32_t, MODBUS_BODY *Reply);
     void PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply);
@@ -615,7 +576,6 @@ private:
     void ShowPortError(int comIndex, const QString &reason);
     void ShowPages(bool pages);
     void HandOver(const RequestHandlers &handlers, const RequestId &id);
-    quint64 handedOver_ = 0;               // requests handed to MB so far
     template <auto Handler>
     RequestHandlers MeterListReadHandlers(const RequestId &list);
 

@@ -139,6 +139,8 @@ void TForm1::CreateControls()
     // A child made after MB: the window's children go in the order they came, so MB, which may
     // still hold requests of the session, goes first.
     Session = new ConverterSession(MB, this);
+    // Over TCP/IP the unit id of the converter as last confirmed, over RTU 254.
+    Session->SetSlaveRule([this] { return SlaveAddressFor(Settings.LinkType, Settings.Address); });
     SetName(Session, "Session");
 
     Timer1 = new QTimer(this);

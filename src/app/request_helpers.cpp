@@ -14,7 +14,7 @@
 void TForm1::BeginRequest(uint8_t function, uint16_t start, uint8_t count)
 {
     // Taken anew for every request, so a change of link type or address applies at once.
-    ModbusStack.SlaveAddress = SlaveAddressFor(Settings.LinkType, Settings.Address);
+    ModbusStack.SlaveAddress = Session->Slave();
     ModbusStack.FunctionCode = function;
     ModbusStack.OnNoReply = NoReplyHandler;
     ModbusStack.StartRegister = start;
@@ -23,7 +23,6 @@ void TForm1::BeginRequest(uint8_t function, uint16_t start, uint8_t count)
 
 void TForm1::HandOver(const RequestHandlers &handlers, const RequestId &id)
 {
-    ++handedOver_;
     // A request of the read-back under way is counted until it ends (see the read-back).
     if (OfCurrentReadBack(id))
         ++readBackOutstanding_;
@@ -63,13 +62,4 @@ void TForm1::WriteRegisters(uint16_t start, std::initializer_list<uint16_t> valu
                             const RequestId &id)
 {
     WriteRegisters(start, std::span<const uint16_t>(values.begin(), values.size()), handlers, id);
-}
-
-void TForm1::SetMeterListLayout(const MeterListLayout &layout)
-{
-    RegSkaitikliuKiekis = layout.count;
-    RegSkaitikliuAdresai = layout.addresses;
-    RegSkaitikliuIndeksai = layout.indexes;
-    RegFiksuotiRastus = layout.adopt;
-    MaxSkaitikliu = layout.meterSlots;
 }

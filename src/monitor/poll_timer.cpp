@@ -10,7 +10,7 @@ void TForm1::SystemTimer(QObject *)
     // The link state is not looked at: while the converter is silent the page on view is still
     // polled, and the component keeps a single probe on the line.
     QWidget *const page = PgMain->currentWidget();
-    const quint64 handedOverBefore = handedOver_;
+    const quint64 handedOverBefore = Session->HandedOver();
     if (page == TabKonfiguravimas)
         NuskaitytiLaika();
     if (page == TabPaieska)
@@ -21,6 +21,6 @@ void TForm1::SystemTimer(QObject *)
         NuskaitytiDiagnostika();
     // A page that asks nothing (no meters on the values page) must not leave the notice up for
     // good: while it shows, the converter is probed with a read that changes nothing on screen.
-    if (NoLinkShown() && handedOver_ == handedOverBefore)
+    if (NoLinkShown() && Session->HandedOver() == handedOverBefore)
         ReadRegisters(RegVersija, 1, {}, {RequestOwner::LinkProbe});
 }

@@ -3,6 +3,7 @@
 #include "link/big_endian.h"
 
 #include <QTimer>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -137,6 +138,7 @@ void ConverterSession::Exchange(MODBUS_STACK &record, const RequestHandlers &han
     recent_[slot->tag % RecentSlots] = slot;
     ++inFlightTotal_;
     ++inFlight_[size_t(slot->id.owner)];
+    ++handedOver_;
 
     // All three slots are ours whatever the caller named: every ending frees the slot.
     record.OnReply = TReplyHandler{&ConverterSession::Replied, slot};
@@ -182,6 +184,21 @@ bool ConverterSession::Write(const RequestId &id, uint8_t slave, uint16_t start,
     return true;
 }
 
+bool ConverterSession::WriteBytes(const RequestId &id, uint16_t start, const uint8_t *bytes, int count,
+                                  const RequestHandlers &handlers)
+{
+    if (count < 1 || count > MaxWriteCount)
+        return false;
+    record_.SlaveAddress = Slave();
+    record_.FunctionCode = 16;
+    record_.StartRegister = start;
+    record_.RegisterCount = uint8_t(count);
+    record_.ByteCount = uint8_t(2 * count);
+    std::memcpy(record_.Data, bytes, size_t(2 * count));
+    Exchange(record_, handlers, id);
+    return true;
+}
+
 const RequestId *ConverterSession::IdentityOf(uint32_t tag) const
 {
     if (tag == 0)
@@ -200,6 +217,16 @@ const RequestId *ConverterSession::IdentityOf(uint32_t tag) const
 int ConverterSession::InFlight(RequestOwner owner) const
 {
     return owner < RequestOwner::Count ? inFlight_[size_t(owner)] : 0;
+}
+
+int ConverterSession::InFlight(RequestOwner owner, uint32_t run) const
+{
+    int count = 0;
+    table_->ForEachInUse([&](Slot &slot) {
+        if (slot.id.owner == owner && slot.id.run == run)
+            ++count;
+    });
+    return count;
 }
 
 int ConverterSession::GiveUp(RequestOwner owner)

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 
@@ -123,9 +125,36 @@ public:
     bool Write(const RequestId &id, uint8_t slave, uint16_t start, std::span<const uint16_t> values,
                const RequestHandlers &handlers);
 
+    // The slave address (RTU) or unit id (TCP) the converter is asked at, taken anew for every
+    // request below, so that a change of link or address applies at once. Unset: 254.
+    void SetSlaveRule(std::function<uint8_t()> rule) { slaveRule_ = std::move(rule); }
+    uint8_t Slave() const { return slaveRule_ ? slaveRule_() : uint8_t(254); }
+    // The same requests to the converter at Slave(); WriteBytes sends `count` registers straight
+    // from `bytes` (2 * count bytes, wire order).
+    bool Read(const RequestId &id, uint16_t start, int count, const RequestHandlers &handlers = {})
+    {
+        return Read(id, Slave(), start, count, handlers);
+    }
+    bool Write(const RequestId &id, uint16_t start, std::span<const uint16_t> values,
+               const RequestHandlers &handlers = {})
+    {
+        return Write(id, Slave(), start, values, handlers);
+    }
+    bool Write(const RequestId &id, uint16_t start, std::initializer_list<uint16_t> values,
+               const RequestHandlers &handlers = {})
+    {
+        return Write(id, Slave(), start, std::span<const uint16_t>(values.begin(), values.size()), handlers);
+    }
+    bool WriteBytes(const RequestId &id, uint16_t start, const uint8_t *bytes, int count,
+                    const RequestHandlers &handlers = {});
+    // Requests handed over so far (a poll tells by it whether it asked for anything).
+    quint64 HandedOver() const { return handedOver_; }
+
     // Requests handed over that have not ended yet (those given up included), of one owner or all.
     int InFlight(RequestOwner owner) const;
     int InFlight() const { return inFlightTotal_; }
+    // Those of one run of an owner (a read-back's generation, a values cycle).
+    int InFlight(RequestOwner owner, uint32_t run) const;
     // The requests of `owner` still on their way end without their handlers being called (the
     // link still carries them). Returns how many.
     int GiveUp(RequestOwner owner);
@@ -160,4 +189,6 @@ private:
     int inFlightTotal_ = 0;
     std::array<int, size_t(RequestOwner::Count)> inFlight_{};
     MODBUS_STACK record_{};
+    std::function<uint8_t()> slaveRule_;
+    quint64 handedOver_ = 0;
 };

@@ -2,6 +2,7 @@
 # that stand on it. Qt Core and the link library only: no widget, no window.
 list(APPEND MV3SESSION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/request_id.h
+  ${CMAKE_CURRENT_LIST_DIR}/converter_data.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_session.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_session.cpp
 )
