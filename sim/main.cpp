@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -84,17 +86,23 @@ int main(int argc, char *argv[])
     }
 
     SystemSimClock clock;
-    SimServer server(options, &clock);
-    QString error;
-    if (!server.Start(&error)) {
-        Print(stderr, QStringLiteral("mv3sim: %1").arg(error));
-        return 1;
+    std::vector<std::unique_ptr<SimServer>> servers;
+    for (int i = 0; i < options.converters; ++i) {
+        servers.push_back(std::make_unique<SimServer>(FleetMemberOptions(options, i), &clock));
+        QString error;
+        if (!servers.back()->Start(&error)) {
+            Print(stderr, QStringLiteral("mv3sim: %1").arg(error));
+            return 1;
+        }
     }
     QuitOnStopSignals(&app);
-    for (const QString &line : server.Banner())
-        Print(stdout, line);
+    for (const auto &server : servers) {
+        for (const QString &line : server->Banner())
+            Print(stdout, line);
+    }
     const int code = app.exec();
-    server.Stop();
+    for (const auto &server : servers)
+        server->Stop();
     Print(stdout, QStringLiteral("mv3sim: stopped"));
     return code;
 }

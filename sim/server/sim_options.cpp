@@ -142,6 +142,10 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     add(QStringLiteral("log"), QStringLiteral("FILE"),
         QStringLiteral("Log one line per request to FILE, or to standard output with - "
                        "(default: no log)."));
+    add(QStringLiteral("converters"), QStringLiteral("N"),
+        QStringLiteral("Serve N converters over TCP, on ports PORT .. PORT+N-1 of --tcp (port 0: a free "
+                       "port each), factory numbers and seeds counting up from the given ones; TCP "
+                       "only (default 1)."));
     flag(QStringLiteral("log-replies"),
          QStringLiteral("With --log: a read that is answered also logs the register bytes it answered "
                         "with, as reply=HEX (default: off)."));
@@ -249,6 +253,24 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         }
         c.restartSilenceMs = int(seconds * 1000 + 0.5);
     }
+    if (!check.Into(QStringLiteral("converters"), 1, 1000, &o.converters))
+        return OptionsResult::Error;
+    if (o.converters > 1) {
+        if (o.rtu) {
+            *text = QStringLiteral("--converters serves TCP only; leave out --serial");
+            return OptionsResult::Error;
+        }
+        if (o.tcpPort != 0 && int(o.tcpPort) + o.converters - 1 > 65535) {
+            *text = QStringLiteral("--converters %1 from port %2 runs past port 65535")
+                        .arg(o.converters)
+                        .arg(o.tcpPort);
+            return OptionsResult::Error;
+        }
+        if (parser.isSet(QStringLiteral("log")) && parser.value(QStringLiteral("log")) != QLatin1String("-")) {
+            *text = QStringLiteral("--converters logs to standard output only (--log -)");
+            return OptionsResult::Error;
+        }
+    }
     o.log = parser.value(QStringLiteral("log"));
     o.logReplies = parser.isSet(QStringLiteral("log-replies"));
     if (parser.isSet(QStringLiteral("log")) && o.log.isEmpty()) {
@@ -257,4 +279,15 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     }
     *options = o;
     return OptionsResult::Run;
+}
+
+SimOptions FleetMemberOptions(const SimOptions &options, int index)
+{
+    SimOptions member = options;
+    member.converters = 1;
+    if (options.tcpPort != 0)
+        member.tcpPort = quint16(options.tcpPort + index);
+    member.converter.factoryNumber = options.converter.factoryNumber + uint32_t(index);
+    member.converter.seed = options.converter.seed + uint32_t(index);
+    return member;
 }

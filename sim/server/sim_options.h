@@ -20,7 +20,14 @@ struct SimOptions {
     FaultOptions faults;
     QString log;   // empty: no log; "-": standard output
     bool logReplies = false;   // answered reads log the bytes they answered with
+    // A fleet in one process: this many converters over TCP, on consecutive ports from tcpPort
+    // (port 0: each a free port of its own), factory numbers counting up from the one given, seeds
+    // likewise, so that each is a converter of its own.
+    int converters = 1;
 };
+
+// The options of converter `index` (0 .. converters - 1) of a fleet.
+SimOptions FleetMemberOptions(const SimOptions &options, int index);
 
 enum class OptionsResult { Run, Help, Error };
 

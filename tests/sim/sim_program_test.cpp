@@ -95,6 +95,11 @@ private slots:
         QTest::newRow("silent start in words") << QStringList{"--silent-first-ms", "long"} << "--silent-first-ms";
         QTest::newRow("restart seconds") << QStringList{"--restart-seconds", "soon"} << "--restart-seconds";
         QTest::newRow("stray argument") << QStringList{"502"} << "unexpected argument '502'";
+        QTest::newRow("no converters") << QStringList{"--converters", "0"} << "--converters";
+        QTest::newRow("fleet on a serial line")
+            << QStringList{"--converters", "2", "--serial", "/dev/null"} << "TCP only";
+        QTest::newRow("fleet past the last port")
+            << QStringList{"--converters", "3", "--tcp", "127.0.0.1:65534"} << "past port 65535";
     }
 
     void badOptionsExitWithCode2()
@@ -176,6 +181,32 @@ private slots:
             QCOMPARE(fields.value(QStringLiteral("outcome")), outcomes[i]);
             QCOMPARE(fields.value(QStringLiteral("slave")), slaves[i]);
         }
+    }
+
+    // One process serves a fleet: each converter on a port of its own, each its own factory
+    // number, a write to one leaving the others as they were.
+    void convertersServesAFleetOnePortEach()
+    {
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
+                           QStringLiteral("3"), QStringLiteral("--factory-number"), QStringLiteral("1000")},
+                          3));
+        QList<quint16> ports;
+        const QRegularExpression banner(QStringLiteral("Modbus TCP on 127\\.0\\.0\\.1:(\\d+), unit 1"));
+        for (auto it = banner.globalMatch(sim.Output()); it.hasNext();)
+            ports << it.next().captured(1).toUShort();
+        QCOMPARE(ports.size(), 3);
+        QCOMPARE(QSet<quint16>(ports.begin(), ports.end()).size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            BareTcpClient client;
+            QVERIFY(client.Connect(ports[i]));
+            QCOMPARE(Values(client.Exchange(1, ReadRequestPdu(601, 2))), (QList<uint16_t>{0, uint16_t(1000 + i)}));
+            if (i == 0)
+                QVERIFY(client.Exchange(1, WriteRequestPdu(501, Words({77}))));
+            else
+                QVERIFY(Values(client.Exchange(1, ReadRequestPdu(501, 1))) != QList<uint16_t>{77});
+        }
+        QCOMPARE(sim.Stop(), 0);
     }
 
     void anyUnitAnswersEveryUnit()
