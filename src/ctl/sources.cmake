@@ -9,3 +9,8 @@ list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_runner.cpp
 )
+# One converter reached without a window, through the session.
+list(APPEND MV3CTL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/converter_link.h
+  ${CMAKE_CURRENT_LIST_DIR}/converter_link.cpp
+)
