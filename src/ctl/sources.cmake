@@ -13,4 +13,6 @@ list(APPEND MV3CTL_SOURCES
 list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/converter_link.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_link.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_options.h
+  ${CMAKE_CURRENT_LIST_DIR}/link_options.cpp
 )

@@ -1,0 +1,133 @@
+#include "ctl/link_options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+QString T(const char *text)
+{
+    return QCoreApplication::translate("mv3ctl", text);
+}
+
+bool ParseNumber(const QString &text, int low, int high, int *value)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok || number < low || number > high)
+        return false;
+    *value = number;
+    return true;
+}
+
+} // namespace
+
+LinkOptionSet::LinkOptionSet()
+    : tcp(QStringLiteral("tcp"), T("keitiklis Modbus TCP ryšiu"), QStringLiteral("HOST[:PORT]")),
+      serial(QStringLiteral("serial"), T("keitiklis nuosekliuoju prievadu (Modbus RTU, adresas 254)"),
+             QStringLiteral("DEVICE")),
+      unit(QStringLiteral("unit"), T("TCP įrenginio adresas (unit id), 0–255; numatytas – konfig.ini Adresas"),
+           QStringLiteral("N")),
+      baud(QStringLiteral("baud"), T("nuosekliojo ryšio greitis; numatytas – konfig.ini [SERIAL] Greitis arba 9600"),
+           QStringLiteral("N")),
+      parity(QStringLiteral("parity"), T("nuosekliojo ryšio paritetas: none, even, odd"), QStringLiteral("P")),
+      config(QStringLiteral("config"), T("nustatymų failas (numatytas – programos konfig.ini)"), QStringLiteral("FILE")),
+      timeout(QStringLiteral("timeout"), T("kiek milisekundžių laukti atsakymo (numatyta: kaip programoje)"),
+              QStringLiteral("MS"))
+{
+}
+
+bool LinkSettings(const QCommandLineParser &parser, const LinkOptionSet &set, TSettings *settings, QString *error)
+{
+    QString path = parser.value(set.config);
+    if (parser.isSet(set.config)) {
+        if (!QFileInfo(path).isFile()) {
+            *error = T("--config: nėra failo %1").arg(path);
+            return false;
+        }
+    } else {
+        // The window's own file: looked up under the window's name, not this program's.
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("mv3konfig"));
+        path = TSettings::DefaultPath();
+        QCoreApplication::setApplicationName(name);
+    }
+    // A missing file gives the window's defaults, as it gives the window.
+    settings->Load(path);
+    return true;
+}
+
+bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set, const TSettings &settings,
+                     bool needLink, ConverterLinkOptions *options, QString *error)
+{
+    ConverterLinkOptions o;
+    o.unit = settings.Address & 0xFF;
+    o.baudRate = settings.SerialBaudRate;
+    o.parity = settings.SerialLineParity;
+    const bool tcp = parser.isSet(set.tcp), serial = parser.isSet(set.serial);
+    if (needLink && tcp == serial) {
+        *error = T("nurodykite keitiklį: --tcp HOST[:PORT] arba --serial DEVICE");
+        return false;
+    }
+    if (!needLink && (tcp || serial)) {
+        *error = T("su --inventory keitiklių ryšius nurodo sąrašas, ne --tcp ar --serial");
+        return false;
+    }
+    if (tcp) {
+        const ParsedLink link = ParseTcpHostPort(parser.value(set.tcp));
+        if (!link.error.isEmpty()) {
+            *error = QStringLiteral("--tcp: %1").arg(link.error);
+            return false;
+        }
+        o.link = InventoryLink::Tcp;
+        o.host = link.host;
+        o.port = link.port;
+    } else if (serial) {
+        o.link = InventoryLink::Serial;
+        o.device = parser.value(set.serial);
+        if (!UsableDeviceName(o.device)) {
+            *error = T("--serial: netinkamas įrenginio pavadinimas");
+            return false;
+        }
+    }
+    if (parser.isSet(set.unit) && !ParseNumber(parser.value(set.unit), 0, 255, &o.unit)) {
+        *error = T("--unit turi būti 0–255, ne „%1“").arg(parser.value(set.unit));
+        return false;
+    }
+    if (parser.isSet(set.baud) && !ParseNumber(parser.value(set.baud), MinBaudRate, MaxBaudRate, &o.baudRate)) {
+        *error = T("--baud turi būti %1–%2, ne „%3“").arg(MinBaudRate).arg(MaxBaudRate).arg(parser.value(set.baud));
+        return false;
+    }
+    if (parser.isSet(set.parity)) {
+        const QString p = parser.value(set.parity).trimmed().toLower();
+        if (p == QLatin1String("none") || p == QLatin1String("n"))
+            o.parity = SerialParity::None;
+        else if (p == QLatin1String("even") || p == QLatin1String("e"))
+            o.parity = SerialParity::Even;
+        else if (p == QLatin1String("odd") || p == QLatin1String("o"))
+            o.parity = SerialParity::Odd;
+        else {
+            *error = T("--parity yra none, even arba odd, ne „%1“").arg(parser.value(set.parity));
+            return false;
+        }
+    }
+    if (parser.isSet(set.timeout) && !ParseNumber(parser.value(set.timeout), 50, 60000, &o.replyTimeoutMs)) {
+        *error = T("--timeout turi būti 50–60000 ms, ne „%1“").arg(parser.value(set.timeout));
+        return false;
+    }
+    *options = o;
+    return true;
+}
+
+ConverterLinkOptions LinkOptionsFor(const InventoryEntry &entry, const ConverterLinkOptions &defaults)
+{
+    ConverterLinkOptions o = defaults;
+    o.link = entry.link;
+    o.host = entry.host;
+    o.port = entry.port;
+    o.device = entry.device;
+    if (entry.unit)
+        o.unit = *entry.unit;
+    return o;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The options that name one converter on mv3ctl's command line:
+//   --tcp HOST[:PORT] | --serial DEVICE   [--unit N] [--baud N] [--parity none|even|odd]
+//   [--config FILE] [--timeout MS]
+// What is not given comes from the window's settings file (konfig.ini: the unit id as the window
+// uses it, the serial line of [SERIAL]), else the window's defaults.
+
+#include "core/settings.h"
+#include "ctl/converter_link.h"
+#include "ctl/inventory.h"
+
+#include <QCommandLineOption>
+#include <QList>
+#include <QString>
+
+class QCommandLineParser;
+
+struct LinkOptionSet {
+    QCommandLineOption tcp, serial, unit, baud, parity, config, timeout;
+    LinkOptionSet();
+    QList<QCommandLineOption> All() const { return {tcp, serial, unit, baud, parity, config, timeout}; }
+};
+
+// The settings file named by --config (false when it cannot be read), or the window's own (its
+// defaults when there is none).
+bool LinkSettings(const QCommandLineParser &parser, const LinkOptionSet &set, TSettings *settings, QString *error);
+
+// The options but the link itself: the unit id, the serial line and the time-out. `needLink`:
+// --tcp or --serial must be given (one converter), else neither may be (an inventory names them).
+bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set, const TSettings &settings,
+                     bool needLink, ConverterLinkOptions *options, QString *error);
+
+// One inventory entry's link over the defaults the command line gave.
+ConverterLinkOptions LinkOptionsFor(const InventoryEntry &entry, const ConverterLinkOptions &defaults);
