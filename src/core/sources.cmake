@@ -17,4 +17,5 @@ list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ui_language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meter_identity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/link_health.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audit_log.cpp
 )

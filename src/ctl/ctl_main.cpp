@@ -4,7 +4,7 @@
 // on standard error), 64 a wrong command line.
 
 #include "core/ui_language.h"
-#include "ctl/audit_log.h"
+#include "core/audit_log.h"
 #include "ctl/backup_store.h"
 #include "ctl/text_output.h"
 #include "core/converter_profile.h"

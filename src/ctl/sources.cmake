@@ -1,9 +1,8 @@
-# The command line's files: a fleet's inventory, the backup store and the audit log of writes.
+# The command line's files: a fleet's inventory and the backup store.
 # Pure file work on Qt Core.
 list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/inventory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_store.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/audit_log.cpp
 )
 list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_output.cpp

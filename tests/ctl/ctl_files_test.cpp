@@ -1,5 +1,5 @@
 // mv3ctl's commands that work on files alone: diff, history, audit; its command line.
-#include "ctl/audit_log.h"
+#include "core/audit_log.h"
 #include "ctl/backup_store.h"
 #include "core/converter_profile.h"
 

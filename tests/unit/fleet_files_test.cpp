@@ -1,5 +1,5 @@
 // A fleet's inventory, the backup store and the audit log of writes.
-#include "ctl/audit_log.h"
+#include "core/audit_log.h"
 #include "ctl/backup_store.h"
 #include "ctl/inventory.h"
 

@@ -1,4 +1,4 @@
-#include "ctl/audit_log.h"
+#include "core/audit_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
