@@ -1,32 +1,12 @@
 #include "app/stop_signals.h"
 
 #include <QApplication>
-#include <csignal>
-
-namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void OnStopSignal(int signal)
-{
-    stopRequested = 1;
-    // The next one is not caught: if the program cannot act on this one, the second ends it.
-    std::signal(signal, SIG_DFL);
-}
-
-} // namespace
-
-bool StopRequested()
-{
-    return stopRequested != 0;
-}
 
 StopSignalWatcher::StopSignalWatcher()
 {
-    // Only the standard C signal interface, so the same code builds on every platform; the flag
-    // is looked at a few times a second from the event loop (nested loops of boxes included).
-    std::signal(SIGTERM, OnStopSignal);
-    std::signal(SIGINT, OnStopSignal);
+    // The flag is looked at a few times a second from the event loop (nested loops of boxes
+    // included), until the window has closed.
+    InstallStopSignalHandlers();
     connect(&poll_, &QTimer::timeout, this, &StopSignalWatcher::Poll);
     poll_.start(200);
 }

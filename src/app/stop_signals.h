@@ -5,13 +5,12 @@
 // for the operator: messages go to standard error instead of boxes (StopRequested), and the
 // program ends even if something is left open. A second stop signal ends it at once.
 
+#include "core/stop_request.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
-// True once a stop signal has arrived.
-bool StopRequested();
 
 class StopSignalWatcher : public QObject {
     Q_OBJECT

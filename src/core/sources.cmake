@@ -18,4 +18,6 @@ list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/meter_identity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/link_health.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audit_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stop_request.h
+  ${CMAKE_CURRENT_LIST_DIR}/stop_request.cpp
 )

@@ -14,4 +14,6 @@ list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/converter_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/link_options.h
   ${CMAKE_CURRENT_LIST_DIR}/link_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/converter_command.h
+  ${CMAKE_CURRENT_LIST_DIR}/converter_command.cpp
 )

@@ -1,0 +1,183 @@
+#include "ctl/converter_command.h"
+
+#include "core/file_access.h"
+#include "core/stop_request.h"
+#include "ctl/text_output.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define MV3_ISATTY _isatty
+#else
+#include <unistd.h>
+#define MV3_ISATTY isatty
+#endif
+
+namespace {
+
+QString T(const char *text)
+{
+    return QCoreApplication::translate("mv3ctl", text);
+}
+
+void Error(const QString &text)
+{
+    std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(text));
+}
+
+int ExitFor(const QList<JobOutcome::Status> &statuses)
+{
+    bool differences = false;
+    for (JobOutcome::Status s : statuses) {
+        if (s == JobOutcome::Status::Differences)
+            differences = true;
+        else if (s != JobOutcome::Status::Done)
+            return CommandExitFailed;
+    }
+    return differences ? CommandExitDifferences : CommandExitDone;
+}
+
+int RunOne(const QCommandLineParser &parser, const ConverterCommandOptions &options, const ConverterCommandSpec &spec,
+           const ConverterLinkOptions &link)
+{
+    const QString out = parser.value(options.out);
+    std::unique_ptr<ConverterJob> job = spec.makeJob(link, link.LinkText());
+    if (!job)
+        return CommandExitUsage;
+    JobOutcome outcome;
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(job.get(), &ConverterJob::Finished, &loop, [&](const JobOutcome &o) {
+        outcome = o;
+        finished = true;
+        loop.quit();
+    });
+    StopRequestWatcher stop;
+    QObject::connect(&stop, &StopRequestWatcher::Stopped, job.get(), [&job] { job->Stop(); });
+    job->Start();
+    if (!finished)
+        loop.exec();
+    if (!outcome.output.isEmpty()) {
+        if (out.isEmpty()) {
+            std::fwrite(outcome.output.constData(), 1, size_t(outcome.output.size()), stdout);
+            std::fflush(stdout);
+        } else if (const QString error = WriteOperatorFile(out, outcome.output); !error.isEmpty()) {
+            Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(out), error));
+            return CommandExitFailed;
+        }
+    }
+    if (outcome.status != JobOutcome::Status::Done && !outcome.text.isEmpty())
+        Error(outcome.text);
+    return ExitFor({outcome.status});
+}
+
+int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &options, const ConverterCommandSpec &spec,
+             const ConverterLinkOptions &defaults, const FleetFinisher &finish)
+{
+    bool ok = false;
+    const int parallel = parser.isSet(options.parallel) ? parser.value(options.parallel).toInt(&ok) : 16;
+    if (parser.isSet(options.parallel) && (!ok || parallel < 1 || parallel > 1024)) {
+        Error(T("--parallel turi būti 1–1024, ne „%1“").arg(parser.value(options.parallel)));
+        return CommandExitUsage;
+    }
+    const QString path = parser.value(options.inventory);
+    const FileRead file = ReadOperatorFile(path);
+    if (!file.Ok()) {
+        Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.error));
+        return CommandExitFailed;
+    }
+    const Inventory inventory = ParseInventory(file.bytes);
+    for (const InventoryProblem &problem : inventory.problems) {
+        Error(problem.line > 0 ? T("%1, eilutė %2: %3").arg(QDir::toNativeSeparators(path)).arg(problem.line).arg(problem.text)
+                               : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), problem.text));
+    }
+    if (inventory.entries.isEmpty()) {
+        Error(T("sąraše nėra nė vieno keitiklio"));
+        return CommandExitFailed;
+    }
+    const QString out = parser.value(options.out);
+    if (!out.isEmpty()) {
+        if (!QDir().mkpath(out) || !QFileInfo(out).isWritable()) {
+            Error(T("į aplanką %1 rašyti negalima").arg(QDir::toNativeSeparators(out)));
+            return CommandExitFailed;
+        }
+    }
+    FleetRunner runner(inventory.entries,
+                       [&](const InventoryEntry &entry) { return spec.makeJob(LinkOptionsFor(entry, defaults), entry.name); },
+                       parallel);
+    runner.SetOutputFolder(out);
+    const bool terminal = MV3_ISATTY(2) != 0;
+    const int total = int(inventory.entries.size());
+    QObject::connect(&runner, &FleetRunner::Progress, &runner, [&] {
+        if (terminal) {
+            std::fprintf(stderr, "\r%s\033[K", qUtf8Printable(FleetProgressText(runner, total)));
+            std::fflush(stderr);
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(&runner, &FleetRunner::AllFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    StopRequestWatcher stop;
+    QObject::connect(&stop, &StopRequestWatcher::Stopped, &runner, [&runner] {
+        Error(T("sustabdyta: baigiama, kas pradėta"));
+        runner.Stop();
+    });
+    runner.Start();
+    if (!runner.Finished())
+        loop.exec();
+    if (terminal)
+        std::fprintf(stderr, "\r\033[K");
+    if (finish)
+        finish(runner.Results());
+    PrintColumns(stdout, FleetSummary(runner.Results()));
+    std::fflush(stdout);
+    QList<JobOutcome::Status> statuses;
+    for (const FleetResult &r : runner.Results())
+        statuses << r.outcome.status;
+    const int status = ExitFor(statuses);
+    return inventory.problems.isEmpty() ? status : CommandExitFailed;
+}
+
+} // namespace
+
+ConverterCommandOptions::ConverterCommandOptions()
+    : inventory(QStringLiteral("inventory"), T("keitiklių sąrašas (CSV: pavadinimas, ryšys, adresas)"), QStringLiteral("FILE")),
+      parallel(QStringLiteral("parallel"), T("kiek TCP keitiklių vienu metu (numatyta 16)"), QStringLiteral("N")),
+      out(QStringLiteral("out"), T("kur rašyti: failas (vienas keitiklis) arba aplankas (sąrašas)"), QStringLiteral("PATH"))
+{
+}
+
+QList<QCommandLineOption> ConverterCommandOptions::All() const
+{
+    return link.All() + QList<QCommandLineOption>{inventory, parallel, out};
+}
+
+int RunConverterCommand(const QCommandLineParser &parser, const ConverterCommandOptions &options,
+                        const ConverterCommandSpec &spec)
+{
+    return RunConverterCommand(parser, options, spec, {});
+}
+
+int RunConverterCommand(const QCommandLineParser &parser, const ConverterCommandOptions &options,
+                        const ConverterCommandSpec &spec, const FleetFinisher &finish)
+{
+    const bool fleet = parser.isSet(options.inventory);
+    if (fleet && !spec.fleet) {
+        Error(T("ši komanda dirba su vienu keitikliu, be --inventory"));
+        return CommandExitUsage;
+    }
+    TSettings settings;
+    ConverterLinkOptions link;
+    QString error;
+    if (!LinkSettings(parser, options.link, &settings, &error)
+        || !ReadLinkOptions(parser, options.link, settings, !fleet, &link, &error)) {
+        Error(error);
+        return CommandExitUsage;
+    }
+    return fleet ? RunFleet(parser, options, spec, link, finish) : RunOne(parser, options, spec, link);
+}
