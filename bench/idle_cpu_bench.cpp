@@ -23,7 +23,7 @@
 #include "bench_clock.h"
 #include "app/main_window.h"
 #include "bench_settings.h"
-#include "monitor/traffic_log_window.h"
+#include "app/traffic_log_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

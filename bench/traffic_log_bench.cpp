@@ -21,7 +21,7 @@
 #include "core/converter_registers.h"
 #include "core/float_order.h"
 #include "monitor/traffic_log.h"
-#include "monitor/traffic_log_window.h"
+#include "app/traffic_log_window.h"
 #include "support/inprocess_transport.h"
 #include "support/register_map_backend.h"
 #include "bench_settings.h"

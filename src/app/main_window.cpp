@@ -6,7 +6,7 @@
 #include "link/exception_text.h"
 #include "link/serial_ports.h"
 #include "monitor/traffic_log.h"
-#include "monitor/traffic_log_window.h"
+#include "app/traffic_log_window.h"
 #include "widgets/mask_edit.h"
 #include "widgets/indicator_lamp.h"
 #include "widgets/radio_group.h"

@@ -58,6 +58,9 @@ class TMaskEdit;
 class TRadioGroup;
 class TSpinField;
 class TTrafficLogWindow;
+class DiagnosticsController;
+class MeterSearchController;
+class CurrentValuesController;
 
 // A message box the window shows: caption "Klaida" and an OK button, the error box for an
 // exception that escaped a handler, a yes/no question (default answer No), or a report: a text
@@ -353,13 +356,13 @@ public:
     // ---- Meter search ----
     // Untranslated (Lithuanian) texts; shown through tr().
     static const std::array<const char *, 3> PaieskosBusenosTekstai;
+    // The search is run by MeterSearch; the page shows what it reads.
+    MeterSearchController *MeterSearch = nullptr;
     void StartPaieska(QObject *Sender);
     void TikrintiPaieska();
-    void PriimtaPaieskosBusena(uint32_t, MODBUS_BODY *Reply);
-    void PriimtaPaieskosEiga(uint32_t, MODBUS_BODY *Reply);
-    void NuskaitytiRastuKieki();
-    void PriimtasRastuKiekis(uint32_t, MODBUS_BODY *Reply);
-    void PriimtiRastiAdresai(const RequestId &Id, MODBUS_BODY *Reply);
+    void ShowSearchState();
+    void ShowSearchProgress();
+    void ShowFoundCount(int reported);
     void RodytiRastus();
     void FiksuotiSurastus(QObject *Sender);
     // Columns of the found grid: the maker-and-type code, then its identity columns.
@@ -370,20 +373,36 @@ public:
     void SystemTimer(QObject *Sender);
 
     // ---- Current values ----
+    // The cycle of block reads is Values'; the page rewrites the rows of the meters it read.
+    CurrentValuesController *Values = nullptr;
     void NuskaitytiEsamas();
-    void PriimtosEsamos(const RequestId &Id, MODBUS_BODY *Reply);
-    void EsamosNepriimtos(const RequestId &Id, MODBUS_BODY *Reply);
-    // A block read the converter refused (exception response).
-    void EsamosAtmestos(const RequestId &Id, uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
+    // Every row as the values stand (the other side of Values->Forget(), or a count changed).
     void RodytiEsamas();
+    void ShowMeterValues(int meter);
+    // Rewrites row i + 1 if its texts changed; true when a cell's width need changed.
+    bool WriteCurrentValuesRow(int i);
     void FitCurrentValuesColumns(int count);
     void GridEsamosGetAlignment(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign, Qt::Alignment &VAlign);
     // Wires the events of GridEsamos (its can-edit handler is GridRastiCanEditCell, above).
     void BindMonitorHandlers();
-    // Each cycle's reads carry its number as their run (the meter as their item), so that a late
-    // reply of an earlier cycle cannot end the current one.
-    uint16_t EsamuCiklas = 0;
-    int EsamuCikloKiekis = 0;               // one past the last meter the current cycle asked for
+    // The values cycle's number (Values->Cycle()), readable and settable under its old name.
+    class ValuesCycleNumber {
+    public:
+        explicit ValuesCycleNumber(TForm1 *form) : form_(form) {}
+        operator uint16_t() const;
+        ValuesCycleNumber &operator=(uint16_t cycle);
+    private:
+        TForm1 *form_;
+    } EsamuCiklas{this};
+    // For the read-back's ConverterReplaced until it calls Values->Forget() itself: setting it
+    // (to -1) forgets the values. Nothing else uses it; it goes once that code has moved.
+    class ValuesForgetting {
+    public:
+        explicit ValuesForgetting(TForm1 *form) : form_(form) {}
+        ValuesForgetting &operator=(int firstMeter);
+    private:
+        TForm1 *form_;
+    } valuesResumeAt_{this};
     // What GridEsamos shows per row, so that a reply rewrites only the rows whose texts change.
     struct ShownMeterRow {
         bool known = false;                 // false: the row's cells are to be written anew
@@ -395,10 +414,11 @@ public:
     std::array<ShownMeterRow, MaxMeters> EsamuRodoma{};
 
     // ---- Diagnostics ----
+    // The counters and the captured sequence are read by Diagnostics; the page shows them.
+    DiagnosticsController *Diagnostics = nullptr;
     void NuskaitytiDiagnostika();
-    void PriimtaStatistika(uint32_t, MODBUS_BODY *Reply);
-    void PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply);
-    void PriimtaGrupe(const RequestId &Id, MODBUS_BODY *Reply);
+    void ShowCounters();
+    void ShowCapturedSequence(int shown, bool cut);
     // Beside the counters: the share of polls with errors and without an answer since the page
     // was opened, and where each is going (the last minute against the whole).
     QLabel *ErrorShareLabel = nullptr;
@@ -569,9 +589,6 @@ private:
     int captureDecodedBlock_ = -1;        // the memo line decoded (block number), -1 none
     bool captureDecodedLast_ = false;     // it was the memo's last line when decoded
     QString captureDecodedLine_;          // its text, so an unchanged line is not decoded again
-    // Chunks of the found list still awaited by the fetch under way (bit k: the chunk of
-    // found meters from 20 k).
-    uint32_t rastiLaukiami_ = 0;
     void SaveSettingsReporting();
     void ShowPortError(int comIndex, const QString &reason);
     void ShowPages(bool pages);
@@ -791,16 +808,6 @@ private:
     int timeOutsInRow_ = 0;
     bool silenceMarked_ = false;           // the converter stopped answering: read again when it answers
     bool restartCommandSent_ = false;
-    // The values cycle: the meter the next cycle starts at (-1: the first), the first meter the
-    // current cycle asked for, its reads not yet ended, whether any of them went out, and cycles
-    // in a row none of whose reads went out.
-    int valuesResumeAt_ = -1;
-    int valuesCycleFirst_ = -1;
-    std::bitset<MaxMeters> valuesCyclePending_;
-    bool valuesCycleProgressed_ = false;
-    int valuesStalledCycles_ = 0;
-    enum class ValuesReadEnd { Answered, Failed, Unsent };
-    void ValuesReadEnded(int meter, ValuesReadEnd how);
     int statusSerial_ = 0;                 // bumped by every status line message
     int readBackStatusSerial_ = 0;
     QString reopenDevice_;

@@ -3,6 +3,9 @@
 
 #include "app/control_factory.h"
 #include "app/main_window.h"
+#include "session/diagnostics_controller.h"
+#include "session/current_values_controller.h"
+#include "session/meter_search_controller.h"
 #include "widgets/elided_label.h"
 
 #include <QLabel>
@@ -142,6 +145,24 @@ void TForm1::CreateControls()
     // Over TCP/IP the unit id of the converter as last confirmed, over RTU 254.
     Session->SetSlaveRule([this] { return SlaveAddressFor(Settings.LinkType, Settings.Address); });
     SetName(Session, "Session");
+    // Diagnostics: the counters and the captured sequence.
+    Diagnostics = new DiagnosticsController(Session, this, this);
+    SetName(Diagnostics, "Diagnostics");
+    connect(Diagnostics, &DiagnosticsController::CountersRead, this, &TForm1::ShowCounters);
+    connect(Diagnostics, &DiagnosticsController::SequenceCaptured, this, &TForm1::ShowCapturedSequence);
+    // Meter search: started, polled and its list fetched by the controller; the page shows it.
+    MeterSearch = new MeterSearchController(Session, this, this);
+    SetName(MeterSearch, "MeterSearch");
+    connect(MeterSearch, &MeterSearchController::StateRead, this, &TForm1::ShowSearchState);
+    connect(MeterSearch, &MeterSearchController::ProgressRead, this, &TForm1::ShowSearchProgress);
+    connect(MeterSearch, &MeterSearchController::FoundCountRead, this, &TForm1::ShowFoundCount);
+    connect(MeterSearch, &MeterSearchController::FoundListChanged, this, &TForm1::RodytiRastus);
+    // Current values: the cycle of block reads; each meter's row is rewritten as its block comes.
+    Values = new CurrentValuesController(
+        Session, this, [this](const MODBUS_BODY *reply) { return EndedUnsent(reply); }, this);
+    SetName(Values, "Values");
+    connect(Values, &CurrentValuesController::MeterRead, this, &TForm1::ShowMeterValues);
+    connect(Values, &CurrentValuesController::AllMetersChanged, this, &TForm1::RodytiEsamas);
 
     Timer1 = new QTimer(this);
     SetName(Timer1, "Timer1");

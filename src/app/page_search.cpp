@@ -1,9 +1,13 @@
 // The page "Skaitiklių paieška": the search state, its progress, the meters found and the two
-// buttons.
+// buttons. The search itself is the converter's; MeterSearch starts it, polls it and fetches what
+// it found.
 
 #include "app/control_factory.h"
 #include "app/grid_captions.h"
 #include "app/main_window.h"
+#include "core/converter_registers.h"
+#include "core/meter_address.h"
+#include "session/meter_search_controller.h"
 #include "widgets/string_grid.h"
 
 #include <QFrame>
@@ -13,6 +17,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+
+const std::array<const char *, 3> TForm1::PaieskosBusenosTekstai = {
+    QT_TRANSLATE_NOOP("TForm1", "Paieška nevykdoma"), QT_TRANSLATE_NOOP("TForm1", "Paieška vykdoma"),
+    QT_TRANSLATE_NOOP("TForm1", "Paieška atlikta")};
 
 void TForm1::BuildSearchPage()
 {
@@ -71,4 +80,89 @@ void TForm1::BuildSearchPage()
     layout->addLayout(buttons);
     layout->addWidget(GridRasti, 1);
     layout->addStretch(0);
+}
+
+void TForm1::StartPaieska(QObject *)
+{
+    MeterSearch->Start();
+    BtAtliktiPaieska->setEnabled(false);
+}
+
+void TForm1::TikrintiPaieska()
+{
+    MeterSearch->Poll();
+}
+
+void TForm1::ShowSearchState()
+{
+    const int state = std::clamp<int>(PaieskosBusena, 0, int(PaieskosBusenosTekstai.size()) - 1);
+    BtAtliktiPaieska->setEnabled(state != MeterSearchController::Running);
+    LbPaieskosBusena->setText(tr(PaieskosBusenosTekstai[size_t(state)]));
+    PnPaieskosInform->setVisible(state == MeterSearchController::Running);
+    // A finished search that found nothing shows no list (not the rows of an earlier search).
+    GridRasti->setVisible(state == MeterSearchController::Finished && RastuKiekis != 0);
+    BtFiksuotiSurastus->setEnabled(state == MeterSearchController::Finished);
+}
+
+void TForm1::ShowSearchProgress()
+{
+    RxPieskosPozicija->setText(QString::number(MeterSearch->Position()));
+    const auto &command = MeterSearch->Command();
+    const QByteArray bytes(reinterpret_cast<const char *>(command.data()), qsizetype(command.size()));
+    RxPaieskosKomanda->setText(QString::fromLatin1(bytes.toHex().toUpper()));
+}
+
+void TForm1::ShowFoundCount(int reported)
+{
+    // What the converter reports, even beyond the meters the list holds.
+    RxRastaPaieskosMetu->setText(QString::number(reported));
+}
+
+void TForm1::RodytiRastus()
+{
+    if (DeferPageWork(PageWork::Found))
+        return;
+    const int count = std::clamp<int>(RastuKiekis, 0, MaxRastu);
+    GridRasti->SetRowCountEx(count + 1);
+    for (int i = 0; i < count; ++i) {
+        const int row = i + 1;
+        GridRasti->SetCellEx(0, row, QString::number(row));
+        GridRasti->SetCellEx(1, row, SerialText(RastiAdresai[size_t(i)]));
+        GridRasti->SetCellEx(FoundMakerAndTypeColumn, row, MakerAndTypeText(RastiAdresai[size_t(i)]));
+        ShowMeterIdentity(GridRasti, FoundMakerAndTypeColumn, row);
+    }
+    GridRasti->setVisible(count != 0);
+}
+
+void TForm1::FiksuotiSurastus(QObject *)
+{
+    // The converter replaces its list at once and may give meters new indexes, which moves their
+    // blocks of current values: never at one stray click.
+    const bool listKnown = meterListReadEpoch_ != 0 && meterListReadEpoch_ == linkEpoch_ && !listOfOtherConverter_
+        && converterRead_.meters;
+    QStringList informative;
+    informative << (listKnown ? tr("Keitiklio sąraše dabar skaitiklių: %1; paieška rado skaitiklių: %2.")
+                                    .arg(converterRead_.meters->size())
+                                    .arg(RastuKiekis)
+                              : tr("Keitiklio sąrašas šiuo ryšiu dar neperskaitytas; paieška rado skaitiklių: %1.")
+                                    .arg(RastuKiekis));
+    informative << tr("Keitiklis gali suteikti skaitikliams naujus indeksus, todėl jų esamų reikšmių blokai gali "
+                      "persikelti.");
+    if (RastuKiekis == 0)
+        informative << tr("Paieška nerado nė vieno skaitiklio: keitiklio sąrašas gali likti tuščias.");
+    if (MeterListEdited())
+        informative << tr("Neperduoti skaitiklių sąrašo pakeitimai bus atmesti.");
+    if (!AskQuestion(tr("Pakeisti keitiklio skaitiklių sąrašą surastais skaitikliais?"),
+                     informative.join(QLatin1Char(' '))))
+        return;
+    // Edits of the list as it was mean nothing for the list the converter makes now.
+    DiscardMeterEdits();
+    MeterSearch->Adopt();
+    // The converter's list as it stands after the adoption, onto the configuration page.
+    NuskaitytiSkaitikliuAdresus();
+}
+
+void TForm1::GridRastiCanEditCell(QObject *, int, int, bool &CanEdit)
+{
+    CanEdit = false;
 }

@@ -9,6 +9,10 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/page_configuration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_diagnostics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/poll_timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/traffic_log_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/traffic_log_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_boxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stop_signals.cpp

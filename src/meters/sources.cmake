@@ -2,5 +2,4 @@
 list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/meter_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meter_transfer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/meter_search.cpp
 )

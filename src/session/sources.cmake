@@ -5,4 +5,10 @@ list(APPEND MV3SESSION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/converter_data.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_session.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics_controller.h
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/meter_search_controller.h
+  ${CMAKE_CURRENT_LIST_DIR}/meter_search_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/current_values_controller.h
+  ${CMAKE_CURRENT_LIST_DIR}/current_values_controller.cpp
 )

@@ -8,7 +8,7 @@
 // With MV3_SCREENSHOT_DIR set, the log's window is saved there as traffic-log.png (the picture in
 // docs/ comes from MV3_SCREENSHOT_DIR=docs).
 
-#include "monitor/traffic_log_window.h"
+#include "app/traffic_log_window.h"
 #include "sim/support/sim_process.h"
 #include "support/fifo.h"
 #include "support/window_harness.h"

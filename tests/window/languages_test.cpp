@@ -6,7 +6,7 @@
 
 #include "core/ui_language.h"
 #include "core/converter_registers.h"
-#include "monitor/traffic_log_window.h"
+#include "app/traffic_log_window.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
 #include "widgets/radio_group.h"

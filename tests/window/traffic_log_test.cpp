@@ -7,7 +7,7 @@
 
 #include "core/converter_registers.h"
 #include "monitor/traffic_log.h"
-#include "monitor/traffic_log_window.h"
+#include "app/traffic_log_window.h"
 #include "support/fifo.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"

@@ -1,7 +1,11 @@
-// The 2-second poll: what is asked of the converter follows the page on view.
+// The 2-second poll: what is asked of the converter follows the page on view; the controllers
+// make the requests.
 
 #include "app/main_window.h"
 #include "core/converter_registers.h"
+#include "session/current_values_controller.h"
+#include "session/diagnostics_controller.h"
+#include "session/meter_search_controller.h"
 
 #include <QTabWidget>
 
@@ -14,13 +18,13 @@ void TForm1::SystemTimer(QObject *)
     if (page == TabKonfiguravimas)
         NuskaitytiLaika();
     if (page == TabPaieska)
-        TikrintiPaieska();
+        MeterSearch->Poll();
     if (page == TabEsamos && !EsamuApklausaVyksta)
-        NuskaitytiEsamas();
+        Values->NuskaitytiEsamas();
     if (page == TabDiagnostika)
-        NuskaitytiDiagnostika();
+        Diagnostics->Poll();
     // A page that asks nothing (no meters on the values page) must not leave the notice up for
     // good: while it shows, the converter is probed with a read that changes nothing on screen.
     if (NoLinkShown() && Session->HandedOver() == handedOverBefore)
-        ReadRegisters(RegVersija, 1, {}, {RequestOwner::LinkProbe});
+        Session->Read({RequestOwner::LinkProbe}, RegVersija, 1);
 }

@@ -1,20 +1,26 @@
-// The diagnostics page's reading aids: the line health beside the counters, and the decoding of
-// the captured frame on the memo line the operator picks.
+// The diagnostics page: the counters and the memo of captured sequences as the controller reads
+// them, the line health beside the counters, and the decoding of the captured frame on the memo
+// line the operator picks.
 
 #include "app/main_window.h"
 #include "core/device_time.h"
 #include "mbus/mbus_frame.h"
 #include "mbus/mbus_text.h"
 #include "core/capture_line.h"
+#include "session/diagnostics_controller.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <span>
 
 namespace {
 
+// Before a line is added, a memo holding more than this many lines is emptied.
+constexpr int kMemoLines = 100;
 // A memo line longer than this is no captured frame (the operator may paste anything).
 constexpr int kLongestDecodedLine = 4096;
 
@@ -29,6 +35,34 @@ QString PercentText(const LinkShare &share)
 }
 
 } // namespace
+
+void TForm1::NuskaitytiDiagnostika()
+{
+    Diagnostics->Poll();
+}
+
+void TForm1::ShowCounters()
+{
+    RxOk->setText(QString::number(PriimtaTeisingai));
+    RxBadCRC->setText(QString::number(PriimtaSuKlaidomis));
+    RxTimeOut->setText(QString::number(NegautaAtsakymu));
+    NoteLinkCounters();
+}
+
+void TForm1::ShowCapturedSequence(int shown, bool cut)
+{
+    const QTextDocument *memo = MemoGrupe->document();
+    // The program's own lines move the memo's cursor: that is no operator picking a line.
+    const bool follow = CaptureDecodingFollows();
+    appendingCapture_ = true;
+    if ((memo->isEmpty() ? 0 : memo->blockCount()) > kMemoLines)
+        MemoGrupe->clear();
+    MemoGrupe->appendPlainText(
+        CaptureLine(CurrentWallClock(), std::span<const uint8_t>(GrupesBaitai.data(), size_t(shown)), cut));
+    appendingCapture_ = false;
+    if (follow)
+        ShowCaptureDecoding(memo->lastBlock());
+}
 
 // ---- Line health ----
 
@@ -113,7 +147,7 @@ bool TForm1::CaptureDecodingFollows() const
 void TForm1::CaptureCursorMoved()
 {
     // Lines the program adds (or the memo emptied before one) are followed only when the newest
-    // line is the one shown; see PriimtaGrupe.
+    // line is the one shown; see ShowCapturedSequence.
     if (appendingCapture_)
         return;
     // Only the operator's own moves (a click or keys in the memo) pick a line; text put into the

@@ -1,4 +1,4 @@
-#include "monitor/traffic_log_window.h"
+#include "app/traffic_log_window.h"
 
 #include "app/control_factory.h"
 #include "app/main_window.h"

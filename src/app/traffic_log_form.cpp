@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "monitor/log_pipe.h"
 #include "monitor/traffic_log.h"
-#include "monitor/traffic_log_window.h"
+#include "app/traffic_log_window.h"
 #include "widgets/elided_label.h"
 
 #include <QDir>
