@@ -5,7 +5,6 @@
 #include "session/converter_session.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -52,39 +51,62 @@ ConverterLink::~ConverterLink()
         mb_->Disconnect();
 }
 
-bool ConverterLink::Open(QString *error)
+void ConverterLink::StartOpening()
 {
     lost_.clear();
+    opening_ = true;
     if (options_.link == InventoryLink::Serial) {
-        if (mb_->Connect())
-            return true;
-        *error = tr("nepavyko atidaryti %1: %2").arg(options_.device, mb_->LastOpenError());
-        return false;
+        const QString error = mb_->Connect()
+                                  ? QString()
+                                  : tr("nepavyko atidaryti %1: %2").arg(options_.device, mb_->LastOpenError());
+        QTimer::singleShot(0, this, [this, error] { EndOpening(error); });
+        return;
     }
-    bool ended = false, connected = false;
-    int errorNumber = 0;
-    mb_->OnTCPConnected = [&](uint32_t, uint32_t) { ended = connected = true; };
-    mb_->OnTCP_Error = [&](uint32_t, uint32_t, int32_t code) {
-        ended = true;
-        errorNumber = code;
+    mb_->OnTCPConnected = [this](uint32_t, uint32_t) { EndOpening(QString()); };
+    mb_->OnTCP_Error = [this](uint32_t, uint32_t, int32_t code) {
+        EndOpening(tr("nepavyko prisijungti prie %1:%2 (klaida %3)").arg(options_.host).arg(options_.port).arg(code));
     };
+    if (!connectDeadline_) {
+        connectDeadline_ = new QTimer(this);
+        connectDeadline_->setSingleShot(true);
+        connect(connectDeadline_, &QTimer::timeout, this, [this] {
+            EndOpening(tr("%1:%2 neatsakė per %3 s").arg(options_.host).arg(options_.port).arg(options_.connectTimeoutMs / 1000.0));
+        });
+    }
+    connectDeadline_->start(options_.connectTimeoutMs);
     mb_->Connect();
-    QDeadlineTimer deadline(options_.connectTimeoutMs);
-    QEventLoop loop;
-    QTimer tick;
-    tick.start(10);
-    while (!ended && !mb_->Connected() && !deadline.hasExpired())
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+void ConverterLink::EndOpening(const QString &error)
+{
+    if (!opening_)
+        return;
+    opening_ = false;
+    if (connectDeadline_)
+        connectDeadline_->stop();
     mb_->OnTCPConnected = nullptr;
     mb_->OnTCP_Error = nullptr;
-    if (connected || mb_->Connected())
-        return true;
-    mb_->Disconnect();
+    if (!error.isEmpty() && options_.link == InventoryLink::Tcp)
+        mb_->Disconnect();
+    emit Opened(error);
+}
+
+bool ConverterLink::Open(QString *error)
+{
+    QString result;
+    bool ended = false;
+    QEventLoop loop;
+    const auto connection = connect(this, &ConverterLink::Opened, &loop, [&](const QString &e) {
+        result = e;
+        ended = true;
+        loop.quit();
+    });
+    StartOpening();
     if (!ended)
-        *error = tr("%1:%2 neatsakė per %3 s").arg(options_.host).arg(options_.port).arg(options_.connectTimeoutMs / 1000.0);
-    else
-        *error = tr("nepavyko prisijungti prie %1:%2 (klaida %3)").arg(options_.host).arg(options_.port).arg(errorNumber);
-    return false;
+        loop.exec();
+    disconnect(connection);
+    *error = result;
+    return result.isEmpty();
 }
 
 void ConverterLink::Close()

@@ -7,6 +7,7 @@
 #include "ctl/inventory.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -35,7 +36,10 @@ public:
     explicit ConverterLink(const ConverterLinkOptions &options, QObject *parent = nullptr);
     ~ConverterLink() override;
 
-    // Opens the port or connects (waiting for it, bounded); false with the reason.
+    // Opens the port or starts connecting; Opened follows from the event loop (bounded by the
+    // connect time-out), with an empty error when the link is open.
+    void StartOpening();
+    // The same, waited for in a loop of its own; false with the reason.
     bool Open(QString *error);
     void Close();
     bool IsOpen() const;
@@ -47,11 +51,15 @@ public:
     const ConverterLinkOptions &Options() const { return options_; }
 
 signals:
+    void Opened(const QString &error);
     void Lost(const QString &reason);
 
 private:
     ConverterLinkOptions options_;
     TFastModbus *mb_ = nullptr;
     ConverterSession *session_ = nullptr;
+    void EndOpening(const QString &error);
     QString lost_;
+    bool opening_ = false;
+    QTimer *connectDeadline_ = nullptr;
 };

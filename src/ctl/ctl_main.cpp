@@ -6,6 +6,8 @@
 #include "core/ui_language.h"
 #include "core/audit_log.h"
 #include "ctl/backup_store.h"
+#include "ctl/converter_command.h"
+#include "ctl/converter_jobs.h"
 #include "ctl/text_output.h"
 #include "core/converter_profile.h"
 #include "core/file_access.h"
@@ -230,6 +232,23 @@ int RunMbusDecode(const QStringList &arguments)
     return frame.FullyDecoded() ? ExitDone : ExitDifferences;
 }
 
+int RunDiagnostics(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const ConverterCommandOptions options;
+    parser.addOptions(options.All());
+    const QCommandLineOption json(QStringLiteral("json"), QCoreApplication::translate("mv3ctl", "JSON vietoj teksto"));
+    parser.addOption(json);
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "Keitiklio M-Bus ryšio statistika ir paskutinė jo užfiksuota seka.")))
+        return ExitUsage;
+    const bool asJson = parser.isSet(json);
+    return RunConverterCommand(parser, options,
+                               {.makeJob = [asJson](const ConverterLinkOptions &link, const QString &name) {
+                                   return std::make_unique<DiagnosticsJob>(link, name, asJson);
+                               }});
+}
+
 QList<Command> Commands()
 {
     return {
@@ -237,6 +256,7 @@ QList<Command> Commands()
         {"history", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio atsarginių kopijų sąrašas"), RunHistory},
         {"audit", QT_TRANSLATE_NOOP("mv3ctl", "įrašymų į keitiklius žurnalas"), RunAudit},
         {"mbus-decode", QT_TRANSLATE_NOOP("mv3ctl", "M-Bus kadro iššifravimas"), RunMbusDecode},
+        {"diagnostics", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio M-Bus ryšio statistika"), RunDiagnostics},
     };
 }
 

@@ -16,4 +16,8 @@ list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/link_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/converter_command.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linked_job.h
+  ${CMAKE_CURRENT_LIST_DIR}/linked_job.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/converter_jobs.h
+  ${CMAKE_CURRENT_LIST_DIR}/converter_jobs.cpp
 )

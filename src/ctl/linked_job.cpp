@@ -1,0 +1,79 @@
+#include "ctl/linked_job.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString T(const char *text)
+{
+    return QCoreApplication::translate("mv3ctl", text);
+}
+} // namespace
+
+LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject *parent)
+    : ConverterJob(parent), name_(std::move(name)), link_(std::make_unique<ConverterLink>(options))
+{
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (!ended_)
+            Finish(Interrupted(T("keitiklis neatsakė laiku"), false));
+    });
+    connect(link_.get(), &ConverterLink::Lost, this, [this](const QString &reason) {
+        if (!ended_)
+            Fail(T("ryšys nutrūko: %1").arg(reason));
+    });
+    connect(link_.get(), &ConverterLink::Opened, this, [this](const QString &error) {
+        if (ended_)
+            return;
+        if (!error.isEmpty()) {
+            Fail(error);
+            return;
+        }
+        Begin();
+    });
+}
+
+void LinkedJob::Start()
+{
+    // Two minutes unless the command gives its own: far more than any command takes on a line
+    // that answers, and an end for one that does not.
+    if (!deadline_.isActive())
+        deadline_.start(120000);
+    link_->StartOpening();
+}
+
+void LinkedJob::Stop()
+{
+    if (!ended_)
+        Finish(Interrupted(T("sustabdyta"), true));
+}
+
+JobOutcome LinkedJob::Interrupted(const QString &why, bool stopped)
+{
+    JobOutcome outcome;
+    outcome.status = stopped ? JobOutcome::Status::Stopped : JobOutcome::Status::Failed;
+    outcome.text = why;
+    return outcome;
+}
+
+void LinkedJob::Finish(JobOutcome outcome)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    deadline_.stop();
+    if (identityRead_) {
+        outcome.factoryNumber = data_.GamyklinisNumeris;
+        outcome.firmware = QString::number(data_.Versija, 'f', 2);
+    }
+    // Nothing more of this converter's requests reaches the job: the link closes with it.
+    link_->Close();
+    emit Finished(outcome);
+}
+
+void LinkedJob::Fail(const QString &why)
+{
+    JobOutcome outcome;
+    outcome.status = JobOutcome::Status::Failed;
+    outcome.text = why;
+    Finish(outcome);
+}
