@@ -269,10 +269,20 @@ void PrintUsage(FILE *to)
     std::fprintf(to, "\n%s\n", qUtf8Printable(QCoreApplication::translate("mv3ctl", "Kiekvienos komandos parinktys: mv3ctl KOMANDA --help")));
 }
 
+// The link's own notes on standard error (a connection refused, say) repeat what the command
+// reports in its own words: only warnings and worse are let through.
+void QuietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(message));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(QuietMessages);
     const UiLanguageChoice choice =
         ChooseUiLanguage(LanguageOptionValue(argc, argv), QLocale::system().uiLanguages());
     if (!choice.language) {
