@@ -44,6 +44,25 @@
     </message>
 </context>
 <context>
+    <name>ConverterLink</name>
+    <message>
+        <source>ryšys nutrūko</source>
+        <translation>the link broke</translation>
+    </message>
+    <message>
+        <source>nepavyko atidaryti %1: %2</source>
+        <translation>could not open %1: %2</translation>
+    </message>
+    <message>
+        <source>nepavyko prisijungti prie %1:%2 (klaida %3)</source>
+        <translation>could not connect to %1:%2 (error %3)</translation>
+    </message>
+    <message>
+        <source>%1:%2 neatsakė per %3 s</source>
+        <translation>%1:%2 did not answer within %3 s</translation>
+    </message>
+</context>
+<context>
     <name>ConverterProfile</name>
     <message>
         <source>%1 %2 už ribų %3–%4</source>
@@ -3913,6 +3932,150 @@ Log: %1</translation>
     <message>
         <source>M-Bus kadro iššifravimas</source>
         <translation>decode an M-Bus frame</translation>
+    </message>
+    <message>
+        <source>Keitiklio M-Bus ryšio statistika ir paskutinė jo užfiksuota seka.</source>
+        <translation>The converter&apos;s M-Bus link statistics and the sequence it captured last.</translation>
+    </message>
+    <message>
+        <source>keitiklio M-Bus ryšio statistika</source>
+        <translation>the converter&apos;s M-Bus link statistics</translation>
+    </message>
+    <message>
+        <source>keitiklis Modbus TCP ryšiu</source>
+        <translation>the converter over Modbus TCP</translation>
+    </message>
+    <message>
+        <source>keitiklis nuosekliuoju prievadu (Modbus RTU, adresas 254)</source>
+        <translation>the converter on a serial port (Modbus RTU, address 254)</translation>
+    </message>
+    <message>
+        <source>TCP įrenginio adresas (unit id), 0–255; numatytas – konfig.ini Adresas</source>
+        <translation>TCP unit id, 0–255; default: Adresas of konfig.ini</translation>
+    </message>
+    <message>
+        <source>nuosekliojo ryšio greitis; numatytas – konfig.ini [SERIAL] Greitis arba 9600</source>
+        <translation>serial line speed; default: Greitis of konfig.ini [SERIAL], or 9600</translation>
+    </message>
+    <message>
+        <source>nuosekliojo ryšio paritetas: none, even, odd</source>
+        <translation>serial line parity: none, even, odd</translation>
+    </message>
+    <message>
+        <source>nustatymų failas (numatytas – programos konfig.ini)</source>
+        <translation>settings file (default: the program&apos;s konfig.ini)</translation>
+    </message>
+    <message>
+        <source>kiek milisekundžių laukti atsakymo (numatyta: kaip programoje)</source>
+        <translation>how many milliseconds to wait for an answer (default: as the window does)</translation>
+    </message>
+    <message>
+        <source>--config: nėra failo %1</source>
+        <translation>--config: no file %1</translation>
+    </message>
+    <message>
+        <source>nurodykite keitiklį: --tcp HOST[:PORT] arba --serial DEVICE</source>
+        <translation>name the converter: --tcp HOST[:PORT] or --serial DEVICE</translation>
+    </message>
+    <message>
+        <source>su --inventory keitiklių ryšius nurodo sąrašas, ne --tcp ar --serial</source>
+        <translation>with --inventory the list names the converters&apos; links, not --tcp or --serial</translation>
+    </message>
+    <message>
+        <source>--serial: netinkamas įrenginio pavadinimas</source>
+        <translation>--serial: not a usable device name</translation>
+    </message>
+    <message>
+        <source>--unit turi būti 0–255, ne „%1“</source>
+        <translation>--unit must be 0–255, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--baud turi būti %1–%2, ne „%3“</source>
+        <translation>--baud must be %1–%2, not &apos;%3&apos;</translation>
+    </message>
+    <message>
+        <source>--parity yra none, even arba odd, ne „%1“</source>
+        <translation>--parity is none, even or odd, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--timeout turi būti 50–60000 ms, ne „%1“</source>
+        <translation>--timeout must be 50–60000 ms, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--parallel turi būti 1–1024, ne „%1“</source>
+        <translation>--parallel must be 1–1024, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1, eilutė %2: %3</source>
+        <translation>%1, line %2: %3</translation>
+    </message>
+    <message>
+        <source>sąraše nėra nė vieno keitiklio</source>
+        <translation>the list holds no converter</translation>
+    </message>
+    <message>
+        <source>į aplanką %1 rašyti negalima</source>
+        <translation>the folder %1 cannot be written to</translation>
+    </message>
+    <message>
+        <source>sustabdyta: baigiama, kas pradėta</source>
+        <translation>stopped: finishing what has started</translation>
+    </message>
+    <message>
+        <source>keitiklių sąrašas (CSV: pavadinimas, ryšys, adresas)</source>
+        <translation>list of converters (CSV: name, link, unit)</translation>
+    </message>
+    <message>
+        <source>kiek TCP keitiklių vienu metu (numatyta 16)</source>
+        <translation>how many TCP converters at a time (default 16)</translation>
+    </message>
+    <message>
+        <source>kur rašyti: failas (vienas keitiklis) arba aplankas (sąrašas)</source>
+        <translation>where to write: a file (one converter) or a folder (a list)</translation>
+    </message>
+    <message>
+        <source>ši komanda dirba su vienu keitikliu, be --inventory</source>
+        <translation>this command works on one converter, without --inventory</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsakė laiku</source>
+        <translation>the converter did not answer in time</translation>
+    </message>
+    <message>
+        <source>ryšys nutrūko: %1</source>
+        <translation>the link broke: %1</translation>
+    </message>
+    <message>
+        <source>sustabdyta</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsakė į statistikos užklausą</source>
+        <translation>the converter did not answer the statistics request</translation>
+    </message>
+    <message>
+        <source>perskaityta</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <source>Priimta teisingai: %1
+Priimta su klaidomis: %2
+Negauta atsakymų: %3
+</source>
+        <translation>Received correctly: %1
+Received with errors: %2
+No answer: %3
+</translation>
+    </message>
+    <message>
+        <source>Paskutinė seka (%1 B%2): %3
+</source>
+        <translation>Last sequence (%1 B%2): %3
+</translation>
+    </message>
+    <message>
+        <source>, parodyta dalis</source>
+        <translation>, part shown</translation>
     </message>
 </context>
 </TS>

@@ -21,11 +21,6 @@
 
 namespace {
 
-QString T(const char *text)
-{
-    return QCoreApplication::translate("mv3ctl", text);
-}
-
 void Error(const QString &text)
 {
     std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(text));
@@ -83,7 +78,7 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
     bool ok = false;
     const int parallel = parser.isSet(options.parallel) ? parser.value(options.parallel).toInt(&ok) : 16;
     if (parser.isSet(options.parallel) && (!ok || parallel < 1 || parallel > 1024)) {
-        Error(T("--parallel turi būti 1–1024, ne „%1“").arg(parser.value(options.parallel)));
+        Error(QCoreApplication::translate("mv3ctl", "--parallel turi būti 1–1024, ne „%1“").arg(parser.value(options.parallel)));
         return CommandExitUsage;
     }
     const QString path = parser.value(options.inventory);
@@ -94,17 +89,17 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
     }
     const Inventory inventory = ParseInventory(file.bytes);
     for (const InventoryProblem &problem : inventory.problems) {
-        Error(problem.line > 0 ? T("%1, eilutė %2: %3").arg(QDir::toNativeSeparators(path)).arg(problem.line).arg(problem.text)
+        Error(problem.line > 0 ? QCoreApplication::translate("mv3ctl", "%1, eilutė %2: %3").arg(QDir::toNativeSeparators(path)).arg(problem.line).arg(problem.text)
                                : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), problem.text));
     }
     if (inventory.entries.isEmpty()) {
-        Error(T("sąraše nėra nė vieno keitiklio"));
+        Error(QCoreApplication::translate("mv3ctl", "sąraše nėra nė vieno keitiklio"));
         return CommandExitFailed;
     }
     const QString out = parser.value(options.out);
     if (!out.isEmpty()) {
         if (!QDir().mkpath(out) || !QFileInfo(out).isWritable()) {
-            Error(T("į aplanką %1 rašyti negalima").arg(QDir::toNativeSeparators(out)));
+            Error(QCoreApplication::translate("mv3ctl", "į aplanką %1 rašyti negalima").arg(QDir::toNativeSeparators(out)));
             return CommandExitFailed;
         }
     }
@@ -124,7 +119,7 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
     QObject::connect(&runner, &FleetRunner::AllFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     StopRequestWatcher stop;
     QObject::connect(&stop, &StopRequestWatcher::Stopped, &runner, [&runner] {
-        Error(T("sustabdyta: baigiama, kas pradėta"));
+        Error(QCoreApplication::translate("mv3ctl", "sustabdyta: baigiama, kas pradėta"));
         runner.Stop();
     });
     runner.Start();
@@ -146,9 +141,9 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
 } // namespace
 
 ConverterCommandOptions::ConverterCommandOptions()
-    : inventory(QStringLiteral("inventory"), T("keitiklių sąrašas (CSV: pavadinimas, ryšys, adresas)"), QStringLiteral("FILE")),
-      parallel(QStringLiteral("parallel"), T("kiek TCP keitiklių vienu metu (numatyta 16)"), QStringLiteral("N")),
-      out(QStringLiteral("out"), T("kur rašyti: failas (vienas keitiklis) arba aplankas (sąrašas)"), QStringLiteral("PATH"))
+    : inventory(QStringLiteral("inventory"), QCoreApplication::translate("mv3ctl", "keitiklių sąrašas (CSV: pavadinimas, ryšys, adresas)"), QStringLiteral("FILE")),
+      parallel(QStringLiteral("parallel"), QCoreApplication::translate("mv3ctl", "kiek TCP keitiklių vienu metu (numatyta 16)"), QStringLiteral("N")),
+      out(QStringLiteral("out"), QCoreApplication::translate("mv3ctl", "kur rašyti: failas (vienas keitiklis) arba aplankas (sąrašas)"), QStringLiteral("PATH"))
 {
 }
 
@@ -168,7 +163,7 @@ int RunConverterCommand(const QCommandLineParser &parser, const ConverterCommand
 {
     const bool fleet = parser.isSet(options.inventory);
     if (fleet && !spec.fleet) {
-        Error(T("ši komanda dirba su vienu keitikliu, be --inventory"));
+        Error(QCoreApplication::translate("mv3ctl", "ši komanda dirba su vienu keitikliu, be --inventory"));
         return CommandExitUsage;
     }
     TSettings settings;

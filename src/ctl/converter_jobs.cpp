@@ -6,12 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-QString T(const char *text)
-{
-    return QCoreApplication::translate("mv3ctl", text);
-}
-} // namespace
 
 OwnerDrain::OwnerDrain(ConverterSession *session, RequestOwner owner, std::function<void()> then, QObject *parent)
     : QObject(parent), session_(session), owner_(owner), then_(std::move(then))
@@ -46,7 +40,7 @@ void DiagnosticsJob::Begin()
 void DiagnosticsJob::Report()
 {
     if (!countersRead_) {
-        Fail(T("keitiklis neatsakė į statistikos užklausą"));
+        Fail(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į statistikos užklausą"));
         return;
     }
     const ConverterData &d = Data();
@@ -54,7 +48,7 @@ void DiagnosticsJob::Report()
         captured_ > 0 ? QByteArray(reinterpret_cast<const char *>(d.GrupesBaitai.data()), captured_) : QByteArray();
     JobOutcome outcome;
     outcome.status = JobOutcome::Status::Done;
-    outcome.text = T("perskaityta");
+    outcome.text = QCoreApplication::translate("mv3ctl", "perskaityta");
     if (json_) {
         QJsonObject o{{QStringLiteral("received"), qint64(d.PriimtaTeisingai)},
                       {QStringLiteral("errors"), qint64(d.PriimtaSuKlaidomis)},
@@ -64,14 +58,14 @@ void DiagnosticsJob::Report()
         outcome.output = QJsonDocument(o).toJson(QJsonDocument::Indented);
         outcome.outputSuffix = QStringLiteral(".json");
     } else {
-        QString text = T("Priimta teisingai: %1\nPriimta su klaidomis: %2\nNegauta atsakymų: %3\n")
+        QString text = QCoreApplication::translate("mv3ctl", "Priimta teisingai: %1\nPriimta su klaidomis: %2\nNegauta atsakymų: %3\n")
                            .arg(d.PriimtaTeisingai)
                            .arg(d.PriimtaSuKlaidomis)
                            .arg(d.NegautaAtsakymu);
         if (!sequence.isEmpty())
-            text += T("Paskutinė seka (%1 B%2): %3\n")
+            text += QCoreApplication::translate("mv3ctl", "Paskutinė seka (%1 B%2): %3\n")
                         .arg(d.GrupesIlgis)
-                        .arg(captureCut_ ? T(", parodyta dalis") : QString())
+                        .arg(captureCut_ ? QCoreApplication::translate("mv3ctl", ", parodyta dalis") : QString())
                         .arg(QString::fromLatin1(sequence.toHex(' ').toUpper()));
         outcome.output = text.toUtf8();
         outcome.outputSuffix = QStringLiteral(".txt");

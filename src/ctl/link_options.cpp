@@ -6,11 +6,6 @@
 
 namespace {
 
-QString T(const char *text)
-{
-    return QCoreApplication::translate("mv3ctl", text);
-}
-
 bool ParseNumber(const QString &text, int low, int high, int *value)
 {
     bool ok = false;
@@ -24,16 +19,16 @@ bool ParseNumber(const QString &text, int low, int high, int *value)
 } // namespace
 
 LinkOptionSet::LinkOptionSet()
-    : tcp(QStringLiteral("tcp"), T("keitiklis Modbus TCP ryšiu"), QStringLiteral("HOST[:PORT]")),
-      serial(QStringLiteral("serial"), T("keitiklis nuosekliuoju prievadu (Modbus RTU, adresas 254)"),
+    : tcp(QStringLiteral("tcp"), QCoreApplication::translate("mv3ctl", "keitiklis Modbus TCP ryšiu"), QStringLiteral("HOST[:PORT]")),
+      serial(QStringLiteral("serial"), QCoreApplication::translate("mv3ctl", "keitiklis nuosekliuoju prievadu (Modbus RTU, adresas 254)"),
              QStringLiteral("DEVICE")),
-      unit(QStringLiteral("unit"), T("TCP įrenginio adresas (unit id), 0–255; numatytas – konfig.ini Adresas"),
+      unit(QStringLiteral("unit"), QCoreApplication::translate("mv3ctl", "TCP įrenginio adresas (unit id), 0–255; numatytas – konfig.ini Adresas"),
            QStringLiteral("N")),
-      baud(QStringLiteral("baud"), T("nuosekliojo ryšio greitis; numatytas – konfig.ini [SERIAL] Greitis arba 9600"),
+      baud(QStringLiteral("baud"), QCoreApplication::translate("mv3ctl", "nuosekliojo ryšio greitis; numatytas – konfig.ini [SERIAL] Greitis arba 9600"),
            QStringLiteral("N")),
-      parity(QStringLiteral("parity"), T("nuosekliojo ryšio paritetas: none, even, odd"), QStringLiteral("P")),
-      config(QStringLiteral("config"), T("nustatymų failas (numatytas – programos konfig.ini)"), QStringLiteral("FILE")),
-      timeout(QStringLiteral("timeout"), T("kiek milisekundžių laukti atsakymo (numatyta: kaip programoje)"),
+      parity(QStringLiteral("parity"), QCoreApplication::translate("mv3ctl", "nuosekliojo ryšio paritetas: none, even, odd"), QStringLiteral("P")),
+      config(QStringLiteral("config"), QCoreApplication::translate("mv3ctl", "nustatymų failas (numatytas – programos konfig.ini)"), QStringLiteral("FILE")),
+      timeout(QStringLiteral("timeout"), QCoreApplication::translate("mv3ctl", "kiek milisekundžių laukti atsakymo (numatyta: kaip programoje)"),
               QStringLiteral("MS"))
 {
 }
@@ -43,7 +38,7 @@ bool LinkSettings(const QCommandLineParser &parser, const LinkOptionSet &set, TS
     QString path = parser.value(set.config);
     if (parser.isSet(set.config)) {
         if (!QFileInfo(path).isFile()) {
-            *error = T("--config: nėra failo %1").arg(path);
+            *error = QCoreApplication::translate("mv3ctl", "--config: nėra failo %1").arg(path);
             return false;
         }
     } else {
@@ -67,11 +62,11 @@ bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set,
     o.parity = settings.SerialLineParity;
     const bool tcp = parser.isSet(set.tcp), serial = parser.isSet(set.serial);
     if (needLink && tcp == serial) {
-        *error = T("nurodykite keitiklį: --tcp HOST[:PORT] arba --serial DEVICE");
+        *error = QCoreApplication::translate("mv3ctl", "nurodykite keitiklį: --tcp HOST[:PORT] arba --serial DEVICE");
         return false;
     }
     if (!needLink && (tcp || serial)) {
-        *error = T("su --inventory keitiklių ryšius nurodo sąrašas, ne --tcp ar --serial");
+        *error = QCoreApplication::translate("mv3ctl", "su --inventory keitiklių ryšius nurodo sąrašas, ne --tcp ar --serial");
         return false;
     }
     if (tcp) {
@@ -87,16 +82,16 @@ bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set,
         o.link = InventoryLink::Serial;
         o.device = parser.value(set.serial);
         if (!UsableDeviceName(o.device)) {
-            *error = T("--serial: netinkamas įrenginio pavadinimas");
+            *error = QCoreApplication::translate("mv3ctl", "--serial: netinkamas įrenginio pavadinimas");
             return false;
         }
     }
     if (parser.isSet(set.unit) && !ParseNumber(parser.value(set.unit), 0, 255, &o.unit)) {
-        *error = T("--unit turi būti 0–255, ne „%1“").arg(parser.value(set.unit));
+        *error = QCoreApplication::translate("mv3ctl", "--unit turi būti 0–255, ne „%1“").arg(parser.value(set.unit));
         return false;
     }
     if (parser.isSet(set.baud) && !ParseNumber(parser.value(set.baud), MinBaudRate, MaxBaudRate, &o.baudRate)) {
-        *error = T("--baud turi būti %1–%2, ne „%3“").arg(MinBaudRate).arg(MaxBaudRate).arg(parser.value(set.baud));
+        *error = QCoreApplication::translate("mv3ctl", "--baud turi būti %1–%2, ne „%3“").arg(MinBaudRate).arg(MaxBaudRate).arg(parser.value(set.baud));
         return false;
     }
     if (parser.isSet(set.parity)) {
@@ -108,12 +103,12 @@ bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set,
         else if (p == QLatin1String("odd") || p == QLatin1String("o"))
             o.parity = SerialParity::Odd;
         else {
-            *error = T("--parity yra none, even arba odd, ne „%1“").arg(parser.value(set.parity));
+            *error = QCoreApplication::translate("mv3ctl", "--parity yra none, even arba odd, ne „%1“").arg(parser.value(set.parity));
             return false;
         }
     }
     if (parser.isSet(set.timeout) && !ParseNumber(parser.value(set.timeout), 50, 60000, &o.replyTimeoutMs)) {
-        *error = T("--timeout turi būti 50–60000 ms, ne „%1“").arg(parser.value(set.timeout));
+        *error = QCoreApplication::translate("mv3ctl", "--timeout turi būti 50–60000 ms, ne „%1“").arg(parser.value(set.timeout));
         return false;
     }
     *options = o;

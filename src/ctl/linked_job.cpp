@@ -2,12 +2,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-QString T(const char *text)
-{
-    return QCoreApplication::translate("mv3ctl", text);
-}
-} // namespace
 
 LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject *parent)
     : ConverterJob(parent), name_(std::move(name)), link_(std::make_unique<ConverterLink>(options))
@@ -15,11 +9,11 @@ LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject 
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (!ended_)
-            Finish(Interrupted(T("keitiklis neatsakė laiku"), false));
+            Finish(Interrupted(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė laiku"), false));
     });
     connect(link_.get(), &ConverterLink::Lost, this, [this](const QString &reason) {
         if (!ended_)
-            Fail(T("ryšys nutrūko: %1").arg(reason));
+            Fail(QCoreApplication::translate("mv3ctl", "ryšys nutrūko: %1").arg(reason));
     });
     connect(link_.get(), &ConverterLink::Opened, this, [this](const QString &error) {
         if (ended_)
@@ -44,7 +38,7 @@ void LinkedJob::Start()
 void LinkedJob::Stop()
 {
     if (!ended_)
-        Finish(Interrupted(T("sustabdyta"), true));
+        Finish(Interrupted(QCoreApplication::translate("mv3ctl", "sustabdyta"), true));
 }
 
 JobOutcome LinkedJob::Interrupted(const QString &why, bool stopped)
