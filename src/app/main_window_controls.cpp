@@ -142,6 +142,7 @@ void TForm1::CreateControls()
     // Over TCP/IP the unit id of the converter as last confirmed, over RTU 254.
     Session->SetSlaveRule([this] { return SlaveAddressFor(Settings.LinkType, Settings.Address); });
     SetName(Session, "Session");
+    CreateConfigurationControllers();
 
     Timer1 = new QTimer(this);
     SetName(Timer1, "Timer1");

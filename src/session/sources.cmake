@@ -5,4 +5,6 @@ list(APPEND MV3SESSION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/converter_data.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_session.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clock_controller.h
+  ${CMAKE_CURRENT_LIST_DIR}/clock_controller.cpp
 )
