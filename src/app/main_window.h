@@ -61,6 +61,7 @@ class TTrafficLogWindow;
 class DiagnosticsController;
 class MeterSearchController;
 class CurrentValuesController;
+class ClockController;
 
 // A message box the window shows: caption "Klaida" and an OK button, the error box for an
 // exception that escaped a handler, a yes/no question (default answer No), or a report: a text
@@ -295,12 +296,12 @@ public:
     void AddressCheckAnswered(uint32_t, MODBUS_BODY *Reply);
     void AddressCheckFailed(uint32_t, MODBUS_BODY *Reply);
     void AddressCheckRefused(uint32_t, uint32_t, uint32_t);
-    void LaikasNustatytas(uint32_t, MODBUS_BODY *Reply);
 
     // ---- Converter clock ----
+    // Reads and sets the converter's clock (created after Session).
+    ClockController *ConverterClock = nullptr;
     // id: the clock's own read, or a read-back's.
     void NuskaitytiLaika(const RequestId &id = {RequestOwner::Clock});
-    void PriimtasLaikas(const RequestId &Id, MODBUS_BODY *Reply);
     void NustatytiLaika(QObject *Sender);
 
     // ---- Meter list ----
@@ -448,8 +449,7 @@ public:
         Configuration = 1, GroupStates = 2, MeterTable = 4, Found = 16, Clock = 32, Identity = 64,
         LinkView = 128, AnswerTime = 256, SaveSettings = 512
     };
-    // The clock as last read (-1: never), the version and factory number labels.
-    qint64 clockShown_ = -1;
+    // The clock as last read, the version and factory number labels.
     void ShowClock();
     void ShowIdentity();
     bool DeferPageWork(PageWork work, bool outsideReplies = false);
@@ -653,6 +653,11 @@ private:
     void ReadBackUnanswered(const RequestId &Id, MODBUS_BODY *Reply);
     void ReadBackRefused(const RequestId &Id, uint32_t, uint32_t, uint32_t);
     void RetryIncompleteReadBack();
+    // The session's controllers of the configuration page, and what their signals redraw.
+    void CreateConfigurationControllers();
+    void ReadBackClockReply(const RequestId &Id, MODBUS_BODY *Reply);
+    void ShowClockRefused(const QString &rawValue);
+    void LaikasNustatytas();
     // A read-back found a converter other than the one read before on this port or address.
     void ConverterReplaced();
     // A value read outside its register's range: not taken, and the group tells why.
@@ -797,7 +802,6 @@ private:
     bool listOfOtherConverter_ = false;    // the list on screen was read from another converter
     // Per group (and the clock): the raw values of a read refused for its range, shown in the tooltip.
     std::array<QString, int(ConfigGroup::Count)> groupRefused_{};
-    QString clockRefused_;
     QString meterCountRefused_;
     // The request the last time-out was for: its OnNoReply follows the event at once.
     struct TimedOutRequest {

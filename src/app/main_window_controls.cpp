@@ -163,6 +163,7 @@ void TForm1::CreateControls()
     SetName(Values, "Values");
     connect(Values, &CurrentValuesController::MeterRead, this, &TForm1::ShowMeterValues);
     connect(Values, &CurrentValuesController::AllMetersChanged, this, &TForm1::RodytiEsamas);
+    CreateConfigurationControllers();
 
     Timer1 = new QTimer(this);
     SetName(Timer1, "Timer1");

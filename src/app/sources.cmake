@@ -19,6 +19,7 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/request_helpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connection_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unsent_edits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clock_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_port_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/button_hints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_menu.cpp

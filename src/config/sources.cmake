@@ -2,5 +2,4 @@
 list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/configuration_readback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parameter_writes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/converter_clock.cpp
 )

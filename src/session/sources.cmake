@@ -11,4 +11,6 @@ list(APPEND MV3SESSION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/meter_search_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/current_values_controller.h
   ${CMAKE_CURRENT_LIST_DIR}/current_values_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clock_controller.h
+  ${CMAKE_CURRENT_LIST_DIR}/clock_controller.cpp
 )

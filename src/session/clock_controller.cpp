@@ -1,0 +1,66 @@
+#include "session/clock_controller.h"
+
+#include "core/converter_registers.h"
+#include "link/big_endian.h"
+#include "session/converter_data.h"
+
+ClockController::ClockController(ConverterSession *session, ConverterData *data, QObject *parent)
+    : QObject(parent), session_(session), data_(data)
+{
+}
+
+void ClockController::NuskaitytiLaika()
+{
+    session_->Read({RequestOwner::Clock}, RegLaikas, 2, {.OnReply = SessionReply<&ClockController::PriimtasLaikas>(this)});
+}
+
+void ClockController::PriimtasLaikas(const RequestId &, MODBUS_BODY *reply)
+{
+    TakeReply(reply);
+}
+
+bool ClockController::TakeReply(const MODBUS_BODY *reply)
+{
+    if (reply->RegisterCount < 2)
+        return false;
+    const uint32_t seconds = ReadLongBE(reply->Data);
+    // A count past the dates the converter's calendar names is no clock it keeps: the time shown
+    // stays, and the page says why.
+    if (seconds > LastClockSecond) {
+        refused_ = QString::number(seconds);
+        emit ClockRefusedChanged(refused_);
+        return false;
+    }
+    if (!refused_.isEmpty()) {
+        refused_.clear();
+        emit ClockRefusedChanged(refused_);
+    }
+    seconds_ = seconds;
+    emit ClockRead(seconds_);
+    return true;
+}
+
+void ClockController::NustatytiLaika(uint32_t deviceSeconds)
+{
+    // High word first, as every 32-bit value of the converter.
+    session_->Write({RequestOwner::Clock}, RegLaikas,
+                    {static_cast<uint16_t>(deviceSeconds >> 16), static_cast<uint16_t>(deviceSeconds & 0xFFFF)},
+                    {.OnReply = SessionReply<&ClockController::LaikasNustatytas>(this),
+                     .OnNoReply = SessionReply<&ClockController::SetNotReplied>(this),
+                     .OnError = SessionError<&ClockController::SetNotTaken>(this)});
+}
+
+void ClockController::LaikasNustatytas(const RequestId &, MODBUS_BODY *)
+{
+    emit ClockSet();
+}
+
+void ClockController::SetNotReplied(const RequestId &, MODBUS_BODY *)
+{
+    emit SetUnanswered();
+}
+
+void ClockController::SetNotTaken(const RequestId &, uint32_t exceptionCode, uint32_t, uint32_t startRegister)
+{
+    emit SetRefused(exceptionCode, startRegister);
+}

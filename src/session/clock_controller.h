@@ -1,0 +1,50 @@
+#pragma once
+// The converter's clock: read at a poll (or as a piece of a configuration read-back, which hands
+// the reply over), and set to the computer's wall-clock time.
+
+#include "session/converter_session.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+struct ConverterData;
+
+class ClockController : public QObject {
+    Q_OBJECT
+public:
+    ClockController(ConverterSession *session, ConverterData *data, QObject *parent = nullptr);
+
+    // The clock's own read (the configuration page's poll).
+    void NuskaitytiLaika();
+    // A reply to a read of the clock registers, whoever asked: false when the value is none the
+    // converter's calendar names (it is then not taken, and Refused tells).
+    bool TakeReply(const MODBUS_BODY *reply);
+    // Sets the converter's clock to `deviceSeconds`; nothing is read back.
+    void NustatytiLaika(uint32_t deviceSeconds);
+
+    // The clock as last read (-1: never), and the raw value of the last read refused (empty
+    // once a good one came).
+    qint64 Seconds() const { return seconds_; }
+    const QString &RefusedValue() const { return refused_; }
+
+signals:
+    // A good reading; or a reading refused for its range (the time shown stays).
+    void ClockRead(qint64 seconds);
+    void ClockRefusedChanged(const QString &rawValue);
+    // The set command: answered, unanswered or refused.
+    void ClockSet();
+    void SetUnanswered();
+    void SetRefused(uint32_t exceptionCode, uint32_t startRegister);
+
+private:
+    void PriimtasLaikas(const RequestId &id, MODBUS_BODY *reply);
+    void LaikasNustatytas(const RequestId &id, MODBUS_BODY *reply);
+    void SetNotReplied(const RequestId &id, MODBUS_BODY *reply);
+    void SetNotTaken(const RequestId &id, uint32_t exceptionCode, uint32_t functionCode, uint32_t startRegister);
+
+    ConverterSession *session_;
+    ConverterData *data_;
+    qint64 seconds_ = -1;
+    QString refused_;
+};

@@ -1,0 +1,96 @@
+// The clock controller against a converter in process: what it reads, refuses and sets.
+
+#include "controller_bench.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
+#include "session/clock_controller.h"
+
+#include <QSignalSpy>
+
+class ClockControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A reading within the converter's calendar is taken; one past it is refused, the time read
+    // before stays, and the next good one clears the refusal.
+    void readsAndRefusesByTheCalendar()
+    {
+        ControllerBench b(std::nullopt);
+        QVERIFY(b.Open());
+        ClockController clock(&b.session, &b.data);
+        QSignalSpy read(&clock, &ClockController::ClockRead);
+        QSignalSpy refused(&clock, &ClockController::ClockRefusedChanged);
+
+        const uint32_t good = 836000000u;
+        const uint32_t past = LastClockSecond + 1;
+        const struct {
+            uint32_t held;
+            qint64 seconds;
+            QString refusedValue;
+        } steps[] = {
+            {good, good, QString()},
+            {past, good, QString::number(past)},
+            {LastClockSecond, LastClockSecond, QString()},
+        };
+        for (const auto &step : steps) {
+            b.registers.SetRegisters(RegLaikas, {uint16_t(step.held >> 16), uint16_t(step.held & 0xFFFF)});
+            clock.NuskaitytiLaika();
+            QVERIFY(b.WaitIdle());
+            QCOMPARE(clock.Seconds(), step.seconds);
+            QCOMPARE(clock.RefusedValue(), step.refusedValue);
+        }
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(refused.size(), 2);   // the refusal, and its end
+    }
+
+    // The set command writes the time given, high word first; the converter's clock runs from it.
+    void setsTheConvertersClock()
+    {
+        ControllerBench b;
+        QVERIFY(b.Open());
+        ClockController clock(&b.session, &b.data);
+        QSignalSpy set(&clock, &ClockController::ClockSet);
+        const uint32_t when = DateTimeToDeviceTime(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+        clock.NustatytiLaika(when);
+        QVERIFY(b.WaitIdle());
+        QCOMPARE(set.size(), 1);
+        clock.NuskaitytiLaika();
+        QVERIFY(b.WaitIdle());
+        QVERIFY2(std::abs(clock.Seconds() - qint64(when)) <= 1, qPrintable(QString::number(clock.Seconds())));
+    }
+
+    // A set the converter refuses or leaves unanswered says so, and nothing is taken as set.
+    void failedSetIsReported_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("refused") << true;
+        QTest::newRow("unanswered") << false;
+    }
+
+    void failedSetIsReported()
+    {
+        QFETCH(bool, refuse);
+        ControllerBench b;
+        QVERIFY(b.Open());
+        ClockController clock(&b.session, &b.data);
+        QSignalSpy set(&clock, &ClockController::ClockSet);
+        QSignalSpy unanswered(&clock, &ClockController::SetUnanswered);
+        QSignalSpy refused(&clock, &ClockController::SetRefused);
+        if (refuse)
+            b.line.RejectNextAt(RegLaikas, 4);
+        else
+            b.line.SilenceNext();
+        clock.NustatytiLaika(1000);
+        QVERIFY(b.WaitIdle());
+        QCOMPARE(set.size(), 0);
+        QCOMPARE(unanswered.size(), refuse ? 0 : 1);
+        QCOMPARE(refused.size(), refuse ? 1 : 0);
+        if (refuse) {
+            QCOMPARE(refused.first().at(0).toUInt(), 4u);
+            QCOMPARE(refused.first().at(1).toUInt(), uint(RegLaikas));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ClockControllerTest)
+#include "clock_controller_test.moc"
