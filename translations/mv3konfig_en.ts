@@ -4077,5 +4077,51 @@ No answer: %3
         <source>, parodyta dalis</source>
         <translation>, part shown</translation>
     </message>
+    <message>
+        <source>keitiklio laikrodis rodo netinkamą reikšmę (%1)</source>
+        <translation>the converter&apos;s clock shows a value it cannot hold (%1)</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsakė į laiko nustatymą</source>
+        <translation>the converter did not answer the clock setting</translation>
+    </message>
+    <message>
+        <source>keitiklis atmetė laiko nustatymą (klaida %1)</source>
+        <translation>the converter refused the clock setting (error %1)</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsakė į laiko užklausą</source>
+        <translation>the converter did not answer the clock request</translation>
+    </message>
+    <message>
+        <source>laikas nustatytas</source>
+        <translation>clock set</translation>
+    </message>
+    <message>
+        <source>nustatytas, bet keitiklis rodo kitą laiką</source>
+        <translation>set, but the converter shows another time</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikas: %1
+Kompiuterio laikas: %2
+Skirtumas: %3 s
+</source>
+        <translation>Converter time: %1
+Computer time: %2
+Difference: %3 s
+</translation>
+    </message>
+    <message>
+        <source>nustatyti keitiklio laiką pagal kompiuterio laikrodį</source>
+        <translation>set the converter&apos;s clock from the computer&apos;s</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikas, palygintas su kompiuterio; su --set nustatomas.</source>
+        <translation>The converter&apos;s clock against the computer&apos;s; --set sets it.</translation>
+    </message>
+    <message>
+        <source>keitiklio laikas; --set jį nustato</source>
+        <translation>the converter&apos;s clock; --set sets it</translation>
+    </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 
+class ClockController;
 class DiagnosticsController;
 
 // Waits until every request of `owner` has ended, then calls `then` (from the event loop).
@@ -39,4 +40,26 @@ private:
     bool countersRead_ = false;
     int captured_ = -1;
     bool captureCut_ = false;
+};
+
+// `mv3ctl clock`: the converter's clock against the computer's; with `set` it is set to the
+// computer's wall-clock time and read again to confirm, and the write goes into the audit log.
+class ClockJob : public LinkedJob {
+    Q_OBJECT
+public:
+    ClockJob(const ConverterLinkOptions &options, QString name, bool set);
+
+protected:
+    void Begin() override;
+
+private:
+    void Read();
+    void ClockRead(qint64 seconds);
+    void Audit(const QString &outcome);
+    bool set_;
+    ClockController *clock_ = nullptr;
+    bool reading_ = false;
+    bool readCame_ = false;
+    qint64 before_ = -1;       // the clock as read before the set
+    qint64 written_ = -1;      // what was set
 };

@@ -249,6 +249,23 @@ int RunDiagnostics(const QStringList &arguments)
                                }});
 }
 
+int RunClock(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const ConverterCommandOptions options;
+    parser.addOptions(options.All());
+    const QCommandLineOption set(QStringLiteral("set"),
+                                 QCoreApplication::translate("mv3ctl", "nustatyti keitiklio laiką pagal kompiuterio laikrodį"));
+    parser.addOption(set);
+    if (!Parse(parser, arguments, QCoreApplication::translate("mv3ctl", "Keitiklio laikas, palygintas su kompiuterio; su --set nustatomas.")))
+        return ExitUsage;
+    const bool setIt = parser.isSet(set);
+    return RunConverterCommand(parser, options,
+                               {.makeJob = [setIt](const ConverterLinkOptions &link, const QString &name) {
+                                   return std::make_unique<ClockJob>(link, name, setIt);
+                               }});
+}
+
 QList<Command> Commands()
 {
     return {
@@ -256,6 +273,7 @@ QList<Command> Commands()
         {"history", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio atsarginių kopijų sąrašas"), RunHistory},
         {"audit", QT_TRANSLATE_NOOP("mv3ctl", "įrašymų į keitiklius žurnalas"), RunAudit},
         {"mbus-decode", QT_TRANSLATE_NOOP("mv3ctl", "M-Bus kadro iššifravimas"), RunMbusDecode},
+        {"clock", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio laikas; --set jį nustato"), RunClock},
         {"diagnostics", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio M-Bus ryšio statistika"), RunDiagnostics},
     };
 }

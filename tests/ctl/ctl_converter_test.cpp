@@ -36,9 +36,11 @@ QString Config(const QTemporaryDir &dir)
     return path;
 }
 
-Run RunCtl(const QStringList &arguments, int timeoutMs = 60000)
+Run RunCtl(const QStringList &arguments, int timeoutMs = 60000,
+           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(env);
     process.start(Ctl(), QStringList{QStringLiteral("--lang"), QStringLiteral("lt")} + arguments);
     Run run;
     if (!process.waitForFinished(timeoutMs)) {
@@ -97,6 +99,48 @@ private slots:
         const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
         QVERIFY(o.contains(QStringLiteral("received")));
         QVERIFY(o.value(QStringLiteral("capture")).toString().startsWith(QStringLiteral("68 ")));
+    }
+
+    // The clock read, and set with its outcome in the audit log: confirmed by the read after it,
+    // or refused by the converter (then logged as refused, never as done).
+    void clockReadAndSet_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("audited");
+        QTest::newRow("set and confirmed") << QStringList{} << 0 << "confirmed";
+        // The second request (the write) is answered with an exception.
+        QTest::newRow("set refused") << QStringList{"--exception-every", "2"} << 1 << "refused";
+    }
+
+    void clockReadAndSet()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, audited);
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start(QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")} + simArguments));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString audit = dir.filePath(QStringLiteral("audit.jsonl"));
+        env.insert(QStringLiteral("MV3_AUDIT_LOG"), audit);
+        const QString link = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+        const Run set = RunCtl({QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("--config"), Config(dir),
+                                QStringLiteral("--tcp"), link},
+                               60000, env);
+        QCOMPARE(set.code, exitCode);
+        QFile log(audit);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject record = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(record.value(QStringLiteral("outcome")).toString(), audited);
+        QCOMPARE(record.value(QStringLiteral("group")).toString(), QStringLiteral("clock"));
+        QCOMPARE(record.value(QStringLiteral("link")).toString(), QStringLiteral("tcp:") + link);
+        if (exitCode == 0)
+            QVERIFY2(set.out.contains(QStringLiteral("Skirtumas: 0 s")) || set.out.contains(QStringLiteral("Skirtumas: -1 s"))
+                         || set.out.contains(QStringLiteral("Skirtumas: 1 s")),
+                     qPrintable(set.out));
     }
 
     // A converter that cannot be reached, or a line that says nothing: exit 1 with the reason, and
