@@ -2267,6 +2267,33 @@
     </message>
 </context>
 <context>
+    <name>ReadingLog</name>
+    <message>
+        <source>Nepavyko atidaryti %1: %2</source>
+        <translation>Could not open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 nėra reikšmių žurnalas: failas nebus keičiamas</source>
+        <translation>%1 is not a reading log: the file will not be changed</translation>
+    </message>
+    <message>
+        <source>Nėra SQLite tvarkyklės (Qt SQL): reikšmių žurnalas negali būti vedamas</source>
+        <translation>No SQLite driver (Qt SQL): the reading log cannot be kept</translation>
+    </message>
+    <message>
+        <source>%1 įrašė naujesnė programos versija: failas nebus keičiamas</source>
+        <translation>%1 was written by a newer version of the program: the file will not be changed</translation>
+    </message>
+    <message>
+        <source>Nepavyko paruošti %1: %2</source>
+        <translation>Could not prepare %1: %2</translation>
+    </message>
+    <message>
+        <source>Reikšmių žurnalas neatidarytas</source>
+        <translation>The reading log is not open</translation>
+    </message>
+</context>
+<context>
     <name>ReportDialog</name>
     <message>
         <source>Kopijuoti lentelę</source>

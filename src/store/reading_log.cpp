@@ -1,0 +1,295 @@
+#include "store/reading_log.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+struct MeterKey {
+    uint32_t converter;
+    int index;
+    QString serial;
+    bool operator==(const MeterKey &) const = default;
+};
+
+size_t qHash(const MeterKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.converter, key.index, key.serial);
+}
+
+} // namespace
+
+struct ReadingLog::Private {
+    QString connection;
+    QString path;
+    QSqlDatabase db;
+    QHash<MeterKey, qint64> meterIds;
+
+    bool Exec(const QString &sql, QString *error)
+    {
+        QSqlQuery query(db);
+        if (query.exec(sql))
+            return true;
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+
+    std::optional<qint64> Scalar(const QString &sql) const
+    {
+        QSqlQuery query(db);
+        if (!query.exec(sql) || !query.next())
+            return std::nullopt;
+        return query.value(0).toLongLong();
+    }
+};
+
+ReadingLog::ReadingLog() : d(new Private) {}
+
+ReadingLog::~ReadingLog()
+{
+    Close();
+    delete d;
+}
+
+bool ReadingLog::IsOpen() const
+{
+    return d->db.isValid() && d->db.isOpen();
+}
+
+QString ReadingLog::Path() const
+{
+    return d->path;
+}
+
+bool ReadingLog::Open(const QString &path, QString *error)
+{
+    Close();
+    const QString shown = QDir::toNativeSeparators(path);
+    // A file that is there must be an SQLite database before the driver is let near it: SQLite
+    // would otherwise take a text file for a damaged database only at the first write.
+    QFile file(path);
+    if (file.exists() && file.size() > 0) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QCoreApplication::translate("ReadingLog", "Nepavyko atidaryti %1: %2").arg(shown, file.errorString());
+            return false;
+        }
+        const QByteArray header = file.read(16);
+        if (header != QByteArray("SQLite format 3\0", 16)) {
+            *error = QCoreApplication::translate("ReadingLog", "%1 nėra reikšmių žurnalas: failas nebus keičiamas").arg(shown);
+            return false;
+        }
+        file.close();
+    }
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        *error = QCoreApplication::translate("ReadingLog", "Nėra SQLite tvarkyklės (Qt SQL): reikšmių žurnalas negali būti vedamas");
+        return false;
+    }
+    d->connection = QStringLiteral("mv3-reading-log-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
+    d->db.setDatabaseName(path);
+    if (!d->db.open()) {
+        *error = QCoreApplication::translate("ReadingLog", "Nepavyko atidaryti %1: %2").arg(shown, d->db.lastError().text());
+        Close();
+        return false;
+    }
+    const qint64 applicationId = d->Scalar(QStringLiteral("PRAGMA application_id")).value_or(-1);
+    const qint64 version = d->Scalar(QStringLiteral("PRAGMA user_version")).value_or(-1);
+    const qint64 tables = d->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).value_or(-1);
+    if (applicationId < 0 || tables < 0) {
+        *error = QCoreApplication::translate("ReadingLog", "%1 nėra reikšmių žurnalas: failas nebus keičiamas").arg(shown);
+        Close();
+        return false;
+    }
+    const bool fresh = applicationId == 0 && tables == 0;
+    if (!fresh && applicationId != ApplicationId) {
+        *error = QCoreApplication::translate("ReadingLog", "%1 nėra reikšmių žurnalas: failas nebus keičiamas").arg(shown);
+        Close();
+        return false;
+    }
+    if (!fresh && version > FormatVersion) {
+        *error = QCoreApplication::translate("ReadingLog", "%1 įrašė naujesnė programos versija: failas nebus keičiamas").arg(shown);
+        Close();
+        return false;
+    }
+    QString why;
+    // WAL: a crash leaves the last committed cycle whole; NORMAL sync is crash-safe in WAL mode
+    // (a power loss may lose the last cycle, never the file).
+    const bool ready =
+        d->Exec(QStringLiteral("PRAGMA journal_mode=WAL"), &why) && d->Exec(QStringLiteral("PRAGMA synchronous=NORMAL"), &why)
+        && (!fresh
+            || (d->Exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId), &why)
+                && d->Exec(QStringLiteral("PRAGMA user_version=%1").arg(FormatVersion), &why)
+                && d->Exec(QStringLiteral("CREATE TABLE meters(id INTEGER PRIMARY KEY, converter INTEGER NOT NULL, "
+                                          "meter_index INTEGER NOT NULL, serial TEXT NOT NULL, "
+                                          "UNIQUE(converter, meter_index, serial))"),
+                           &why)
+                // logged: the tool's time less the read time, in seconds (small, so stored short).
+                && d->Exec(QStringLiteral("CREATE TABLE readings(meter INTEGER NOT NULL, read_time INTEGER NOT NULL, "
+                                          "logged INTEGER NOT NULL, vals BLOB NOT NULL, "
+                                          "PRIMARY KEY(meter, read_time)) WITHOUT ROWID"),
+                           &why)));
+    if (!ready) {
+        *error = QCoreApplication::translate("ReadingLog", "Nepavyko paruošti %1: %2").arg(shown, why);
+        Close();
+        return false;
+    }
+    d->path = path;
+    QSqlQuery meters(d->db);
+    if (meters.exec(QStringLiteral("SELECT id, converter, meter_index, serial FROM meters"))) {
+        while (meters.next())
+            d->meterIds.insert({uint32_t(meters.value(1).toLongLong()), meters.value(2).toInt(), meters.value(3).toString()},
+                               meters.value(0).toLongLong());
+    }
+    return true;
+}
+
+void ReadingLog::Close()
+{
+    if (d->db.isValid()) {
+        d->db.close();
+        d->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(d->connection);
+    }
+    d->meterIds.clear();
+    d->path.clear();
+}
+
+QByteArray ReadingLog::PackValues(const std::array<float, 12> &values)
+{
+    QByteArray blob(int(values.size() * 4), Qt::Uninitialized);
+    for (size_t i = 0; i < values.size(); ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &values[i], 4);
+        qToBigEndian(bits, blob.data() + 4 * i);
+    }
+    return blob;
+}
+
+std::optional<std::array<float, 12>> ReadingLog::UnpackValues(const QByteArray &blob)
+{
+    if (blob.size() != 48)
+        return std::nullopt;
+    std::array<float, 12> values{};
+    for (size_t i = 0; i < values.size(); ++i) {
+        const uint32_t bits = qFromBigEndian<uint32_t>(blob.constData() + 4 * i);
+        std::memcpy(&values[i], &bits, 4);
+    }
+    return values;
+}
+
+bool ReadingLog::AppendCycle(const QList<LoggedReading> &readings, QString *error)
+{
+    if (!IsOpen()) {
+        *error = QCoreApplication::translate("ReadingLog", "Reikšmių žurnalas neatidarytas");
+        return false;
+    }
+    if (readings.isEmpty())
+        return true;
+    if (!d->db.transaction()) {
+        *error = d->db.lastError().text();
+        return false;
+    }
+    QSqlQuery meter(d->db), reading(d->db);
+    meter.prepare(QStringLiteral("INSERT INTO meters(converter, meter_index, serial) VALUES(?, ?, ?)"));
+    reading.prepare(QStringLiteral("INSERT OR IGNORE INTO readings(meter, read_time, logged, vals) VALUES(?, ?, ?, ?)"));
+    QHash<MeterKey, qint64> added;
+    bool ok = true;
+    for (const LoggedReading &r : readings) {
+        const MeterKey key{r.converter, r.meterIndex, r.serial.left(64)};
+        qint64 id = d->meterIds.value(key, added.value(key, -1));
+        if (id < 0) {
+            meter.addBindValue(qint64(key.converter));
+            meter.addBindValue(key.index);
+            meter.addBindValue(key.serial);
+            if (!(ok = meter.exec()))
+                break;
+            id = meter.lastInsertId().toLongLong();
+            added.insert(key, id);
+        }
+        reading.addBindValue(id);
+        reading.addBindValue(qint64(r.readTime));
+        reading.addBindValue(r.loggedAt - qint64(r.readTime));
+        reading.addBindValue(PackValues(r.values));
+        if (!(ok = reading.exec()))
+            break;
+    }
+    if (!ok || !d->db.commit()) {
+        *error = (!ok ? (meter.lastError().isValid() ? meter.lastError() : reading.lastError()) : d->db.lastError()).text();
+        d->db.rollback();
+        return false;
+    }
+    d->meterIds.insert(added);
+    return true;
+}
+
+QList<LoggedMeter> ReadingLog::Meters() const
+{
+    QList<LoggedMeter> meters;
+    QSqlQuery query(d->db);
+    if (!query.exec(QStringLiteral("SELECT m.converter, m.meter_index, m.serial, "
+                                   "(SELECT count(*) FROM readings r WHERE r.meter = m.id) "
+                                   "FROM meters m ORDER BY m.converter, m.meter_index, m.serial")))
+        return meters;
+    while (query.next())
+        meters.append({uint32_t(query.value(0).toLongLong()), query.value(1).toInt(), query.value(2).toString(),
+                       query.value(3).toLongLong()});
+    return meters;
+}
+
+QList<LoggedReading> ReadingLog::Readings(uint32_t converter, const QList<int> &meterIndexes, uint32_t from,
+                                          uint32_t to) const
+{
+    QList<LoggedReading> out;
+    QSqlQuery ids(d->db);
+    ids.prepare(QStringLiteral("SELECT id, meter_index, serial FROM meters WHERE converter = ? ORDER BY meter_index, serial"));
+    ids.addBindValue(qint64(converter));
+    if (!ids.exec())
+        return out;
+    QSqlQuery rows(d->db);
+    rows.setForwardOnly(true);
+    rows.prepare(QStringLiteral("SELECT read_time, logged, vals FROM readings WHERE meter = ? AND read_time BETWEEN ? AND ? "
+                                "ORDER BY read_time"));
+    while (ids.next()) {
+        const int index = ids.value(1).toInt();
+        if (!meterIndexes.isEmpty() && !meterIndexes.contains(index))
+            continue;
+        rows.addBindValue(ids.value(0).toLongLong());
+        rows.addBindValue(qint64(from));
+        rows.addBindValue(qint64(to));
+        if (!rows.exec())
+            continue;
+        const QString serial = ids.value(2).toString();
+        while (rows.next()) {
+            const auto values = UnpackValues(rows.value(2).toByteArray());
+            if (!values)
+                continue;   // a row no writer of ours made
+            LoggedReading r;
+            r.converter = converter;
+            r.meterIndex = index;
+            r.serial = serial;
+            r.readTime = uint32_t(rows.value(0).toLongLong());
+            r.loggedAt = qint64(r.readTime) + rows.value(1).toLongLong();
+            r.values = *values;
+            out.append(r);
+        }
+    }
+    return out;
+}
+
+qint64 ReadingLog::ReadingCount() const
+{
+    return d->Scalar(QStringLiteral("SELECT count(*) FROM readings")).value_or(0);
+}
