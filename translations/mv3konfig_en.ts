@@ -2256,6 +2256,21 @@
     </message>
 </context>
 <context>
+    <name>MqttPublisher</name>
+    <message>
+        <source>netinkamas MQTT brokerio prievadas „%1“</source>
+        <translation>not a usable MQTT broker port &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>netinkamas MQTT brokerio adresas „%1“</source>
+        <translation>not a usable MQTT broker address &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>nepavyko paruošti MQTT kliento</source>
+        <translation>could not prepare the MQTT client</translation>
+    </message>
+</context>
+<context>
     <name>ProfileTransfer</name>
     <message>
         <source>skaitiklių sąrašas (%1)</source>

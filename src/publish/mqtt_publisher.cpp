@@ -1,0 +1,237 @@
+#include "publish/mqtt_publisher.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <cmath>
+#include <utility>
+#include <mosquitto.h>
+
+namespace {
+
+void InitLibraryOnce()
+{
+    static const bool done = [] {
+        mosquitto_lib_init();
+        return true;
+    }();
+    (void)done;
+}
+
+QString ToolTopic(const MqttOptions &o)
+{
+    return o.prefix + QStringLiteral("/tools/") + o.clientId + QStringLiteral("/status");
+}
+
+} // namespace
+
+QString ParseMqttBroker(const QString &text, MqttOptions *options)
+{
+    QString host = text.trimmed();
+    quint16 port = 1883;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        bool ok = false;
+        const uint value = host.mid(colon + 1).toUInt(&ok);
+        if (!ok || value == 0 || value > 65535)
+            return QCoreApplication::translate("MqttPublisher", "netinkamas MQTT brokerio prievadas „%1“").arg(host.mid(colon + 1));
+        port = quint16(value);
+        host = host.left(colon);
+    }
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.-]{0,252}$"));
+    if (!name.match(host).hasMatch())
+        return QCoreApplication::translate("MqttPublisher", "netinkamas MQTT brokerio adresas „%1“").arg(host);
+    options->host = host;
+    options->port = port;
+    return {};
+}
+
+MqttPublisher::MqttPublisher(const MqttOptions &options, QObject *parent) : QObject(parent), options_(options)
+{
+    if (options_.clientId.isEmpty())
+        options_.clientId = QStringLiteral("mv3-%1-%2")
+                                .arg(QSysInfo::machineHostName().left(40))
+                                .arg(QCoreApplication::applicationPid());
+    // Topic levels cannot hold these.
+    options_.clientId.replace(QRegularExpression(QStringLiteral("[/#+\\s]")), QStringLiteral("_"));
+}
+
+MqttPublisher::~MqttPublisher()
+{
+    Stop();
+}
+
+const std::array<const char *, 12> &MqttPublisher::ValueKeys()
+{
+    static const std::array<const char *, 12> keys = {"energy1", "energy2", "volume1", "volume2",
+                                                      "power1",  "power2",  "flow1",   "flow2",
+                                                      "supplyTemperature", "returnTemperature", "time1", "time2"};
+    return keys;
+}
+
+bool MqttPublisher::Start(QString *error)
+{
+    if (started_)
+        return true;
+    InitLibraryOnce();
+    client_ = mosquitto_new(options_.clientId.toUtf8().constData(), true, this);
+    if (!client_) {
+        *error = QCoreApplication::translate("MqttPublisher", "nepavyko paruošti MQTT kliento");
+        return false;
+    }
+    mosquitto_connect_callback_set(client_, &MqttPublisher::ConnectCallback);
+    mosquitto_disconnect_callback_set(client_, &MqttPublisher::DisconnectCallback);
+    const QByteArray willTopic = ToolTopic(options_).toUtf8();
+    mosquitto_will_set(client_, willTopic.constData(), 7, "offline", 1, true);
+    mosquitto_reconnect_delay_set(client_, 1, 30, true);
+    const int started = mosquitto_loop_start(client_);
+    if (started != MOSQ_ERR_SUCCESS) {
+        *error = QString::fromUtf8(mosquitto_strerror(started));
+        mosquitto_destroy(client_);
+        client_ = nullptr;
+        return false;
+    }
+    started_ = true;
+    // A broker that is not there yet is tried again by the network thread.
+    const int connecting = mosquitto_connect_async(client_, options_.host.toUtf8().constData(), options_.port,
+                                                   options_.keepAliveSeconds);
+    if (connecting != MOSQ_ERR_SUCCESS) {
+        problem_ = QString::fromUtf8(mosquitto_strerror(connecting));
+        mosquitto_reconnect_async(client_);
+    }
+    Publish(ToolTopic(options_), "online");
+    return true;
+}
+
+void MqttPublisher::Stop()
+{
+    if (!started_)
+        return;
+    started_ = false;
+    if (connected_) {
+        for (auto it = converters_.cbegin(); it != converters_.cend(); ++it) {
+            const QByteArray topic = (options_.prefix + QStringLiteral("/%1/status").arg(it.key())).toUtf8();
+            mosquitto_publish(client_, nullptr, topic.constData(), 7, "offline", 1, true);
+        }
+        const QByteArray tool = ToolTopic(options_).toUtf8();
+        mosquitto_publish(client_, nullptr, tool.constData(), 7, "offline", 1, true);
+        mosquitto_disconnect(client_);
+        mosquitto_loop_stop(client_, false);
+    } else {
+        mosquitto_disconnect(client_);
+        mosquitto_loop_stop(client_, true);
+    }
+    mosquitto_destroy(client_);
+    client_ = nullptr;
+    connected_ = false;
+}
+
+bool MqttPublisher::Connected() const
+{
+    return connected_;
+}
+
+QString MqttPublisher::Problem() const
+{
+    return problem_;
+}
+
+int MqttPublisher::Pending() const
+{
+    return int(pending_.size());
+}
+
+void MqttPublisher::PublishReading(uint32_t factory, int meterIndex, const QString &serial, const QString &readTime,
+                                   const std::array<float, 12> &values)
+{
+    QJsonObject named;
+    for (size_t i = 0; i < values.size(); ++i) {
+        // JSON has no NaN or infinity: a value a meter did not give is left out.
+        if (std::isfinite(values[i]))
+            named.insert(QLatin1String(ValueKeys()[i]), double(values[i]));
+    }
+    const QJsonObject reading{{QStringLiteral("serial"), serial},
+                              {QStringLiteral("index"), meterIndex},
+                              {QStringLiteral("readTime"), readTime},
+                              {QStringLiteral("values"), named}};
+    if (!converters_.value(factory, false))
+        PublishConverterStatus(factory, true);
+    Publish(options_.prefix + QStringLiteral("/%1/meters/%2/reading").arg(factory).arg(meterIndex),
+            QJsonDocument(reading).toJson(QJsonDocument::Compact));
+}
+
+void MqttPublisher::PublishRule(uint32_t factory, int meterIndex, const QString &text)
+{
+    Publish(options_.prefix + QStringLiteral("/%1/meters/%2/rule").arg(factory).arg(meterIndex), text.toUtf8());
+}
+
+void MqttPublisher::PublishConverterStatus(uint32_t factory, bool online)
+{
+    converters_.insert(factory, online);
+    Publish(options_.prefix + QStringLiteral("/%1/status").arg(factory),
+            online ? QByteArrayLiteral("online") : QByteArrayLiteral("offline"));
+}
+
+void MqttPublisher::Publish(const QString &topic, const QByteArray &payload)
+{
+    if (!started_)
+        return;
+    if (connected_) {
+        const QByteArray t = topic.toUtf8();
+        if (mosquitto_publish(client_, nullptr, t.constData(), int(payload.size()), payload.constData(), 1, true)
+            == MOSQ_ERR_SUCCESS)
+            return;
+    }
+    // Only the latest of a topic waits: a broker away for a day costs one message per topic.
+    pending_.insert(topic, payload);
+}
+
+void MqttPublisher::SendPending()
+{
+    const QHash<QString, QByteArray> pending = std::exchange(pending_, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        Publish(it.key(), it.value());
+}
+
+void MqttPublisher::OnConnected(int code)
+{
+    if (!started_)
+        return;
+    if (code != 0) {
+        problem_ = QString::fromUtf8(mosquitto_connack_string(code));
+        return;
+    }
+    problem_.clear();
+    const bool was = connected_;
+    connected_ = true;
+    SendPending();
+    if (!was)
+        emit ConnectionChanged(true);
+}
+
+void MqttPublisher::OnDisconnected(int code)
+{
+    if (!started_)
+        return;
+    problem_ = code == 0 ? QString() : QString::fromUtf8(mosquitto_strerror(code));
+    const bool was = connected_;
+    connected_ = false;
+    if (was)
+        emit ConnectionChanged(false);
+}
+
+// From libmosquitto's network thread: handed to the publisher's own thread.
+void MqttPublisher::ConnectCallback(mosquitto *, void *self, int code)
+{
+    auto *publisher = static_cast<MqttPublisher *>(self);
+    QMetaObject::invokeMethod(publisher, [publisher, code] { publisher->OnConnected(code); }, Qt::QueuedConnection);
+}
+
+void MqttPublisher::DisconnectCallback(mosquitto *, void *self, int code)
+{
+    auto *publisher = static_cast<MqttPublisher *>(self);
+    QMetaObject::invokeMethod(publisher, [publisher, code] { publisher->OnDisconnected(code); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Readings and watch-rule changes published to an MQTT broker, for a utility's own dashboards.
+//
+// Topics (PREFIX is "mv3" unless given; FACTORY the converter's factory number, INDEX the meter's
+// index in its list):
+//   PREFIX/FACTORY/status                  "online" while the tool watches the converter, "offline"
+//                                          when it stops (retained)
+//   PREFIX/FACTORY/meters/INDEX/reading    the meter's latest reading as JSON (retained):
+//       {"serial":"36137989","index":3,"readTime":"2026-12-13T10:15:00","values":{"energy1":…}}
+//   PREFIX/FACTORY/meters/INDEX/rule       a watch rule broken or ended (retained; empty: none)
+//   PREFIX/tools/CLIENT/status             "online", or the broker's will "offline" when the tool
+//                                          stops without saying so (a crash, a pulled cable)
+//
+// The client runs on libmosquitto's own network thread: nothing here waits for the broker. A
+// broker that cannot be reached or goes away is tried again (1 s, doubling up to 30 s) while the
+// tool goes on; meanwhile only the latest message of each topic is kept, and sent once the broker
+// is back.
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+struct mosquitto;
+
+struct MqttOptions {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 1883;
+    QString prefix = QStringLiteral("mv3");
+    QString clientId;              // empty: mv3-<host>-<process id>
+    int keepAliveSeconds = 30;
+};
+
+// "HOST[:PORT]" as --mqtt takes it; an empty error when taken.
+QString ParseMqttBroker(const QString &text, MqttOptions *options);
+
+class MqttPublisher : public QObject {
+    Q_OBJECT
+public:
+    explicit MqttPublisher(const MqttOptions &options, QObject *parent = nullptr);
+    ~MqttPublisher() override;
+
+    // Starts connecting (and keeps trying); false only when the client cannot be made at all.
+    bool Start(QString *error);
+    // Says "offline" for every converter and the tool, then leaves the broker (bounded).
+    void Stop();
+
+    bool Connected() const;
+    QString Problem() const;       // why the broker is not reached, as last told ("" when it is)
+    int Pending() const;           // messages waiting for the broker
+
+    // The twelve values in register order, under the names of PREFIX/…/reading.
+    static const std::array<const char *, 12> &ValueKeys();
+    void PublishReading(uint32_t factory, int meterIndex, const QString &serial, const QString &readTime,
+                        const std::array<float, 12> &values);
+    // text empty: the rule is kept again.
+    void PublishRule(uint32_t factory, int meterIndex, const QString &text);
+    void PublishConverterStatus(uint32_t factory, bool online);
+
+signals:
+    void ConnectionChanged(bool connected);
+
+private:
+    void Publish(const QString &topic, const QByteArray &payload);
+    void SendPending();
+    void OnConnected(int code);
+    void OnDisconnected(int code);
+    static void ConnectCallback(mosquitto *, void *self, int code);
+    static void DisconnectCallback(mosquitto *, void *self, int code);
+
+    MqttOptions options_;
+    mosquitto *client_ = nullptr;
+    bool started_ = false;
+    bool connected_ = false;
+    QString problem_;
+    QHash<QString, QByteArray> pending_;   // topic -> latest payload not yet handed to the broker
+    QHash<uint32_t, bool> converters_;     // factory -> online as last said
+};
