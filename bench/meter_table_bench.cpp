@@ -5,6 +5,7 @@
 
 #include "bench_clock.h"
 #include "core/converter_registers.h"
+#include "session/meter_list_controller.h"
 #include "support/window_harness.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
@@ -151,9 +152,9 @@ int main(int argc, char **argv)
     // Alternating between the two lists, every reply changes what the table shows.
     auto fillFromReplies = [&](int i) {
         for (Reply &r : replies[i % 2].addresses)
-            form.PriimtiSkaitikliuAdresai(r.id, &r.body);
+            form.MeterList->PriimtiSkaitikliuAdresai(r.id, &r.body);
         for (Reply &r : replies[i % 2].indexes)
-            form.PriimtiSkaitikliuIndeksai(r.id, &r.body);
+            form.MeterList->PriimtiSkaitikliuIndeksai(r.id, &r.body);
     };
 
     // What a real line leaves to the UI thread for a whole read: the 18 list replies' handlers.
@@ -164,7 +165,7 @@ int main(int argc, char **argv)
     Print("fill: one index reply (50 indexes stored, 250 rows rebuilt)",
           Measure(500, [&](int i) {
               Reply &r = replies[(i / 5) % 2].indexes[size_t(i % 5)];
-              form.PriimtiSkaitikliuIndeksai(r.id, &r.body);
+              form.MeterList->PriimtiSkaitikliuIndeksai(r.id, &r.body);
           }));
     Print("fill: the 18 reply handlers + the one paint they schedule",
           Measure(100, [&](int i) {

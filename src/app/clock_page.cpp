@@ -7,28 +7,10 @@
 
 #include <QLabel>
 
-void TForm1::NuskaitytiLaika(const RequestId &id)
+void TForm1::NuskaitytiLaika(const RequestId &)
 {
-    // A read-back's read counts with it, and hands its reply to the clock; else the clock's own.
-    if (id.owner != RequestOwner::ReadBack) {
-        ConverterClock->NuskaitytiLaika();
-        return;
-    }
-    ReadRegisters(RegLaikas, 2,
-                  {.OnReply = SessionReply<&TForm1::ReadBackClockReply>(this),
-                   .OnNoReply = SessionReply<&TForm1::ReadBackUnanswered>(this),
-                   .OnError = SessionError<&TForm1::ReadBackRefused>(this)},
-                  id);
-}
-
-void TForm1::ReadBackClockReply(const RequestId &Id, MODBUS_BODY *Reply)
-{
-    if (!ConverterClock->TakeReply(Reply)) {
-        ReadBackRequestEnded(Id, false);
-        return;
-    }
-    MarkReadBackPiece(ReadBackPiece::Clock, Id);
-    ReadBackRequestEnded(Id, true);
+    // The clock's own read (a read-back reads the clock as one of its pieces).
+    ConverterClock->NuskaitytiLaika();
 }
 
 void TForm1::ShowClock()
@@ -55,16 +37,4 @@ void TForm1::LaikasNustatytas()
     // The clock is read on every tick of this page: the next read shows what the converter holds.
     SetWriteStatus(tr("Keitiklio laikas nustatytas %1")
                        .arg(TimeOfDayNow()));
-}
-
-void TForm1::CreateConfigurationControllers()
-{
-    ConverterClock = new ClockController(Session, this, this);
-    ConverterClock->setObjectName(QStringLiteral("ConverterClock"));
-    connect(ConverterClock, &ClockController::ClockRead, this, [this] { ShowClock(); });
-    connect(ConverterClock, &ClockController::ClockRefusedChanged, this, &TForm1::ShowClockRefused);
-    connect(ConverterClock, &ClockController::ClockSet, this, &TForm1::LaikasNustatytas);
-    connect(ConverterClock, &ClockController::SetUnanswered, this, [this] { IrasymasNeatsakytas(0, nullptr); });
-    connect(ConverterClock, &ClockController::SetRefused, this,
-            [this](uint32_t code, uint32_t start) { IrasymasAtmestas(code, 0, start); });
 }

@@ -6,6 +6,7 @@
 #include "core/device_time.h"
 #include "link/ip_address.h"
 #include "monitor/traffic_log.h"
+#include "session/configuration_controller.h"
 #include "widgets/elided_label.h"
 #include "widgets/plain_tooltip.h"
 #include "widgets/indicator_lamp.h"
@@ -517,12 +518,12 @@ void TForm1::MBReceived(uint32_t, uint32_t)
         // Answering again after a silence (a restart, a converter swapped): read as at start-up.
         silenceMarked_ = false;
         restartCommandSent_ = false;
-        readBackRetries_ = 0;
+        Configuration->ForgetRetries();
         SetWriteStatus(tr("Keitiklis vėl atsako (%1); konfigūracija skaitoma iš naujo").arg(TimeOfDayNow()));
         NuskaitytiKonfiguracija();
         return;
     }
-    RetryIncompleteReadBack();
+    Configuration->RetryIncompleteReadBack();
 }
 
 // ---- The link as the operator sees it ----
@@ -540,7 +541,7 @@ void TForm1::ResetLinkState()
     converterAnswering_ = false;
     silentSinceSecond_ = -1;
     answersRefused_ = false;
-    readBackRetries_ = 0;
+    Configuration->ForgetRetries();
     timeOutsInRow_ = 0;
     silenceMarked_ = false;
     restartCommandSent_ = false;
@@ -622,22 +623,6 @@ TForm1::ReadState TForm1::GroupReadState(ConfigGroup group) const
     return epoch == linkEpoch_ ? ReadState::Current : ReadState::Earlier;
 }
 
-void TForm1::MarkGroupRead(ConfigGroup group)
-{
-    // What the converter holds now replaces a value loaded from a file.
-    bool changed = groupReadEpoch_[size_t(group)] != linkEpoch_ || groupFromFile_[size_t(group)];
-    groupReadEpoch_[size_t(group)] = linkEpoch_;
-    groupReadAtSecond_[size_t(group)] = QDateTime::currentSecsSinceEpoch();
-    groupFromFile_[size_t(group)] = false;
-    NoteGroupValues(group);
-    if (!groupRefused_[size_t(group)].isEmpty()) {
-        groupRefused_[size_t(group)].clear();
-        changed = true;
-    }
-    if (changed)
-        ShowGroupReadStates();
-}
-
 void TForm1::ShowGroupReadStates()
 {
     if (DeferPageWork(PageWork::GroupStates))
@@ -683,7 +668,7 @@ void TForm1::ShowGroupReadStates()
 bool TForm1::ConfirmWriteOfUnread(ConfigGroup group, const QString &what)
 {
     // A profile write was confirmed as a whole.
-    if (GroupReadState(group) != ReadState::Never || writeConfirmed_[size_t(group)] || profileRun_.active)
+    if (GroupReadState(group) != ReadState::Never || writeConfirmed_[size_t(group)] || ProfileWriteRunning())
         return true;
     if (!AskQuestion(tr("Grupės „%1“ reikšmės dar nebuvo perskaitytos iš keitiklio. Vis tiek įrašyti "
                         "rodomas reikšmes?")

@@ -12,13 +12,9 @@
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
-
-// How often a profile write looks whether the part under way has ended.
-constexpr int ProfileStepCheckMs = 25;
 
 QAction *AddAction(QMenu *menu, const QString &text, const QString &tip)
 {
@@ -129,11 +125,6 @@ void TForm1::BuildFileMenu()
     for (const auto &[action, handler] : actions) {
         connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
     }
-
-    profileStepTimer_ = new QTimer(this);
-    profileStepTimer_->setObjectName(QStringLiteral("profileStepTimer"));
-    profileStepTimer_->setInterval(ProfileStepCheckMs);
-    connect(profileStepTimer_, &QTimer::timeout, this, [this] { Guarded([&] { CheckProfileStep(); }); });
 }
 
 QString TForm1::AskFileName(const FileQuestion &question, QWidget *over)

@@ -15,6 +15,7 @@
 #include "core/meter_address.h"
 #include "app/window_options.h"
 #include "session/converter_data.h"
+#include "session/configuration_record.h"
 #include "session/converter_session.h"
 #include "monitor/traffic_log.h"
 #include "widgets/string_grid.h"
@@ -63,8 +64,12 @@ class DiagnosticsController;
 class MeterSearchController;
 class CurrentValuesController;
 class ClockController;
+class ConfigurationController;
+class MeterListController;
+class ProfileWriter;
+struct ProfileWriteReport;
 
-class TForm1 : public QWidget, public ConverterData {
+class TForm1 : public QWidget, public ConverterData, public ConfigurationRecord {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *Owner = nullptr, const TFormOptions &options = {});
@@ -209,20 +214,12 @@ public:
     void AnswerRefused(uint32_t Tag, uint32_t StartRegister, FrameFault fault);
 
     // ---- Configuration read-back ----
+    // Reads the converter's settings back and writes them group by group (created after
+    // Session); the window shows what it reads.
+    ConfigurationController *Configuration = nullptr;
     void NuskaitytiKonfiguracija();
-    // id: a read of its own (no owner), of a read-back, or a write's check.
-    void NuskaitytiApklausosLaikus(const RequestId &id = {});
-    void NuskaitytiRysioParametrus(const RequestId &id = {});
-    void NuskaitytiPerleidimoLaika(const RequestId &id = {});
     void RodytiKonfiguracija();
     void NuskaitytiVisaKonfig(QObject *Sender);
-    void PriimtasFloatIsdestymas(const RequestId &Id, MODBUS_BODY *Reply);
-    void NeraFloatIsdestymo(const RequestId &Id, uint32_t ExceptionCode, uint32_t, uint32_t);
-    void PriimtasAdresas(const RequestId &Id, MODBUS_BODY *Reply);
-    void PriimtaVersija(const RequestId &Id, MODBUS_BODY *Reply);
-    void PriimtiApklausosLaikai(const RequestId &Id, MODBUS_BODY *Reply);
-    void PriimtiRysioParametrai(const RequestId &Id, MODBUS_BODY *Reply);
-    void PriimtasPerleidimoLaikas(const RequestId &Id, MODBUS_BODY *Reply);
     // Parity code -> item of RgParitetas (-1 for a code no item shows).
     static int KodasIParitetas(int code);
 
@@ -236,25 +233,11 @@ public:
     void PerduotiPerleidimoLaika(QObject *Sender);
     void PerduotiFloatSeka(QObject *Sender);
     void resetMV3(QObject *Sender);
-    void IrasymasBaigtas(uint32_t, MODBUS_BODY *Reply);
-    void ApklausosLaikaiIrasyti(const RequestId &Id, MODBUS_BODY *Reply);
-    void RysioParametraiIrasyti(const RequestId &Id, MODBUS_BODY *Reply);
-    void PerleidimoLaikasIrasytas(const RequestId &Id, MODBUS_BODY *Reply);
-    void IrasymasNeatsakytas(uint32_t, MODBUS_BODY *Reply);
-    void IrasymasAtmestas(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
-    void PerleidimasIssiustas(uint32_t, MODBUS_BODY *Reply);
-    // A new address over TCP/IP (see PerduotiAdresa): the write's end, then the check at the new
-    // unit id.
-    void AddressWriteEnded(uint32_t, MODBUS_BODY *Reply);
-    void AddressWriteRefused(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
-    void AddressCheckAnswered(uint32_t, MODBUS_BODY *Reply);
-    void AddressCheckFailed(uint32_t, MODBUS_BODY *Reply);
-    void AddressCheckRefused(uint32_t, uint32_t, uint32_t);
 
     // ---- Converter clock ----
     // Reads and sets the converter's clock (created after Session).
     ClockController *ConverterClock = nullptr;
-    // id: the clock's own read, or a read-back's.
+    // The clock's own read (a read-back reads the clock as a piece of its own).
     void NuskaitytiLaika(const RequestId &id = {RequestOwner::Clock});
     void NustatytiLaika(QObject *Sender);
 
@@ -266,47 +249,15 @@ public:
     void GridSkaitikliuAdresaiGetAlignment(QObject *Sender, int ARow, int ACol, Qt::Alignment &HAlign,
                                            Qt::Alignment &VAlign);
     void SurinktiSkaitikliuLentele();
-    // list: the meter list's own read, or a configuration read-back's when the list ends one (each
-    // chunk's read carries it with the chunk's first slot as its item).
+    // Reads and writes the converter's meter list (created after Configuration).
+    MeterListController *MeterList = nullptr;
+    // list: the meter list's own read, or a configuration read-back's.
     void NuskaitytiSkaitikliuAdresus(const RequestId &list = {RequestOwner::MeterList});
-    // Only the chunks of the list read under way that have not come yet (the count first when it
-    // has not come either).
-    void ReadMissingMeterList(const RequestId &list);
-    // Every slot's address and index read since the count (the read-back's piece), or only the
-    // counted ones (the list on screen).
-    bool MeterListReadWhole() const;
-    bool MeterListShownWhole() const;
-    void PriimtasSkaitikliuKiekis(const RequestId &Id, MODBUS_BODY *Reply);
-    void PriimtiSkaitikliuAdresai(const RequestId &Id, MODBUS_BODY *Reply);
-    void PriimtiSkaitikliuIndeksai(const RequestId &Id, MODBUS_BODY *Reply);
     void PerduotiSkaitikliuAdresus(QObject *Sender);
-    void SkaitikliaiPerduoti(uint32_t, MODBUS_BODY *Reply);
-    // A list sent: each write's end, and the read after them that tells what the converter holds.
-    struct ListWrite {
-        bool active = false;
-        int count = 0;                                       // entries sent
-        std::array<int16_t, MaxMeters> indexes{};            // as sent
-        std::array<SkaitiklioAdresas, MaxMeters> addresses{};
-        int layoutCount = 0, layoutAddresses = 0, layoutIndexes = 0;
-        int outstanding = 0;                                 // writes not ended yet
-        bool countWritten = false;
-        std::bitset<MaxMeters> addressWritten, indexWritten; // entries whose writes were answered
-        bool unanswered = false;
-        int refusedCode = -1;                                // the first refusal's exception code
-        int refusedRegister = 0;
-    } listWrite_;
-    void ListWriteAnswered(uint32_t, MODBUS_BODY *Reply);
-    void ListWriteUnanswered(uint32_t, MODBUS_BODY *Reply);
-    void ListWriteRefused(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
-    void ListIndexesUnanswered(uint32_t, MODBUS_BODY *Reply);
-    void ListIndexesRefused(uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
-    void ListCheckFailed(uint32_t, MODBUS_BODY *Reply);
-    void ListCheckRefused(uint32_t, uint32_t, uint32_t);
-    void ListReadAfterWrite();
-    // Entries whose count, address and index writes were all answered; entries the list on
-    // screen (as last read) holds as they were sent.
-    int ListEntriesConfirmedByWrites() const;
-    int ListEntriesHeldAsSent() const;
+    // What the list controller read: the edits' baseline follows it, the table is redrawn.
+    void MeterAddressesRead(int first, int count, bool completesList);
+    void MeterIndexesRead(int first, int count);
+    void MeterListEmptied();
 
     // ---- Meter search ----
     // Untranslated (Lithuanian) texts; shown through tr().
@@ -349,15 +300,6 @@ public:
     private:
         TForm1 *form_;
     } EsamuCiklas{this};
-    // For the read-back's ConverterReplaced until it calls Values->Forget() itself: setting it
-    // (to -1) forgets the values. Nothing else uses it; it goes once that code has moved.
-    class ValuesForgetting {
-    public:
-        explicit ValuesForgetting(TForm1 *form) : form_(form) {}
-        ValuesForgetting &operator=(int firstMeter);
-    private:
-        TForm1 *form_;
-    } valuesResumeAt_{this};
     // What GridEsamos shows per row, so that a reply rewrites only the rows whose texts change.
     struct ShownMeterRow {
         bool known = false;                 // false: the row's cells are to be written anew
@@ -458,7 +400,9 @@ public:
     void LoadProfile();
     // Writes the loaded profile part by part, each followed by its read-back, then reports.
     void WriteProfile();
-    bool ProfileWriteRunning() const { return profileRun_.active; }
+    bool ProfileWriteRunning() const;
+    // Writes a loaded profile part by part (created after MeterList).
+    ProfileWriter *Writer = nullptr;
     // What the converter on this link was last read to hold (parts never read are absent).
     ConverterProfile ConverterAsRead() const;
     // The tables as the screen shows them, header row first.
@@ -485,7 +429,7 @@ public:
 
     // ---- What the operator is told about the link ----
     // The groups of the configuration page whose values come from the converter.
-    enum class ConfigGroup { FloatLayout, Address, PollTimes, LinkParams, RestartPeriod, Count };
+    using ConfigGroup = ::ConfigGroup;
     // FromFile: the page shows values loaded from a profile, not yet read from the converter.
     enum class ReadState { Never, Current, Earlier, FromFile };
     ReadState GroupReadState(ConfigGroup group) const;
@@ -493,9 +437,9 @@ public:
     QString LinkDescription() const;
     // True while the link is open and the converter answers (the lamp is lit).
     bool ConverterAnswering() const { return converterAnswering_; }
-    bool ReadBackIncomplete() const { return readBackIncomplete_; }
+    bool ReadBackIncomplete() const;
     // A full read-back has been started and none is under way now.
-    bool ReadBackDone() const { return readBackGeneration_ != 0 && readBackOutstanding_ == 0; }
+    bool ReadBackDone() const;
     // Tells the operator the outcome of a write or a read-back on the status line.
     void SetWriteStatus(const QString &text, bool problem = false);
 
@@ -547,14 +491,11 @@ private:
     void ShowPortError(int comIndex, const QString &reason);
     void ShowPages(bool pages);
     void HandOver(const RequestHandlers &handlers, const RequestId &id);
-    template <auto Handler>
-    RequestHandlers MeterListReadHandlers(const RequestId &list);
 
     // Link state behind the lamp, the status line, the title and the configuration groups.
     void LinkChanged();                    // a link opened, closed or was switched
     void ResetLinkState();                 // LinkChanged() without the page
     void UpdateLinkView();
-    void MarkGroupRead(ConfigGroup group);
     void ShowGroupReadStates();
     // Asks before a group whose values were never read from the converter is written.
     bool ConfirmWriteOfUnread(ConfigGroup group, const QString &what);
@@ -584,50 +525,16 @@ private:
     void SuggestSerialDevices();
     bool serialDevicesSuggested_ = false;
     bool ReadIpFieldsChecked();
-    // The full read-back: its requests are counted so that one ending incomplete is run again
-    // when the converter next answers.
-    // What one read-back reads; a run again after an incomplete one asks only for the pieces not
-    // yet read.
-    enum class ReadBackPiece { FloatLayout, Address, Identity, Clock, PollTimes, LinkParams, RestartPeriod, Count };
-    void StartReadBackTracking();
-    void RunReadBackAttempt();
-    void ReadAfterIdentity(const RequestId &readBack);
-    void MarkReadBackPiece(ReadBackPiece piece, const RequestId &id);
-    bool ReadBackWhole() const;
-    void FinishReadBackAttempt();
-    // answered: the request read what it asked for (a reply within its registers' ranges).
-    // Requests whose owner is not the read-back, or of another run of it, end nothing here.
-    void ReadBackRequestEnded(const RequestId &id, bool answered);
-    // The identity of the read-back run under way.
-    RequestId ReadBackId() const { return {RequestOwner::ReadBack, 0, 0, readBackGeneration_}; }
-    bool OfCurrentReadBack(const RequestId &id) const
-    {
-        return readBackGeneration_ != 0 && id.owner == RequestOwner::ReadBack && id.run == readBackGeneration_;
-    }
-    void ReadBackUnanswered(const RequestId &Id, MODBUS_BODY *Reply);
-    void ReadBackRefused(const RequestId &Id, uint32_t, uint32_t, uint32_t);
-    void RetryIncompleteReadBack();
-    // The session's controllers of the configuration page, and what their signals redraw.
+    // What the configuration controller's signals redraw.
     void CreateConfigurationControllers();
-    void ReadBackClockReply(const RequestId &Id, MODBUS_BODY *Reply);
     void ShowClockRefused(const QString &rawValue);
     void LaikasNustatytas();
-    // A read-back found a converter other than the one read before on this port or address.
-    void ConverterReplaced();
-    // A value read outside its register's range: not taken, and the group tells why.
-    void GroupValueRefused(ConfigGroup group, const RequestId &id, const MODBUS_BODY *Reply);
+    void ReadBackEnded(bool incomplete);
+    void GroupReadBy(ConfigGroup group, bool changed);
+    void ShowConverterReplaced();
     // A request that ended without an answer because the converter was silent (it never went out),
     // rather than one that timed out or got a reply that could not be used.
     bool EndedUnsent(const MODBUS_BODY *Reply);
-    // A group write whose read-back checks it ("Įrašyta ir patikrinta").
-    void WriteGroupChecked(ConfigGroup group, uint16_t start, std::initializer_list<uint16_t> values,
-                           RequestReplyHandler readBack);
-    // The read that checks group's write, and the group a write or its check is of (Count: none).
-    static RequestId WriteCheckId(ConfigGroup group);
-    static ConfigGroup WrittenGroup(const RequestId &id);
-    void CheckWrite(const RequestId &id, const MODBUS_BODY *Reply);
-    void WriteCheckUnanswered(const RequestId &id);
-    void ReportReadBackWrites();
 
     // ---- Files ----
     void BuildFileMenu();
@@ -686,54 +593,22 @@ private:
     bool ConfirmDuplicateIndexes();
     void MarkMeterListFromFile(const QString &fileName);
     void ShowMeterListSource();
-    // What MarkGroupRead and a whole list read leave in converterRead_.
-    void NoteGroupValues(ConfigGroup group);
-    void MarkIdentityRead();
-    void MeterListReadComplete();
     // Over TCP/IP the address write goes out to the new address already, and every request
     // after it: a profile's other address is not written as part of the whole.
     bool AddressLeftOutOverTcp(const ConverterProfile &profile) const;
-    void RunProfileStep();
-    void CheckProfileStep();
-    void FinishProfileWrite(const QString &stoppedBecause);
+    void ProfileWriteFinished(const ProfileWriteReport &report);
     bool WriteTableFile(const TextTable &table, const QString &caption, const QString &suggestedName);
     void ShowReport(const QString &caption, const QString &text, const QString &informative,
                     const QList<QStringList> &table);
 
-    ConverterProfile converterRead_;
     std::array<bool, int(ConfigGroup::Count)> groupFromFile_{};
-    // Serials of the reads that last filled each group and the meter list (0: never): a read
-    // after a write has a serial above the one noted when the write started.
-    uint32_t readSerial_ = 0;
-    std::array<uint32_t, int(ConfigGroup::Count)> groupReadSerial_{};
-    uint32_t meterListReadSerial_ = 0;
-    int meterListReadEpoch_ = 0;
-    int identityReadEpoch_ = 0;
-    // The list read under way: its count, and the slots whose address and index have come since.
-    int listReadCount_ = -1;
-    std::bitset<MaxMeters> listAddressesSeen_;
-    std::bitset<MaxMeters> listIndexesSeen_;
     bool meterListFromFile_ = false;
     QString meterListFileName_;
     ConverterProfile loadedProfile_;           // the profile the page shows values of
     QString loadedProfileName_;
     QString lastFileFolder_;
-    struct ProfileRun {
-        bool active = false;
-        ConverterProfile profile;
-        QString fileName;
-        std::vector<ProfilePart> parts;        // in writing order
-        bool addressLeftOut = false;           // over TCP/IP, see AddressLeftOutOverTcp
-        size_t next = 0;                       // the part to write next
-        std::array<uint32_t, std::size(AllProfileParts)> serialAtWrite{};   // readSerial_ as each part's write began
-        qint64 stepStartedMs = 0;
-    } profileRun_;
-    QTimer *profileStepTimer_ = nullptr;
 
     bool converterAnswering_ = false;
-    int linkEpoch_ = 0;                    // bumped when a link opens, closes or is switched
-    std::array<int, int(ConfigGroup::Count)> groupReadEpoch_{};   // 0: never read
-    std::array<qint64, int(ConfigGroup::Count)> groupReadAtSecond_{};   // seconds since the epoch
     std::array<bool, int(ConfigGroup::Count)> writeConfirmed_{};
     qint64 lastAnswerSecond_ = -1;   // when the converter last answered, seconds since the epoch
     qint64 silentSinceSecond_ = -1;   // when the converter stopped answering, seconds since the epoch
@@ -743,20 +618,6 @@ private:
     QBoxLayout *linkHome_ = nullptr;        // the link panel's place on the configuration page
     int linkHomeIndex_ = -1;
     QHBoxLayout *noticeLinkArea_ = nullptr; // its place beside the no-link notice                  // why the COM port or TCP link is not open, for the status line
-    uint16_t readBackGeneration_ = 0;
-    int readBackOutstanding_ = 0;
-    bool readBackIncomplete_ = false;
-    int readBackRetries_ = 0;              // runs again in a row that read nothing new
-    bool readBackProgressed_ = false;      // the run under way has read something
-    std::bitset<size_t(ReadBackPiece::Count)> readBackPieces_;
-    // The converter last read (register 600 and the factory number), to tell another one.
-    bool identityKnown_ = false;
-    uint16_t knownVersionRegister_ = 0;
-    uint32_t knownFactoryNumber_ = 0;
-    bool listOfOtherConverter_ = false;    // the list on screen was read from another converter
-    // Per group (and the clock): the raw values of a read refused for its range, shown in the tooltip.
-    std::array<QString, int(ConfigGroup::Count)> groupRefused_{};
-    QString meterCountRefused_;
     // The request the last time-out was for: its OnNoReply follows the event at once.
     struct TimedOutRequest {
         bool pending = false;
@@ -776,15 +637,6 @@ private:
     void ReconnectTcp();
     void StopTcpReconnect();
     bool portLost_ = false;                // the open port's device went away (an unplugged adapter)
-    std::array<std::vector<uint16_t>, size_t(ConfigGroup::Count)> pendingWrites_{};
-    struct AddressMove {
-        bool active = false;               // over TCP/IP: a new address written, not yet confirmed
-        int from = 0;                      // the unit id the converter answered at
-        int to = 0;
-    } addressMove_;
-    int pendingAddressWrite_ = -1;         // an address or float layout write awaiting its read-back
-    int unconfirmedAddress_ = -1;          // over TCP/IP: a new address the converter did not confirm
-    int pendingFloatWrite_ = -1;
     void PresentMessage(const ShownMessage &message);
     void ShowQueuedMessages();
     QList<ShownMessage> queuedMessages_;

@@ -39,12 +39,6 @@ TForm1::ValuesCycleNumber &TForm1::ValuesCycleNumber::operator=(uint16_t cycle)
     return *this;
 }
 
-TForm1::ValuesForgetting &TForm1::ValuesForgetting::operator=(int)
-{
-    form_->Values->Forget();
-    return *this;
-}
-
 void TForm1::NuskaitytiEsamas()
 {
     Values->NuskaitytiEsamas();

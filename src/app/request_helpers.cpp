@@ -23,9 +23,6 @@ void TForm1::BeginRequest(uint8_t function, uint16_t start, uint8_t count)
 
 void TForm1::HandOver(const RequestHandlers &handlers, const RequestId &id)
 {
-    // A request of the read-back under way is counted until it ends (see the read-back).
-    if (OfCurrentReadBack(id))
-        ++readBackOutstanding_;
     Session->Exchange(ModbusStack, handlers, id);
 }
 

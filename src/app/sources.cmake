@@ -20,6 +20,13 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/connection_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unsent_edits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/configuration_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parameter_writes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/configuration_controllers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/meter_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/meter_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_port_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/button_hints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_menu.cpp

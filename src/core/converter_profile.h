@@ -44,9 +44,23 @@ struct ConverterProfile {
     std::optional<std::vector<ProfileMeter>> meters;
 };
 
-// The parts a converter's setup is written in, in the order a profile is written to a converter:
-// the settings groups, the meter list, and the address last (over TCP/IP the link follows it).
-enum class ProfilePart { FloatLayout, PollTimes, MbusLine, RestartPeriod, MeterList, Address };
+// The parts of a converter's setup, as a profile holds them and as the configuration page reads
+// and writes them: the settings groups first (Count of them: each read and written as one), then
+// the meter list. LinkParams is the page's name for the M-Bus line's group.
+enum class ProfilePart {
+    FloatLayout,
+    Address,
+    PollTimes,
+    MbusLine,
+    RestartPeriod,
+    MeterList,
+    LinkParams = MbusLine,
+    Count = MeterList,
+};
+// The same parts where they stand for the page's groups of settings.
+using ConfigGroup = ProfilePart;
+// The order a profile is written to a converter: the settings groups, the meter list, and the
+// address last (over TCP/IP the link follows it).
 inline constexpr ProfilePart AllProfileParts[] = {ProfilePart::FloatLayout,   ProfilePart::PollTimes,
                                                   ProfilePart::MbusLine,      ProfilePart::RestartPeriod,
                                                   ProfilePart::MeterList,     ProfilePart::Address};

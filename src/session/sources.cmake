@@ -13,4 +13,11 @@ list(APPEND MV3SESSION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/current_values_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock_controller.h
   ${CMAKE_CURRENT_LIST_DIR}/clock_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/configuration_record.h
+  ${CMAKE_CURRENT_LIST_DIR}/configuration_controller.h
+  ${CMAKE_CURRENT_LIST_DIR}/configuration_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/meter_list_controller.h
+  ${CMAKE_CURRENT_LIST_DIR}/meter_list_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile_writer.h
+  ${CMAKE_CURRENT_LIST_DIR}/profile_writer.cpp
 )

@@ -8,6 +8,7 @@
 #include "session/converter_session.h"
 #include "support/inprocess_transport.h"
 #include "support/register_map_backend.h"
+#include "support/write_filter_backend.h"
 
 #include <QtTest>
 #include <memory>
@@ -48,6 +49,25 @@ struct ControllerBench {
             mb.SetComPort(pnCOM1);
         }
         session.SetSlaveRule([this] { return tcp ? uint8_t(unit) : uint8_t(254); });
+    }
+
+    // Writes pass through a filter that may refuse them or keep nothing of them.
+    WriteFilterBackend &FilterWrites()
+    {
+        filter = std::make_unique<WriteFilterBackend>(converter ? static_cast<ModbusBackend *>(converter.get())
+                                                                : &registers);
+        line.SetBackend(filter.get());
+        return *filter;
+    }
+    std::unique_ptr<WriteFilterBackend> filter;
+
+    // The registers asked for since the log was last cleared, in order.
+    QList<uint16_t> Starts() const
+    {
+        QList<uint16_t> starts;
+        for (const LoggedRequest &entry : line.Log())
+            starts << entry.request.start;
+        return starts;
     }
 
     bool Open()

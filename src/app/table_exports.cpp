@@ -3,6 +3,7 @@
 // checked as a typed cell is, to be sent with the table's "Perduoti" as any edit.
 
 #include "app/main_window.h"
+#include "session/meter_list_controller.h"
 #include "widgets/plain_tooltip.h"
 #include "core/device_time.h"
 #include "core/file_access.h"
@@ -197,9 +198,9 @@ void TForm1::ShowMeterListSource()
         tip = tr("Skaitiklių sąrašas perskaitytas anksčiau, prieš pasikeičiant ryšiui ar keitikliui: dabartinio "
                  "keitiklio sąrašas gali skirtis.");
     }
-    if (!meterCountRefused_.isEmpty()) {
+    if (!MeterList->CountRefused().isEmpty()) {
         const QString refused = tr("Keitiklis pateikė netinkamą skaitiklių kiekį (%1); sąrašas neparodytas")
-                                    .arg(meterCountRefused_);
+                                    .arg(MeterList->CountRefused());
         tip = tip.isEmpty() ? refused : refused + QLatin1Char('\n') + tip;
     }
     tip = PlainToolTip(tip);

@@ -1,0 +1,273 @@
+#include "session/profile_writer.h"
+
+#include "core/device_time.h"
+#include "session/configuration_controller.h"
+#include "session/converter_data.h"
+#include "session/meter_list_controller.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+// The texts the operator reads are the window's, in its translation context (the part names the
+// profile transfer's).
+
+void CopyProfilePart(const ConverterProfile &from, ConverterProfile &to, ProfilePart part)
+{
+    switch (part) {
+    case ProfilePart::FloatLayout:
+        to.floatLayout = from.floatLayout;
+        break;
+    case ProfilePart::Address:
+        to.address = from.address;
+        break;
+    case ProfilePart::PollTimes:
+        to.pollTimes = from.pollTimes;
+        break;
+    case ProfilePart::MbusLine:
+        to.mbusLine = from.mbusLine;
+        break;
+    case ProfilePart::RestartPeriod:
+        to.restartPeriod = from.restartPeriod;
+        break;
+    case ProfilePart::MeterList:
+        to.meters = from.meters;
+        break;
+    }
+}
+
+ProfileWriter::ProfileWriter(ConverterSession *session, ConverterData *data, ConfigurationRecord *record,
+                             ConfigurationController *configuration, MeterListController *meterList, QObject *parent)
+    : QObject(parent), session_(session), data_(data), record_(record), configuration_(configuration),
+      meterList_(meterList)
+{
+    stepLimit_.setSingleShot(true);
+    stepLimit_.setInterval(DefaultStepLimitMs);
+    connect(&stepLimit_, &QTimer::timeout, this, [this] {
+        if (!active_)
+            return;
+        Finish(QCoreApplication::translate("TForm1", "Dalies „%1“ įrašymas neužsibaigė per %2 s.")
+                   .arg(ProfilePartName(parts_[next_]))
+                   .arg(stepLimit_.interval() / 1000));
+    });
+    connect(configuration_, &ConfigurationController::GroupWriteEnded, this, &ProfileWriter::GroupWriteEnded);
+    connect(meterList_, &MeterListController::ListWriteEnded, this, &ProfileWriter::ListWriteEnded);
+}
+
+QString ProfileWriter::PartNames(const ConverterProfile &profile)
+{
+    QStringList names;
+    for (ProfilePart part : AllProfileParts) {
+        if (!HasPart(profile, part))
+            continue;
+        names << (part == ProfilePart::MeterList
+                      ? QCoreApplication::translate("ProfileTransfer", "skaitiklių sąrašas (%1)")
+                            .arg(profile.meters->size())
+                      : QCoreApplication::translate("ProfileTransfer", "„%1“").arg(ProfilePartName(part)));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+bool ProfileWriter::Start(const ConverterProfile &profile, const QString &fileName, bool addressLeftOut)
+{
+    if (active_)
+        return false;
+    active_ = true;
+    profile_ = profile;
+    fileName_ = fileName;
+    addressLeftOut_ = addressLeftOut;
+    parts_.clear();
+    next_ = 0;
+    serialAtWrite_.fill(0);
+    for (ProfilePart part : AllProfileParts) {
+        if (HasPart(profile, part) && !(part == ProfilePart::Address && addressLeftOut))
+            parts_.push_back(part);
+    }
+    if (parts_.empty()) {
+        Finish(QString());
+        return true;
+    }
+    RunStep();
+    return true;
+}
+
+void ProfileWriter::RunStep()
+{
+    const ProfilePart part = parts_[next_];
+    const ConverterProfile &p = profile_;
+    serialAtWrite_[size_t(part)] = record_->readSerial_;
+    stepRunning_ = true;
+    stepLimit_.start();
+    emit StepStarted(part, QCoreApplication::translate("TForm1", "Įrašomas profilis „%1“: %2 (%3 iš %4)")
+                               .arg(fileName_, ProfilePartName(part))
+                               .arg(next_ + 1)
+                               .arg(parts_.size()));
+    // The file's values go into the converter data's fields, and the part's controller writes
+    // them from there.
+    switch (part) {
+    case ProfilePart::FloatLayout:
+        data_->FloatIsdestymas = static_cast<int16_t>(*p.floatLayout);
+        configuration_->PerduotiFloatSeka();
+        break;
+    case ProfilePart::Address:
+        configuration_->PerduotiAdresa(*p.address);
+        break;
+    case ProfilePart::PollTimes:
+        data_->ApklausosPeriodas = static_cast<uint16_t>(p.pollTimes->period);
+        data_->ApklausuPauze = static_cast<int16_t>(p.pollTimes->pause);
+        configuration_->PerduotiLaikus();
+        break;
+    case ProfilePart::MbusLine:
+        data_->GreicioKodas = static_cast<int16_t>(p.mbusLine->speedCode);
+        data_->ParitetoKodas = static_cast<int16_t>(p.mbusLine->parityCode);
+        configuration_->PerduotiRysioParametrus();
+        break;
+    case ProfilePart::RestartPeriod:
+        data_->PerleidimoPeriodas = static_cast<uint16_t>(*p.restartPeriod);
+        configuration_->PerduotiPerleidimoLaika();
+        break;
+    case ProfilePart::MeterList: {
+        const int count = int(std::min<size_t>(p.meters->size(), MaxMeters));
+        data_->SkaitikliuKiekis = static_cast<int16_t>(count);
+        for (int i = 0; i < count; ++i) {
+            data_->SkaitikliuIndeksai[size_t(i)] = static_cast<int16_t>((*p.meters)[size_t(i)].index);
+            data_->SkaitikliuAdresai[size_t(i)] = (*p.meters)[size_t(i)].address;
+        }
+        // A list longer than this converter's slots is never sent: the step ends unwritten.
+        if (!meterList_->PerduotiSkaitikliuAdresus())
+            StepEnded();
+        break;
+    }
+    }
+}
+
+void ProfileWriter::GroupWriteEnded(ConfigGroup group)
+{
+    if (active_ && stepRunning_ && parts_[next_] == group)
+        StepEnded();
+}
+
+void ProfileWriter::ListWriteEnded()
+{
+    if (active_ && stepRunning_ && parts_[next_] == ProfilePart::MeterList)
+        StepEnded();
+}
+
+void ProfileWriter::StepEnded()
+{
+    stepRunning_ = false;
+    stepLimit_.stop();
+    // The next part is written once the handler that ended this one has returned.
+    QTimer::singleShot(0, this, &ProfileWriter::NextStep);
+}
+
+void ProfileWriter::NextStep()
+{
+    if (!active_)
+        return;
+    ++next_;
+    const TFastModbus *link = session_->Link();
+    if (!link || !link->Connected() || link->ConverterSilent()) {
+        Finish(QCoreApplication::translate("TForm1", "Keitiklis nustojo atsakyti, todėl likusios dalys neįrašytos."));
+        return;
+    }
+    if (next_ < parts_.size())
+        RunStep();
+    else
+        Finish(QString());
+}
+
+void ProfileWriter::Finish(const QString &stoppedBecause)
+{
+    stepLimit_.stop();
+    stepRunning_ = false;
+    active_ = false;
+
+    // What the converter holds: each written part as read after its own write began. A part is
+    // written only when that read shows it as the file has it.
+    ConverterProfile written;
+    ConverterProfile confirmed;
+    ConverterProfile notWritten;
+    ConverterProfile held;
+    bool listChecked = false;
+    for (size_t k = 0; k < parts_.size(); ++k) {
+        const ProfilePart part = parts_[k];
+        if (k >= next_) {
+            CopyProfilePart(profile_, notWritten, part);
+            continue;
+        }
+        CopyProfilePart(profile_, written, part);
+        const uint32_t readAt =
+            part == ProfilePart::MeterList ? record_->meterListReadSerial_ : record_->groupReadSerial_[size_t(part)];
+        if (readAt > serialAtWrite_[size_t(part)]) {
+            CopyProfilePart(record_->converterRead_, held, part);
+            ConverterProfile one;
+            CopyProfilePart(profile_, one, part);
+            if (CompareProfiles(one, held).isEmpty())
+                CopyProfilePart(profile_, confirmed, part);
+            if (part == ProfilePart::MeterList)
+                listChecked = true;
+        }
+    }
+    if (addressLeftOut_)
+        CopyProfilePart(profile_, notWritten, ProfilePart::Address);
+    ProfileWriteReport report;
+    report.fileName = fileName_;
+    QList<ProfileDifference> rows = CompareProfiles(written, held);
+    // The list in a word first: how many entries the converter holds as the file has them, as its
+    // read after the write shows, or (not read) as the converter answered the writes.
+    if (written.meters && !confirmed.meters) {
+        const int inFile = int(written.meters->size());
+        const QString listName = ProfilePartName(ProfilePart::MeterList);
+        if (listChecked) {
+            rows.prepend({listName, QCoreApplication::translate("TForm1", "%n skaitiklių", nullptr, inFile),
+                          QCoreApplication::translate("TForm1", "kaip faile: %1 iš %2")
+                              .arg(MetersHeldAsInFile(*written.meters, held.meters.value_or(std::vector<ProfileMeter>{})))
+                              .arg(inFile)});
+        } else {
+            for (ProfileDifference &row : rows) {
+                if (row.what == listName)
+                    row.inConverter = QCoreApplication::translate("TForm1", "nepatikrinta; keitiklis patvirtino įrašų %1 iš %2")
+                                          .arg(meterList_->ListEntriesConfirmedByWrites())
+                                          .arg(inFile);
+            }
+            report.listNotChecked = true;
+        }
+    }
+    for (ProfileDifference row : CompareProfiles(notWritten, ConverterProfile{})) {
+        row.inConverter = QCoreApplication::translate("TForm1", "neįrašyta");
+        rows << row;
+    }
+
+    report.table << QStringList{QCoreApplication::translate("TForm1", "Reikšmė"),
+                                QCoreApplication::translate("TForm1", "Faile"),
+                                QCoreApplication::translate("TForm1", "Keitiklyje")};
+    for (const ProfileDifference &row : rows)
+        report.table << QStringList{row.what, row.inFile, row.inConverter};
+
+    const QString &name = fileName_;
+    report.text = rows.isEmpty()
+        ? QCoreApplication::translate("TForm1", "Keitiklis dabar laiko tai, kas yra faile „%1“: skirtumų nėra.").arg(name)
+        : QCoreApplication::translate("TForm1", "Keitiklis laiko ne viską, kas yra faile „%1“ (skirtumų: %2).")
+              .arg(name)
+              .arg(rows.size());
+    QStringList informative;
+    if (!stoppedBecause.isEmpty())
+        informative << stoppedBecause;
+    if (addressLeftOut_)
+        informative << QCoreApplication::translate("TForm1", "Modbus adresas neįrašytas: per TCP/IP ryšys eina keitiklio dabartiniu adresu.");
+    if (PartNames(confirmed).isEmpty())
+        informative << QCoreApplication::translate("TForm1", "Įrašymas baigtas %1; nė viena dalis nepatikrinta kaip įrašyta.")
+                           .arg(TimeOfDayNow());
+    else
+        informative << QCoreApplication::translate("TForm1", "Įrašymas baigtas %1; įrašyta ir patikrinta: %2.")
+                           .arg(TimeOfDayNow(), PartNames(confirmed));
+    report.informative = informative.join(QLatin1Char(' '));
+    report.problem = !rows.isEmpty();
+    report.status = rows.isEmpty()
+        ? QCoreApplication::translate("TForm1", "Profilis „%1“ įrašytas ir patikrintas %2").arg(name, TimeOfDayNow())
+        : QCoreApplication::translate("TForm1", "Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes, skirtumų: %2 (%3)")
+              .arg(name)
+              .arg(rows.size())
+              .arg(TimeOfDayNow());
+    emit Finished(report);
+}
