@@ -4165,5 +4165,177 @@ Difference: %3 s
         <source>keitiklio laikas; --set jį nustato</source>
         <translation>the converter&apos;s clock; --set sets it</translation>
     </message>
+    <message>
+        <source>konfigūracija perskaityta ne visa: keitiklis atsakė ne į visas užklausas</source>
+        <translation>configuration not read whole: the converter did not answer every request</translation>
+    </message>
+    <message>
+        <source>pirmoji kopija</source>
+        <translation>first backup</translation>
+    </message>
+    <message numerus="yes">
+        <source>pakeista: %n</source>
+        <translation>
+            <numerusform>changed: %n</numerusform>
+            <numerusform>changed: %n</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>nepakeista</source>
+        <translation>unchanged</translation>
+    </message>
+    <message>
+        <source>Dabar</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>Anksčiau</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>profilis netinka šiam keitikliui: %1</source>
+        <translation>the profile does not fit this converter: %1</translation>
+    </message>
+    <message>
+        <source>keitiklis jau laiko tai, kas faile</source>
+        <translation>the converter already holds what the file has</translation>
+    </message>
+    <message numerus="yes">
+        <source>būtų pakeista: %n</source>
+        <translation>
+            <numerusform>would change: %n</numerusform>
+            <numerusform>would change: %n</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Faile</source>
+        <translation>In the file</translation>
+    </message>
+    <message>
+        <source>Keitiklyje</source>
+        <translation>In the converter</translation>
+    </message>
+    <message>
+        <source>profilio įrašymas nepradėtas</source>
+        <translation>the profile write did not start</translation>
+    </message>
+    <message>
+        <source>liko skirtumų: %1</source>
+        <translation>differences left: %1</translation>
+    </message>
+    <message>
+        <source>įrašyta ir patikrinta</source>
+        <translation>written and checked</translation>
+    </message>
+    <message>
+        <source>eilučių: %1</source>
+        <translation>rows: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n skaitiklių</source>
+        <translation>
+            <numerusform>%n meter</numerusform>
+            <numerusform>%n meters</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n surastų skaitiklių</source>
+        <translation>
+            <numerusform>%n meter found</numerusform>
+            <numerusform>%n meters found</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>surasti skaitikliai perimti</source>
+        <translation>meters found adopted</translation>
+    </message>
+    <message>
+        <source>keitiklio sąrašas nesutampa su surastais</source>
+        <translation>the converter&apos;s list differs from the meters found</translation>
+    </message>
+    <message>
+        <source>surasta: %1</source>
+        <translation>found: %1</translation>
+    </message>
+    <message>
+        <source>Keitiklio profilis (tas pats JSON, kurį išsaugo programa): nustatymai, tapatybė ir skaitiklių sąrašas.</source>
+        <translation>The converter&apos;s profile (the same JSON the window saves): settings, identity and meter list.</translation>
+    </message>
+    <message>
+        <source>Keitiklių atsarginės kopijos: nauja kopija tik tada, kai kas nors pasikeitė, ir kas pasikeitė nuo ankstesnės.</source>
+        <translation>Backups of converters: a new backup only when something changed, and what changed since the last one.</translation>
+    </message>
+    <message>
+        <source>reikia --store DIR</source>
+        <translation>--store DIR is needed</translation>
+    </message>
+    <message>
+        <source>tik parodyti, kas būtų pakeista; nieko nerašyti</source>
+        <translation>only show what would change; write nothing</translation>
+    </message>
+    <message>
+        <source>profilio failas (JSON)</source>
+        <translation>profile file (JSON)</translation>
+    </message>
+    <message>
+        <source>Įrašo profilį į keitiklį kaip programos „įrašyti viską“: kiekviena dalis su patikrinimu, adresas paskutinis ir ne per TCP/IP; išspausdina skirtumų ataskaitą.</source>
+        <translation>Writes a profile to the converter as the window&apos;s write-all does: each part checked, the address last and not over TCP/IP; prints the difference report.</translation>
+    </message>
+    <message>
+        <source>reikia vieno profilio failo</source>
+        <translation>one profile file is needed</translation>
+    </message>
+    <message>
+        <source>JSON eilutės vietoj CSV</source>
+        <translation>JSON lines instead of CSV</translation>
+    </message>
+    <message>
+        <source>skaityti kas tiek sekundžių ir rašyti tik naujus rodmenis</source>
+        <translation>read every so many seconds and write only new readings</translation>
+    </message>
+    <message>
+        <source>kiek laiko stebėti, pvz. 90, 15m, 2h (numatyta: kol sustabdoma)</source>
+        <translation>how long to watch, e.g. 90, 15m, 2h (default: until stopped)</translation>
+    </message>
+    <message>
+        <source>Skaitiklių esamos reikšmės, kaip programa jas eksportuoja (CSV) arba JSON eilutėmis.</source>
+        <translation>The meters&apos; current values as the window exports them (CSV), or as JSON lines.</translation>
+    </message>
+    <message>
+        <source>--every turi būti 1–86400 sekundžių</source>
+        <translation>--every must be 1–86400 seconds</translation>
+    </message>
+    <message>
+        <source>--for eina su --every ir yra trukmė, pvz. 90, 15m, 2h</source>
+        <translation>--for goes with --every and is a duration, e.g. 90, 15m, 2h</translation>
+    </message>
+    <message>
+        <source>keitiklis perima surastus skaitiklius kaip savo sąrašą</source>
+        <translation>the converter takes the meters found as its list</translation>
+    </message>
+    <message>
+        <source>Keitiklis ieško skaitiklių savo M-Bus linijoje; išspausdinami surasti (CSV).</source>
+        <translation>The converter searches its M-Bus line for meters; the meters found are printed (CSV).</translation>
+    </message>
+    <message>
+        <source>keitiklio profilis (JSON)</source>
+        <translation>the converter&apos;s profile (JSON)</translation>
+    </message>
+    <message>
+        <source>profilio įrašymas į keitiklį</source>
+        <translation>a profile written to the converter</translation>
+    </message>
+    <message>
+        <source>skaitiklių esamos reikšmės</source>
+        <translation>the meters&apos; current values</translation>
+    </message>
+    <message>
+        <source>skaitiklių paieška; --adopt juos perima</source>
+        <translation>a search for meters; --adopt takes them</translation>
+    </message>
+    <message>
+        <source>atsarginės kopijos į saugyklą</source>
+        <translation>backups into a store</translation>
+    </message>
 </context>
 </TS>

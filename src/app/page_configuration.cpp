@@ -2,7 +2,7 @@
 // the float layout, clock, address, version and the link on the right.
 
 #include "app/control_factory.h"
-#include "app/grid_captions.h"
+#include "core/grid_captions.h"
 #include "app/main_window.h"
 #include "widgets/indicator_lamp.h"
 #include "widgets/mask_edit.h"

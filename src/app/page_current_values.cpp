@@ -2,7 +2,7 @@
 // each meter's block.
 
 #include "app/control_factory.h"
-#include "app/grid_captions.h"
+#include "core/grid_captions.h"
 #include "app/main_window.h"
 #include "core/value_text.h"
 #include "session/current_values_controller.h"

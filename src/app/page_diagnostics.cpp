@@ -1,7 +1,7 @@
 // The page "Diagnostika": the converter's M-Bus counters and the log of its captured sequence.
 
 #include "app/control_factory.h"
-#include "app/grid_captions.h"
+#include "core/grid_captions.h"
 #include "app/main_window.h"
 #include "widgets/quiet_scroll_bar.h"
 

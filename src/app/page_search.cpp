@@ -3,7 +3,7 @@
 // it found.
 
 #include "app/control_factory.h"
-#include "app/grid_captions.h"
+#include "core/grid_captions.h"
 #include "app/main_window.h"
 #include "core/converter_registers.h"
 #include "core/meter_address.h"

@@ -39,18 +39,7 @@ ConverterProfile TForm1::ConverterAsRead() const
 {
     // Only what was read on the link in use: after a change of link or a silence the values on
     // screen may be another converter's.
-    ConverterProfile profile;
-    profile.savedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
-    if (identityReadEpoch_ != 0 && identityReadEpoch_ == linkEpoch_)
-        profile.identity = converterRead_.identity;
-    for (int g = 0; g < int(ConfigGroup::Count); ++g) {
-        if (groupReadEpoch_[size_t(g)] != 0 && groupReadEpoch_[size_t(g)] == linkEpoch_)
-            CopyProfilePart(converterRead_, profile, ConfigGroup(g));
-    }
-    // A count outside the layout is no list read, whatever an earlier read brought.
-    if (meterListReadEpoch_ != 0 && meterListReadEpoch_ == linkEpoch_ && MeterList->CountRefused().isEmpty())
-        profile.meters = converterRead_.meters;
-    return profile;
+    return ::ConverterAsRead(*this, !MeterList->CountRefused().isEmpty());
 }
 
 // ---- Save ----

@@ -8,6 +8,13 @@
 inline constexpr int CurrentValuesColumns = 14;   // row number, read time, twelve values
 inline constexpr int CurrentValuesPerMeter = 12;
 
+// The twelve values' names where a machine reads them (mv3ctl's JSON, the MQTT readings), in
+// register order: energy 1 and 2, volume 1 and 2, power 1 and 2, flow 1 and 2, the supply and
+// return temperatures, operating time 1 and 2.
+inline constexpr std::array<const char *, CurrentValuesPerMeter> CurrentValueKeys = {
+    "energy1", "energy2", "volume1", "volume2", "power1", "power2",
+    "flow1",   "flow2",   "supplyTemperature", "returnTemperature", "time1", "time2"};
+
 // One value as the page shows it:
 //   0, -0 and NaN          " " (a single blank: the meter gave nothing there)
 //   infinities             "∞" and "-∞"

@@ -1,13 +1,31 @@
 #include "ctl/converter_jobs.h"
 
 #include "core/audit_log.h"
+#include "core/converter_profile.h"
+#include "core/grid_captions.h"
+#include "core/meter_identity.h"
+#include "core/table_text.h"
+#include "core/value_text.h"
+#include "ctl/backup_store.h"
+#include "ctl/converter_reading.h"
+#include "ctl/text_output.h"
+#include "session/configuration_record.h"
+#include "session/current_values_controller.h"
+#include "session/meter_search_controller.h"
+#include "session/profile_writer.h"
 #include "core/device_time.h"
 #include "session/clock_controller.h"
 #include "session/diagnostics_controller.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdio>
 
 
@@ -160,4 +178,445 @@ void ClockJob::Audit(const QString &outcome)
     record.outcome = outcome;
     if (const QString error = AuditLog().Append(record); !error.isEmpty())
         std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(error));
+}
+
+// ---- Jobs that read the converter's configuration first ----
+
+void ReadingJob::Begin()
+{
+    ConverterAddressLink link{
+        .overTcp = [this] { return Link()->Options().link == InventoryLink::Tcp; },
+        .address = [this] { return Link()->Options().unit; },
+        .setAddress = [this](int address) { Link()->SetUnit(address); },
+    };
+    reading_ = new ConverterReading(Session(), &Data(), std::move(link), this);
+    connect(reading_->Configuration(), &ConfigurationController::IdentityRead, this, [this] { identityRead_ = true; });
+    connect(reading_, &ConverterReading::Finished, this, [this](bool whole) {
+        if (!Ended())
+            AfterReading(whole);
+    });
+    reading_->Start();
+}
+
+ConverterProfile ReadingJob::AsRead() const
+{
+    return ConverterAsRead(reading_->Record(), !reading_->MeterList()->CountRefused().isEmpty());
+}
+
+namespace {
+
+QString Incomplete()
+{
+    return QCoreApplication::translate("mv3ctl", "konfigūracija perskaityta ne visa: keitiklis atsakė ne į visas užklausas");
+}
+
+// One part of a profile as JSON (its key and value), for the audit log's old and new values.
+QString PartJson(const ConverterProfile &profile, ProfilePart part, QString *key = nullptr)
+{
+    ConverterProfile one;
+    CopyProfilePart(profile, one, part);
+    QJsonObject o = QJsonDocument::fromJson(ProfileToJson(one)).object();
+    // What every profile file carries (its format, when it was saved) is not the part.
+    static const QStringList common = QJsonDocument::fromJson(ProfileToJson(ConverterProfile{})).object().keys();
+    for (const QString &key : common)
+        o.remove(key);
+    if (key && !o.isEmpty())
+        *key = o.keys().constFirst();
+    if (o.isEmpty())
+        return {};
+    const QJsonValue value = o.begin().value();
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return value.toVariant().toString();
+}
+
+QByteArray DifferenceTable(const QList<ProfileDifference> &rows, const QString &fileColumn, const QString &converterColumn)
+{
+    TextRows table{{QCoreApplication::translate("mv3ctl", "Reikšmė"), fileColumn, converterColumn}};
+    for (const ProfileDifference &d : rows)
+        table << QStringList{d.what, d.inFile, d.inConverter};
+    return FormatColumns(table).toUtf8();
+}
+
+void AppendAudit(AuditRecord record)
+{
+    record.program = QStringLiteral("mv3ctl");
+    if (const QString error = AuditLog().Append(record); !error.isEmpty())
+        std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(error));
+}
+
+} // namespace
+
+ReadJob::ReadJob(const ConverterLinkOptions &options, QString name, QString store)
+    : ReadingJob(options, std::move(name)), store_(std::move(store))
+{
+}
+
+void ReadJob::AfterReading(bool whole)
+{
+    if (!whole) {
+        Fail(Incomplete());
+        return;
+    }
+    const ConverterProfile profile = AsRead();
+    JobOutcome outcome;
+    outcome.status = JobOutcome::Status::Done;
+    if (store_.isEmpty()) {
+        outcome.text = QCoreApplication::translate("mv3ctl", "perskaityta");
+        outcome.output = ProfileToJson(profile);
+        outcome.outputSuffix = QStringLiteral(".json");
+        Finish(outcome);
+        return;
+    }
+    const BackupOutcome kept = BackupStore(store_).Keep(Name(), Data().GamyklinisNumeris, profile);
+    if (!kept.error.isEmpty()) {
+        Fail(kept.error);
+        return;
+    }
+    if (kept.first)
+        outcome.text = QCoreApplication::translate("mv3ctl", "pirmoji kopija");
+    else if (kept.written)
+        outcome.text = QCoreApplication::translate("mv3ctl", "pakeista: %n", nullptr, int(kept.changes.size()));
+    else
+        outcome.text = QCoreApplication::translate("mv3ctl", "nepakeista");
+    QByteArray text = (QDir::toNativeSeparators(kept.path) + QLatin1Char('\n')).toUtf8();
+    if (!kept.changes.isEmpty())
+        text += DifferenceTable(kept.changes, QCoreApplication::translate("mv3ctl", "Dabar"),
+                                QCoreApplication::translate("mv3ctl", "Anksčiau"));
+    outcome.output = text;
+    outcome.outputSuffix = QStringLiteral(".txt");
+    Finish(outcome);
+}
+
+ApplyJob::ApplyJob(const ConverterLinkOptions &options, QString name, const ConverterProfile &profile, QString fileName,
+                   bool dryRun)
+    : ReadingJob(options, std::move(name)),
+      profile_(std::make_unique<ConverterProfile>(profile)),
+      fileName_(std::move(fileName)),
+      dryRun_(dryRun)
+{
+    // A whole list on a slow serial line takes minutes.
+    SetDeadline(15 * 60 * 1000);
+}
+
+ApplyJob::~ApplyJob() = default;
+
+JobOutcome ApplyJob::Interrupted(const QString &why, bool stopped)
+{
+    // A write that a stop or the deadline cut short: what reached the converter is logged, unconfirmed.
+    if (writer_ && writer_->Running() && before_)
+        Audit(*before_, AsRead());
+    return ReadingJob::Interrupted(why, stopped);
+}
+
+void ApplyJob::AfterReading(bool whole)
+{
+    if (!whole) {
+        Fail(Incomplete());
+        return;
+    }
+    if (const QString problem = MeterListFitProblem(*profile_, Data().MaxSkaitikliu); !problem.isEmpty()) {
+        Fail(QCoreApplication::translate("mv3ctl", "profilis netinka šiam keitikliui: %1").arg(problem));
+        return;
+    }
+    const ConverterLinkOptions &link = Link()->Options();
+    // Over TCP/IP the link goes at the converter's address: another address in the file is not
+    // written, as the window's write-all leaves it.
+    const bool addressLeftOut =
+        link.link == InventoryLink::Tcp && profile_->address && *profile_->address != (link.unit & 0xFF);
+    before_ = std::make_unique<ConverterProfile>(AsRead());
+    if (dryRun_) {
+        ConverterProfile file = *profile_;
+        if (addressLeftOut)
+            file.address.reset();
+        const QList<ProfileDifference> rows = CompareProfiles(file, *before_);
+        JobOutcome outcome;
+        outcome.status = rows.isEmpty() ? JobOutcome::Status::Done : JobOutcome::Status::Differences;
+        outcome.text = rows.isEmpty() ? QCoreApplication::translate("mv3ctl", "keitiklis jau laiko tai, kas faile")
+                                      : QCoreApplication::translate("mv3ctl", "būtų pakeista: %n", nullptr, int(rows.size()));
+        outcome.output = rows.isEmpty() ? QByteArray()
+                                        : DifferenceTable(rows, QCoreApplication::translate("mv3ctl", "Faile"),
+                                                          QCoreApplication::translate("mv3ctl", "Keitiklyje"));
+        outcome.outputSuffix = QStringLiteral(".txt");
+        Finish(outcome);
+        return;
+    }
+    const ConfigurationRecord &record = Reading()->Record();
+    for (ProfilePart part : AllProfileParts)
+        serials_[size_t(part)] =
+            part == ProfilePart::MeterList ? record.meterListReadSerial_ : record.groupReadSerial_[size_t(part)];
+    writer_ = new ProfileWriter(Session(), &Data(), &Reading()->Record(), Reading()->Configuration(),
+                                Reading()->MeterList(), this);
+    connect(writer_, &ProfileWriter::Finished, this, &ApplyJob::Written);
+    if (!writer_->Start(*profile_, fileName_, addressLeftOut))
+        Fail(QCoreApplication::translate("mv3ctl", "profilio įrašymas nepradėtas"));
+}
+
+void ApplyJob::Written(const ProfileWriteReport &report)
+{
+    if (Ended())
+        return;
+    Audit(*before_, AsRead());
+    JobOutcome outcome;
+    if (!report.stoppedBecause.isEmpty()) {
+        outcome.status = JobOutcome::Status::Failed;
+        outcome.text = report.stoppedBecause;
+    } else if (report.differences > 0) {
+        outcome.status = JobOutcome::Status::Differences;
+        outcome.text = QCoreApplication::translate("mv3ctl", "liko skirtumų: %1").arg(report.differences);
+    } else {
+        outcome.status = JobOutcome::Status::Done;
+        outcome.text = QCoreApplication::translate("mv3ctl", "įrašyta ir patikrinta");
+    }
+    QString text = report.text + QLatin1Char('\n');
+    if (!report.informative.isEmpty())
+        text += report.informative + QLatin1Char('\n');
+    if (report.table.size() > 1)
+        text += FormatColumns(report.table);
+    outcome.output = text.toUtf8();
+    outcome.outputSuffix = QStringLiteral(".txt");
+    Finish(outcome);
+}
+
+void ApplyJob::Audit(const ConverterProfile &before, const ConverterProfile &after)
+{
+    const ConfigurationRecord &record = Reading()->Record();
+    const ConverterLinkOptions &link = Link()->Options();
+    for (ProfilePart part : AllProfileParts) {
+        if (!HasPart(*profile_, part))
+            continue;
+        const bool addressLeftOut = part == ProfilePart::Address && link.link == InventoryLink::Tcp
+                                    && *profile_->address != (link.unit & 0xFF);
+        if (addressLeftOut)
+            continue;
+        const uint32_t serial =
+            part == ProfilePart::MeterList ? record.meterListReadSerial_ : record.groupReadSerial_[size_t(part)];
+        AuditRecord audit;
+        audit.factory = identityRead_ ? Data().GamyklinisNumeris : 0;
+        audit.link = link.LinkText();
+        audit.newValue = PartJson(*profile_, part, &audit.group);
+        audit.oldValue = PartJson(before, part);
+        // Only a read after the part's write began tells what the converter holds.
+        if (serial > serials_[size_t(part)]) {
+            ConverterProfile file, held;
+            CopyProfilePart(*profile_, file, part);
+            CopyProfilePart(after, held, part);
+            audit.outcome = CompareProfiles(file, held).isEmpty() ? QStringLiteral("confirmed") : QStringLiteral("differs");
+        } else {
+            audit.outcome = QStringLiteral("unconfirmed");
+        }
+        AppendAudit(audit);
+    }
+}
+
+ValuesJob::ValuesJob(const ConverterLinkOptions &options, QString name, Options values)
+    : ReadingJob(options, std::move(name)), options_(values)
+{
+    next_.setSingleShot(true);
+    connect(&next_, &QTimer::timeout, this, &ValuesJob::Cycle);
+    if (options_.everySeconds > 0)
+        SetDeadline(options_.forSeconds > 0 ? (options_.forSeconds + 120) * 1000 : std::numeric_limits<int>::max());
+}
+
+JobOutcome ValuesJob::Interrupted(const QString &why, bool stopped)
+{
+    // A watch stopped by the operator has done its work: what it collected is its output.
+    if (stopped && options_.everySeconds > 0 && values_) {
+        JobOutcome outcome;
+        outcome.status = JobOutcome::Status::Done;
+        outcome.text = QCoreApplication::translate("mv3ctl", "eilučių: %1").arg(rows_);
+        outcome.output = collected_;
+        outcome.outputSuffix = options_.json ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
+        return outcome;
+    }
+    return ReadingJob::Interrupted(why, stopped);
+}
+
+void ValuesJob::AfterReading(bool whole)
+{
+    if (!whole) {
+        Fail(Incomplete());
+        return;
+    }
+    values_ = new CurrentValuesController(Session(), &Data(), {}, this);
+    running_.start();
+    Cycle();
+}
+
+void ValuesJob::Cycle()
+{
+    if (Ended())
+        return;
+    values_->NuskaitytiEsamas();
+    new OwnerDrain(Session(), RequestOwner::CurrentValues, [this] { CycleEnded(); }, this);
+}
+
+void ValuesJob::CycleEnded()
+{
+    if (Ended())
+        return;
+    Emit(Rows(!headerDone_));
+    headerDone_ = true;
+    const bool watching = options_.everySeconds > 0;
+    if (!watching || (options_.forSeconds > 0 && running_.elapsed() >= qint64(options_.forSeconds) * 1000)) {
+        JobOutcome outcome;
+        outcome.status = JobOutcome::Status::Done;
+        outcome.text = QCoreApplication::translate("mv3ctl", "eilučių: %1").arg(rows_);
+        outcome.output = collected_;
+        outcome.outputSuffix = options_.json ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
+        Finish(outcome);
+        return;
+    }
+    const qint64 period = qint64(options_.everySeconds) * 1000;
+    next_.start(int(period - running_.elapsed() % period));
+}
+
+void ValuesJob::Emit(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (options_.stream) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), options_.stream);
+        std::fflush(options_.stream);
+    } else {
+        collected_ += bytes;
+    }
+}
+
+QByteArray ValuesJob::Rows(bool header)
+{
+    const ConverterData &d = Data();
+    const int count = std::clamp<int>(d.SkaitikliuKiekis, 0, MaxMeters);
+    const bool watching = options_.everySeconds > 0;
+    TextTable table;
+    QByteArray json;
+    for (int i = 0; i < count; ++i) {
+        const SkaitiklioReiksmes &meter = d.SkaitikliuReiksmes[size_t(i)];
+        if (!meter.Galioja)
+            continue;
+        // Watching: a row only when the converter read the meter again.
+        if (watching && meter.NuskaitymoLaikas == lastReadTime_[size_t(i)])
+            continue;
+        lastReadTime_[size_t(i)] = meter.NuskaitymoLaikas;
+        ++rows_;
+        if (options_.json) {
+            QJsonObject values;
+            for (int k = 0; k < CurrentValuesPerMeter; ++k) {
+                const float v = meter.Reiksmes[size_t(k)];
+                if (std::isfinite(v))
+                    values.insert(QLatin1String(CurrentValueKeys[size_t(k)]), double(v));
+            }
+            const QJsonObject row{{QStringLiteral("factory"), qint64(d.GamyklinisNumeris)},
+                                  {QStringLiteral("meter"), i + 1},
+                                  {QStringLiteral("serial"), SerialText(d.SkaitikliuAdresai[size_t(i)])},
+                                  {QStringLiteral("readTime"), meter.NuskaitymoLaikas.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
+                                  {QStringLiteral("values"), values}};
+            json += QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n';
+        } else {
+            const auto cells = CurrentValuesRow(i, true, meter.Reiksmes, meter.NuskaitymoLaikas);
+            table << QStringList(cells.begin(), cells.end());
+        }
+    }
+    if (options_.json)
+        return json;
+    if (header) {
+        QStringList captions;
+        for (const char *caption : CurrentValuesCaptions)
+            captions << QCoreApplication::translate("GridCaptions", caption);
+        table.prepend(captions);
+    }
+    if (table.isEmpty())
+        return {};
+    QByteArray csv = TableToCsv(table);
+    // The byte order mark begins the file only.
+    if (!header && csv.startsWith("\xEF\xBB\xBF"))
+        csv.remove(0, 3);
+    return csv;
+}
+
+SearchJob::SearchJob(const ConverterLinkOptions &options, QString name, bool adopt)
+    : ReadingJob(options, std::move(name)), adopt_(adopt)
+{
+    // A search of a long line takes minutes.
+    SetDeadline(15 * 60 * 1000);
+    connect(&poll_, &QTimer::timeout, this, &SearchJob::Poll);
+}
+
+void SearchJob::AfterReading(bool)
+{
+    // The adoption's register follows the firmware: the identity must have come.
+    if (!identityRead_) {
+        Fail(Incomplete());
+        return;
+    }
+    search_ = new MeterSearchController(Session(), &Data(), this);
+    connect(search_, &MeterSearchController::StateRead, this, [this] {
+        if (Data().PaieskosBusena == MeterSearchController::Running)
+            seenRunning_ = true;
+    });
+    connect(search_, &MeterSearchController::FoundListChanged, this, [this] {
+        if (Ended() || Data().PaieskosBusena != MeterSearchController::Finished || !Data().RastiNuskaityti)
+            return;
+        poll_.stop();
+        if (!adopt_) {
+            Report(QString(), JobOutcome::Status::Done);
+            return;
+        }
+        // The converter takes the meters found as its list; its list read again tells.
+        const int before = Data().SkaitikliuKiekis;
+        search_->Adopt();
+        new OwnerDrain(Session(), RequestOwner::MeterSearch, [this, before] {
+            Reading()->MeterList()->NuskaitytiSkaitikliuAdresus();
+            new OwnerDrain(Session(), RequestOwner::MeterList, [this, before] {
+                const ConverterData &d = Data();
+                bool held = d.SkaitikliuKiekis == d.RastuKiekis;
+                for (int i = 0; held && i < d.RastuKiekis; ++i)
+                    held = std::memcmp(&d.SkaitikliuAdresai[size_t(i)], &d.RastiAdresai[size_t(i)],
+                                       sizeof(SkaitiklioAdresas)) == 0;
+                AuditRecord audit;
+                audit.factory = d.GamyklinisNumeris;
+                audit.link = Link()->Options().LinkText();
+                audit.group = QStringLiteral("meters");
+                audit.oldValue = QCoreApplication::translate("mv3ctl", "%n skaitiklių", nullptr, before);
+                audit.newValue = QCoreApplication::translate("mv3ctl", "%n surastų skaitiklių", nullptr, int(d.RastuKiekis));
+                audit.outcome = held ? QStringLiteral("confirmed") : QStringLiteral("differs");
+                AppendAudit(audit);
+                Report(held ? QCoreApplication::translate("mv3ctl", "surasti skaitikliai perimti")
+                            : QCoreApplication::translate("mv3ctl", "keitiklio sąrašas nesutampa su surastais"),
+                       held ? JobOutcome::Status::Done : JobOutcome::Status::Differences);
+            }, this);
+        }, this);
+    });
+    search_->Start();
+    // Polled as the window polls its page, once the start has gone out.
+    new OwnerDrain(Session(), RequestOwner::MeterSearch, [this] { poll_.start(2000); }, this);
+}
+
+void SearchJob::Poll()
+{
+    search_->Poll();
+}
+
+void SearchJob::Report(const QString &adoptOutcome, JobOutcome::Status status)
+{
+    const ConverterData &d = Data();
+    QStringList captions;
+    for (const char *caption : WithIdentityCaptions(FoundMetersCaptions))
+        captions << QCoreApplication::translate("GridCaptions", caption);
+    TextTable table{captions};
+    for (int i = 0; i < d.RastuKiekis && i < MaxRastu; ++i) {
+        const SkaitiklioAdresas &a = d.RastiAdresai[size_t(i)];
+        const MeterIdentityTexts identity = MeterIdentityFromText(MakerAndTypeText(a));
+        table << QStringList{QString::number(i + 1), SerialText(a), MakerAndTypeText(a), identity.manufacturer,
+                             identity.version, identity.medium};
+    }
+    JobOutcome outcome;
+    outcome.status = status;
+    outcome.text = adoptOutcome.isEmpty() ? QCoreApplication::translate("mv3ctl", "surasta: %1").arg(d.RastuKiekis)
+                                          : adoptOutcome;
+    outcome.output = TableToCsv(table);
+    outcome.outputSuffix = QStringLiteral(".csv");
+    Finish(outcome);
 }

@@ -6,7 +6,12 @@
 #include "session/converter_session.h"
 
 #include <QTimer>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <array>
+#include <cstdio>
 #include <functional>
+#include <memory>
 
 class ClockController;
 class DiagnosticsController;
@@ -62,4 +67,121 @@ private:
     bool readCame_ = false;
     qint64 before_ = -1;       // the clock as read before the set
     qint64 written_ = -1;      // what was set
+};
+
+class ConverterReading;
+class CurrentValuesController;
+class MeterSearchController;
+class ProfileWriter;
+struct ConfigurationRecord;
+struct ConverterProfile;
+struct ProfileWriteReport;
+
+// A job that first reads the converter's configuration as the window does when a link opens
+// (identity, settings, clock, meter list), then does its own part.
+class ReadingJob : public LinkedJob {
+    Q_OBJECT
+public:
+    using LinkedJob::LinkedJob;
+
+protected:
+    void Begin() final;
+    // The read-back has ended (whole: every piece came).
+    virtual void AfterReading(bool whole) = 0;
+    ConverterReading *Reading() const { return reading_; }
+    // What was read, as a profile (the window's "what the converter holds").
+    ConverterProfile AsRead() const;
+
+private:
+    ConverterReading *reading_ = nullptr;
+};
+
+// `mv3ctl read`: the profile the window saves; `mv3ctl backup` keeps it in a store.
+class ReadJob : public ReadingJob {
+    Q_OBJECT
+public:
+    // store empty: the profile is the output; else it is kept there under `name`.
+    ReadJob(const ConverterLinkOptions &options, QString name, QString store = {});
+
+protected:
+    void AfterReading(bool whole) override;
+
+private:
+    QString store_;
+};
+
+// `mv3ctl apply PROFILE [--dry-run]`: the profile written as the window's write-all writes it, the
+// difference report as the output; each part's write goes into the audit log.
+class ApplyJob : public ReadingJob {
+    Q_OBJECT
+public:
+    ApplyJob(const ConverterLinkOptions &options, QString name, const ConverterProfile &profile, QString fileName,
+             bool dryRun);
+    ~ApplyJob() override;
+
+protected:
+    void AfterReading(bool whole) override;
+    JobOutcome Interrupted(const QString &why, bool stopped) override;
+
+private:
+    void Written(const ProfileWriteReport &report);
+    void Audit(const ConverterProfile &before, const ConverterProfile &after);
+    std::unique_ptr<ConverterProfile> profile_;
+    QString fileName_;
+    bool dryRun_;
+    ProfileWriter *writer_ = nullptr;
+    std::unique_ptr<ConverterProfile> before_;
+    std::array<uint32_t, 6> serials_{};
+};
+
+// `mv3ctl values`: the current values as the window exports them (CSV, or JSON); with a period,
+// a row for each meter whose read time changed, every period until the duration is over, each
+// flushed as it comes.
+class ValuesJob : public ReadingJob {
+    Q_OBJECT
+public:
+    struct Options {
+        bool json = false;
+        int everySeconds = 0;      // 0: one cycle
+        int forSeconds = 0;        // with everySeconds: how long (0: until stopped)
+        FILE *stream = nullptr;    // rows go here as they come (one converter); else into the output
+    };
+    ValuesJob(const ConverterLinkOptions &options, QString name, Options values);
+
+protected:
+    void AfterReading(bool whole) override;
+    JobOutcome Interrupted(const QString &why, bool stopped) override;
+
+private:
+    void Cycle();
+    void CycleEnded();
+    void Emit(const QByteArray &bytes);
+    QByteArray Rows(bool header);
+    Options options_;
+    CurrentValuesController *values_ = nullptr;
+    std::array<QDateTime, 250> lastReadTime_{};
+    QByteArray collected_;
+    bool headerDone_ = false;
+    int rows_ = 0;
+    QElapsedTimer running_;
+    QTimer next_;
+};
+
+// `mv3ctl search [--adopt]`: the converter searches its line; the meters found are the output,
+// and with adopt the converter takes them as its list (read back to tell).
+class SearchJob : public ReadingJob {
+    Q_OBJECT
+public:
+    SearchJob(const ConverterLinkOptions &options, QString name, bool adopt);
+
+protected:
+    void AfterReading(bool whole) override;
+
+private:
+    void Poll();
+    void Report(const QString &adoptOutcome, JobOutcome::Status status);
+    bool adopt_;
+    MeterSearchController *search_ = nullptr;
+    QTimer poll_;
+    bool seenRunning_ = false;
 };

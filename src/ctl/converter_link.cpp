@@ -21,8 +21,7 @@ ConverterLink::ConverterLink(const ConverterLinkOptions &options, QObject *paren
     mb_ = new TFastModbus(this);
     session_ = new ConverterSession(mb_, this);
     const bool tcp = options_.link == InventoryLink::Tcp;
-    const uint8_t slave = SlaveAddressFor(tcp ? mtTCPIP : mtRTU, int16_t(options_.unit));
-    session_->SetSlaveRule([slave] { return slave; });
+    session_->SetSlaveRule([this, tcp] { return SlaveAddressFor(tcp ? mtTCPIP : mtRTU, int16_t(options_.unit)); });
     mb_->SetModbusType(tcp ? mtTCPIP : mtRTU);
     if (tcp) {
         mb_->SetIP(options_.host);

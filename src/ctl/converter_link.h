@@ -49,6 +49,8 @@ public:
     ConverterSession *Session() const { return session_; }
     TFastModbus *Modbus() const { return mb_; }
     const ConverterLinkOptions &Options() const { return options_; }
+    // Over TCP/IP the unit id requests go to from now on (a converter whose address was changed).
+    void SetUnit(int unit) { options_.unit = unit & 0xFF; }
 
 signals:
     void Opened(const QString &error);

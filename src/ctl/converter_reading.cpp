@@ -15,6 +15,9 @@ ConverterReading::ConverterReading(ConverterSession *session, ConverterData *dat
 void ConverterReading::Start()
 {
     running_ = true;
+    // A link of its own, opened now: what is read belongs to it (the window bumps it as a link
+    // opens).
+    ++record_.linkEpoch_;
     configuration_->ForgetRetries();
     configuration_->NuskaitytiKonfiguracija();
 }

@@ -266,9 +266,159 @@ int RunClock(const QStringList &arguments)
                                }});
 }
 
+int RunRead(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const ConverterCommandOptions options;
+    parser.addOptions(options.All());
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "Keitiklio profilis (tas pats JSON, kurį išsaugo programa): "
+                                                     "nustatymai, tapatybė ir skaitiklių sąrašas.")))
+        return ExitUsage;
+    return RunConverterCommand(parser, options, {.makeJob = [](const ConverterLinkOptions &link, const QString &name) {
+                                                     return std::make_unique<ReadJob>(link, name);
+                                                 }});
+}
+
+int RunBackup(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const ConverterCommandOptions options;
+    parser.addOptions(options.All());
+    const QCommandLineOption store(QStringLiteral("store"), QCoreApplication::translate("mv3ctl", "atsarginių kopijų aplankas"),
+                                   QStringLiteral("DIR"));
+    parser.addOption(store);
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "Keitiklių atsarginės kopijos: nauja kopija tik tada, kai kas nors "
+                                                     "pasikeitė, ir kas pasikeitė nuo ankstesnės.")))
+        return ExitUsage;
+    if (!parser.isSet(store)) {
+        Error(QCoreApplication::translate("mv3ctl", "reikia --store DIR"));
+        return ExitUsage;
+    }
+    const QString folder = parser.value(store);
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
+        Error(QCoreApplication::translate("mv3ctl", "į aplanką %1 rašyti negalima").arg(QDir::toNativeSeparators(folder)));
+        return ExitFailed;
+    }
+    return RunConverterCommand(parser, options,
+                               {.makeJob = [folder](const ConverterLinkOptions &link, const QString &name) {
+                                   return std::make_unique<ReadJob>(link, name, folder);
+                               }});
+}
+
+int RunApply(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const ConverterCommandOptions options;
+    parser.addOptions(options.All());
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QCoreApplication::translate("mv3ctl", "tik parodyti, kas būtų pakeista; nieko nerašyti"));
+    parser.addOption(dryRun);
+    parser.addPositionalArgument(QStringLiteral("PROFILE"), QCoreApplication::translate("mv3ctl", "profilio failas (JSON)"));
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "Įrašo profilį į keitiklį kaip programos „įrašyti viską“: kiekviena "
+                                                     "dalis su patikrinimu, adresas paskutinis ir ne per TCP/IP; "
+                                                     "išspausdina skirtumų ataskaitą.")))
+        return ExitUsage;
+    if (parser.positionalArguments().size() != 1) {
+        Error(QCoreApplication::translate("mv3ctl", "reikia vieno profilio failo"));
+        return ExitUsage;
+    }
+    const QString path = parser.positionalArguments().first();
+    const std::optional<ConverterProfile> profile = ReadProfileFile(path);
+    if (!profile)
+        return ExitFailed;
+    const bool dry = parser.isSet(dryRun);
+    const QString fileName = QFileInfo(path).fileName();
+    const ConverterProfile file = *profile;
+    return RunConverterCommand(parser, options,
+                               {.makeJob = [file, fileName, dry](const ConverterLinkOptions &link, const QString &name) {
+                                   return std::make_unique<ApplyJob>(link, name, file, fileName, dry);
+                               }});
+}
+
+int RunValues(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const ConverterCommandOptions options;
+    parser.addOptions(options.All());
+    const QCommandLineOption json(QStringLiteral("json"), QCoreApplication::translate("mv3ctl", "JSON eilutės vietoj CSV"));
+    const QCommandLineOption every(QStringLiteral("every"),
+                                   QCoreApplication::translate("mv3ctl", "skaityti kas tiek sekundžių ir rašyti tik naujus rodmenis"),
+                                   QStringLiteral("SECONDS"));
+    const QCommandLineOption during(QStringLiteral("for"),
+                                    QCoreApplication::translate("mv3ctl", "kiek laiko stebėti, pvz. 90, 15m, 2h (numatyta: kol sustabdoma)"),
+                                    QStringLiteral("DURATION"));
+    parser.addOptions({json, every, during});
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "Skaitiklių esamos reikšmės, kaip programa jas eksportuoja (CSV) "
+                                                     "arba JSON eilutėmis.")))
+        return ExitUsage;
+    ValuesJob::Options values;
+    values.json = parser.isSet(json);
+    bool ok = true;
+    if (parser.isSet(every)) {
+        values.everySeconds = parser.value(every).toInt(&ok);
+        if (!ok || values.everySeconds < 1 || values.everySeconds > 86400) {
+            Error(QCoreApplication::translate("mv3ctl", "--every turi būti 1–86400 sekundžių"));
+            return ExitUsage;
+        }
+    }
+    if (parser.isSet(during)) {
+        const QString text = parser.value(during).trimmed().toLower();
+        int unit = 1;
+        QString number = text;
+        if (text.endsWith(u'h'))
+            unit = 3600, number.chop(1);
+        else if (text.endsWith(u'm'))
+            unit = 60, number.chop(1);
+        else if (text.endsWith(u's'))
+            number.chop(1);
+        const int amount = number.toInt(&ok);
+        if (!ok || amount < 1 || qint64(amount) * unit > 366 * 86400 || !parser.isSet(every)) {
+            Error(QCoreApplication::translate("mv3ctl", "--for eina su --every ir yra trukmė, pvz. 90, 15m, 2h"));
+            return ExitUsage;
+        }
+        values.forSeconds = amount * unit;
+    }
+    // One converter: the rows go out as they come; a fleet: each converter's into its file.
+    const bool one = !parser.isSet(options.inventory) && !parser.isSet(options.out);
+    return RunConverterCommand(parser, options,
+                               {.makeJob = [values, one](const ConverterLinkOptions &link, const QString &name) {
+                                   ValuesJob::Options own = values;
+                                   own.stream = one ? stdout : nullptr;
+                                   return std::make_unique<ValuesJob>(link, name, own);
+                               }});
+}
+
+int RunSearch(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const ConverterCommandOptions options;
+    parser.addOptions(options.All());
+    const QCommandLineOption adopt(QStringLiteral("adopt"),
+                                   QCoreApplication::translate("mv3ctl", "keitiklis perima surastus skaitiklius kaip savo sąrašą"));
+    parser.addOption(adopt);
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "Keitiklis ieško skaitiklių savo M-Bus linijoje; išspausdinami surasti "
+                                                     "(CSV).")))
+        return ExitUsage;
+    const bool take = parser.isSet(adopt);
+    return RunConverterCommand(parser, options,
+                               {.makeJob = [take](const ConverterLinkOptions &link, const QString &name) {
+                                   return std::make_unique<SearchJob>(link, name, take);
+                               }});
+}
+
 QList<Command> Commands()
 {
     return {
+        {"read", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio profilis (JSON)"), RunRead},
+        {"apply", QT_TRANSLATE_NOOP("mv3ctl", "profilio įrašymas į keitiklį"), RunApply},
+        {"values", QT_TRANSLATE_NOOP("mv3ctl", "skaitiklių esamos reikšmės"), RunValues},
+        {"search", QT_TRANSLATE_NOOP("mv3ctl", "skaitiklių paieška; --adopt juos perima"), RunSearch},
+        {"backup", QT_TRANSLATE_NOOP("mv3ctl", "atsarginės kopijos į saugyklą"), RunBackup},
         {"diff", QT_TRANSLATE_NOOP("mv3ctl", "dviejų profilių skirtumai"), RunDiff},
         {"history", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio atsarginių kopijų sąrašas"), RunHistory},
         {"audit", QT_TRANSLATE_NOOP("mv3ctl", "įrašymų į keitiklius žurnalas"), RunAudit},

@@ -13,7 +13,7 @@ LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject 
     });
     connect(link_.get(), &ConverterLink::Lost, this, [this](const QString &reason) {
         if (!ended_)
-            Fail(QCoreApplication::translate("mv3ctl", "ryšys nutrūko: %1").arg(reason));
+            Finish(Interrupted(QCoreApplication::translate("mv3ctl", "ryšys nutrūko: %1").arg(reason), false));
     });
     connect(link_.get(), &ConverterLink::Opened, this, [this](const QString &error) {
         if (ended_)

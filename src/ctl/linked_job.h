@@ -22,8 +22,8 @@ public:
 protected:
     // The link is open: the command's steps begin.
     virtual void Begin() = 0;
-    // A stop (stopped) or the deadline arrived before the steps ended: what to report (by default
-    // the job stopped, or failed with `why`).
+    // A stop (stopped), the deadline or a broken link came before the steps ended: what to report
+    // (by default the job stopped, or failed with `why`).
     virtual JobOutcome Interrupted(const QString &why, bool stopped);
 
     ConverterSession *Session() const { return link_->Session(); }

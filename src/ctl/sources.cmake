@@ -20,4 +20,6 @@ list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/linked_job.cpp
   ${CMAKE_CURRENT_LIST_DIR}/converter_jobs.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_jobs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/converter_reading.h
+  ${CMAKE_CURRENT_LIST_DIR}/converter_reading.cpp
 )

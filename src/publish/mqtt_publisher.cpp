@@ -1,5 +1,7 @@
 #include "publish/mqtt_publisher.h"
 
+#include "core/value_text.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,14 +64,6 @@ MqttPublisher::MqttPublisher(const MqttOptions &options, QObject *parent) : QObj
 MqttPublisher::~MqttPublisher()
 {
     Stop();
-}
-
-const std::array<const char *, 12> &MqttPublisher::ValueKeys()
-{
-    static const std::array<const char *, 12> keys = {"energy1", "energy2", "volume1", "volume2",
-                                                      "power1",  "power2",  "flow1",   "flow2",
-                                                      "supplyTemperature", "returnTemperature", "time1", "time2"};
-    return keys;
 }
 
 bool MqttPublisher::Start(QString *error)
@@ -151,7 +145,7 @@ void MqttPublisher::PublishReading(uint32_t factory, int meterIndex, const QStri
     for (size_t i = 0; i < values.size(); ++i) {
         // JSON has no NaN or infinity: a value a meter did not give is left out.
         if (std::isfinite(values[i]))
-            named.insert(QLatin1String(ValueKeys()[i]), double(values[i]));
+            named.insert(QLatin1String(CurrentValueKeys[i]), double(values[i]));
     }
     const QJsonObject reading{{QStringLiteral("serial"), serial},
                               {QStringLiteral("index"), meterIndex},

@@ -51,8 +51,6 @@ public:
     QString Problem() const;       // why the broker is not reached, as last told ("" when it is)
     int Pending() const;           // messages waiting for the broker
 
-    // The twelve values in register order, under the names of PREFIX/…/reading.
-    static const std::array<const char *, 12> &ValueKeys();
     void PublishReading(uint32_t factory, int meterIndex, const QString &serial, const QString &readTime,
                         const std::array<float, 12> &values);
     // text empty: the rule is kept again.

@@ -32,3 +32,8 @@ struct ConfigurationRecord {
     // Per group: the raw values of the last read refused for its range (empty: none).
     std::array<QString, GroupCount> groupRefused_{};
 };
+
+// What was read on the link in use, as a profile stamped now: what an older link epoch read (before
+// a change of link, a silence or another converter) is left out, and so is a meter list whose
+// count was refused for the layout (listCountRefused).
+ConverterProfile ConverterAsRead(const ConfigurationRecord &record, bool listCountRefused);

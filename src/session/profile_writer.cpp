@@ -263,6 +263,8 @@ void ProfileWriter::Finish(const QString &stoppedBecause)
                            .arg(TimeOfDayNow(), PartNames(confirmed));
     report.informative = informative.join(QLatin1Char(' '));
     report.problem = !rows.isEmpty();
+    report.stoppedBecause = stoppedBecause;
+    report.differences = int(rows.size());
     report.status = rows.isEmpty()
         ? QCoreApplication::translate("TForm1", "Profilis „%1“ įrašytas ir patikrintas %2").arg(name, TimeOfDayNow())
         : QCoreApplication::translate("TForm1", "Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes, skirtumų: %2 (%3)")

@@ -38,6 +38,11 @@ struct ProfileWriteReport {
     bool problem = false;
     // The list was not read after its write: the page shows the file's list, not the converter's.
     bool listNotChecked = false;
+    // Why the write stopped before its end (a converter that fell silent, a step past its limit);
+    // empty when every part was written.
+    QString stoppedBecause;
+    // The differences the converter still holds from the file (the table's rows).
+    int differences = 0;
 };
 
 class ProfileWriter : public QObject {

@@ -14,6 +14,7 @@ list(APPEND MV3SESSION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/clock_controller.h
   ${CMAKE_CURRENT_LIST_DIR}/clock_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configuration_record.h
+  ${CMAKE_CURRENT_LIST_DIR}/configuration_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configuration_controller.h
   ${CMAKE_CURRENT_LIST_DIR}/configuration_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meter_list_controller.h

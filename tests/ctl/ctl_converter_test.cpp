@@ -2,12 +2,15 @@
 // output, the exit status, the reason on standard error, and fleets with converters that do not
 // answer, bad inventory lines and a stop signal in the middle.
 
+#include "core/converter_profile.h"
+#include "link/modbus_pdu.h"
 #include "sim/support/sim_process.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +144,195 @@ private slots:
             QVERIFY2(set.out.contains(QStringLiteral("Skirtumas: 0 s")) || set.out.contains(QStringLiteral("Skirtumas: -1 s"))
                          || set.out.contains(QStringLiteral("Skirtumas: 1 s")),
                      qPrintable(set.out));
+    }
+
+    // read: the profile the window saves, of the converter that answers.
+    void readPrintsTheProfile()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters"),
+                           QStringLiteral("5"), QStringLiteral("--factory-number"), QStringLiteral("777")}));
+        const Run run = RunCtl({QStringLiteral("read"), QStringLiteral("--config"), Config(dir), QStringLiteral("--tcp"),
+                                QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort())});
+        QCOMPARE(run.code, 0);
+        const ProfileRead read = ProfileFromJson(run.out.toUtf8());
+        QVERIFY2(read.profile, qPrintable(read.error));
+        QVERIFY(read.profile->identity);
+        QCOMPARE(read.profile->identity->factoryNumber, 777u);
+        QVERIFY(read.profile->meters);
+        QCOMPARE(int(read.profile->meters->size()), 5);
+        QVERIFY(read.profile->pollTimes && read.profile->mbusLine && read.profile->restartPeriod && read.profile->address);
+    }
+
+    // apply: --dry-run tells and writes nothing (exit 2 while something differs); the write
+    // leaves the converter holding the file (exit 0), each part in the audit log as confirmed;
+    // a profile that does not fit the converter is refused before anything is written.
+    void applyWritesAProfileAsTheWindowDoes()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters"),
+                           QStringLiteral("4")}));
+        const QString link = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+        const QStringList common{QStringLiteral("--config"), Config(dir), QStringLiteral("--tcp"), link};
+        const Run read = RunCtl(QStringList{QStringLiteral("read")} + common);
+        QCOMPARE(read.code, 0);
+        ConverterProfile profile = *ProfileFromJson(read.out.toUtf8()).profile;
+        profile.pollTimes->period = 120;
+        profile.meters->resize(2);
+        const QString file = dir.filePath(QStringLiteral("setup.json"));
+        WriteFile(file, ProfileToJson(profile));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString audit = dir.filePath(QStringLiteral("audit.jsonl"));
+        env.insert(QStringLiteral("MV3_AUDIT_LOG"), audit);
+
+        const Run dry = RunCtl(QStringList{QStringLiteral("apply"), QStringLiteral("--dry-run"), file} + common, 60000, env);
+        QCOMPARE(dry.code, 2);
+        QVERIFY2(dry.out.contains(QStringLiteral("120 s")), qPrintable(dry.out));
+        QVERIFY(!QFile::exists(audit));
+        BareTcpClient client;
+        QVERIFY(client.Connect(sim.TcpPort()));
+        QCOMPARE(client.Exchange(1, ReadRequestPdu(501, 1)).value_or(QByteArray()).mid(2), QByteArray("\x00\x3C", 2));
+
+        const Run apply = RunCtl(QStringList{QStringLiteral("apply"), file} + common, 60000, env);
+        QCOMPARE(apply.code, 0);
+        QCOMPARE(client.Exchange(1, ReadRequestPdu(501, 1)).value_or(QByteArray()).mid(2), QByteArray("\x00\x78", 2));
+        QFile log(audit);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 6);   // every part of the profile
+        for (const QByteArray &line : lines)
+            QCOMPARE(QJsonDocument::fromJson(line).object().value(QStringLiteral("outcome")).toString(), QStringLiteral("confirmed"));
+        const Run again = RunCtl(QStringList{QStringLiteral("apply"), QStringLiteral("--dry-run"), file} + common);
+        QCOMPARE(again.code, 0);
+
+        // 120 meters cannot go into a converter of the first layout (100 slots).
+        SimProcess old;
+        QVERIFY(old.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--firmware"),
+                           QStringLiteral("1.40")}));
+        profile.meters->assign(120, ProfileMeter{});
+        for (int i = 0; i < 120; ++i)
+            (*profile.meters)[size_t(i)].index = i % 100;
+        WriteFile(file, ProfileToJson(profile));
+        const Run unfit = RunCtl({QStringLiteral("apply"), file, QStringLiteral("--config"), Config(dir),
+                                  QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(old.TcpPort())},
+                                 60000, env);
+        QCOMPARE(unfit.code, 1);
+        QVERIFY(!unfit.err.isEmpty());
+        log.seek(0);
+        QCOMPARE(log.readAll().trimmed().split('\n').size(), 6);   // nothing more written
+    }
+
+    // A TCP link that drops in the middle of a write: exit 1, and nothing logged as confirmed
+    // that the converter did not confirm.
+    void droppedLinkMidApplyFails()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        // The read-back takes 26 requests (the settings, the count and the 250 slots in chunks),
+        // the first part's write and its check two more: the connection breaks after those.
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters"),
+                           QStringLiteral("3"), QStringLiteral("--drop-connection-after"), QStringLiteral("28")}));
+        const QString link = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+        ConverterProfile profile;
+        profile.pollTimes = ProfilePollTimes{300, 5};
+        profile.restartPeriod = 1800;
+        profile.mbusLine = ProfileMbusLine{3, 0};
+        const QString file = dir.filePath(QStringLiteral("setup.json"));
+        WriteFile(file, ProfileToJson(profile));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString audit = dir.filePath(QStringLiteral("audit.jsonl"));
+        env.insert(QStringLiteral("MV3_AUDIT_LOG"), audit);
+        const Run run = RunCtl({QStringLiteral("apply"), file, QStringLiteral("--config"), Config(dir),
+                                QStringLiteral("--timeout"), QStringLiteral("500"), QStringLiteral("--tcp"), link},
+                               60000, env);
+        QCOMPARE(run.code, 1);
+        QVERIFY(!run.err.isEmpty());   // why: the link broke, or the converter stopped answering
+        // The first part was written and checked before the break; the others are logged, never
+        // as confirmed.
+        QFile log(audit);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QStringList outcomes;
+        for (const QByteArray &line : log.readAll().trimmed().split('\n'))
+            outcomes << QJsonDocument::fromJson(line).object().value(QStringLiteral("outcome")).toString();
+        QCOMPARE(outcomes, (QStringList{"confirmed", "unconfirmed", "unconfirmed"}));
+    }
+
+    // values: the window's CSV (its header, a row per meter with values); watching, a row only
+    // when a meter's read time moved.
+    void valuesAsTheWindowExportsThem()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters"),
+                           QStringLiteral("3")}));
+        const QStringList common{QStringLiteral("--config"), Config(dir), QStringLiteral("--tcp"),
+                                 QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort())};
+        const Run once = RunCtl(QStringList{QStringLiteral("values")} + common);
+        QCOMPARE(once.code, 0);
+        const QStringList lines = once.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 2);
+        QVERIFY2(lines.first().contains(QStringLiteral("Nuskaitymo laikas;Energija 1")), qPrintable(lines.first()));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("1;")));
+        const Run json = RunCtl(QStringList{QStringLiteral("values"), QStringLiteral("--json")} + common);
+        QCOMPARE(json.code, 0);
+        const QJsonObject row = QJsonDocument::fromJson(json.out.split(QLatin1Char('\n')).first().toUtf8()).object();
+        QCOMPARE(row.value(QStringLiteral("meter")).toInt(), 1);
+        QVERIFY(row.value(QStringLiteral("values")).toObject().contains(QStringLiteral("energy1")));
+        // Two seconds of watching every second: each meter's row once per new read time, not
+        // once per cycle.
+        const Run watch = RunCtl(QStringList{QStringLiteral("values"), QStringLiteral("--every"), QStringLiteral("1"),
+                                             QStringLiteral("--for"), QStringLiteral("2")} + common);
+        QCOMPARE(watch.code, 0);
+        const QStringList rows = watch.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
+        QSet<QString> distinct(rows.begin(), rows.end());
+        QCOMPARE(distinct.size(), rows.size());
+    }
+
+    // search --adopt: the meters found, taken by the converter as its list (read back to tell).
+    void searchAndAdopt()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters"),
+                           QStringLiteral("2"), QStringLiteral("--pool"), QStringLiteral("7"), QStringLiteral("--search-seconds"),
+                           QStringLiteral("1")}));
+        const Run run = RunCtl({QStringLiteral("search"), QStringLiteral("--adopt"), QStringLiteral("--config"), Config(dir),
+                                QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort())});
+        QCOMPARE(run.code, 0);
+        const QStringList lines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2, qPrintable(run.out));
+        const Run read = RunCtl({QStringLiteral("read"), QStringLiteral("--config"), Config(dir), QStringLiteral("--tcp"),
+                                 QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort())});
+        QCOMPARE(int(ProfileFromJson(read.out.toUtf8()).profile->meters->size()), int(lines.size() - 1));
+    }
+
+    // backup of a fleet: one folder per converter, a new file only when something changed.
+    void backupKeepsHistory()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
+                           QStringLiteral("2"), QStringLiteral("--factory-number"), QStringLiteral("5000")},
+                          2));
+        const QList<quint16> ports = FleetPorts(sim);
+        const QString inventory = dir.filePath(QStringLiteral("fleet.csv"));
+        WriteFile(inventory, QStringLiteral("north,tcp:127.0.0.1:%1\nsouth,tcp:127.0.0.1:%2\n").arg(ports[0]).arg(ports[1]).toUtf8());
+        const QString store = dir.filePath(QStringLiteral("store"));
+        const QStringList command{QStringLiteral("backup"), QStringLiteral("--config"), Config(dir),
+                                  QStringLiteral("--inventory"), inventory, QStringLiteral("--store"), store};
+        const Run first = RunCtl(command);
+        QCOMPARE(first.code, 0);
+        QVERIFY(first.out.contains(QStringLiteral("5000")) && first.out.contains(QStringLiteral("5001")));
+        QTest::qWait(1100);   // backups are named by the second
+        const Run second = RunCtl(command);
+        QCOMPARE(second.code, 0);
+        QVERIFY2(second.out.contains(QStringLiteral("nepakeista")), qPrintable(second.out));
+        QCOMPARE(QDir(store).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+        const Run history = RunCtl({QStringLiteral("history"), QStringLiteral("north"), QStringLiteral("--store"), store});
+        QCOMPARE(history.code, 0);
+        QCOMPARE(history.out.trimmed().split(QLatin1Char('\n')).size(), 1);
     }
 
     // A converter that cannot be reached, or a line that says nothing: exit 1 with the reason, and

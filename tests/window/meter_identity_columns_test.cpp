@@ -3,7 +3,7 @@
 // cannot be edited, follow a typed code, stay out of what is sent, and an exported list with them
 // imports back unchanged.
 
-#include "app/grid_captions.h"
+#include "core/grid_captions.h"
 #include "core/converter_registers.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"

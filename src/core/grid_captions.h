@@ -1,7 +1,7 @@
 #pragma once
 // The header captions and column widths of the window's three grids: one table each, used by the
-// page builders, the tests and the benchmarks. The captions are translated where they are shown
-// (context "GridCaptions").
+// page builders, mv3ctl's tables (the same columns as the window's exports), the tests and the
+// benchmarks. The captions are translated where they are shown (context "GridCaptions").
 
 #include <QCoreApplication>
 #include <array>
