@@ -2,10 +2,13 @@
 // signals redraw.
 
 #include "app/main_window.h"
+
+#include <algorithm>
 #include "session/clock_controller.h"
 #include "session/configuration_controller.h"
 #include "session/meter_list_controller.h"
 #include "session/profile_writer.h"
+#include "session/write_audit.h"
 
 void TForm1::CreateConfigurationControllers()
 {
@@ -49,9 +52,22 @@ void TForm1::CreateConfigurationControllers()
     connect(MeterList, &MeterListController::ListEmptied, this, &TForm1::MeterListEmptied);
     connect(MeterList, &MeterListController::WriteStatus, this, &TForm1::SetWriteStatus);
 
+    Audit = new WriteAudit(Configuration, MeterList, ConverterClock, this, this, QStringLiteral("mv3konfig"),
+                           [this] { return AuditLinkText(); }, this);
+    Audit->setObjectName(QStringLiteral("Audit"));
+
     Writer = new ProfileWriter(Session, this, this, Configuration, MeterList, this);
     Writer->setObjectName(QStringLiteral("Writer"));
     connect(Writer, &ProfileWriter::StepStarted, this,
             [this](ProfilePart, const QString &status) { SetWriteStatus(status); });
     connect(Writer, &ProfileWriter::Finished, this, &TForm1::ProfileWriteFinished);
+}
+
+QString TForm1::AuditLinkText() const
+{
+    // As an inventory writes a link, with the unit id or slave address the writes went to.
+    if (Settings.LinkType == mtTCPIP)
+        return QStringLiteral("tcp:%1:%2 unit %3").arg(Settings.IpText).arg(Settings.TcpPort).arg(Settings.Address & 0xFF);
+    const int com = std::clamp<int>(Settings.ComIndex, 0, 3);
+    return QStringLiteral("serial:%1").arg(Settings.SerialDevices[size_t(com)]);
 }

@@ -1,6 +1,7 @@
 // The window's construction sequence, its close path and the shared plumbing of its handlers.
 
 #include "app/main_window.h"
+#include "session/write_audit.h"
 #include "core/ini_file.h"
 #include "app/stop_signals.h"
 #include "link/exception_text.h"
@@ -283,6 +284,8 @@ void TForm1::Pabaiga(QObject *, bool &CanClose)
     }
     SaveSettingsReporting();
     SaveWindowGeometry();
+    // A write still under way goes into the audit log as unconfirmed.
+    Audit->Flush();
     CanClose = true;
 }
 

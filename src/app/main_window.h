@@ -67,6 +67,7 @@ class ClockController;
 class ConfigurationController;
 class MeterListController;
 class ProfileWriter;
+class WriteAudit;
 struct ProfileWriteReport;
 
 class TForm1 : public QWidget, public ConverterData, public ConfigurationRecord {
@@ -403,6 +404,9 @@ public:
     bool ProfileWriteRunning() const;
     // Writes a loaded profile part by part (created after MeterList).
     ProfileWriter *Writer = nullptr;
+    // Every write of the window into the audit log of writes.
+    WriteAudit *Audit = nullptr;
+    QString AuditLinkText() const;
     // What the converter on this link was last read to hold (parts never read are absent).
     ConverterProfile ConverterAsRead() const;
     // The tables as the screen shows them, header row first.

@@ -13,6 +13,7 @@
 #include "session/current_values_controller.h"
 #include "session/meter_search_controller.h"
 #include "session/profile_writer.h"
+#include "session/write_audit.h"
 #include "core/device_time.h"
 #include "session/clock_controller.h"
 #include "session/diagnostics_controller.h"
@@ -210,28 +211,6 @@ QString Incomplete()
     return QCoreApplication::translate("mv3ctl", "konfigūracija perskaityta ne visa: keitiklis atsakė ne į visas užklausas");
 }
 
-// One part of a profile as JSON (its key and value), for the audit log's old and new values.
-QString PartJson(const ConverterProfile &profile, ProfilePart part, QString *key = nullptr)
-{
-    ConverterProfile one;
-    CopyProfilePart(profile, one, part);
-    QJsonObject o = QJsonDocument::fromJson(ProfileToJson(one)).object();
-    // What every profile file carries (its format, when it was saved) is not the part.
-    static const QStringList common = QJsonDocument::fromJson(ProfileToJson(ConverterProfile{})).object().keys();
-    for (const QString &key : common)
-        o.remove(key);
-    if (key && !o.isEmpty())
-        *key = o.keys().constFirst();
-    if (o.isEmpty())
-        return {};
-    const QJsonValue value = o.begin().value();
-    if (value.isObject())
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    return value.toVariant().toString();
-}
-
 QByteArray DifferenceTable(const QList<ProfileDifference> &rows, const QString &fileColumn, const QString &converterColumn)
 {
     TextRows table{{QCoreApplication::translate("mv3ctl", "Reikšmė"), fileColumn, converterColumn}};
@@ -305,9 +284,9 @@ ApplyJob::~ApplyJob() = default;
 
 JobOutcome ApplyJob::Interrupted(const QString &why, bool stopped)
 {
-    // A write that a stop or the deadline cut short: what reached the converter is logged, unconfirmed.
-    if (writer_ && writer_->Running() && before_)
-        Audit(*before_, AsRead());
+    // A write that a stop, the deadline or a broken link cut short is logged as unconfirmed.
+    if (audit_)
+        audit_->Flush();
     return ReadingJob::Interrupted(why, stopped);
 }
 
@@ -326,12 +305,11 @@ void ApplyJob::AfterReading(bool whole)
     // written, as the window's write-all leaves it.
     const bool addressLeftOut =
         link.link == InventoryLink::Tcp && profile_->address && *profile_->address != (link.unit & 0xFF);
-    before_ = std::make_unique<ConverterProfile>(AsRead());
     if (dryRun_) {
         ConverterProfile file = *profile_;
         if (addressLeftOut)
             file.address.reset();
-        const QList<ProfileDifference> rows = CompareProfiles(file, *before_);
+        const QList<ProfileDifference> rows = CompareProfiles(file, AsRead());
         JobOutcome outcome;
         outcome.status = rows.isEmpty() ? JobOutcome::Status::Done : JobOutcome::Status::Differences;
         outcome.text = rows.isEmpty() ? QCoreApplication::translate("mv3ctl", "keitiklis jau laiko tai, kas faile")
@@ -343,10 +321,9 @@ void ApplyJob::AfterReading(bool whole)
         Finish(outcome);
         return;
     }
-    const ConfigurationRecord &record = Reading()->Record();
-    for (ProfilePart part : AllProfileParts)
-        serials_[size_t(part)] =
-            part == ProfilePart::MeterList ? record.meterListReadSerial_ : record.groupReadSerial_[size_t(part)];
+    // Each part's write into the audit log, as the window logs its writes.
+    audit_ = new WriteAudit(Reading()->Configuration(), Reading()->MeterList(), nullptr, &Data(), &Reading()->Record(),
+                            QStringLiteral("mv3ctl"), [this] { return Link()->Options().LinkText(); }, this);
     writer_ = new ProfileWriter(Session(), &Data(), &Reading()->Record(), Reading()->Configuration(),
                                 Reading()->MeterList(), this);
     connect(writer_, &ProfileWriter::Finished, this, &ApplyJob::Written);
@@ -358,7 +335,7 @@ void ApplyJob::Written(const ProfileWriteReport &report)
 {
     if (Ended())
         return;
-    Audit(*before_, AsRead());
+    audit_->Flush();
     JobOutcome outcome;
     if (!report.stoppedBecause.isEmpty()) {
         outcome.status = JobOutcome::Status::Failed;
@@ -378,37 +355,6 @@ void ApplyJob::Written(const ProfileWriteReport &report)
     outcome.output = text.toUtf8();
     outcome.outputSuffix = QStringLiteral(".txt");
     Finish(outcome);
-}
-
-void ApplyJob::Audit(const ConverterProfile &before, const ConverterProfile &after)
-{
-    const ConfigurationRecord &record = Reading()->Record();
-    const ConverterLinkOptions &link = Link()->Options();
-    for (ProfilePart part : AllProfileParts) {
-        if (!HasPart(*profile_, part))
-            continue;
-        const bool addressLeftOut = part == ProfilePart::Address && link.link == InventoryLink::Tcp
-                                    && *profile_->address != (link.unit & 0xFF);
-        if (addressLeftOut)
-            continue;
-        const uint32_t serial =
-            part == ProfilePart::MeterList ? record.meterListReadSerial_ : record.groupReadSerial_[size_t(part)];
-        AuditRecord audit;
-        audit.factory = identityRead_ ? Data().GamyklinisNumeris : 0;
-        audit.link = link.LinkText();
-        audit.newValue = PartJson(*profile_, part, &audit.group);
-        audit.oldValue = PartJson(before, part);
-        // Only a read after the part's write began tells what the converter holds.
-        if (serial > serials_[size_t(part)]) {
-            ConverterProfile file, held;
-            CopyProfilePart(*profile_, file, part);
-            CopyProfilePart(after, held, part);
-            audit.outcome = CompareProfiles(file, held).isEmpty() ? QStringLiteral("confirmed") : QStringLiteral("differs");
-        } else {
-            audit.outcome = QStringLiteral("unconfirmed");
-        }
-        AppendAudit(audit);
-    }
 }
 
 ValuesJob::ValuesJob(const ConverterLinkOptions &options, QString name, Options values)

@@ -73,6 +73,7 @@ class ConverterReading;
 class CurrentValuesController;
 class MeterSearchController;
 class ProfileWriter;
+class WriteAudit;
 struct ConfigurationRecord;
 struct ConverterProfile;
 struct ProfileWriteReport;
@@ -125,13 +126,11 @@ protected:
 
 private:
     void Written(const ProfileWriteReport &report);
-    void Audit(const ConverterProfile &before, const ConverterProfile &after);
     std::unique_ptr<ConverterProfile> profile_;
     QString fileName_;
     bool dryRun_;
     ProfileWriter *writer_ = nullptr;
-    std::unique_ptr<ConverterProfile> before_;
-    std::array<uint32_t, 6> serials_{};
+    WriteAudit *audit_ = nullptr;
 };
 
 // `mv3ctl values`: the current values as the window exports them (CSV, or JSON); with a period,

@@ -42,6 +42,7 @@ bool ClockController::TakeReply(const MODBUS_BODY *reply)
 
 void ClockController::NustatytiLaika(uint32_t deviceSeconds)
 {
+    emit SetStarted(deviceSeconds);
     // High word first, as every 32-bit value of the converter.
     session_->Write({RequestOwner::Clock}, RegLaikas,
                     {static_cast<uint16_t>(deviceSeconds >> 16), static_cast<uint16_t>(deviceSeconds & 0xFFFF)},

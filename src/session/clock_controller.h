@@ -32,7 +32,9 @@ signals:
     // A good reading; or a reading refused for its range (the time shown stays).
     void ClockRead(qint64 seconds);
     void ClockRefusedChanged(const QString &rawValue);
-    // The set command: answered, unanswered or refused.
+    // A set begins (the converter's seconds written); then the set command: answered, unanswered
+    // or refused.
+    void SetStarted(uint32_t deviceSeconds);
     void ClockSet();
     void SetUnanswered();
     void SetRefused(uint32_t exceptionCode, uint32_t startRegister);

@@ -302,7 +302,7 @@ void ConfigurationController::GroupValueRefused(ConfigGroup group, const Request
         emit WriteStatus(QCoreApplication::translate("TForm1", "Įrašas nepatikrintas: keitiklis pateikė netinkamą reikšmę (%1; %2)")
                              .arg(record_->groupRefused_[size_t(group)], TimeOfDayNow()),
                          true);
-        emit GroupWriteEnded(group);
+        EndGroupWrite(group, WriteVerdict::Unconfirmed);
     }
 }
 
@@ -404,7 +404,7 @@ void ConfigurationController::ReadBackRefused(const RequestId &Id, uint32_t, uin
         const size_t group = size_t(WrittenGroup(Id));
         if (group < pendingWrites_.size()) {
             pendingWrites_[group].clear();
-            emit GroupWriteEnded(ConfigGroup(group));
+            EndGroupWrite(ConfigGroup(group), WriteVerdict::Unconfirmed);
         }
         return;
     }
@@ -421,6 +421,9 @@ void ConfigurationController::ReportReadBackWrites()
         differ << QCoreApplication::translate("TForm1", "išdėstymas %1 vietoj %2").arg(data_->FloatIsdestymas).arg(pendingFloatWrite_);
     if (pendingAddressWrite_ >= 0 && address != pendingAddressWrite_)
         differ << QCoreApplication::translate("TForm1", "adresas %1 vietoj %2").arg(address).arg(pendingAddressWrite_);
+    const bool floatDiffers = pendingFloatWrite_ >= 0 && data_->FloatIsdestymas != pendingFloatWrite_;
+    const bool addressDiffers = pendingAddressWrite_ >= 0 && address != pendingAddressWrite_;
+    const bool addressUnconfirmed = unconfirmedAddress_ >= 0;
     const bool floatWritten = std::exchange(pendingFloatWrite_, -1) >= 0;
     const bool addressWritten = std::exchange(pendingAddressWrite_, -1) >= 0 || unconfirmedAddress_ >= 0;
     if (const int unconfirmed = std::exchange(unconfirmedAddress_, -1); unconfirmed >= 0)
@@ -437,10 +440,15 @@ void ConfigurationController::ReportReadBackWrites()
                          true);
     else
         emit WriteStatus(QCoreApplication::translate("TForm1", "Įrašyta ir patikrinta %1").arg(at), false);
+    const auto verdict = [this](bool differs, bool unconfirmed) {
+        return unconfirmed || incomplete_ ? WriteVerdict::Unconfirmed
+               : differs                  ? WriteVerdict::Differs
+                                          : WriteVerdict::Confirmed;
+    };
     if (floatWritten)
-        emit GroupWriteEnded(ConfigGroup::FloatLayout);
+        EndGroupWrite(ConfigGroup::FloatLayout, verdict(floatDiffers, false));
     if (addressWritten)
-        emit GroupWriteEnded(ConfigGroup::Address);
+        EndGroupWrite(ConfigGroup::Address, verdict(addressDiffers, addressUnconfirmed));
 }
 
 void ConfigurationController::RetryIncompleteReadBack()
@@ -464,6 +472,7 @@ RequestHandlers ConfigurationController::WriteHandlers()
 void ConfigurationController::PerduotiAdresa(int address)
 {
     data_->JutiklioAdresas = static_cast<int16_t>(address);
+    emit GroupWriteStarted(ConfigGroup::Address, address);
     const RequestId write =
         MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write, uint16_t(ConfigGroup::Address));
     if (link_.overTcp() && (address & 0xFF) != (link_.address() & 0xFF)) {
@@ -510,6 +519,7 @@ void ConfigurationController::PerduotiFloatSeka()
     // The current values are decoded with the new layout from now on, before the converter has
     // answered.
     pendingFloatWrite_ = data_->FloatIsdestymas;
+    emit GroupWriteStarted(ConfigGroup::FloatLayout, 0);
     session_->Write(MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write,
                                   uint16_t(ConfigGroup::FloatLayout)),
                     RegFloatIsdestymas, {static_cast<uint16_t>(data_->FloatIsdestymas)}, WriteHandlers());
@@ -533,7 +543,7 @@ void ConfigurationController::IrasymasNeatsakytas(const RequestId &Id, MODBUS_BO
 {
     emit WriteStatus(WriteUnansweredText(), true);
     if (const ConfigGroup group = WrittenGroup(Id); group != ConfigGroup::Count)
-        emit GroupWriteEnded(group);
+        EndGroupWrite(group, WriteVerdict::NoAnswer);
 }
 
 void ConfigurationController::IrasymasAtmestas(const RequestId &Id, uint32_t ExceptionCode, uint32_t,
@@ -549,7 +559,7 @@ void ConfigurationController::IrasymasAtmestas(const RequestId &Id, uint32_t Exc
         pendingWrites_[size_t(group)].clear();
     emit WriteStatus(WriteRefusedText(ExceptionCode, StartRegister), true);
     if (group != ConfigGroup::Count)
-        emit GroupWriteEnded(group);
+        EndGroupWrite(group, WriteVerdict::Refused);
 }
 
 void ConfigurationController::PerleidimasIssiustas(const RequestId &, MODBUS_BODY *)
@@ -642,10 +652,29 @@ void ConfigurationController::PerleidimoLaikasIrasytas(const RequestId &Id, MODB
     NuskaitytiPerleidimoLaika(WriteCheckId(WrittenGroup(Id)));
 }
 
+QString WriteVerdictText(WriteVerdict verdict)
+{
+    switch (verdict) {
+    case WriteVerdict::Confirmed: return QStringLiteral("confirmed");
+    case WriteVerdict::Differs: return QStringLiteral("differs");
+    case WriteVerdict::Refused: return QStringLiteral("refused");
+    case WriteVerdict::NoAnswer: return QStringLiteral("no answer");
+    case WriteVerdict::Unconfirmed: break;
+    }
+    return QStringLiteral("unconfirmed");
+}
+
+void ConfigurationController::EndGroupWrite(ConfigGroup group, WriteVerdict verdict)
+{
+    emit GroupWriteJudged(group, verdict);
+    emit GroupWriteEnded(group);
+}
+
 void ConfigurationController::WriteGroupChecked(ConfigGroup group, uint16_t start,
                                                 std::initializer_list<uint16_t> values, RequestReplyHandler check)
 {
     pendingWrites_[size_t(group)].assign(values.begin(), values.end());
+    emit GroupWriteStarted(group, 0);
     // Read back whether the write was answered or not; a refused write is only reported.
     session_->Write(MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write, uint16_t(group)), start,
                     values,
@@ -688,7 +717,7 @@ void ConfigurationController::CheckWrite(const RequestId &id, const MODBUS_BODY 
         emit WriteStatus(QCoreApplication::translate("TForm1", "Įrašyta, bet keitiklis laiko kitas reikšmes: %1 (%2)")
                              .arg(differ.join(QStringLiteral(", ")), TimeOfDayNow()),
                          true);
-    emit GroupWriteEnded(ConfigGroup(group));
+    EndGroupWrite(ConfigGroup(group), differ.isEmpty() ? WriteVerdict::Confirmed : WriteVerdict::Differs);
 }
 
 void ConfigurationController::WriteCheckUnanswered(const RequestId &id)
@@ -699,5 +728,5 @@ void ConfigurationController::WriteCheckUnanswered(const RequestId &id)
     emit WriteStatus(QCoreApplication::translate("TForm1", "Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą (%1)").arg(TimeOfDayNow()),
                      true);
     if (group < pendingWrites_.size())
-        emit GroupWriteEnded(ConfigGroup(group));
+        EndGroupWrite(ConfigGroup(group), WriteVerdict::Unconfirmed);
 }

@@ -42,6 +42,17 @@ struct ConverterAddressLink {
     std::function<void(int)> setAddress;   // in force from the next request on
 };
 
+// How a write ended, as the audit log of writes tells it.
+enum class WriteVerdict {
+    Confirmed,     // read back as written
+    Differs,       // read back, the converter holds another value
+    Refused,       // the converter answered with an exception
+    NoAnswer,      // the write was not answered
+    Unconfirmed,   // written, but no read back tells what the converter holds
+};
+// "confirmed", "differs", "refused", "no answer", "unconfirmed".
+QString WriteVerdictText(WriteVerdict verdict);
+
 // The read that checks a group's write (the one test of it).
 inline bool IsWriteCheck(const RequestId &id)
 {
@@ -116,8 +127,11 @@ signals:
     void ReadBackEnded(bool incomplete);
     // A write's outcome for the status line.
     void WriteStatus(const QString &text, bool problem);
+    // A group's write begins (the converter data's fields, or `address`, hold what is written).
+    void GroupWriteStarted(ConfigGroup group, int address);
     // A group's write has ended: checked (or found unchecked), unanswered or refused; an address
-    // or float layout write once the read-back it started has ended.
+    // or float layout write once the read-back it started has ended. GroupWriteJudged comes first.
+    void GroupWriteJudged(ConfigGroup group, WriteVerdict verdict);
     void GroupWriteEnded(ConfigGroup group);
     // The address the settings keep changed for good.
     void AddressChanged();
@@ -138,6 +152,7 @@ private:
     void WriteCheckUnanswered(const RequestId &id);
     void WriteGroupChecked(ConfigGroup group, uint16_t start, std::initializer_list<uint16_t> values,
                            RequestReplyHandler check);
+    void EndGroupWrite(ConfigGroup group, WriteVerdict verdict);
     RequestHandlers WriteHandlers();
 
     // Reply handlers.

@@ -224,6 +224,7 @@ bool MeterListController::PerduotiSkaitikliuAdresus()
     write_ = ListWrite{};
     write_.active = true;
     write_.count = count;
+    emit ListWriteStarted();
     write_.indexes = data_->SkaitikliuIndeksai;
     write_.addresses = data_->SkaitikliuAdresai;
     write_.layoutCount = data_->RegSkaitikliuKiekis;
@@ -377,6 +378,9 @@ void MeterListController::ListReadAfterWrite()
                              .arg(at),
                          true);
     }
+    emit ListWriteJudged(write_.refusedCode >= 0 ? WriteVerdict::Refused
+                         : whole                 ? WriteVerdict::Confirmed
+                                                 : WriteVerdict::Differs);
     emit ListWriteEnded();
 }
 
@@ -394,6 +398,7 @@ void MeterListController::ListCheckFailed(const RequestId &, MODBUS_BODY *)
                              .arg(write_.count)
                              .arg(TimeOfDayNow()),
                          true);
+        emit ListWriteJudged(WriteVerdict::Refused);
         emit ListWriteEnded();
         return;
     }
@@ -403,6 +408,7 @@ void MeterListController::ListCheckFailed(const RequestId &, MODBUS_BODY *)
                          .arg(write_.count)
                          .arg(TimeOfDayNow()),
                      true);
+    emit ListWriteJudged(write_.unanswered ? WriteVerdict::NoAnswer : WriteVerdict::Unconfirmed);
     emit ListWriteEnded();
 }
 

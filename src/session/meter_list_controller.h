@@ -67,6 +67,10 @@ signals:
     // A write's outcome for the status line, and the write's end (its read after the write told,
     // or failed).
     void WriteStatus(const QString &text, bool problem);
+    // A list write begins (the converter data's list is what is sent); how it ended, just before
+    // ListWriteEnded.
+    void ListWriteStarted();
+    void ListWriteJudged(WriteVerdict verdict);
     void ListWriteEnded();
 
 private:

@@ -249,14 +249,17 @@ private slots:
                                60000, env);
         QCOMPARE(run.code, 1);
         QVERIFY(!run.err.isEmpty());   // why: the link broke, or the converter stopped answering
-        // The first part was written and checked before the break; the others are logged, never
-        // as confirmed.
+        // The first part was written and checked before the break; the second's write went out
+        // and is logged, never as confirmed; the third was never sent and is not logged.
         QFile log(audit);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QStringList outcomes;
         for (const QByteArray &line : log.readAll().trimmed().split('\n'))
             outcomes << QJsonDocument::fromJson(line).object().value(QStringLiteral("outcome")).toString();
-        QCOMPARE(outcomes, (QStringList{"confirmed", "unconfirmed", "unconfirmed"}));
+        QCOMPARE(outcomes.size(), 2);
+        QCOMPARE(outcomes.first(), QStringLiteral("confirmed"));
+        QVERIFY2(outcomes.last() == QLatin1String("no answer") || outcomes.last() == QLatin1String("unconfirmed"),
+                 qPrintable(outcomes.last()));
     }
 
     // values: the window's CSV (its header, a row per meter with values); watching, a row only

@@ -8,6 +8,7 @@
 #include "link/big_endian.h"
 #include "session/clock_controller.h"
 #include "session/configuration_controller.h"
+#include "session/write_audit.h"
 
 #include <QSignalSpy>
 
@@ -223,16 +224,20 @@ private slots:
         QVERIFY(b.status.isEmpty());
     }
 
-    // A group write is followed by its check read; the status says what the check found.
+    // A group write is followed by its check read; the status says what the check found, and
+    // the audit log of writes records it with the value as read before and the one written.
     void groupWriteIsChecked_data()
     {
         QTest::addColumn<QString>("converterDoes");
         QTest::addColumn<QString>("told");
         QTest::addColumn<bool>("problem");
-        QTest::newRow("keeps it") << "keep" << "Įrašyta ir patikrinta" << false;
-        QTest::newRow("keeps nothing") << "forget" << "Įrašyta, bet keitiklis laiko kitas reikšmes: 900 vietoj 1200, 5 vietoj 9" << true;
-        QTest::newRow("check unanswered") << "silent check" << "Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą" << true;
-        QTest::newRow("write refused") << "refuse" << "Keitiklis atmetė įrašą į registrą 501" << true;
+        QTest::addColumn<QString>("audited");
+        QTest::newRow("keeps it") << "keep" << "Įrašyta ir patikrinta" << false << "confirmed";
+        QTest::newRow("keeps nothing") << "forget" << "Įrašyta, bet keitiklis laiko kitas reikšmes: 900 vietoj 1200, 5 vietoj 9" << true
+                                       << "differs";
+        QTest::newRow("check unanswered") << "silent check" << "Įrašas nepatikrintas: keitiklis neatsakė į patikrinimą" << true
+                                          << "unconfirmed";
+        QTest::newRow("write refused") << "refuse" << "Keitiklis atmetė įrašą į registrą 501" << true << "refused";
     }
 
     void groupWriteIsChecked()
@@ -240,7 +245,13 @@ private slots:
         QFETCH(QString, converterDoes);
         QFETCH(QString, told);
         QFETCH(bool, problem);
+        QFETCH(QString, audited);
         ConfigBench b(Firmware(2, 5));
+        QTemporaryDir dir;
+        WriteAudit audit(&b.config, nullptr, nullptr, &b.data, &b.record, QStringLiteral("test"),
+                         [] { return QStringLiteral("serial:/dev/ttyTEST"); });
+        audit.SetLog(AuditLog(dir.filePath(QStringLiteral("audit.jsonl"))));
+        b.record.linkEpoch_ = 1;   // a link opened, as the window's does
         WriteFilterBackend &writes = b.FilterWrites();
         QVERIFY(b.Open());
         b.config.NuskaitytiKonfiguracija();
@@ -268,6 +279,14 @@ private slots:
         QCOMPARE(b.data.ApklausosPeriodas, converterDoes == QLatin1String("keep") ? uint16_t(1200)
                                            : converterDoes == QLatin1String("forget") ? uint16_t(900)
                                                                                        : uint16_t(1200));
+        const AuditLog::ReadResult log = AuditLog(dir.filePath(QStringLiteral("audit.jsonl"))).Read();
+        QCOMPARE(log.records.size(), 1);
+        const AuditRecord &record = log.records.first();
+        QCOMPARE(record.outcome, audited);
+        QCOMPARE(record.factory, 30512345u);
+        QCOMPARE(record.link, QStringLiteral("serial:/dev/ttyTEST"));
+        QVERIFY2(record.oldValue.contains(QStringLiteral("900")) && record.newValue.contains(QStringLiteral("1200")),
+                 qPrintable(record.oldValue + QStringLiteral(" -> ") + record.newValue));
     }
 
     // A float layout or address write the converter refuses is told as refused, and a later

@@ -1,0 +1,138 @@
+#include "session/write_audit.h"
+
+#include "core/device_time.h"
+#include "session/clock_controller.h"
+#include "session/configuration_record.h"
+#include "session/converter_data.h"
+#include "session/meter_list_controller.h"
+#include "session/profile_writer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+QString ProfilePartText(const ConverterProfile &profile, ProfilePart part, QString *key)
+{
+    ConverterProfile one;
+    CopyProfilePart(profile, one, part);
+    QJsonObject o = QJsonDocument::fromJson(ProfileToJson(one)).object();
+    // What every profile file carries (its format, when it was saved) is not the part.
+    static const QStringList common = QJsonDocument::fromJson(ProfileToJson(ConverterProfile{})).object().keys();
+    for (const QString &k : common)
+        o.remove(k);
+    if (o.isEmpty())
+        return {};
+    if (key)
+        *key = o.begin().key();
+    const QJsonValue value = o.begin().value();
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return value.toVariant().toString();
+}
+
+WriteAudit::WriteAudit(ConfigurationController *configuration, MeterListController *meterList, ClockController *clock,
+                       const ConverterData *data, const ConfigurationRecord *record, QString program,
+                       std::function<QString()> linkText, QObject *parent)
+    : QObject(parent), data_(data), record_(record), program_(std::move(program)), linkText_(std::move(linkText))
+{
+    connect(configuration, &ConfigurationController::GroupWriteStarted, this, [this](ConfigGroup group, int address) {
+        // What is written: the converter data's fields of the group (the address as given).
+        ConverterProfile written;
+        switch (group) {
+        case ProfilePart::FloatLayout: written.floatLayout = data_->FloatIsdestymas; break;
+        case ProfilePart::PollTimes: written.pollTimes = ProfilePollTimes{data_->ApklausosPeriodas, data_->ApklausuPauze}; break;
+        case ProfilePart::MbusLine: written.mbusLine = ProfileMbusLine{data_->GreicioKodas, data_->ParitetoKodas}; break;
+        case ProfilePart::RestartPeriod: written.restartPeriod = data_->PerleidimoPeriodas; break;
+        case ProfilePart::Address: written.address = address; break;
+        case ProfilePart::MeterList: break;
+        }
+        Begin(group, written);
+    });
+    connect(configuration, &ConfigurationController::GroupWriteJudged, this,
+            [this](ConfigGroup group, WriteVerdict verdict) { End(group, verdict); });
+    if (meterList) {
+        connect(meterList, &MeterListController::ListWriteStarted, this, [this] {
+            ConverterProfile written;
+            written.meters.emplace();
+            const int count = std::clamp<int>(data_->SkaitikliuKiekis, 0, MaxMeters);
+            for (int i = 0; i < count; ++i)
+                written.meters->push_back({data_->SkaitikliuIndeksai[size_t(i)], data_->SkaitikliuAdresai[size_t(i)]});
+            Begin(ProfilePart::MeterList, written);
+        });
+        connect(meterList, &MeterListController::ListWriteJudged, this,
+                [this](WriteVerdict verdict) { End(ProfilePart::MeterList, verdict); });
+    }
+    if (clock) {
+        connect(clock, &ClockController::SetStarted, this, [this, clock](uint32_t seconds) {
+            clock_.active = true;
+            // The clock as last read.
+            clock_.oldValue = clock->Seconds() >= 0 ? FormatWallClock(DeviceTimeToDateTime(uint32_t(clock->Seconds())))
+                                                    : QString();
+            clock_.newValue = FormatWallClock(DeviceTimeToDateTime(seconds));
+        });
+        // The clock is not read back after a set: an answered set is unconfirmed.
+        const auto endClock = [this](WriteVerdict verdict) {
+            if (!clock_.active)
+                return;
+            clock_.active = false;
+            Append(QStringLiteral("clock"), clock_.oldValue, clock_.newValue, verdict);
+        };
+        connect(clock, &ClockController::ClockSet, this, [endClock] { endClock(WriteVerdict::Unconfirmed); });
+        connect(clock, &ClockController::SetUnanswered, this, [endClock] { endClock(WriteVerdict::NoAnswer); });
+        connect(clock, &ClockController::SetRefused, this, [endClock] { endClock(WriteVerdict::Refused); });
+    }
+}
+
+void WriteAudit::Begin(ProfilePart part, const ConverterProfile &written)
+{
+    Pending &p = pending_[size_t(part)];
+    // A write of the same group before the last one ended: that one is logged as it stands.
+    if (p.active)
+        End(part, WriteVerdict::Unconfirmed);
+    p.active = true;
+    p.newValue = ProfilePartText(written, part, &p.key);
+    // The value as last read on the link in use ("" when it was not).
+    const ConverterProfile read = ConverterAsRead(*record_, false);
+    p.oldValue = ProfilePartText(read, part);
+}
+
+void WriteAudit::End(ProfilePart part, WriteVerdict verdict)
+{
+    Pending &p = pending_[size_t(part)];
+    if (!p.active)
+        return;
+    p.active = false;
+    Append(p.key, p.oldValue, p.newValue, verdict);
+}
+
+void WriteAudit::Flush()
+{
+    for (ProfilePart part : AllProfileParts)
+        End(part, WriteVerdict::Unconfirmed);
+    if (clock_.active) {
+        clock_.active = false;
+        Append(QStringLiteral("clock"), clock_.oldValue, clock_.newValue, WriteVerdict::Unconfirmed);
+    }
+}
+
+uint32_t WriteAudit::FactoryNumber() const
+{
+    return record_->identityReadEpoch_ != 0 && record_->identityReadEpoch_ == record_->linkEpoch_ ? data_->GamyklinisNumeris
+                                                                                                     : 0;
+}
+
+void WriteAudit::Append(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
+{
+    AuditRecord record;
+    record.program = program_;
+    record.factory = FactoryNumber();
+    record.link = linkText_ ? linkText_() : QString();
+    record.group = group;
+    record.oldValue = oldValue;
+    record.newValue = newValue;
+    record.outcome = WriteVerdictText(verdict);
+    lastError_ = log_.Append(record);
+}
