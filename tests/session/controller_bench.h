@@ -8,6 +8,7 @@
 #include "session/converter_session.h"
 #include "support/inprocess_transport.h"
 #include "support/register_map_backend.h"
+#include "support/request_expectations.h"
 #include "support/write_filter_backend.h"
 
 #include <QtTest>
@@ -77,6 +78,11 @@ struct ControllerBench {
         QTest::qWait(0);
         return QTest::qWaitFor([this] { return mb.Connected(); }, 3000);
     }
+
+    // The register map answers instead of the model.
+    void UseRegisters() { line.SetBackend(&registers); }
+    // A register as the converter holds it (the model, read as a function-3 read would).
+    uint16_t ModelRegister(uint16_t reg) { return converter->Register(reg).value_or(0); }
 
     bool WaitIdle(int ms = 5000)
     {

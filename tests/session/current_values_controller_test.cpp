@@ -2,7 +2,7 @@
 // order in force, a late reply of an earlier cycle, a cycle cut short and taken up again, and a
 // converter gone silent.
 
-#include "controller_fixture.h"
+#include "controller_bench.h"
 #include "core/converter_registers.h"
 #include "session/current_values_controller.h"
 
@@ -35,10 +35,10 @@ ConverterConfig SixMeters()
 
 // The window's rule for a read that ended without an answer: unsent when it never went out on
 // the line (the log is cleared before each cycle).
-CurrentValuesController::EndedUnsentRule WentNowhere(ControllerFixture &f)
+CurrentValuesController::EndedUnsentRule WentNowhere(ControllerBench &f)
 {
     return [&f](const MODBUS_BODY *reply) {
-        return !f.line->Requests().contains(Read(reply->StartRegister, EsamuBlokas));
+        return !f.line.Requests().contains(Read(reply->StartRegister, EsamuBlokas));
     };
 }
 
@@ -63,10 +63,11 @@ private slots:
     void everyMeterReadInTheOrderInForce()
     {
         QFETCH(int, layout);
-        ControllerFixture f(SixMeters());
+        ControllerBench f(SixMeters());
+        QVERIFY(f.Open());
         f.clock.AdvanceMs(30'000);   // every meter polled by the converter at least once
         f.data.SkaitikliuKiekis = Meters;
-        CurrentValuesController values(f.session.get(), &f.data);
+        CurrentValuesController values(&f.session, &f.data);
         QSignalSpy rows(&values, &CurrentValuesController::MeterRead);
 
         // The factory order first, as the reference.
@@ -91,16 +92,16 @@ private slots:
         }
         QVERIFY(valid >= 2);
 
-        QVERIFY(f.session->Write({}, RegFloatIsdestymas, {uint16_t(layout)}));
+        QVERIFY(f.session.Write({}, RegFloatIsdestymas, {uint16_t(layout)}));
         QVERIFY(f.WaitIdle());
         f.data.FloatIsdestymas = int16_t(layout);
         f.data.SkaitikliuReiksmes.fill({});
-        f.line->ClearLog();
+        f.line.ClearLog();
         rows.clear();
         values.NuskaitytiEsamas();
         QVERIFY(f.WaitIdle());
 
-        COMPARE_REQUESTS(f.line->Requests(), BlockReads(0, Meters));
+        COMPARE_REQUESTS(f.line.Requests(), BlockReads(0, Meters));
         QCOMPARE(rows.size(), Meters);
         for (int i = 0; i < Meters; ++i) {
             QCOMPARE(rows[i][0].toInt(), i);
@@ -125,22 +126,23 @@ private slots:
     // A count beyond the converter's blocks is read up to them; no count, no cycle.
     void countBounds()
     {
-        ControllerFixture f(SixMeters());
+        ControllerBench f(SixMeters());
+        QVERIFY(f.Open());
         f.UseRegisters();
         f.registers.SetAcceptAnyWrite(true);
-        CurrentValuesController values(f.session.get(), &f.data);
+        CurrentValuesController values(&f.session, &f.data);
         for (int16_t count : {int16_t(0), int16_t(-3)}) {
             f.data.SkaitikliuKiekis = count;
             values.NuskaitytiEsamas();
             QVERIFY(f.WaitIdle());
             QVERIFY(!f.data.EsamuApklausaVyksta);
-            QCOMPARE(f.line->Requests().size(), 0);
+            QCOMPARE(f.line.Requests().size(), 0);
         }
         f.data.SkaitikliuKiekis = 400;
         values.NuskaitytiEsamas();
         QVERIFY(f.WaitIdle());
-        QCOMPARE(f.line->Requests().size(), MaxMeters);
-        QCOMPARE(f.line->Requests().last(), Read(BlockStart(MaxMeters - 1), EsamuBlokas));
+        QCOMPARE(f.line.Requests().size(), MaxMeters);
+        QCOMPARE(f.line.Requests().last(), Read(BlockStart(MaxMeters - 1), EsamuBlokas));
         QVERIFY(!f.data.EsamuApklausaVyksta);
     }
 
@@ -148,10 +150,11 @@ private slots:
     // replies store their values but end nothing; the second ends with its own last reply.
     void lateRepliesOfAnEarlierCycleEndNothing()
     {
-        ControllerFixture f(SixMeters());
+        ControllerBench f(SixMeters());
+        QVERIFY(f.Open());
         f.clock.AdvanceMs(30'000);
         f.data.SkaitikliuKiekis = Meters;
-        CurrentValuesController values(f.session.get(), &f.data);
+        CurrentValuesController values(&f.session, &f.data);
         QList<bool> runningAtRow;
         connect(&values, &CurrentValuesController::MeterRead, this,
                 [&] { runningAtRow << f.data.EsamuApklausaVyksta; });
@@ -160,10 +163,10 @@ private slots:
         const uint16_t first = values.Cycle();
         values.NuskaitytiEsamas();
         QCOMPARE(values.Cycle(), uint16_t(first + 1));
-        QCOMPARE(f.session->InFlight(RequestOwner::CurrentValues, first), Meters);
+        QCOMPARE(f.session.InFlight(RequestOwner::CurrentValues, first), Meters);
         QVERIFY(f.WaitIdle());
 
-        COMPARE_REQUESTS(f.line->Requests(), BlockReads(0, Meters) + BlockReads(0, Meters));
+        COMPARE_REQUESTS(f.line.Requests(), BlockReads(0, Meters) + BlockReads(0, Meters));
         QCOMPARE(runningAtRow.size(), 2 * Meters);
         // Every reply of the first cycle, its last meter's too, came while the second ran.
         for (int k = 0; k < 2 * Meters; ++k)
@@ -177,23 +180,24 @@ private slots:
     // start at the first meter again.
     void cutShortCycleIsTakenUp()
     {
-        ControllerFixture f(SixMeters());
+        ControllerBench f(SixMeters());
+        QVERIFY(f.Open());
         f.clock.AdvanceMs(30'000);
         f.data.SkaitikliuKiekis = Meters;
-        CurrentValuesController values(f.session.get(), &f.data, WentNowhere(f));
+        CurrentValuesController values(&f.session, &f.data, WentNowhere(f));
         values.NuskaitytiEsamas();
         QVERIFY(f.WaitIdle());
 
-        f.line->SilenceNext(1);
+        f.line.SilenceNext(1);
         // The first meter's read goes unanswered.
         const QList<QList<RequestRecord>> cycles{BlockReads(0, 1), BlockReads(1, 2), BlockReads(2, Meters),
                                                  BlockReads(0, Meters)};
         for (const QList<RequestRecord> &expected : cycles) {
-            f.line->ClearLog();
+            f.line.ClearLog();
             values.NuskaitytiEsamas();
             QVERIFY(f.WaitIdle());
             QVERIFY(!f.data.EsamuApklausaVyksta);
-            COMPARE_REQUESTS(f.line->Requests(), expected);
+            COMPARE_REQUESTS(f.line.Requests(), expected);
         }
     }
 
@@ -202,55 +206,57 @@ private slots:
     // that one meter cannot hold up all the others.
     void stalledCyclesPassOverTheirFirstMeter()
     {
-        ControllerFixture f(SixMeters());
+        ControllerBench f(SixMeters());
+        QVERIFY(f.Open());
         f.clock.AdvanceMs(30'000);
         f.data.SkaitikliuKiekis = Meters;
         bool refused = true;
-        CurrentValuesController values(f.session.get(), &f.data, [&](const MODBUS_BODY *) { return refused; });
+        CurrentValuesController values(&f.session, &f.data, [&](const MODBUS_BODY *) { return refused; });
         for (int cycle = 0; cycle < 2; ++cycle) {
-            f.line->ShortenNext(Meters);
-            f.line->ClearLog();
+            f.line.ShortenNext(Meters);
+            f.line.ClearLog();
             values.NuskaitytiEsamas();
             QVERIFY(f.WaitIdle());
             QVERIFY(!f.data.EsamuApklausaVyksta);
-            QVERIFY(!f.line->Requests().isEmpty());
-            QCOMPARE(f.line->Requests().first(), Read(BlockStart(0), EsamuBlokas));
+            QVERIFY(!f.line.Requests().isEmpty());
+            QCOMPARE(f.line.Requests().first(), Read(BlockStart(0), EsamuBlokas));
         }
         refused = false;
-        f.line->ClearLog();
+        f.line.ClearLog();
         values.NuskaitytiEsamas();
         QVERIFY(f.WaitIdle());
-        QVERIFY(!f.line->Requests().isEmpty());
-        QCOMPARE(f.line->Requests().first(), Read(BlockStart(1), EsamuBlokas));
+        QVERIFY(!f.line.Requests().isEmpty());
+        QCOMPARE(f.line.Requests().first(), Read(BlockStart(1), EsamuBlokas));
     }
 
     // Another converter: no value is valid any more, and the next cycle starts at the first
     // meter even where the last one was cut short.
     void forgetStartsOver()
     {
-        ControllerFixture f(SixMeters());
+        ControllerBench f(SixMeters());
+        QVERIFY(f.Open());
         f.clock.AdvanceMs(30'000);
         f.data.SkaitikliuKiekis = Meters;
-        CurrentValuesController values(f.session.get(), &f.data, WentNowhere(f));
+        CurrentValuesController values(&f.session, &f.data, WentNowhere(f));
         QSignalSpy all(&values, &CurrentValuesController::AllMetersChanged);
         values.NuskaitytiEsamas();
         QVERIFY(f.WaitIdle());
-        f.line->SilenceNext(1);
-        f.line->ClearLog();
+        f.line.SilenceNext(1);
+        f.line.ClearLog();
         values.NuskaitytiEsamas();
         QVERIFY(f.WaitIdle());
-        COMPARE_REQUESTS(f.line->Requests(), BlockReads(0, 1));
+        COMPARE_REQUESTS(f.line.Requests(), BlockReads(0, 1));
         QVERIFY(f.data.SkaitikliuReiksmes[2].Galioja || f.data.SkaitikliuReiksmes[3].Galioja);
 
         values.Forget();
         QCOMPARE(all.size(), 1);
         for (const SkaitiklioReiksmes &meter : f.data.SkaitikliuReiksmes)
             QVERIFY(!meter.Galioja);
-        f.line->ClearLog();
+        f.line.ClearLog();
         values.NuskaitytiEsamas();
         QVERIFY(f.WaitIdle());
-        QVERIFY(!f.line->Requests().isEmpty());
-        QCOMPARE(f.line->Requests().first(), Read(BlockStart(0), EsamuBlokas));
+        QVERIFY(!f.line.Requests().isEmpty());
+        QCOMPARE(f.line.Requests().first(), Read(BlockStart(0), EsamuBlokas));
     }
 };
 

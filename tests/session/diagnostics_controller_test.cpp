@@ -1,7 +1,7 @@
 // The diagnostics reads against the simulated converter and a register map: the counters, the
 // captured sequence, and lengths and replies no converter should send.
 
-#include "controller_fixture.h"
+#include "controller_bench.h"
 #include "core/converter_registers.h"
 #include "session/diagnostics_controller.h"
 
@@ -16,9 +16,10 @@ private slots:
     // over as it holds them, the sequence read after its length, as many registers as it has.
     void countersAndSequenceFromTheConverter()
     {
-        ControllerFixture f;
+        ControllerBench f;
+        QVERIFY(f.Open());
         f.clock.AdvanceMs(150'000);
-        DiagnosticsController diagnostics(f.session.get(), &f.data);
+        DiagnosticsController diagnostics(&f.session, &f.data);
         QSignalSpy counters(&diagnostics, &DiagnosticsController::CountersRead);
         QSignalSpy captured(&diagnostics, &DiagnosticsController::SequenceCaptured);
 
@@ -35,7 +36,7 @@ private slots:
         const int length = int(word(RegGrupesIlgis));
         QVERIFY(length >= DiagnosticsController::ShortestCapture && length <= 250);
         QCOMPARE(f.data.GrupesIlgis, int16_t(length));
-        COMPARE_REQUESTS(f.line->Requests(), (QList<RequestRecord>{Read(RegStatistika, StatistikosIlgis),
+        COMPARE_REQUESTS(f.line.Requests(), (QList<RequestRecord>{Read(RegStatistika, StatistikosIlgis),
                                                                     Read(RegGrupesIlgis, 1),
                                                                     Read(RegGrupe, uint16_t((length + 1) / 2))}));
         QCOMPARE(captured.size(), 1);
@@ -70,13 +71,14 @@ private slots:
         QFETCH(int, registersRead);
         QFETCH(int, shown);
         QFETCH(bool, cut);
-        ControllerFixture f;
+        ControllerBench f;
+        QVERIFY(f.Open());
         f.UseRegisters();
         f.registers.SetRegister(RegGrupesIlgis, lengthRegister);
         for (int i = 0; i < 125; ++i)
             f.registers.SetRegister(uint16_t(RegGrupe + i), uint16_t((2 * i & 0xFF) << 8 | ((2 * i + 1) & 0xFF)));
         f.data.GrupesBaitai.fill(0xEE);
-        DiagnosticsController diagnostics(f.session.get(), &f.data);
+        DiagnosticsController diagnostics(&f.session, &f.data);
         QSignalSpy captured(&diagnostics, &DiagnosticsController::SequenceCaptured);
 
         diagnostics.Poll();
@@ -86,7 +88,7 @@ private slots:
         QList<RequestRecord> expected{Read(RegStatistika, StatistikosIlgis), Read(RegGrupesIlgis, 1)};
         if (registersRead > 0)
             expected << Read(RegGrupe, uint16_t(registersRead));
-        COMPARE_REQUESTS(f.line->Requests(), expected);
+        COMPARE_REQUESTS(f.line.Requests(), expected);
         QCOMPARE(captured.size(), registersRead > 0 ? 1 : 0);
         if (registersRead > 0) {
             QCOMPARE(captured[0][0].toInt(), shown);
@@ -100,15 +102,16 @@ private slots:
     // what it holds and no more.
     void replyBeyondTheCopyIsCut()
     {
-        ControllerFixture f;
-        DiagnosticsController diagnostics(f.session.get(), &f.data);
+        ControllerBench f;
+        QVERIFY(f.Open());
+        DiagnosticsController diagnostics(&f.session, &f.data);
         QSignalSpy captured(&diagnostics, &DiagnosticsController::SequenceCaptured);
         struct {
             ConverterData data;
             uint8_t after[64];
         } guarded{};
         std::memset(guarded.after, 0x5A, sizeof guarded.after);
-        DiagnosticsController onGuarded(f.session.get(), &guarded.data);
+        DiagnosticsController onGuarded(&f.session, &guarded.data);
 
         MODBUS_BODY reply{};
         reply.RegisterCount = 255;

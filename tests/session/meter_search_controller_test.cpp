@@ -2,7 +2,7 @@
 // it runs, its list fetched once when it has finished, a chunk lost on the way, and the meters
 // found adopted.
 
-#include "controller_fixture.h"
+#include "controller_bench.h"
 #include "core/converter_registers.h"
 #include "core/meter_address.h"
 #include "session/meter_search_controller.h"
@@ -37,13 +37,13 @@ void SetFound(RegisterMapBackend &r, int found)
 class MeterSearchControllerTest : public QObject {
     Q_OBJECT
 
-    static QList<RequestRecord> PollOnce(ControllerFixture &f, MeterSearchController &search)
+    static QList<RequestRecord> PollOnce(ControllerBench &f, MeterSearchController &search)
     {
-        f.line->ClearLog();
+        f.line.ClearLog();
         search.Poll();
         if (!f.WaitIdle())
             qWarning("the poll did not end");
-        return f.line->Requests();
+        return f.line.Requests();
     }
 
 private slots:
@@ -54,9 +54,10 @@ private slots:
         ConverterConfig config;
         config.initialMeters = 2;
         config.meterPool = 25;
-        ControllerFixture f(config);
+        ControllerBench f(config);
+        QVERIFY(f.Open());
         f.data.SetMeterListLayout(SecondMeterListLayout);
-        MeterSearchController search(f.session.get(), &f.data);
+        MeterSearchController search(&f.session, &f.data);
         QList<RequestRecord> polled;   // evaluated once, whatever the comparison prints
         QSignalSpy states(&search, &MeterSearchController::StateRead);
         QSignalSpy progress(&search, &MeterSearchController::ProgressRead);
@@ -68,11 +69,11 @@ private slots:
         QCOMPARE(f.data.PaieskosBusena, int16_t(MeterSearchController::Idle));
         QCOMPARE(states.size(), 1);
 
-        f.line->ClearLog();
+        f.line.ClearLog();
         f.data.RastiNuskaityti = true;
         search.Start();
         QVERIFY(f.WaitIdle());
-        COMPARE_REQUESTS(f.line->Requests(), QList<RequestRecord>{Write(RegPaieskosBusena, "0000")});
+        COMPARE_REQUESTS(f.line.Requests(), QList<RequestRecord>{Write(RegPaieskosBusena, "0000")});
         QVERIFY(!f.data.RastiNuskaityti);
         QCOMPARE(f.converter->SearchState(), 1);
 
@@ -105,10 +106,10 @@ private slots:
         polled = PollOnce(f, search);
         COMPARE_REQUESTS(polled, QList<RequestRecord>{StateRead});
 
-        f.line->ClearLog();
+        f.line.ClearLog();
         search.Adopt();
         QVERIFY(f.WaitIdle());
-        COMPARE_REQUESTS(f.line->Requests(), QList<RequestRecord>{Write(uint16_t(SecondMeterListLayout.adopt), "0000")});
+        COMPARE_REQUESTS(f.line.Requests(), QList<RequestRecord>{Write(uint16_t(SecondMeterListLayout.adopt), "0000")});
         QCOMPARE(f.converter->MeterCount(), found);
     }
 
@@ -127,11 +128,12 @@ private slots:
     {
         QFETCH(uint16_t, countRegister);
         QFETCH(int, fetched);
-        ControllerFixture f;
+        ControllerBench f;
+        QVERIFY(f.Open());
         f.UseRegisters();
         SetFound(f.registers, 0);
         f.registers.SetRegister(RegRastuKiekis, countRegister);
-        MeterSearchController search(f.session.get(), &f.data);
+        MeterSearchController search(&f.session, &f.data);
         QList<RequestRecord> polled;   // evaluated once, whatever the comparison prints
         QSignalSpy counts(&search, &MeterSearchController::FoundCountRead);
         QSignalSpy lists(&search, &MeterSearchController::FoundListChanged);
@@ -151,14 +153,15 @@ private slots:
     // a late chunk of the earlier fetch changes nothing.
     void lostChunkFetchedAgain()
     {
-        ControllerFixture f;
+        ControllerBench f;
+        QVERIFY(f.Open());
         f.UseRegisters();
         SetFound(f.registers, 45);
-        MeterSearchController search(f.session.get(), &f.data);
+        MeterSearchController search(&f.session, &f.data);
         QList<RequestRecord> polled;   // evaluated once, whatever the comparison prints
         const QList<RequestRecord> fetch = QList<RequestRecord>{StateRead, CountRead} + ChunkReads(45);
 
-        f.line->RejectNextAt(uint16_t(RegRastiAdresai + 4 * 40), 2);
+        f.line.RejectNextAt(uint16_t(RegRastiAdresai + 4 * 40), 2);
         polled = PollOnce(f, search);
         COMPARE_REQUESTS(polled, fetch);
         QVERIFY(!f.data.RastiNuskaityti);
