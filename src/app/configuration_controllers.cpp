@@ -7,6 +7,7 @@
 #include "session/clock_controller.h"
 #include "session/configuration_controller.h"
 #include "session/meter_list_controller.h"
+#include "session/meter_search_controller.h"
 #include "session/profile_writer.h"
 #include "session/write_audit.h"
 
@@ -55,6 +56,7 @@ void TForm1::CreateConfigurationControllers()
     Audit = new WriteAudit(Configuration, MeterList, ConverterClock, this, this, QStringLiteral("mv3konfig"),
                            [this] { return AuditLinkText(); }, this);
     Audit->setObjectName(QStringLiteral("Audit"));
+    Audit->Watch(MeterSearch);
 
     Writer = new ProfileWriter(Session, this, this, Configuration, MeterList, this);
     Writer->setObjectName(QStringLiteral("Writer"));

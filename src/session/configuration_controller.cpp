@@ -531,7 +531,14 @@ void ConfigurationController::resetMV3()
                                   uint16_t(ConfigGroup::Count)),
                     RegPerleidimas, {PerleidimoKomanda},
                     {.OnReply = SessionReply<&ConfigurationController::PerleidimasIssiustas>(this),
+                     .OnNoReply = SessionReply<&ConfigurationController::PerleidimasNeatsakytas>(this),
                      .OnError = SessionError<&ConfigurationController::IrasymasAtmestas>(this)});
+}
+
+void ConfigurationController::PerleidimasNeatsakytas(const RequestId &, MODBUS_BODY *)
+{
+    // A converter that restarts at once may well say nothing: only the audit log hears of it.
+    emit RestartEnded(WriteVerdict::NoAnswer);
 }
 
 void ConfigurationController::IrasymasBaigtas(const RequestId &, MODBUS_BODY *)
@@ -560,10 +567,13 @@ void ConfigurationController::IrasymasAtmestas(const RequestId &Id, uint32_t Exc
     emit WriteStatus(WriteRefusedText(ExceptionCode, StartRegister), true);
     if (group != ConfigGroup::Count)
         EndGroupWrite(group, WriteVerdict::Refused);
+    else if (StartRegister == RegPerleidimas)
+        emit RestartEnded(WriteVerdict::Refused);
 }
 
 void ConfigurationController::PerleidimasIssiustas(const RequestId &, MODBUS_BODY *)
 {
+    emit RestartEnded(WriteVerdict::Unconfirmed);
     emit WriteStatus(QCoreApplication::translate("TForm1", "Perleidimo komanda priimta %1; keitiklis pasileidžia iš naujo").arg(TimeOfDayNow()),
                      false);
 }

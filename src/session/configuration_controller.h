@@ -10,6 +10,7 @@
 // end nothing of it, whatever their run number.
 
 #include "session/configuration_record.h"
+#include "session/write_verdict.h"
 #include "session/converter_session.h"
 
 #include <QObject>
@@ -42,16 +43,6 @@ struct ConverterAddressLink {
     std::function<void(int)> setAddress;   // in force from the next request on
 };
 
-// How a write ended, as the audit log of writes tells it.
-enum class WriteVerdict {
-    Confirmed,     // read back as written
-    Differs,       // read back, the converter holds another value
-    Refused,       // the converter answered with an exception
-    NoAnswer,      // the write was not answered
-    Unconfirmed,   // written, but no read back tells what the converter holds
-};
-// "confirmed", "differs", "refused", "no answer", "unconfirmed".
-QString WriteVerdictText(WriteVerdict verdict);
 
 // The read that checks a group's write (the one test of it).
 inline bool IsWriteCheck(const RequestId &id)
@@ -135,6 +126,9 @@ signals:
     void GroupWriteEnded(ConfigGroup group);
     // The address the settings keep changed for good.
     void AddressChanged();
+    // The restart command's end: answered (Unconfirmed: nothing can be read back of it), not
+    // answered, or refused.
+    void RestartEnded(WriteVerdict verdict);
 
 private:
     enum class Piece { FloatLayout, Address, Identity, Clock, PollTimes, LinkParams, RestartPeriod, Count };
@@ -165,6 +159,7 @@ private:
     void PriimtiRysioParametrai(const RequestId &Id, MODBUS_BODY *Reply);
     void PriimtasPerleidimoLaikas(const RequestId &Id, MODBUS_BODY *Reply);
     void IrasymasBaigtas(const RequestId &Id, MODBUS_BODY *Reply);
+    void PerleidimasNeatsakytas(const RequestId &Id, MODBUS_BODY *Reply);
     void IrasymasNeatsakytas(const RequestId &Id, MODBUS_BODY *Reply);
     void IrasymasAtmestas(const RequestId &Id, uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
     void ApklausosLaikaiIrasyti(const RequestId &Id, MODBUS_BODY *Reply);

@@ -37,7 +37,25 @@ void MeterSearchController::Poll()
 
 void MeterSearchController::Adopt()
 {
-    session_->Write(MakeRequestId(RequestOwner::MeterSearch, Purpose::Adopt), uint16_t(data_->RegFiksuotiRastus), {0});
+    session_->Write(MakeRequestId(RequestOwner::MeterSearch, Purpose::Adopt), uint16_t(data_->RegFiksuotiRastus), {0},
+                    {.OnReply = SessionReply<&MeterSearchController::AdoptAnswered>(this),
+                     .OnNoReply = SessionReply<&MeterSearchController::AdoptUnanswered>(this),
+                     .OnError = SessionError<&MeterSearchController::AdoptRefused>(this)});
+}
+
+void MeterSearchController::AdoptAnswered(const RequestId &, MODBUS_BODY *)
+{
+    emit AdoptEnded(WriteVerdict::Unconfirmed);
+}
+
+void MeterSearchController::AdoptUnanswered(const RequestId &, MODBUS_BODY *)
+{
+    emit AdoptEnded(WriteVerdict::NoAnswer);
+}
+
+void MeterSearchController::AdoptRefused(const RequestId &, uint32_t, uint32_t, uint32_t)
+{
+    emit AdoptEnded(WriteVerdict::Refused);
 }
 
 void MeterSearchController::PriimtaPaieskosBusena(uint32_t, MODBUS_BODY *Reply)

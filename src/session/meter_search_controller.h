@@ -4,6 +4,7 @@
 
 #include "session/converter_data.h"
 #include "session/converter_session.h"
+#include "session/write_verdict.h"
 
 #include <QObject>
 #include <array>
@@ -35,8 +36,14 @@ public:
     void NuskaitytiRastuKieki();
     void PriimtasRastuKiekis(uint32_t, MODBUS_BODY *Reply);
     void PriimtiRastiAdresai(const RequestId &Id, MODBUS_BODY *Reply);
+    void AdoptAnswered(const RequestId &Id, MODBUS_BODY *Reply);
+    void AdoptUnanswered(const RequestId &Id, MODBUS_BODY *Reply);
+    void AdoptRefused(const RequestId &Id, uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
 
 signals:
+    // The adoption's write ended: answered (Unconfirmed until the list is read again), not
+    // answered, or refused.
+    void AdoptEnded(WriteVerdict verdict);
     // PaieskosBusena holds the state read.
     void StateRead();
     void ProgressRead();

@@ -15,6 +15,7 @@ list(APPEND MV3SESSION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/clock_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configuration_record.h
   ${CMAKE_CURRENT_LIST_DIR}/configuration_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_verdict.h
   ${CMAKE_CURRENT_LIST_DIR}/write_audit.h
   ${CMAKE_CURRENT_LIST_DIR}/write_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configuration_controller.h

@@ -5,6 +5,7 @@
 #include "session/configuration_record.h"
 #include "session/converter_data.h"
 #include "session/meter_list_controller.h"
+#include "session/meter_search_controller.h"
 #include "session/profile_writer.h"
 
 #include <QJsonArray>
@@ -53,6 +54,9 @@ WriteAudit::WriteAudit(ConfigurationController *configuration, MeterListControll
     });
     connect(configuration, &ConfigurationController::GroupWriteJudged, this,
             [this](ConfigGroup group, WriteVerdict verdict) { End(group, verdict); });
+    connect(configuration, &ConfigurationController::RestartEnded, this, [this](WriteVerdict verdict) {
+        Append(QStringLiteral("restart"), QString(), QStringLiteral("restart"), verdict);
+    });
     if (meterList) {
         connect(meterList, &MeterListController::ListWriteStarted, this, [this] {
             ConverterProfile written;
@@ -84,6 +88,14 @@ WriteAudit::WriteAudit(ConfigurationController *configuration, MeterListControll
         connect(clock, &ClockController::SetUnanswered, this, [endClock] { endClock(WriteVerdict::NoAnswer); });
         connect(clock, &ClockController::SetRefused, this, [endClock] { endClock(WriteVerdict::Refused); });
     }
+}
+
+void WriteAudit::Watch(MeterSearchController *search)
+{
+    connect(search, &MeterSearchController::AdoptEnded, this, [this](WriteVerdict verdict) {
+        Append(QStringLiteral("meters"), QString::number(data_->SkaitikliuKiekis),
+               QStringLiteral("%1 found").arg(data_->RastuKiekis), verdict);
+    });
 }
 
 void WriteAudit::Begin(ProfilePart part, const ConverterProfile &written)

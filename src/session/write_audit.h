@@ -18,6 +18,7 @@ struct ConverterData;
 struct ConfigurationRecord;
 class ClockController;
 class MeterListController;
+class MeterSearchController;
 
 // One part of a profile as text: its JSON value ("" when the profile does not hold it); *key gets
 // the part's name in the profile file ("apklausos_laikai").
@@ -29,6 +30,8 @@ public:
     WriteAudit(ConfigurationController *configuration, MeterListController *meterList, ClockController *clock,
                const ConverterData *data, const ConfigurationRecord *record, QString program,
                std::function<QString()> linkText, QObject *parent = nullptr);
+    // The search's adoption of the meters found (a write of its own), when given.
+    void Watch(MeterSearchController *search);
 
     // Writes begun and not ended yet are logged as unconfirmed.
     void Flush();

@@ -107,10 +107,20 @@ private slots:
         COMPARE_REQUESTS(polled, QList<RequestRecord>{StateRead});
 
         f.line.ClearLog();
+        QSignalSpy adopted(&search, &MeterSearchController::AdoptEnded);
         search.Adopt();
         QVERIFY(f.WaitIdle());
         COMPARE_REQUESTS(f.line.Requests(), QList<RequestRecord>{Write(uint16_t(SecondMeterListLayout.adopt), "0000")});
         QCOMPARE(f.converter->MeterCount(), found);
+        // Answered: the audit log hears of it as written, not yet confirmed by a read.
+        QCOMPARE(adopted.size(), 1);
+        QCOMPARE(adopted.first().at(0).value<WriteVerdict>(), WriteVerdict::Unconfirmed);
+        // Refused: told as refused.
+        f.line.RejectNext(4);
+        search.Adopt();
+        QVERIFY(f.WaitIdle());
+        QCOMPARE(adopted.size(), 2);
+        QCOMPARE(adopted.last().at(0).value<WriteVerdict>(), WriteVerdict::Refused);
     }
 
     // The count as the converter may report it: how much of the list is fetched.
