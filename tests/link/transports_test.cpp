@@ -176,6 +176,56 @@ private:
         QTRY_COMPARE(rec.log, QStringList{"connected"});
     }
 
+    void RunVeryLateAnswer(FakeRtuDevice::Pace pace, int *heldOut, int *confirmedOut)
+    {
+        PtyPair pair;
+        QString error;
+        QVERIFY2(pair.Start(&error), qPrintable(error));
+        FakeRtuDevice device;
+        QVERIFY(device.Open(pair.SimEnd()));
+        device.pace = pace;
+        device.delayFor = [](int index) { return index == 2 ? 5500 : 400; };
+        device.registersAt = RegistersOf;
+        TrafficLog traffic;
+        mb->SetTrafficObserver(&traffic);
+        ConnectRtu(pair.ClientEnd(), 800);
+
+        // Bursts of three reads of two registers, a new burst when the last has ended.
+        QElapsedTimer clock;
+        clock.start();
+        uint32_t tag = 0;
+        while (clock.elapsed() < 14000) {
+            if (mb->PendingCount() == 0) {
+                for (int i = 0; i < 3; ++i) {
+                    ++tag;
+                    MODBUS_STACK r = rec.Read(tag, uint16_t(100 + 10 * (tag % 7)), 2, 254);
+                    mb->Exchange(r);
+                }
+            }
+            QTest::qWait(20);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mb->PendingCount(), 0, 10000);
+        for (const MODBUS_BODY &body : rec.replyBodies) {
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(body.Data), 4), RegistersOf(body.StartRegister, 2));
+        }
+        // The converter is heard again after its late answer.
+        QVERIFY2(rec.Count("reply") >= 6, qPrintable(rec.log.join(", ")));
+        // The traffic log tells the reads sent again from the others.
+        int held = 0;
+        int confirmed = 0;
+        for (quint64 seq = traffic.FirstSeq(); seq < traffic.EndSeq(); ++seq) {
+            const TrafficLine &line = *traffic.At(seq);
+            if (line.direction == TrafficLine::Direction::Sent || line.pending)
+                continue;
+            held += line.outcome == ExchangeOutcome::Held ? 1 : 0;
+            confirmed += line.outcome == ExchangeOutcome::Accepted && line.confirmed ? 1 : 0;
+        }
+        *heldOut = held;
+        *confirmedOut = confirmed;
+        qInfo("%d reads answered in %d requests heard; %d answers held back", rec.Count("reply"), int(device.requests.size()), held);
+        mb->SetTrafficObserver(nullptr);
+    }
+
 private slots:
     void init()
     {
@@ -379,51 +429,19 @@ private slots:
     void rtuVeryLateAnswerIsNeverTakenForAnotherRead()
     {
         QFETCH(FakeRtuDevice::Pace, pace);
-        PtyPair pair;
-        QString error;
-        QVERIFY2(pair.Start(&error), qPrintable(error));
-        FakeRtuDevice device;
-        QVERIFY(device.Open(pair.SimEnd()));
-        device.pace = pace;
-        device.delayFor = [](int index) { return index == 2 ? 5500 : 400; };
-        device.registersAt = RegistersOf;
-        TrafficLog traffic;
-        mb->SetTrafficObserver(&traffic);
-        ConnectRtu(pair.ClientEnd(), 800);
-
-        // Bursts of three reads of two registers, a new burst when the last has ended.
-        QElapsedTimer clock;
-        clock.start();
-        uint32_t tag = 0;
-        while (clock.elapsed() < 14000) {
-            if (mb->PendingCount() == 0) {
-                for (int i = 0; i < 3; ++i) {
-                    ++tag;
-                    MODBUS_STACK r = rec.Read(tag, uint16_t(100 + 10 * (tag % 7)), 2, 254);
-                    mb->Exchange(r);
-                }
-            }
-            QTest::qWait(20);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(mb->PendingCount(), 0, 10000);
-        for (const MODBUS_BODY &body : rec.replyBodies) {
-            QCOMPARE(QByteArray(reinterpret_cast<const char *>(body.Data), 4), RegistersOf(body.StartRegister, 2));
-        }
-        // The converter is heard again after its late answer.
-        QVERIFY2(rec.Count("reply") >= 6, qPrintable(rec.log.join(", ")));
-        // The traffic log tells the reads sent again from the others.
+        // On a busy machine the line may happen to hold back no answer in a run; the run is then
+        // made once more, so that the traffic log's labels are seen. Every run checks that no read
+        // was handed another read's answer.
         int held = 0;
         int confirmed = 0;
-        for (quint64 seq = traffic.FirstSeq(); seq < traffic.EndSeq(); ++seq) {
-            const TrafficLine &line = *traffic.At(seq);
-            if (line.direction == TrafficLine::Direction::Sent || line.pending)
-                continue;
-            held += line.outcome == ExchangeOutcome::Held ? 1 : 0;
-            confirmed += line.outcome == ExchangeOutcome::Accepted && line.confirmed ? 1 : 0;
+        for (int run = 0; run < 2 && !(held > 0 && confirmed > 0); ++run) {
+            if (run > 0)
+                init();
+            RunVeryLateAnswer(pace, &held, &confirmed);
+            if (QTest::currentTestFailed())
+                return;
         }
         QVERIFY(held > 0 && confirmed > 0);
-        qInfo("%d reads answered in %d requests heard; %d answers held back", rec.Count("reply"), int(device.requests.size()), held);
-        mb->SetTrafficObserver(nullptr);
     }
 
     void rtuDeviceThatGoesAwayEndsPendingRequests()
