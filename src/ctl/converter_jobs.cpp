@@ -386,6 +386,13 @@ void ValuesJob::AfterReading(bool whole)
         Fail(Incomplete());
         return;
     }
+    if (!options_.streamFile.isEmpty()) {
+        file_ = std::make_unique<QFile>(options_.streamFile);
+        if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            Fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(options_.streamFile), file_->errorString()));
+            return;
+        }
+    }
     values_ = new CurrentValuesController(Session(), &Data(), {}, this);
     running_.start();
     Cycle();
@@ -426,6 +433,9 @@ void ValuesJob::Emit(const QByteArray &bytes)
     if (options_.stream) {
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), options_.stream);
         std::fflush(options_.stream);
+    } else if (file_) {
+        file_->write(bytes);
+        file_->flush();
     } else {
         collected_ += bytes;
     }

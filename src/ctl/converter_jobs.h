@@ -5,6 +5,7 @@
 #include "ctl/linked_job.h"
 #include "session/converter_session.h"
 
+#include <QFile>
 #include <QTimer>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -143,7 +144,8 @@ public:
         bool json = false;
         int everySeconds = 0;      // 0: one cycle
         int forSeconds = 0;        // with everySeconds: how long (0: until stopped)
-        FILE *stream = nullptr;    // rows go here as they come (one converter); else into the output
+        FILE *stream = nullptr;    // rows go here as they come (one converter)
+        QString streamFile;        // or into this file as they come (each converter of a fleet)
     };
     ValuesJob(const ConverterLinkOptions &options, QString name, Options values);
 
@@ -160,6 +162,7 @@ private:
     CurrentValuesController *values_ = nullptr;
     std::array<QDateTime, 250> lastReadTime_{};
     QByteArray collected_;
+    std::unique_ptr<QFile> file_;
     bool headerDone_ = false;
     int rows_ = 0;
     QElapsedTimer running_;

@@ -382,12 +382,19 @@ int RunValues(const QStringList &arguments)
         }
         values.forSeconds = amount * unit;
     }
-    // One converter: the rows go out as they come; a fleet: each converter's into its file.
-    const bool one = !parser.isSet(options.inventory) && !parser.isSet(options.out);
+    // One converter: the rows go out as they come (to standard output, or --out FILE at the end);
+    // a fleet watching: each converter's rows into its own file under --out DIR as they come.
+    const bool fleet = parser.isSet(options.inventory);
+    const bool one = !fleet && !parser.isSet(options.out);
+    const QString folder = fleet && values.everySeconds > 0 ? parser.value(options.out) : QString();
+    const QString suffix = values.json ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
     return RunConverterCommand(parser, options,
-                               {.makeJob = [values, one](const ConverterLinkOptions &link, const QString &name) {
+                               {.makeJob = [values, one, folder, suffix](const ConverterLinkOptions &link,
+                                                                         const QString &name) {
                                    ValuesJob::Options own = values;
                                    own.stream = one ? stdout : nullptr;
+                                   if (!folder.isEmpty())
+                                       own.streamFile = QDir(folder).filePath(BackupStore::SafeName(name) + suffix);
                                    return std::make_unique<ValuesJob>(link, name, own);
                                }});
 }

@@ -293,6 +293,31 @@ private slots:
         QCOMPARE(distinct.size(), rows.size());
     }
 
+    // A fleet watched: each converter's rows go into its own file as they come.
+    void fleetValuesGoIntoAFileEach()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
+                           QStringLiteral("2")},
+                          2));
+        const QList<quint16> ports = FleetPorts(sim);
+        const QString inventory = dir.filePath(QStringLiteral("fleet.csv"));
+        WriteFile(inventory, QStringLiteral("east,tcp:127.0.0.1:%1\nwest,tcp:127.0.0.1:%2\n").arg(ports[0]).arg(ports[1]).toUtf8());
+        const QString out = dir.filePath(QStringLiteral("values"));
+        const Run run = RunCtl({QStringLiteral("values"), QStringLiteral("--every"), QStringLiteral("1"), QStringLiteral("--for"),
+                                QStringLiteral("2"), QStringLiteral("--config"), Config(dir), QStringLiteral("--inventory"),
+                                inventory, QStringLiteral("--out"), out});
+        QCOMPARE(run.code, 0);
+        for (const QString &name : {QStringLiteral("east"), QStringLiteral("west")}) {
+            QFile file(QDir(out).filePath(name + QStringLiteral(".csv")));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            QVERIFY(lines.size() >= 2);
+            QVERIFY(lines.first().contains(QStringLiteral("Nuskaitymo laikas")));
+        }
+    }
+
     // search --adopt: the meters found, taken by the converter as its list (read back to tell).
     void searchAndAdopt()
     {
