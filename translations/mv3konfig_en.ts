@@ -4337,5 +4337,21 @@ Difference: %3 s
         <source>atsarginės kopijos į saugyklą</source>
         <translation>backups into a store</translation>
     </message>
+    <message>
+        <source>reikšmių žurnalas: %1</source>
+        <translation>reading log: %1</translation>
+    </message>
+    <message>
+        <source>kiekvieną naują rodmenį įrašyti ir į reikšmių žurnalą (SQLite)</source>
+        <translation>also keep every new reading in a reading log (SQLite)</translation>
+    </message>
+    <message>
+        <source>skelbti rodmenis MQTT brokeriui</source>
+        <translation>publish the readings to an MQTT broker</translation>
+    </message>
+    <message>
+        <source>ši programa sukurta be MQTT (libmosquitto)</source>
+        <translation>this program was built without MQTT (libmosquitto)</translation>
+    </message>
 </context>
 </TS>

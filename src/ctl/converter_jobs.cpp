@@ -14,6 +14,10 @@
 #include "session/meter_search_controller.h"
 #include "session/profile_writer.h"
 #include "session/write_audit.h"
+#include "store/reading_log.h"
+#ifdef MV3_WITH_MQTT
+#include "publish/mqtt_publisher.h"
+#endif
 #include "core/device_time.h"
 #include "session/clock_controller.h"
 #include "session/diagnostics_controller.h"
@@ -410,8 +414,12 @@ void ValuesJob::CycleEnded()
 {
     if (Ended())
         return;
+    fresh_.clear();
     Emit(Rows(!headerDone_));
     headerDone_ = true;
+    Keep();
+    if (Ended())
+        return;
     const bool watching = options_.everySeconds > 0;
     if (!watching || (options_.forSeconds > 0 && running_.elapsed() >= qint64(options_.forSeconds) * 1000)) {
         JobOutcome outcome;
@@ -441,6 +449,35 @@ void ValuesJob::Emit(const QByteArray &bytes)
     }
 }
 
+void ValuesJob::Keep()
+{
+    if ((!options_.log && !options_.publisher) || fresh_.isEmpty())
+        return;
+    const ConverterData &d = Data();
+    QList<LoggedReading> cycle;
+    for (int i : fresh_) {
+        const SkaitiklioReiksmes &meter = d.SkaitikliuReiksmes[size_t(i)];
+        LoggedReading r;
+        r.converter = d.GamyklinisNumeris;
+        r.meterIndex = i;
+        r.serial = SerialText(d.SkaitikliuAdresai[size_t(i)]);
+        r.readTime = DateTimeToDeviceTime(meter.NuskaitymoLaikas);
+        r.values = meter.Reiksmes;
+        r.loggedAt = QDateTime::currentSecsSinceEpoch();
+        cycle << r;
+#ifdef MV3_WITH_MQTT
+        if (options_.publisher)
+            options_.publisher->PublishReading(r.converter, i, r.serial,
+                                               meter.NuskaitymoLaikas.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+                                               meter.Reiksmes);
+#endif
+    }
+    QString error;
+    // A log that cannot take a cycle (a full disk) ends the watch: nothing is lost unsaid.
+    if (options_.log && !options_.log->AppendCycle(cycle, &error))
+        Fail(QCoreApplication::translate("mv3ctl", "reikšmių žurnalas: %1").arg(error));
+}
+
 QByteArray ValuesJob::Rows(bool header)
 {
     const ConverterData &d = Data();
@@ -456,6 +493,7 @@ QByteArray ValuesJob::Rows(bool header)
         if (watching && meter.NuskaitymoLaikas == lastReadTime_[size_t(i)])
             continue;
         lastReadTime_[size_t(i)] = meter.NuskaitymoLaikas;
+        fresh_ << i;
         ++rows_;
         if (options_.json) {
             QJsonObject values;

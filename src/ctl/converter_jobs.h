@@ -74,6 +74,8 @@ class ConverterReading;
 class CurrentValuesController;
 class MeterSearchController;
 class ProfileWriter;
+class ReadingLog;
+class MqttPublisher;
 class WriteAudit;
 struct ConfigurationRecord;
 struct ConverterProfile;
@@ -146,6 +148,8 @@ public:
         int forSeconds = 0;        // with everySeconds: how long (0: until stopped)
         FILE *stream = nullptr;    // rows go here as they come (one converter)
         QString streamFile;        // or into this file as they come (each converter of a fleet)
+        ReadingLog *log = nullptr;          // every new reading kept here too (shared by a fleet)
+        MqttPublisher *publisher = nullptr; // and published (shared by a fleet)
     };
     ValuesJob(const ConverterLinkOptions &options, QString name, Options values);
 
@@ -158,10 +162,12 @@ private:
     void CycleEnded();
     void Emit(const QByteArray &bytes);
     QByteArray Rows(bool header);
+    void Keep();
     Options options_;
     CurrentValuesController *values_ = nullptr;
     std::array<QDateTime, 250> lastReadTime_{};
     QByteArray collected_;
+    QList<int> fresh_;          // the meters with a new reading in the cycle just ended
     std::unique_ptr<QFile> file_;
     bool headerDone_ = false;
     int rows_ = 0;

@@ -8,6 +8,10 @@
 #include "ctl/backup_store.h"
 #include "ctl/converter_command.h"
 #include "ctl/converter_jobs.h"
+#include "store/reading_log.h"
+#ifdef MV3_WITH_MQTT
+#include "publish/mqtt_publisher.h"
+#endif
 #include "ctl/text_output.h"
 #include "core/converter_profile.h"
 #include "core/file_access.h"
@@ -350,7 +354,12 @@ int RunValues(const QStringList &arguments)
     const QCommandLineOption during(QStringLiteral("for"),
                                     QCoreApplication::translate("mv3ctl", "kiek laiko stebėti, pvz. 90, 15m, 2h (numatyta: kol sustabdoma)"),
                                     QStringLiteral("DURATION"));
-    parser.addOptions({json, every, during});
+    const QCommandLineOption logFile(QStringLiteral("log"),
+                                     QCoreApplication::translate("mv3ctl", "kiekvieną naują rodmenį įrašyti ir į reikšmių žurnalą (SQLite)"),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption mqtt(QStringLiteral("mqtt"),
+                                  QCoreApplication::translate("mv3ctl", "skelbti rodmenis MQTT brokeriui"), QStringLiteral("HOST[:PORT]"));
+    parser.addOptions({json, every, during, logFile, mqtt});
     if (!Parse(parser, arguments,
                QCoreApplication::translate("mv3ctl", "Skaitiklių esamos reikšmės, kaip programa jas eksportuoja (CSV) "
                                                      "arba JSON eilutėmis.")))
@@ -382,6 +391,37 @@ int RunValues(const QStringList &arguments)
         }
         values.forSeconds = amount * unit;
     }
+    ReadingLog log;
+    if (parser.isSet(logFile)) {
+        QString error;
+        if (!log.Open(parser.value(logFile), &error)) {
+            Error(error);
+            return ExitFailed;
+        }
+        values.log = &log;
+    }
+#ifdef MV3_WITH_MQTT
+    std::unique_ptr<MqttPublisher> publisher;
+    if (parser.isSet(mqtt)) {
+        MqttOptions broker;
+        if (const QString error = ParseMqttBroker(parser.value(mqtt), &broker); !error.isEmpty()) {
+            Error(error);
+            return ExitUsage;
+        }
+        publisher = std::make_unique<MqttPublisher>(broker);
+        QString error;
+        if (!publisher->Start(&error)) {
+            Error(error);
+            return ExitFailed;
+        }
+        values.publisher = publisher.get();
+    }
+#else
+    if (parser.isSet(mqtt)) {
+        Error(QCoreApplication::translate("mv3ctl", "ši programa sukurta be MQTT (libmosquitto)"));
+        return ExitUsage;
+    }
+#endif
     // One converter: the rows go out as they come (to standard output, or --out FILE at the end);
     // a fleet watching: each converter's rows into its own file under --out DIR as they come.
     const bool fleet = parser.isSet(options.inventory);

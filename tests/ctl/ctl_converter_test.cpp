@@ -4,6 +4,7 @@
 
 #include "core/converter_profile.h"
 #include "link/modbus_pdu.h"
+#include "store/reading_log.h"
 #include "sim/support/sim_process.h"
 
 #include <QDir>
@@ -291,6 +292,40 @@ private slots:
         const QStringList rows = watch.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
         QSet<QString> distinct(rows.begin(), rows.end());
         QCOMPARE(distinct.size(), rows.size());
+    }
+
+    // values --log: every new reading kept in the reading log too; a file that is not one is
+    // refused before anything is read, and left as it was.
+    void valuesIntoTheReadingLog()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters"),
+                           QStringLiteral("3"), QStringLiteral("--factory-number"), QStringLiteral("9001")}));
+        const QString link = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+        const QString path = dir.filePath(QStringLiteral("readings.mv3log"));
+        const Run run = RunCtl({QStringLiteral("values"), QStringLiteral("--every"), QStringLiteral("1"), QStringLiteral("--for"),
+                                QStringLiteral("2"), QStringLiteral("--log"), path, QStringLiteral("--config"), Config(dir),
+                                QStringLiteral("--tcp"), link});
+        QCOMPARE(run.code, 0);
+        const int rows = int(run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size()) - 1;
+        {
+            ReadingLog log;
+            QString error;
+            QVERIFY2(log.Open(path, &error), qPrintable(error));
+            QCOMPARE(log.ReadingCount(), qint64(rows));
+            QVERIFY(!log.Readings(9001, {}, 0, UINT32_MAX).isEmpty());
+        }
+        const QString text = dir.filePath(QStringLiteral("notes.txt"));
+        WriteFile(text, "not a log\n");
+        const Run refused = RunCtl({QStringLiteral("values"), QStringLiteral("--log"), text, QStringLiteral("--config"),
+                                    Config(dir), QStringLiteral("--tcp"), link});
+        QCOMPARE(refused.code, 1);
+        QVERIFY(refused.out.isEmpty());
+        QVERIFY2(refused.err.contains(QStringLiteral("nėra reikšmių žurnalas")), qPrintable(refused.err));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("not a log\n"));
     }
 
     // A fleet watched: each converter's rows go into its own file as they come.
