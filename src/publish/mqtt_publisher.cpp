@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <cmath>
@@ -104,6 +106,18 @@ void MqttPublisher::Stop()
 {
     if (!started_)
         return;
+    // What is still waiting gets a short while to reach a broker that is connecting now (a
+    // one-off command ends right after its readings); a broker that does not come loses them.
+    if (!connected_ && !pending_.isEmpty()) {
+        QEventLoop wait;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+        const auto done = connect(this, &MqttPublisher::ConnectionChanged, &wait, &QEventLoop::quit);
+        limit.start(options_.flushWaitMs);
+        wait.exec();
+        disconnect(done);
+    }
     started_ = false;
     if (connected_) {
         for (auto it = converters_.cbegin(); it != converters_.cend(); ++it) {

@@ -31,6 +31,8 @@ struct MqttOptions {
     QString prefix = QStringLiteral("mv3");
     QString clientId;              // empty: mv3-<host>-<process id>
     int keepAliveSeconds = 30;
+    // How long a stop waits for a broker still being connected to, so that what waits is sent.
+    int flushWaitMs = 3000;
 };
 
 // "HOST[:PORT]" as --mqtt takes it; an empty error when taken.
@@ -44,7 +46,8 @@ public:
 
     // Starts connecting (and keeps trying); false only when the client cannot be made at all.
     bool Start(QString *error);
-    // Says "offline" for every converter and the tool, then leaves the broker (bounded).
+    // Says "offline" for every converter and the tool, then leaves the broker; messages still
+    // waiting for a broker being connected to get flushWaitMs to go out.
     void Stop();
 
     bool Connected() const;

@@ -142,6 +142,30 @@ private slots:
         QCOMPARE(Payload(after, QStringLiteral("mv3/tools/test-tool/status")), QStringLiteral("offline"));
     }
 
+    // A one-off command publishes and stops at once: what it published still reaches the broker.
+    void aStopRightAfterPublishingStillDelivers()
+    {
+        const quint16 port = FreePort();
+        Broker broker;
+        QVERIFY(broker.Start(port));
+        MqttOptions options;
+        options.port = port;
+        options.clientId = QStringLiteral("one-off");
+        {
+            MqttPublisher publisher(options);
+            QString error;
+            QVERIFY(publisher.Start(&error));
+            publisher.PublishReading(42, 0, QStringLiteral("1"), QStringLiteral("now"), Values(3.0f));
+            publisher.Stop();
+        }
+        const QJsonObject reading =
+            QJsonDocument::fromJson(Payload(Subscribe(port, 1, 5, QStringLiteral("mv3/42/meters/0/reading")),
+                                            QStringLiteral("mv3/42/meters/0/reading"))
+                                        .toUtf8())
+                .object();
+        QCOMPARE(reading.value(QStringLiteral("readTime")).toString(), QStringLiteral("now"));
+    }
+
     // No broker at the start, one that comes later, goes and comes back: publishing never waits,
     // the latest reading of each meter gets there, older ones of the same meter are dropped.
     void aBrokerThatComesLaterGetsTheLatestReadings()
