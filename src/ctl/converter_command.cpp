@@ -38,11 +38,11 @@ int ExitFor(const QList<JobOutcome::Status> &statuses)
     return differences ? CommandExitDifferences : CommandExitDone;
 }
 
-int RunOne(const QCommandLineParser &parser, const ConverterCommandOptions &options, const ConverterCommandSpec &spec,
+int RunOne(const QCommandLineParser &parser, const ConverterCommandOptions &options, const ConverterCommandWork &work,
            const ConverterLinkOptions &link)
 {
     const QString out = parser.value(options.out);
-    std::unique_ptr<ConverterJob> job = spec.makeJob(link, link.LinkText());
+    std::unique_ptr<ConverterJob> job = work.makeJob(link, link.LinkText());
     if (!job)
         return CommandExitUsage;
     JobOutcome outcome;
@@ -72,8 +72,8 @@ int RunOne(const QCommandLineParser &parser, const ConverterCommandOptions &opti
     return ExitFor({outcome.status});
 }
 
-int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &options, const ConverterCommandSpec &spec,
-             const ConverterLinkOptions &defaults, const FleetFinisher &finish)
+int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &options, const ConverterCommandWork &work,
+             const ConverterLinkOptions &defaults)
 {
     bool ok = false;
     const int parallel = parser.isSet(options.parallel) ? parser.value(options.parallel).toInt(&ok) : 16;
@@ -104,7 +104,7 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
         }
     }
     FleetRunner runner(inventory.entries,
-                       [&](const InventoryEntry &entry) { return spec.makeJob(LinkOptionsFor(entry, defaults), entry.name); },
+                       [&](const InventoryEntry &entry) { return work.makeJob(LinkOptionsFor(entry, defaults), entry.name); },
                        parallel);
     runner.SetOutputFolder(out);
     const bool terminal = MV3_ISATTY(2) != 0;
@@ -127,8 +127,6 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
         loop.exec();
     if (terminal)
         std::fprintf(stderr, "\r\033[K");
-    if (finish)
-        finish(runner.Results());
     PrintColumns(stdout, FleetSummary(runner.Results()));
     std::fflush(stdout);
     QList<JobOutcome::Status> statuses;
@@ -153,16 +151,10 @@ QList<QCommandLineOption> ConverterCommandOptions::All() const
 }
 
 int RunConverterCommand(const QCommandLineParser &parser, const ConverterCommandOptions &options,
-                        const ConverterCommandSpec &spec)
-{
-    return RunConverterCommand(parser, options, spec, {});
-}
-
-int RunConverterCommand(const QCommandLineParser &parser, const ConverterCommandOptions &options,
-                        const ConverterCommandSpec &spec, const FleetFinisher &finish)
+                        const ConverterCommandWork &work)
 {
     const bool fleet = parser.isSet(options.inventory);
-    if (fleet && !spec.fleet) {
+    if (fleet && !work.fleet) {
         Error(QCoreApplication::translate("mv3ctl", "ši komanda dirba su vienu keitikliu, be --inventory"));
         return CommandExitUsage;
     }
@@ -174,5 +166,5 @@ int RunConverterCommand(const QCommandLineParser &parser, const ConverterCommand
         Error(error);
         return CommandExitUsage;
     }
-    return fleet ? RunFleet(parser, options, spec, link, finish) : RunOne(parser, options, spec, link);
+    return fleet ? RunFleet(parser, options, work, link) : RunOne(parser, options, work, link);
 }

@@ -23,7 +23,7 @@ struct ConverterCommandOptions {
     QList<QCommandLineOption> All() const;
 };
 
-struct ConverterCommandSpec {
+struct ConverterCommandWork {
     // Makes the work for one converter; `name` is the inventory's, or the link's text.
     std::function<std::unique_ptr<ConverterJob>(const ConverterLinkOptions &options, const QString &name)> makeJob;
     bool fleet = true;          // --inventory allowed
@@ -32,12 +32,7 @@ struct ConverterCommandSpec {
 };
 
 int RunConverterCommand(const QCommandLineParser &parser, const ConverterCommandOptions &options,
-                        const ConverterCommandSpec &spec);
-
-// What a fleet run leaves for a command that does more with the results (a backup's store).
-using FleetFinisher = std::function<void(const QList<FleetResult> &)>;
-int RunConverterCommand(const QCommandLineParser &parser, const ConverterCommandOptions &options,
-                        const ConverterCommandSpec &spec, const FleetFinisher &finish);
+                        const ConverterCommandWork &work);
 
 inline constexpr int CommandExitDone = 0;
 inline constexpr int CommandExitFailed = 1;
