@@ -14,10 +14,6 @@
 #include "session/meter_search_controller.h"
 #include "session/profile_writer.h"
 #include "session/write_audit.h"
-#include "store/reading_log.h"
-#ifdef MV3_WITH_MQTT
-#include "publish/mqtt_publisher.h"
-#endif
 #include "core/device_time.h"
 #include "session/clock_controller.h"
 #include "session/diagnostics_controller.h"
@@ -366,6 +362,8 @@ ValuesJob::ValuesJob(const ConverterLinkOptions &options, QString name, Options 
 {
     next_.setSingleShot(true);
     connect(&next_, &QTimer::timeout, this, &ValuesJob::Cycle);
+    keeper_.SetLog(options_.log);
+    keeper_.SetPublisher(options_.publisher);
     if (options_.everySeconds > 0)
         SetDeadline(options_.forSeconds > 0 ? (options_.forSeconds + 120) * 1000 : std::numeric_limits<int>::max());
 }
@@ -451,30 +449,9 @@ void ValuesJob::Emit(const QByteArray &bytes)
 
 void ValuesJob::Keep()
 {
-    if ((!options_.log && !options_.publisher) || fresh_.isEmpty())
-        return;
-    const ConverterData &d = Data();
-    QList<LoggedReading> cycle;
-    for (int i : fresh_) {
-        const SkaitiklioReiksmes &meter = d.SkaitikliuReiksmes[size_t(i)];
-        LoggedReading r;
-        r.converter = d.GamyklinisNumeris;
-        r.meterIndex = i;
-        r.serial = SerialText(d.SkaitikliuAdresai[size_t(i)]);
-        r.readTime = DateTimeToDeviceTime(meter.NuskaitymoLaikas);
-        r.values = meter.Reiksmes;
-        r.loggedAt = QDateTime::currentSecsSinceEpoch();
-        cycle << r;
-#ifdef MV3_WITH_MQTT
-        if (options_.publisher)
-            options_.publisher->PublishReading(r.converter, i, r.serial,
-                                               meter.NuskaitymoLaikas.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
-                                               meter.Reiksmes);
-#endif
-    }
     QString error;
     // A log that cannot take a cycle (a full disk) ends the watch: nothing is lost unsaid.
-    if (options_.log && !options_.log->AppendCycle(cycle, &error))
+    if (!keeper_.Keep(Data(), fresh_, &error))
         Fail(QCoreApplication::translate("mv3ctl", "reikšmių žurnalas: %1").arg(error));
 }
 
@@ -485,15 +462,17 @@ QByteArray ValuesJob::Rows(bool header)
     const bool watching = options_.everySeconds > 0;
     TextTable table;
     QByteArray json;
-    for (int i = 0; i < count; ++i) {
+    // Watching: a row only when the converter read the meter again; once: every meter with values.
+    fresh_ = newReadings_.Take(d);
+    QList<int> shown = fresh_;
+    if (!watching) {
+        shown.clear();
+        for (int i = 0; i < count; ++i)
+            if (d.SkaitikliuReiksmes[size_t(i)].Galioja)
+                shown << i;
+    }
+    for (int i : shown) {
         const SkaitiklioReiksmes &meter = d.SkaitikliuReiksmes[size_t(i)];
-        if (!meter.Galioja)
-            continue;
-        // Watching: a row only when the converter read the meter again.
-        if (watching && meter.NuskaitymoLaikas == lastReadTime_[size_t(i)])
-            continue;
-        lastReadTime_[size_t(i)] = meter.NuskaitymoLaikas;
-        fresh_ << i;
         ++rows_;
         if (options_.json) {
             QJsonObject values;

@@ -4,6 +4,8 @@
 
 #include "ctl/linked_job.h"
 #include "session/converter_session.h"
+#include "watch/new_readings.h"
+#include "watch/reading_keeper.h"
 
 #include <QFile>
 #include <QTimer>
@@ -165,7 +167,8 @@ private:
     void Keep();
     Options options_;
     CurrentValuesController *values_ = nullptr;
-    std::array<QDateTime, 250> lastReadTime_{};
+    NewReadings newReadings_;
+    ReadingKeeper keeper_;
     QByteArray collected_;
     QList<int> fresh_;          // the meters with a new reading in the cycle just ended
     std::unique_ptr<QFile> file_;

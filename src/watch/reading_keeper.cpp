@@ -1,0 +1,41 @@
+#include "watch/reading_keeper.h"
+
+#include "core/device_time.h"
+#include "core/meter_address.h"
+#include "store/reading_log.h"
+#ifdef MV3_WITH_MQTT
+#include "publish/mqtt_publisher.h"
+#endif
+
+#include <QDateTime>
+
+bool ReadingKeeper::Keep(const ConverterData &data, const QList<int> &meters, QString *error)
+{
+    if (!Active() || meters.isEmpty())
+        return true;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QList<LoggedReading> cycle;
+    cycle.reserve(meters.size());
+    for (int i : meters) {
+        if (i < 0 || i >= MaxMeters)
+            continue;
+        const SkaitiklioReiksmes &meter = data.SkaitikliuReiksmes[size_t(i)];
+        LoggedReading r;
+        r.converter = data.GamyklinisNumeris;
+        r.meterIndex = i;
+        r.serial = SerialText(data.SkaitikliuAdresai[size_t(i)]);
+        r.readTime = DateTimeToDeviceTime(meter.NuskaitymoLaikas);
+        r.values = meter.Reiksmes;
+        r.loggedAt = now;
+        cycle << r;
+#ifdef MV3_WITH_MQTT
+        if (publisher_)
+            publisher_->PublishReading(r.converter, i, r.serial,
+                                       meter.NuskaitymoLaikas.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+                                       meter.Reiksmes);
+#endif
+    }
+    if (log_ && !log_->AppendCycle(cycle, error))
+        return false;
+    return true;
+}

@@ -1,0 +1,8 @@
+# Watching converters over time: which readings are new, keeping them (the reading log, a broker).
+# On the session and the store; no widget.
+list(APPEND MV3WATCH_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/new_readings.h
+  ${CMAKE_CURRENT_LIST_DIR}/new_readings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading_keeper.h
+  ${CMAKE_CURRENT_LIST_DIR}/reading_keeper.cpp
+)
