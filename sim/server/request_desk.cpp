@@ -25,7 +25,8 @@ DeskAnswer RequestDesk::Handle(const QString &transport, uint8_t slave,
         // Lost on the line: the converter never hears it, so a write changes nothing.
         outcome = QStringLiteral("no answer");
         logNotes << QStringLiteral("fault");
-    } else if (faults_.exceptionEvery > 0 && n % quint64(faults_.exceptionEvery) == 0) {
+    } else if ((faults_.exceptionEvery > 0 && n % quint64(faults_.exceptionEvery) == 0)
+               || (faults_.refuseWrites && (function == 6 || function == 16))) {
         answer.silent = false;
         answer.pdu = ExceptionPdu(function, 4);
         outcome = QStringLiteral("exception 4");

@@ -14,6 +14,7 @@
 struct FaultOptions {
     int noAnswerEvery = 0;          // 0: never
     int exceptionEvery = 0;         // answered with exception 4 (server device failure)
+    bool refuseWrites = false;      // every write answered with exception 4, reads as usual
     int delayMs = 0;                // every answer this late
     int dropConnectionAfter = 0;    // TCP: close a connection after this many requests
     int silentFirstMs = 0;          // nothing answered for this long after the start

@@ -127,6 +127,8 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         QStringLiteral("Leave every Nth request unanswered, as lost on the line (default 0: never)."));
     add(QStringLiteral("exception-every"), QStringLiteral("N"),
         QStringLiteral("Answer every Nth request with exception 4 (default 0: never)."));
+    flag(QStringLiteral("refuse-writes"),
+         QStringLiteral("Answer every write with exception 4; reads are answered as usual (default: off)."));
     add(QStringLiteral("delay-ms"), QStringLiteral("D"),
         QStringLiteral("Send every answer D ms late (default 0)."));
     add(QStringLiteral("once-late-ms"), QStringLiteral("D"),
@@ -176,6 +178,7 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     o.anyUnit = parser.isSet(QStringLiteral("any-unit"));
     o.rtuLine.answerAtOnce = parser.isSet(QStringLiteral("answer-at-once"));
     o.converter.acceptWriteSingle = parser.isSet(QStringLiteral("write-single"));
+    o.faults.refuseWrites = parser.isSet(QStringLiteral("refuse-writes"));
     if (parser.isSet(QStringLiteral("serial"))) {
         o.rtu = true;
         o.rtuLine.device = parser.value(QStringLiteral("serial"));

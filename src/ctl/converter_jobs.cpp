@@ -44,11 +44,11 @@ OwnerDrain::OwnerDrain(ConverterSession *session, RequestOwner owner, std::funct
 }
 
 DiagnosticsJob::DiagnosticsJob(const ConverterLinkOptions &options, QString name, bool json)
-    : LinkedJob(options, std::move(name)), json_(json)
+    : ReadingJob(options, std::move(name)), json_(json)
 {
 }
 
-void DiagnosticsJob::Begin()
+void DiagnosticsJob::AfterReading(bool)
 {
     diagnostics_ = new DiagnosticsController(Session(), &Data(), this);
     connect(diagnostics_, &DiagnosticsController::CountersRead, this, [this] { countersRead_ = true; });
@@ -97,11 +97,11 @@ void DiagnosticsJob::Report()
 }
 
 ClockJob::ClockJob(const ConverterLinkOptions &options, QString name, bool set)
-    : LinkedJob(options, std::move(name)), set_(set)
+    : ReadingJob(options, std::move(name)), set_(set)
 {
 }
 
-void ClockJob::Begin()
+void ClockJob::AfterReading(bool)
 {
     clock_ = new ClockController(Session(), &Data(), this);
     connect(clock_, &ClockController::ClockRead, this, &ClockJob::ClockRead);
@@ -111,11 +111,11 @@ void ClockJob::Begin()
     });
     connect(clock_, &ClockController::ClockSet, this, [this] { Read(); });
     connect(clock_, &ClockController::SetUnanswered, this, [this] {
-        Audit(QStringLiteral("no answer"));
+        Audit(WriteVerdict::NoAnswer);
         Fail(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į laiko nustatymą"));
     });
     connect(clock_, &ClockController::SetRefused, this, [this](uint32_t code, uint32_t) {
-        Audit(QStringLiteral("refused"));
+        Audit(WriteVerdict::Refused);
         Fail(QCoreApplication::translate("mv3ctl", "keitiklis atmetė laiko nustatymą (klaida %1)").arg(code));
     });
     Read();
@@ -128,7 +128,7 @@ void ClockJob::Read()
     new OwnerDrain(Session(), RequestOwner::Clock, [this] {
         if (!readCame_ && !Ended()) {
             if (written_ >= 0)
-                Audit(QStringLiteral("unconfirmed"));
+                Audit(WriteVerdict::Unconfirmed);
             Fail(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į laiko užklausą"));
         }
     }, this);
@@ -153,7 +153,7 @@ void ClockJob::ClockRead(qint64 seconds)
     // A clock set and read back within two seconds of the computer's holds what was written.
     if (written_ >= 0) {
         const bool held = qAbs(difference) <= 2;
-        Audit(held ? QStringLiteral("confirmed") : QStringLiteral("differs"));
+        Audit(held ? WriteVerdict::Confirmed : WriteVerdict::Differs);
         if (!held) {
             outcome.status = JobOutcome::Status::Differences;
             outcome.text = QCoreApplication::translate("mv3ctl", "nustatytas, bet keitiklis rodo kitą laiką");
@@ -167,18 +167,10 @@ void ClockJob::ClockRead(qint64 seconds)
     Finish(outcome);
 }
 
-void ClockJob::Audit(const QString &outcome)
+void ClockJob::Audit(WriteVerdict verdict)
 {
-    AuditRecord record;
-    record.program = QStringLiteral("mv3ctl");
-    record.factory = identityRead_ ? Data().GamyklinisNumeris : 0;
-    record.link = Link()->Options().LinkText();
-    record.group = QStringLiteral("clock");
-    record.oldValue = before_ >= 0 ? FormatWallClock(DeviceTimeToDateTime(uint32_t(before_))) : QString();
-    record.newValue = FormatWallClock(DeviceTimeToDateTime(uint32_t(written_)));
-    record.outcome = outcome;
-    if (const QString error = AuditLog().Append(record); !error.isEmpty())
-        std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(error));
+    AuditWrite(QStringLiteral("clock"), before_ >= 0 ? FormatWallClock(DeviceTimeToDateTime(uint32_t(before_))) : QString(),
+               FormatWallClock(DeviceTimeToDateTime(uint32_t(written_))), verdict);
 }
 
 // ---- Jobs that read the converter's configuration first ----
@@ -217,13 +209,6 @@ QByteArray DifferenceTable(const QList<ProfileDifference> &rows, const QString &
     for (const ProfileDifference &d : rows)
         table << QStringList{d.what, d.inFile, d.inConverter};
     return FormatColumns(table).toUtf8();
-}
-
-void AppendAudit(AuditRecord record)
-{
-    record.program = QStringLiteral("mv3ctl");
-    if (const QString error = AuditLog().Append(record); !error.isEmpty())
-        std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(error));
 }
 
 } // namespace
@@ -548,14 +533,10 @@ void SearchJob::AfterReading(bool)
                 for (int i = 0; held && i < d.RastuKiekis; ++i)
                     held = std::memcmp(&d.SkaitikliuAdresai[size_t(i)], &d.RastiAdresai[size_t(i)],
                                        sizeof(SkaitiklioAdresas)) == 0;
-                AuditRecord audit;
-                audit.factory = d.GamyklinisNumeris;
-                audit.link = Link()->Options().LinkText();
-                audit.group = QStringLiteral("meters");
-                audit.oldValue = QCoreApplication::translate("mv3ctl", "%n skaitiklių", nullptr, before);
-                audit.newValue = QCoreApplication::translate("mv3ctl", "%n surastų skaitiklių", nullptr, int(d.RastuKiekis));
-                audit.outcome = held ? QStringLiteral("confirmed") : QStringLiteral("differs");
-                AppendAudit(audit);
+                AuditWrite(QStringLiteral("meters"),
+                           QCoreApplication::translate("mv3ctl", "%n skaitiklių", nullptr, before),
+                           QCoreApplication::translate("mv3ctl", "%n surastų skaitiklių", nullptr, int(d.RastuKiekis)),
+                           held ? WriteVerdict::Confirmed : WriteVerdict::Differs);
                 Report(held ? QCoreApplication::translate("mv3ctl", "surasti skaitikliai perimti")
                             : QCoreApplication::translate("mv3ctl", "keitiklio sąrašas nesutampa su surastais"),
                        held ? JobOutcome::Status::Done : JobOutcome::Status::Differences);

@@ -4,6 +4,7 @@
 
 #include "ctl/linked_job.h"
 #include "session/converter_session.h"
+#include "session/write_verdict.h"
 #include "watch/new_readings.h"
 #include "watch/reading_keeper.h"
 
@@ -30,46 +31,6 @@ private:
     RequestOwner owner_;
     std::function<void()> then_;
     QTimer poll_;
-};
-
-// `mv3ctl diagnostics`: the M-Bus counters and the sequence the converter captured last.
-class DiagnosticsJob : public LinkedJob {
-    Q_OBJECT
-public:
-    DiagnosticsJob(const ConverterLinkOptions &options, QString name, bool json);
-
-protected:
-    void Begin() override;
-
-private:
-    void Report();
-    bool json_;
-    DiagnosticsController *diagnostics_ = nullptr;
-    bool countersRead_ = false;
-    int captured_ = -1;
-    bool captureCut_ = false;
-};
-
-// `mv3ctl clock`: the converter's clock against the computer's; with `set` it is set to the
-// computer's wall-clock time and read again to confirm, and the write goes into the audit log.
-class ClockJob : public LinkedJob {
-    Q_OBJECT
-public:
-    ClockJob(const ConverterLinkOptions &options, QString name, bool set);
-
-protected:
-    void Begin() override;
-
-private:
-    void Read();
-    void ClockRead(qint64 seconds);
-    void Audit(const QString &outcome);
-    bool set_;
-    ClockController *clock_ = nullptr;
-    bool reading_ = false;
-    bool readCame_ = false;
-    qint64 before_ = -1;       // the clock as read before the set
-    qint64 written_ = -1;      // what was set
 };
 
 class ConverterReading;
@@ -100,6 +61,47 @@ protected:
 
 private:
     ConverterReading *reading_ = nullptr;
+};
+
+// `mv3ctl diagnostics`: the M-Bus counters and the sequence the converter captured last (after the
+// read-back, so that the converter is named by its factory number and firmware).
+class DiagnosticsJob : public ReadingJob {
+    Q_OBJECT
+public:
+    DiagnosticsJob(const ConverterLinkOptions &options, QString name, bool json);
+
+protected:
+    void AfterReading(bool whole) override;
+
+private:
+    void Report();
+    bool json_;
+    DiagnosticsController *diagnostics_ = nullptr;
+    bool countersRead_ = false;
+    int captured_ = -1;
+    bool captureCut_ = false;
+};
+
+// `mv3ctl clock`: the converter's clock against the computer's; with `set` it is set to the
+// computer's wall-clock time and read again to confirm, and the write goes into the audit log.
+class ClockJob : public ReadingJob {
+    Q_OBJECT
+public:
+    ClockJob(const ConverterLinkOptions &options, QString name, bool set);
+
+protected:
+    void AfterReading(bool whole) override;
+
+private:
+    void Read();
+    void ClockRead(qint64 seconds);
+    void Audit(WriteVerdict verdict);
+    bool set_;
+    ClockController *clock_ = nullptr;
+    bool reading_ = false;
+    bool readCame_ = false;
+    qint64 before_ = -1;       // the clock as read before the set
+    qint64 written_ = -1;      // what was set
 };
 
 // `mv3ctl read`: the profile the window saves; `mv3ctl backup` keeps it in a store.

@@ -1,7 +1,10 @@
 #include "ctl/linked_job.h"
 
-#include <QCoreApplication>
+#include "core/audit_log.h"
+#include "session/write_audit.h"
 
+#include <QCoreApplication>
+#include <cstdio>
 
 LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject *parent)
     : ConverterJob(parent), name_(std::move(name)), link_(std::make_unique<ConverterLink>(options))
@@ -70,4 +73,12 @@ void LinkedJob::Fail(const QString &why)
     outcome.status = JobOutcome::Status::Failed;
     outcome.text = why;
     Finish(outcome);
+}
+
+void LinkedJob::AuditWrite(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
+{
+    const QString error = AppendWrite(AuditLog(), QStringLiteral("mv3ctl"), identityRead_ ? data_.GamyklinisNumeris : 0,
+                                      link_->Options().LinkText(), group, oldValue, newValue, verdict);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(error));
 }

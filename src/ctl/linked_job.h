@@ -7,6 +7,7 @@
 #include "ctl/converter_link.h"
 #include "ctl/fleet_runner.h"
 #include "session/converter_data.h"
+#include "session/write_verdict.h"
 
 #include <QTimer>
 #include <memory>
@@ -37,6 +38,9 @@ protected:
     bool Ended() const { return ended_; }
     // How long the steps may take all together (the reply time-out's share of it is the link's).
     void SetDeadline(int ms) { deadline_.start(ms); }
+    // One write into the user's audit log, as the window logs its own (the converter named by its
+    // factory number once read); a log that cannot take it is said on standard error.
+    void AuditWrite(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict);
     // The converter's version and factory number have been read (the summary names them).
     bool identityRead_ = false;
 

@@ -136,15 +136,22 @@ uint32_t WriteAudit::FactoryNumber() const
                                                                                                      : 0;
 }
 
-void WriteAudit::Append(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
+QString AppendWrite(const AuditLog &log, const QString &program, uint32_t factory, const QString &link,
+                    const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
 {
     AuditRecord record;
-    record.program = program_;
-    record.factory = FactoryNumber();
-    record.link = linkText_ ? linkText_() : QString();
+    record.program = program;
+    record.factory = factory;
+    record.link = link;
     record.group = group;
     record.oldValue = oldValue;
     record.newValue = newValue;
     record.outcome = WriteVerdictText(verdict);
-    lastError_ = log_.Append(record);
+    return log.Append(record);
+}
+
+void WriteAudit::Append(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
+{
+    lastError_ = AppendWrite(log_, program_, FactoryNumber(), linkText_ ? linkText_() : QString(), group, oldValue,
+                             newValue, verdict);
 }

@@ -24,6 +24,11 @@ class MeterSearchController;
 // the part's name in the profile file ("apklausos_laikai").
 QString ProfilePartText(const ConverterProfile &profile, ProfilePart part, QString *key = nullptr);
 
+// One write appended to the audit log as every writer logs it (the window's WriteAudit, mv3ctl's
+// own checks). Empty on success, else why the log could not take it.
+QString AppendWrite(const AuditLog &log, const QString &program, uint32_t factory, const QString &link,
+                    const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict);
+
 class WriteAudit : public QObject {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "link/modbus_pdu.h"
 #include "store/reading_log.h"
 #include "sim/support/sim_process.h"
+#include "ctl_run.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -19,16 +20,7 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-QString Ctl()
-{
-    return QDir(qEnvironmentVariable("MV3_BIN_DIR")).filePath(QStringLiteral("mv3ctl"));
-}
+using Run = CtlRun;
 
 // An empty settings file: the window's defaults (over TCP unit 1, as mv3sim answers).
 QString Config(const QTemporaryDir &dir)
@@ -40,22 +32,11 @@ QString Config(const QTemporaryDir &dir)
     return path;
 }
 
+// In Lithuanian, the texts the checks look for.
 Run RunCtl(const QStringList &arguments, int timeoutMs = 60000,
            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(Ctl(), QStringList{QStringLiteral("--lang"), QStringLiteral("lt")} + arguments);
-    Run run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return run;
-    }
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunCtlProcess(QStringList{QStringLiteral("--lang"), QStringLiteral("lt")} + arguments, timeoutMs, env);
 }
 
 quint16 UnusedPort()
@@ -113,8 +94,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("audited");
         QTest::newRow("set and confirmed") << QStringList{} << 0 << "confirmed";
-        // The second request (the write) is answered with an exception.
-        QTest::newRow("set refused") << QStringList{"--exception-every", "2"} << 1 << "refused";
+        // The read-back and the clock are read; the write is answered with an exception.
+        QTest::newRow("set refused") << QStringList{"--refuse-writes"} << 1 << "refused";
     }
 
     void clockReadAndSet()
@@ -141,6 +122,8 @@ private slots:
         QCOMPARE(record.value(QStringLiteral("outcome")).toString(), audited);
         QCOMPARE(record.value(QStringLiteral("group")).toString(), QStringLiteral("clock"));
         QCOMPARE(record.value(QStringLiteral("link")).toString(), QStringLiteral("tcp:") + link);
+        // The converter is named in the log by its factory number, read before the set.
+        QCOMPARE(record.value(QStringLiteral("factory")).toInteger(), 30512345);
         if (exitCode == 0)
             QVERIFY2(set.out.contains(QStringLiteral("Skirtumas: 0 s")) || set.out.contains(QStringLiteral("Skirtumas: -1 s"))
                          || set.out.contains(QStringLiteral("Skirtumas: 1 s")),
@@ -497,7 +480,7 @@ private slots:
         const QString inventory = dir.filePath(QStringLiteral("fleet.csv"));
         WriteFile(inventory, csv);
         QProcess ctl;
-        ctl.start(Ctl(), {QStringLiteral("--lang"), QStringLiteral("lt"), QStringLiteral("diagnostics"), QStringLiteral("--config"), Config(dir),
+        ctl.start(CtlPath(), {QStringLiteral("--lang"), QStringLiteral("lt"), QStringLiteral("diagnostics"), QStringLiteral("--config"), Config(dir),
                           QStringLiteral("--inventory"), inventory, QStringLiteral("--parallel"), QStringLiteral("2")});
         QVERIFY(ctl.waitForStarted(5000));
         QTest::qWait(1000);

@@ -2,6 +2,7 @@
 #include "core/audit_log.h"
 #include "ctl/backup_store.h"
 #include "core/converter_profile.h"
+#include "ctl_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,27 +13,11 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = CtlRun;
 
 Run Ctl(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QDir(qEnvironmentVariable("MV3_BIN_DIR")).filePath(QStringLiteral("mv3ctl")), arguments);
-    Run run;
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return run;
-    }
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunCtlProcess(arguments, 20000, env);
 }
 
 ConverterProfile Profile(int period)
