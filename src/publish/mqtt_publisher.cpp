@@ -8,21 +8,73 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <cmath>
 #include <utility>
 #include <mosquitto.h>
 
+// libmosquitto is loaded when a broker is first asked for, not with the program: it brings TLS
+// libraries whose loading would slow every start of the window and of mv3ctl.
+#define MV3_MOSQUITTO_FUNCTIONS(X) \
+    X(connack_string) \
+    X(connect_async) \
+    X(connect_callback_set) \
+    X(destroy) \
+    X(disconnect) \
+    X(disconnect_callback_set) \
+    X(lib_init) \
+    X(loop_start) \
+    X(loop_stop) \
+    X(new) \
+    X(publish) \
+    X(reconnect_async) \
+    X(reconnect_delay_set) \
+    X(strerror) \
+    X(will_set)
+
+struct MosquittoApi {
+#define MV3_MOSQUITTO_POINTER(name) decltype(&::mosquitto_##name) mosquitto_##name = nullptr;
+    MV3_MOSQUITTO_FUNCTIONS(MV3_MOSQUITTO_POINTER)
+#undef MV3_MOSQUITTO_POINTER
+};
+
 namespace {
 
-void InitLibraryOnce()
+// The library's functions, or null with the reason when it cannot be loaded.
+const MosquittoApi *Mosquitto(QString *error)
 {
-    static const bool done = [] {
-        mosquitto_lib_init();
-        return true;
+    static QString problem;
+    static const MosquittoApi *api = [] () -> const MosquittoApi * {
+        static QLibrary library;
+        library.setFileNameAndVersion(QStringLiteral("mosquitto"), 1);
+        if (!library.load()) {
+            // Where the library carries no version in its name (Windows).
+            library.setFileName(QStringLiteral("mosquitto"));
+            if (!library.load()) {
+                problem = library.errorString();
+                return nullptr;
+            }
+        }
+        static MosquittoApi loaded;
+        bool all = true;
+#define MV3_MOSQUITTO_RESOLVE(name)                                                                    \
+    loaded.mosquitto_##name = reinterpret_cast<decltype(loaded.mosquitto_##name)>(                     \
+        library.resolve("mosquitto_" #name));                                                          \
+    all = all && loaded.mosquitto_##name;
+        MV3_MOSQUITTO_FUNCTIONS(MV3_MOSQUITTO_RESOLVE)
+#undef MV3_MOSQUITTO_RESOLVE
+        if (!all) {
+            problem = QStringLiteral("libmosquitto: ") + library.fileName();
+            return nullptr;
+        }
+        loaded.mosquitto_lib_init();
+        return &loaded;
     }();
-    (void)done;
+    if (!api && error)
+        *error = QCoreApplication::translate("MqttPublisher", "MQTT biblioteka neįkelta: %1").arg(problem);
+    return api;
 }
 
 QString ToolTopic(const MqttOptions &o)
@@ -72,31 +124,34 @@ bool MqttPublisher::Start(QString *error)
 {
     if (started_)
         return true;
-    InitLibraryOnce();
-    client_ = mosquitto_new(options_.clientId.toUtf8().constData(), true, this);
+    const MosquittoApi *api = Mosquitto(error);
+    if (!api)
+        return false;
+    api_ = api;
+    client_ = api_->mosquitto_new(options_.clientId.toUtf8().constData(), true, this);
     if (!client_) {
         *error = QCoreApplication::translate("MqttPublisher", "nepavyko paruošti MQTT kliento");
         return false;
     }
-    mosquitto_connect_callback_set(client_, &MqttPublisher::ConnectCallback);
-    mosquitto_disconnect_callback_set(client_, &MqttPublisher::DisconnectCallback);
+    api_->mosquitto_connect_callback_set(client_, &MqttPublisher::ConnectCallback);
+    api_->mosquitto_disconnect_callback_set(client_, &MqttPublisher::DisconnectCallback);
     const QByteArray willTopic = ToolTopic(options_).toUtf8();
-    mosquitto_will_set(client_, willTopic.constData(), 7, "offline", 1, true);
-    mosquitto_reconnect_delay_set(client_, 1, 30, true);
-    const int started = mosquitto_loop_start(client_);
+    api_->mosquitto_will_set(client_, willTopic.constData(), 7, "offline", 1, true);
+    api_->mosquitto_reconnect_delay_set(client_, 1, 30, true);
+    const int started = api_->mosquitto_loop_start(client_);
     if (started != MOSQ_ERR_SUCCESS) {
-        *error = QString::fromUtf8(mosquitto_strerror(started));
-        mosquitto_destroy(client_);
+        *error = QString::fromUtf8(api_->mosquitto_strerror(started));
+        api_->mosquitto_destroy(client_);
         client_ = nullptr;
         return false;
     }
     started_ = true;
     // A broker that is not there yet is tried again by the network thread.
-    const int connecting = mosquitto_connect_async(client_, options_.host.toUtf8().constData(), options_.port,
+    const int connecting = api_->mosquitto_connect_async(client_, options_.host.toUtf8().constData(), options_.port,
                                                    options_.keepAliveSeconds);
     if (connecting != MOSQ_ERR_SUCCESS) {
-        problem_ = QString::fromUtf8(mosquitto_strerror(connecting));
-        mosquitto_reconnect_async(client_);
+        problem_ = QString::fromUtf8(api_->mosquitto_strerror(connecting));
+        api_->mosquitto_reconnect_async(client_);
     }
     Publish(ToolTopic(options_), "online");
     return true;
@@ -122,17 +177,17 @@ void MqttPublisher::Stop()
     if (connected_) {
         for (auto it = converters_.cbegin(); it != converters_.cend(); ++it) {
             const QByteArray topic = (options_.prefix + QStringLiteral("/%1/status").arg(it.key())).toUtf8();
-            mosquitto_publish(client_, nullptr, topic.constData(), 7, "offline", 1, true);
+            api_->mosquitto_publish(client_, nullptr, topic.constData(), 7, "offline", 1, true);
         }
         const QByteArray tool = ToolTopic(options_).toUtf8();
-        mosquitto_publish(client_, nullptr, tool.constData(), 7, "offline", 1, true);
-        mosquitto_disconnect(client_);
-        mosquitto_loop_stop(client_, false);
+        api_->mosquitto_publish(client_, nullptr, tool.constData(), 7, "offline", 1, true);
+        api_->mosquitto_disconnect(client_);
+        api_->mosquitto_loop_stop(client_, false);
     } else {
-        mosquitto_disconnect(client_);
-        mosquitto_loop_stop(client_, true);
+        api_->mosquitto_disconnect(client_);
+        api_->mosquitto_loop_stop(client_, true);
     }
-    mosquitto_destroy(client_);
+    api_->mosquitto_destroy(client_);
     client_ = nullptr;
     connected_ = false;
 }
@@ -189,7 +244,7 @@ void MqttPublisher::Publish(const QString &topic, const QByteArray &payload)
         return;
     if (connected_) {
         const QByteArray t = topic.toUtf8();
-        if (mosquitto_publish(client_, nullptr, t.constData(), int(payload.size()), payload.constData(), 1, true)
+        if (api_->mosquitto_publish(client_, nullptr, t.constData(), int(payload.size()), payload.constData(), 1, true)
             == MOSQ_ERR_SUCCESS)
             return;
     }
@@ -209,7 +264,7 @@ void MqttPublisher::OnConnected(int code)
     if (!started_)
         return;
     if (code != 0) {
-        problem_ = QString::fromUtf8(mosquitto_connack_string(code));
+        problem_ = QString::fromUtf8(api_->mosquitto_connack_string(code));
         return;
     }
     problem_.clear();
@@ -224,7 +279,7 @@ void MqttPublisher::OnDisconnected(int code)
 {
     if (!started_)
         return;
-    problem_ = code == 0 ? QString() : QString::fromUtf8(mosquitto_strerror(code));
+    problem_ = code == 0 ? QString() : QString::fromUtf8(api_->mosquitto_strerror(code));
     const bool was = connected_;
     connected_ = false;
     if (was)

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 struct mosquitto;
+struct MosquittoApi;
 
 struct MqttOptions {
     QString host = QStringLiteral("127.0.0.1");
@@ -72,6 +73,7 @@ private:
     static void DisconnectCallback(mosquitto *, void *self, int code);
 
     MqttOptions options_;
+    const MosquittoApi *api_ = nullptr;   // libmosquitto, loaded at the first Start
     mosquitto *client_ = nullptr;
     bool started_ = false;
     bool connected_ = false;
