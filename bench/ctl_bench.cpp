@@ -2,11 +2,13 @@
 //
 //   read    `mv3ctl read` of one converter over loopback TCP against a bare libmodbus client
 //           process making the same reads (learnt from the simulator's request log), rounds
-//           interleaved; the median of each and their ratio;
+//           interleaved; the median of each and their ratio; beside them a process that only
+//           starts Qt Core (what any Qt program pays before its first request);
 //   fleet   `mv3ctl backup --inventory … --parallel P` of N simulated converters (one mv3sim
 //           process serving them all, a port each): wall time and the peak resident memory of the
 //           mv3ctl process, for each N given, against the time of one converter's backup scaled to
-//           the fleet (slowest single × N / P).
+//           the fleet (single × N / P); medians of 3 runs (9 for the single converter), each into a
+//           fresh store, the peak RSS the largest of them.
 //
 //   ctl_bench [--rounds N] [--fleet 1,50,200] [--parallel 32] [--no-read] [--no-fleet]
 //
@@ -155,9 +157,10 @@ bool BenchRead(int rounds, const QString &config, const QString &folder)
     if (!sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}, 1))
         return false;
     const QString port = QString::number(sim.ports.value(0));
-    std::vector<double> ctl, reference;
+    std::vector<double> ctl, reference, bareQt;
     for (int i = 0; i < rounds; ++i) {
         const Measured a = Run(Bin(QStringLiteral("modbus_reads_client")), {port, QStringLiteral("1"), reads});
+        const Measured q = Run(Bin(QStringLiteral("bare_qt_core_process")), {});
         const Measured b = Run(Bin(QStringLiteral("mv3ctl")),
                                {QStringLiteral("read"), QStringLiteral("--config"), config, QStringLiteral("--tcp"),
                                 QStringLiteral("127.0.0.1:") + port});
@@ -167,11 +170,13 @@ bool BenchRead(int rounds, const QString &config, const QString &folder)
         }
         reference.push_back(a.wallMs);
         ctl.push_back(b.wallMs);
+        bareQt.push_back(q.wallMs);
     }
-    const double r = Median(reference), c = Median(ctl);
+    const double r = Median(reference), c = Median(ctl), q = Median(bareQt);
     std::printf("read of one converter over loopback TCP, %d reads, whole process, median of %d rounds\n",
                 int(reads.count(QLatin1Char(',')) + 1), rounds);
     std::printf("  libmodbus client %8.2f ms\n  mv3ctl read      %8.2f ms   (%.2fx the client)\n", r, c, c / r);
+    std::printf("  Qt Core alone    %8.2f ms   (%.2fx the client: a process that starts Qt and ends)\n", q, q / r);
     return true;
 }
 
@@ -193,15 +198,25 @@ bool BenchFleet(const QList<int> &sizes, int parallel, const QString &config, co
         for (int i = 0; i < n; ++i)
             file.write(QStringLiteral("substation-%1,tcp:127.0.0.1:%2\n").arg(i + 1).arg(sim.ports[i]).toUtf8());
         file.close();
-        const QString store = folder + QStringLiteral("/store-%1").arg(n);
-        const Measured m = Run(Bin(QStringLiteral("mv3ctl")),
-                               {QStringLiteral("backup"), QStringLiteral("--config"), config, QStringLiteral("--inventory"),
-                                inventory, QStringLiteral("--store"), store, QStringLiteral("--parallel"),
-                                QString::number(parallel)});
-        if (m.exitCode != 0) {
-            std::fprintf(stderr, "ctl_bench: backup of %d converters ended with %d\n", n, m.exitCode);
-            return false;
+        // Each run into a store of its own (a first backup of every converter), the median of them;
+        // one converter alone is run more often, its time being the yardstick.
+        const int runs = n == 1 ? 9 : 3;
+        std::vector<double> times;
+        Measured m;
+        for (int run = 0; run < runs; ++run) {
+            const QString store = folder + QStringLiteral("/store-%1-%2").arg(n).arg(run);
+            const Measured one = Run(Bin(QStringLiteral("mv3ctl")),
+                                     {QStringLiteral("backup"), QStringLiteral("--config"), config, QStringLiteral("--inventory"),
+                                      inventory, QStringLiteral("--store"), store, QStringLiteral("--parallel"),
+                                      QString::number(parallel)});
+            if (one.exitCode != 0) {
+                std::fprintf(stderr, "ctl_bench: backup of %d converters ended with %d\n", n, one.exitCode);
+                return false;
+            }
+            times.push_back(one.wallMs);
+            m.maxRssKb = std::max(m.maxRssKb, one.maxRssKb);
         }
+        m.wallMs = Median(times);
         if (n == 1)
             single = m.wallMs;
         const double bound = single * double(n) / double(std::min(n, parallel));

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutexLocker>
 
 namespace {
 
@@ -58,38 +59,51 @@ QString BackupStore::SafeName(const QString &name)
     return safe.isEmpty() ? QStringLiteral("converter") : safe.left(80);
 }
 
-QString BackupStore::FolderOf(uint32_t factory) const
+bool BackupStore::FolderFor(uint32_t factory, const QString &wanted, QString *folder, QString *error)
 {
-    const QStringList folders = QDir(root_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &folder : folders) {
-        uint32_t number = 0;
-        if (FactoryOfFolder(folder, &number) && number == factory)
-            return QDir(root_).filePath(folder);
+    QMutexLocker lock(&mutex_);
+    if (!indexed_) {
+        if (!QDir().mkpath(root_)) {
+            *error = QCoreApplication::translate("BackupStore", "Nepavyko sukurti atsarginių kopijų aplanko %1").arg(QDir::toNativeSeparators(root_));
+            return false;
+        }
+        // The first folder of a factory number in name order, as a scan would find it.
+        const QStringList names = QDir(root_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+        for (const QString &name : names) {
+            uint32_t number = 0;
+            if (FactoryOfFolder(name, &number))
+                folders_.insert(number, name);
+        }
+        indexed_ = true;
     }
-    return {};
+    const QString wantedName = QFileInfo(wanted).fileName();
+    const auto known = folders_.constFind(factory);
+    if (known == folders_.constEnd() || !QFileInfo(QDir(root_).filePath(*known)).isDir()) {
+        if (!QDir().mkpath(wanted)) {
+            *error = QCoreApplication::translate("BackupStore", "Nepavyko sukurti aplanko %1").arg(QDir::toNativeSeparators(wanted));
+            return false;
+        }
+        folders_.insert(factory, wantedName);
+        *folder = wanted;
+        return true;
+    }
+    *folder = QDir(root_).filePath(*known);
+    // Renamed in the inventory: the history follows the converter.
+    if (*known != wantedName && QDir().rename(*folder, wanted)) {
+        folders_.insert(factory, wantedName);
+        *folder = wanted;
+    }
+    return true;
 }
 
 BackupOutcome BackupStore::Keep(const QString &name, uint32_t factory, const ConverterProfile &profile,
                                 const QDateTime &now)
 {
     BackupOutcome outcome;
-    if (!QDir().mkpath(root_)) {
-        outcome.error = QCoreApplication::translate("BackupStore", "Nepavyko sukurti atsarginių kopijų aplanko %1").arg(QDir::toNativeSeparators(root_));
-        return outcome;
-    }
     const QString wanted = QDir(root_).filePath(SafeName(name) + u'_' + QString::number(factory));
-    QString folder = FolderOf(factory);
-    if (folder.isEmpty()) {
-        folder = wanted;
-        if (!QDir().mkpath(folder)) {
-            outcome.error = QCoreApplication::translate("BackupStore", "Nepavyko sukurti aplanko %1").arg(QDir::toNativeSeparators(folder));
-            return outcome;
-        }
-    } else if (QFileInfo(folder).fileName() != QFileInfo(wanted).fileName()) {
-        // Renamed in the inventory: the history follows the converter.
-        if (QDir().rename(folder, wanted))
-            folder = wanted;
-    }
+    QString folder;
+    if (!FolderFor(factory, wanted, &folder, &outcome.error))
+        return outcome;
 
     const QList<BackupEntry> earlier = BackupsIn(folder);
     outcome.first = earlier.isEmpty();

@@ -8,7 +8,9 @@
 #include "core/converter_profile.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 struct BackupEntry {
@@ -24,11 +26,14 @@ struct BackupOutcome {
     QString error;                              // nothing written: why
 };
 
+// One store may serve a whole fleet, from several threads at once: its folders are listed once and
+// kept in an index, so that each converter's backup does not scan the store again.
 class BackupStore {
 public:
     explicit BackupStore(QString root);
 
     // Keeps `profile` (read from the converter with factory number `factory`) under `name`.
+    // Safe to call from several threads for different converters.
     BackupOutcome Keep(const QString &name, uint32_t factory, const ConverterProfile &profile,
                        const QDateTime &now = QDateTime::currentDateTime());
 
@@ -39,6 +44,11 @@ public:
     static QString SafeName(const QString &name);
 
 private:
-    QString FolderOf(uint32_t factory) const;   // empty when none yet
+    // The converter's folder (empty when none yet), made or renamed to `wanted` as needed; false
+    // with the reason in *error.
+    bool FolderFor(uint32_t factory, const QString &wanted, QString *folder, QString *error);
     QString root_;
+    QMutex mutex_;                           // guards the index and the folders' making and renaming
+    bool indexed_ = false;
+    QHash<uint32_t, QString> folders_;       // factory number -> its folder's name
 };

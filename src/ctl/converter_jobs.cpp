@@ -19,6 +19,8 @@
 #include "session/diagnostics_controller.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QJsonDocument>
 #include <QDir>
 #include <QJsonArray>
@@ -213,10 +215,27 @@ QByteArray DifferenceTable(const QList<ProfileDifference> &rows, const QString &
 
 } // namespace
 
-ReadJob::ReadJob(const ConverterLinkOptions &options, QString name, QString store)
+ReadJob::ReadJob(const ConverterLinkOptions &options, QString name, std::shared_ptr<BackupStore> store)
     : ReadingJob(options, std::move(name)), store_(std::move(store))
 {
 }
+
+namespace {
+
+// Where backups are written: off the event loop, so that one converter's file being synced to disk
+// holds up neither the other converters' requests nor the other files.
+QThreadPool &BackupWriters()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(8);
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
+} // namespace
 
 void ReadJob::AfterReading(bool whole)
 {
@@ -225,20 +244,45 @@ void ReadJob::AfterReading(bool whole)
         return;
     }
     const ConverterProfile profile = AsRead();
-    JobOutcome outcome;
-    outcome.status = JobOutcome::Status::Done;
-    if (store_.isEmpty()) {
+    if (!store_) {
+        JobOutcome outcome;
+        outcome.status = JobOutcome::Status::Done;
         outcome.text = QCoreApplication::translate("mv3ctl", "perskaityta");
         outcome.output = ProfileToJson(profile);
         outcome.outputSuffix = QStringLiteral(".json");
         Finish(outcome);
         return;
     }
-    const BackupOutcome kept = BackupStore(store_).Keep(Name(), Data().GamyklinisNumeris, profile);
+    keeping_ = true;
+    QPointer<ReadJob> job(this);
+    BackupWriters().start([job, store = store_, name = Name(), factory = Data().GamyklinisNumeris, profile] {
+        const BackupOutcome kept = store->Keep(name, factory, profile);
+        // Back on the job's thread; dropped when the job is gone.
+        QMetaObject::invokeMethod(job.data(), [job, kept] {
+            if (job)
+                job->Kept(kept);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ReadJob::Stop()
+{
+    if (keeping_ && !Ended())
+        return;
+    ReadingJob::Stop();
+}
+
+void ReadJob::Kept(const BackupOutcome &kept)
+{
+    keeping_ = false;
+    if (Ended())
+        return;
     if (!kept.error.isEmpty()) {
         Fail(kept.error);
         return;
     }
+    JobOutcome outcome;
+    outcome.status = JobOutcome::Status::Done;
     if (kept.first)
         outcome.text = QCoreApplication::translate("mv3ctl", "pirmoji kopija");
     else if (kept.written)

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class BackupStore;
+struct BackupOutcome;
 class ClockController;
 class DiagnosticsController;
 
@@ -108,14 +110,19 @@ private:
 class ReadJob : public ReadingJob {
     Q_OBJECT
 public:
-    // store empty: the profile is the output; else it is kept there under `name`.
-    ReadJob(const ConverterLinkOptions &options, QString name, QString store = {});
+    // No store: the profile is the output; else it is kept there under `name` (one store serves a
+    // whole fleet).
+    ReadJob(const ConverterLinkOptions &options, QString name, std::shared_ptr<BackupStore> store = {});
+    // A stop while the backup is being written lets it end: the file is whole and told as kept.
+    void Stop() override;
 
 protected:
     void AfterReading(bool whole) override;
 
 private:
-    QString store_;
+    void Kept(const BackupOutcome &kept);
+    std::shared_ptr<BackupStore> store_;
+    bool keeping_ = false;
 };
 
 // `mv3ctl apply PROFILE [--dry-run]`: the profile written as the window's write-all writes it, the

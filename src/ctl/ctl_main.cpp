@@ -305,9 +305,10 @@ int RunBackup(const QStringList &arguments)
         Error(QCoreApplication::translate("mv3ctl", "į aplanką %1 rašyti negalima").arg(QDir::toNativeSeparators(folder)));
         return ExitFailed;
     }
+    auto backups = std::make_shared<BackupStore>(folder);
     return RunConverterCommand(parser, options,
-                               {.makeJob = [folder](const ConverterLinkOptions &link, const QString &name) {
-                                   return std::make_unique<ReadJob>(link, name, folder);
+                               {.makeJob = [backups](const ConverterLinkOptions &link, const QString &name) {
+                                   return std::make_unique<ReadJob>(link, name, backups);
                                }});
 }
 
