@@ -7,6 +7,9 @@
 #include "core/converter_registers.h"
 #include "core/float_order.h"
 #include "support/window_harness.h"
+#ifdef MV3_WITH_MQTT
+#include "publish/mqtt_publisher.h"
+#endif
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,12 +123,16 @@ class ValuesBrokerTest : public QObject {
 private slots:
     void initTestCase()
     {
+#ifndef MV3_WITH_MQTT
+        QSKIP("built without MQTT (libmosquitto)");
+#endif
         if (!QFileInfo::exists(Broker::Mosquitto()) || QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub")).isEmpty())
             QFAIL("mosquitto and mosquitto_sub are needed (scripts/setup installs them)");
     }
 
     void readingsAndRulesReachABrokerThatComesGoesAndComesBack()
     {
+#ifdef MV3_WITH_MQTT
         const quint16 port = FreePort();
         QTemporaryDir dir;
         WatchRule hot;
@@ -197,6 +204,7 @@ private slots:
         // Closing says the converter offline.
         h.Close();
         QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/status")), QStringLiteral("offline"), 10000);
+#endif
     }
 };
 

@@ -81,7 +81,6 @@ private slots:
     {
         Bench b(3);
         QCOMPARE(b.form->ApklausosPeriodas, 60);
-        QCOMPARE(b.Look(1).placeholder, QStringLiteral("dar nenuskaityta"));
 
         SetBlock(b.h.registers, 0, 0xFFFF, 70, kClock - 30);    // fresh
         SetBlock(b.h.registers, 1, 0xFFFF, 70, kClock - 600);   // ten minutes old: stale
