@@ -24,15 +24,10 @@ constexpr qint64 kMaxFileBytes = 1 << 20;
 constexpr int kMaxRules = 200;          // per converter
 constexpr int kMaxPeriods = 1000;
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("WatchRules", text);
-}
-
 std::optional<WatchRule> RuleFromJson(const QJsonValue &item, QString *why)
 {
     if (!item.isObject()) {
-        *why = Tr("ne objektas");
+        *why = QCoreApplication::translate("WatchRules", "ne objektas");
         return std::nullopt;
     }
     const QJsonObject o = item.toObject();
@@ -42,7 +37,7 @@ std::optional<WatchRule> RuleFromJson(const QJsonValue &item, QString *why)
         rule.kind = WatchRule::Kind::Silent;
         const double periods = o.value(QStringLiteral("periods")).toDouble(3);
         if (!(periods >= 1 && periods <= kMaxPeriods) || periods != std::floor(periods)) {
-            *why = Tr("„periods“ turi būti sveikas skaičius nuo 1 iki 1000");
+            *why = QCoreApplication::translate("WatchRules", "„periods“ turi būti sveikas skaičius nuo 1 iki 1000");
             return std::nullopt;
         }
         rule.periods = int(periods);
@@ -52,7 +47,7 @@ std::optional<WatchRule> RuleFromJson(const QJsonValue &item, QString *why)
         const auto found = std::find_if(CurrentValueKeys.begin(), CurrentValueKeys.end(),
                                         [&](const char *key) { return value == QLatin1String(key); });
         if (found == CurrentValueKeys.end()) {
-            *why = Tr("nežinoma reikšmė „%1“").arg(value.left(40));
+            *why = QCoreApplication::translate("WatchRules", "nežinoma reikšmė „%1“").arg(value.left(40));
             return std::nullopt;
         }
         rule.value = int(found - CurrentValueKeys.begin());
@@ -61,33 +56,33 @@ std::optional<WatchRule> RuleFromJson(const QJsonValue &item, QString *why)
             if (v.isUndefined() || v.isNull())
                 continue;
             if (!v.isDouble() || !std::isfinite(v.toDouble())) {
-                *why = Tr("„%1“ turi būti skaičius").arg(key);
+                *why = QCoreApplication::translate("WatchRules", "„%1“ turi būti skaičius").arg(key);
                 return std::nullopt;
             }
             *bound = v.toDouble();
         }
         if (!rule.min && !rule.max) {
-            *why = Tr("nenurodyta nei „min“, nei „max“");
+            *why = QCoreApplication::translate("WatchRules", "nenurodyta nei „min“, nei „max“");
             return std::nullopt;
         }
         if (rule.min && rule.max && *rule.min > *rule.max) {
-            *why = Tr("„min“ didesnis už „max“");
+            *why = QCoreApplication::translate("WatchRules", "„min“ didesnis už „max“");
             return std::nullopt;
         }
     } else {
-        *why = Tr("nežinoma taisyklės rūšis „%1“").arg(kind.left(40));
+        *why = QCoreApplication::translate("WatchRules", "nežinoma taisyklės rūšis „%1“").arg(kind.left(40));
         return std::nullopt;
     }
     const QJsonValue meters = o.value(QStringLiteral("meters"));
     if (!meters.isUndefined() && !meters.isNull()) {
         if (!meters.isArray()) {
-            *why = Tr("„meters“ turi būti skaičių sąrašas");
+            *why = QCoreApplication::translate("WatchRules", "„meters“ turi būti skaičių sąrašas");
             return std::nullopt;
         }
         for (const QJsonValue &m : meters.toArray()) {
             const double n = m.toDouble(-1);
             if (!(n >= 1 && n <= MaxMeters) || n != std::floor(n)) {
-                *why = Tr("skaitiklio numeris turi būti nuo 1 iki %1").arg(MaxMeters);
+                *why = QCoreApplication::translate("WatchRules", "skaitiklio numeris turi būti nuo 1 iki %1").arg(MaxMeters);
                 return std::nullopt;
             }
             if (!rule.meters.contains(int(n)))
@@ -146,7 +141,7 @@ bool LoadWatchRules(const QString &path, WatchRuleSet *rules, QString *error, QS
     if (!info.exists())
         return true;
     if (!info.isFile() || info.size() > kMaxFileBytes) {
-        *error = Tr("%1: ne taisyklių failas (ne paprastas failas arba didesnis nei 1 MB)").arg(QDir::toNativeSeparators(path));
+        *error = QCoreApplication::translate("WatchRules", "%1: ne taisyklių failas (ne paprastas failas arba didesnis nei 1 MB)").arg(QDir::toNativeSeparators(path));
         return false;
     }
     QFile file(path);
@@ -159,7 +154,7 @@ bool LoadWatchRules(const QString &path, WatchRuleSet *rules, QString *error, QS
     const QJsonObject top = doc.object();
     if (parse.error != QJsonParseError::NoError || !doc.isObject() || top.value(QStringLiteral("format")).toInt() != kFormat
         || !top.value(QStringLiteral("converters")).isObject()) {
-        *error = Tr("%1: ne stebėjimo taisyklių failas").arg(QDir::toNativeSeparators(path));
+        *error = QCoreApplication::translate("WatchRules", "%1: ne stebėjimo taisyklių failas").arg(QDir::toNativeSeparators(path));
         return false;
     }
     const QJsonObject converters = top.value(QStringLiteral("converters")).toObject();
@@ -168,7 +163,7 @@ bool LoadWatchRules(const QString &path, WatchRuleSet *rules, QString *error, QS
         const qulonglong factory = it.key().toULongLong(&ok);
         if (!ok || factory == 0 || factory > 0xFFFFFFFFu || !it.value().isArray()) {
             if (skipped)
-                *skipped << Tr("keitiklis „%1“: netinkamas gamyklinis numeris").arg(it.key().left(40));
+                *skipped << QCoreApplication::translate("WatchRules", "keitiklis „%1“: netinkamas gamyklinis numeris").arg(it.key().left(40));
             continue;
         }
         QList<WatchRule> list;
@@ -177,13 +172,13 @@ bool LoadWatchRules(const QString &path, WatchRuleSet *rules, QString *error, QS
             QString why;
             if (list.size() >= kMaxRules) {
                 if (skipped)
-                    *skipped << Tr("keitiklis %1: daugiau nei %2 taisyklių").arg(it.key()).arg(kMaxRules);
+                    *skipped << QCoreApplication::translate("WatchRules", "keitiklis %1: daugiau nei %2 taisyklių").arg(it.key()).arg(kMaxRules);
                 break;
             }
             if (auto rule = RuleFromJson(items.at(i), &why))
                 list << *rule;
             else if (skipped)
-                *skipped << Tr("keitiklis %1, taisyklė %2: %3").arg(it.key()).arg(i + 1).arg(why);
+                *skipped << QCoreApplication::translate("WatchRules", "keitiklis %1, taisyklė %2: %3").arg(it.key()).arg(i + 1).arg(why);
         }
         if (!list.isEmpty())
             rules->insert(uint32_t(factory), list);
@@ -225,13 +220,13 @@ QString WatchRuleText(const WatchRule &rule)
 {
     QString text;
     if (rule.kind == WatchRule::Kind::Silent) {
-        text = Tr("nėra naujų rodmenų ilgiau nei %1 apklausos periodus").arg(rule.periods);
+        text = QCoreApplication::translate("WatchRules", "nėra naujų rodmenų ilgiau nei %1 apklausos periodus").arg(rule.periods);
     } else if (rule.min && rule.max) {
-        text = Tr("%1 už ribų %2…%3").arg(WatchValueCaption(rule.value), BoundText(*rule.min), BoundText(*rule.max));
+        text = QCoreApplication::translate("WatchRules", "%1 už ribų %2…%3").arg(WatchValueCaption(rule.value), BoundText(*rule.min), BoundText(*rule.max));
     } else if (rule.min) {
-        text = Tr("%1 mažiau nei %2").arg(WatchValueCaption(rule.value), BoundText(*rule.min));
+        text = QCoreApplication::translate("WatchRules", "%1 mažiau nei %2").arg(WatchValueCaption(rule.value), BoundText(*rule.min));
     } else {
-        text = Tr("%1 daugiau nei %2").arg(WatchValueCaption(rule.value), BoundText(rule.max.value_or(0)));
+        text = QCoreApplication::translate("WatchRules", "%1 daugiau nei %2").arg(WatchValueCaption(rule.value), BoundText(rule.max.value_or(0)));
     }
     return text;
 }
@@ -240,7 +235,7 @@ QString WatchMeterName(int meter, const ConverterData &data)
 {
     if (meter < 0 || meter >= MaxMeters)
         return {};
-    return Tr("skaitiklis %1 (%2)").arg(meter + 1).arg(SerialText(data.SkaitikliuAdresai[size_t(meter)]));
+    return QCoreApplication::translate("WatchRules", "skaitiklis %1 (%2)").arg(meter + 1).arg(SerialText(data.SkaitikliuAdresai[size_t(meter)]));
 }
 
 QList<WatchRuleEvent> WatchRuleEvaluator::SetRules(const QList<WatchRule> &rules, const ConverterData &data)
@@ -301,9 +296,9 @@ QString WatchRuleEvaluator::EventText(int meter, int rule, bool broken, const Co
     QString detail = WatchRuleText(r);
     if (r.kind == WatchRule::Kind::Range && values.Galioja) {
         const float v = values.Reiksmes[size_t(std::clamp(r.value, 0, 11))];
-        detail += Tr(" (dabar %1)").arg(std::isnan(v) ? Tr("nėra") : CurrentValueText(v).trimmed().isEmpty() ? QStringLiteral("0") : CurrentValueText(v));
+        detail += QCoreApplication::translate("WatchRules", " (dabar %1)").arg(std::isnan(v) ? QCoreApplication::translate("WatchRules", "nėra") : CurrentValueText(v).trimmed().isEmpty() ? QStringLiteral("0") : CurrentValueText(v));
     }
-    return (broken ? Tr("%1: pažeista taisyklė: %2") : Tr("%1: vėl laikomasi taisyklės: %2")).arg(WatchMeterName(meter, data), detail);
+    return (broken ? QCoreApplication::translate("WatchRules", "%1: pažeista taisyklė: %2") : QCoreApplication::translate("WatchRules", "%1: vėl laikomasi taisyklės: %2")).arg(WatchMeterName(meter, data), detail);
 }
 
 QList<WatchRuleEvent> WatchRuleEvaluator::Evaluate(const ConverterData &data, const MeterFreshness &freshness)
