@@ -40,7 +40,7 @@ namespace {
 // Light tints, dark text on them in either palette (the grid picks the text colour).
 const QColor kStaleTint(204, 218, 242);
 const QColor kBrokenTint(255, 196, 196);
-constexpr int kAgeColumnWidth = 84;
+constexpr int kAgeColumnWidth = 92;
 
 // The step the age text changes by: a row is redrawn only when it moves on.
 qint64 AgeStep(std::optional<qint64> age)
@@ -289,7 +289,8 @@ void TForm1::ShowWatchRow(int meter, bool force)
     const int row = meter + 1;
     if (!Watch || meter < 0 || meter >= MaxMeters || row >= GridEsamos->RowCount() || meter >= SkaitikliuKiekis)
         return;
-    const MeterFreshnessInfo info = Watch->freshness.Meter(meter, int(ApklausosPeriodas), WatchNowMs());
+    const int interval = MeterReadInterval(ApklausosPeriodas, ApklausuPauze, SkaitikliuKiekis);
+    const MeterFreshnessInfo info = Watch->freshness.Meter(meter, interval, WatchNowMs());
     const bool broken = Watch->rules.Broken(meter);
     const ValuesWatchState::RowKey key{true, info.state, AgeStep(info.ageSeconds), info.ageSeconds.has_value(), broken};
     if (!force && Watch->shown[size_t(meter)] == key)
@@ -328,7 +329,7 @@ void TForm1::ShowWatchRow(int meter, bool force)
         tip << tr("Pasenę duomenys: keitiklis šio skaitiklio nenuskaitė iš naujo ilgiau nei %1 apklausos periodus "
                   "(%2 be naujo rodmens, periodas %3).")
                    .arg(MeterFreshness::StalePeriods)
-                   .arg(DurationText(info.silentSeconds.value_or(0)), DurationText(ApklausosPeriodas));
+                   .arg(DurationText(info.silentSeconds.value_or(0)), DurationText(interval));
         if (!info.ageSeconds)
             tip << clockUnknown;
         break;
@@ -510,7 +511,7 @@ TWatchRulesDialog::TWatchRulesDialog(uint32_t factory, const QList<WatchRule> &r
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     for (const WatchRule &rule : rules)
         AddRule(rule);
-    resize(720, 320);
+    resize(800, 320);
 }
 
 void TWatchRulesDialog::AddRule(const WatchRule &rule)

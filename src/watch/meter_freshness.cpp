@@ -93,6 +93,14 @@ MeterFreshnessInfo MeterFreshness::Meter(int meter, int pollPeriodSeconds, qint6
     return info;
 }
 
+int MeterReadInterval(int pollPeriodSeconds, int pauseSeconds, int meters)
+{
+    if (pollPeriodSeconds <= 0)
+        return 0;
+    const qint64 round = qint64(std::clamp(pauseSeconds, 0, 3600)) * std::clamp(meters, 0, int(MaxMeters));
+    return int(std::max<qint64>(pollPeriodSeconds, round));
+}
+
 QString ReadingAgeText(std::optional<qint64> ageSeconds)
 {
     if (!ageSeconds)

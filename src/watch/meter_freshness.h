@@ -63,6 +63,10 @@ private:
     qint64 clockAtMs_ = -1;
 };
 
+// How often the converter reads each meter: its poll period, or, when one round over the list
+// takes longer (the pause before the next meter times the meters), that round. 0: not known.
+int MeterReadInterval(int pollPeriodSeconds, int pauseSeconds, int meters);
+
 // "ką tik", "prieš 3 min", "prieš 5 h", "prieš 2 d."; empty when unknown. A read time ahead of
 // the converter's clock reads "vėliau nei laikrodis".
 QString ReadingAgeText(std::optional<qint64> ageSeconds);

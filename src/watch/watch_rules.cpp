@@ -305,7 +305,7 @@ QList<WatchRuleEvent> WatchRuleEvaluator::Evaluate(const ConverterData &data, co
 {
     QList<WatchRuleEvent> events;
     const int count = std::clamp<int>(data.SkaitikliuKiekis, 0, MaxMeters);
-    const int period = int(data.ApklausosPeriodas);
+    const int period = MeterReadInterval(data.ApklausosPeriodas, data.ApklausuPauze, count);
     for (qsizetype r = 0; r < rules_.size(); ++r) {
         const WatchRule &rule = rules_[r];
         auto &broken = broken_[size_t(r)];

@@ -622,17 +622,24 @@ int TAdvStringGrid::ColLeft(int col) const
 
 QRect TAdvStringGrid::CellRect(int col, int row) const
 {
-    const int x = col == 0 ? 0 : ColLeft(col) - horizontalScrollBar()->value();
+    const int x = col == 0 ? 0 : col == colCount_ ? NoteLeft() : ColLeft(col) - horizontalScrollBar()->value();
     const int y = row == 0 ? 0 : RowTop(row) - VOffset();
     return QRect(x, y, col == colCount_ ? noteWidth_ : ColWidth(col), RowHeight(row));
 }
 
-bool TAdvStringGrid::NoteAt(const QPoint &pos, int *row) const
+int TAdvStringGrid::NoteLeft() const
 {
     if (noteWidth_ <= 0 || colCount_ == 0)
-        return false;
-    const QRect note = CellRect(colCount_, 0);
-    if (pos.x() < std::max(note.left(), ColWidth(0)) || pos.x() > note.right())
+        return -1;
+    const int natural = ColLeft(colCount_) - horizontalScrollBar()->value();
+    const int pinned = viewport()->width() - noteWidth_;
+    return std::max(ColWidth(0), std::min(natural, pinned));
+}
+
+bool TAdvStringGrid::NoteAt(const QPoint &pos, int *row) const
+{
+    const int left = NoteLeft();
+    if (left < 0 || pos.x() < left || pos.x() >= left + noteWidth_)
         return false;
     int r;
     if (pos.y() < headerRowHeight_)
@@ -800,8 +807,8 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
             italic.setItalic(true);
             p.setFont(italic);
             p.setPen(ReadableTextOn(CellBackground(col, row), QColor(112, 112, 112)));
-            p.drawText(rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1), Qt::AlignLeft | Qt::AlignVCenter,
-                       looks_[size_t(row)].placeholder);
+            p.drawText(rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1),
+                       Qt::AlignLeft | (topAligned_ ? Qt::AlignTop : Qt::AlignVCenter), looks_[size_t(row)].placeholder);
             p.restore();
         }
         return;
@@ -833,6 +840,10 @@ void TAdvStringGrid::DrawNote(QPainter &p, int row, const QRect &rect)
     p.setPen(row == 0 ? QColor(160, 150, 140) : QColor(214, 214, 214));
     p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
     p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    // Pinned over columns that go on under it: a firm edge, so that it reads as lying over them.
+    if (rect.left() < ColLeft(colCount_) - horizontalScrollBar()->value()) {
+        p.fillRect(QRect(rect.left(), rect.top(), 2, rect.height()), QColor(160, 150, 140));
+    }
     const RowLook look = row == 0 ? RowLook{} : RowLookOf(row);
     const QString &text = row == 0 ? noteCaption_ : look.note;
     if (text.isEmpty())
@@ -885,28 +896,44 @@ void TAdvStringGrid::paintEvent(QPaintEvent *event)
         if (dirty.intersects(rect))
             DrawCell(p, col, row, rect);
     };
+    // The note column follows the last column, or stays pinned at the right edge while the
+    // columns reach under it (always in view; the scroll range leaves room to see what it covers).
+    const int noteLeft = NoteLeft();
+    const int bodyRight = noteLeft >= 0 ? noteLeft : vpW;
     auto forEachCol = [&](int row, int y, int height) {
         if (!dirty.intersects(QRect(0, y, vpW, height)))
             return;
         int x = firstLeft;
-        int c = firstCol;
-        for (; c < colCount_ && x < vpW; ++c) {
+        for (int c = firstCol; c < colCount_ && x < bodyRight; ++c) {
+            // A column half under the pinned note column is left out: a number cut off at its
+            // edge would read as another number.
+            if (noteLeft >= 0 && x + colWidths_[size_t(c)] > bodyRight)
+                break;
             drawIfDirty(c, row, QRect(x, y, colWidths_[size_t(c)], height));
             x += colWidths_[size_t(c)];
         }
-        // The note column after the last, when the columns scrolled far enough to show it.
-        const QRect note(x, y, noteWidth_, height);
-        if (noteWidth_ > 0 && c == colCount_ && x < vpW && x + noteWidth_ > fixedW && dirty.intersects(note))
+    };
+    auto drawNote = [&](int row, int y, int height) {
+        const QRect note(noteLeft, y, noteWidth_, height);
+        if (noteLeft >= 0 && dirty.intersects(note))
             DrawNote(p, row, note);
     };
 
     // Scrolling body first, then the fixed row and column over it.
-    p.setClipRect(QRect(fixedW, headerH, vpW - fixedW, vpH - headerH));
+    p.setClipRect(QRect(fixedW, headerH, bodyRight - fixedW, vpH - headerH));
     for (int r = firstRow; r <= lastRow; ++r)
         forEachCol(r, RowTop(r) - vOff, defaultRowHeight_);
 
-    p.setClipRect(QRect(fixedW, 0, vpW - fixedW, headerH));
+    p.setClipRect(QRect(fixedW, 0, bodyRight - fixedW, headerH));
     forEachCol(0, 0, headerH);
+
+    if (noteLeft >= 0) {
+        p.setClipRect(QRect(noteLeft, headerH, noteWidth_, vpH - headerH));
+        for (int r = firstRow; r <= lastRow; ++r)
+            drawNote(r, RowTop(r) - vOff, defaultRowHeight_);
+        p.setClipRect(QRect(noteLeft, 0, noteWidth_, headerH));
+        drawNote(0, 0, headerH);
+    }
 
     p.setClipRect(QRect(0, headerH, fixedW, vpH - headerH));
     for (int r = firstRow; r <= lastRow; ++r)

@@ -73,7 +73,8 @@ public:
     void SetRowLook(int row, const RowLook &look);
     RowLook RowLookOf(int row) const;
     // A column drawn after the last, headed `caption`, each row showing its look's note; not a
-    // column of cells (GetColCountEx does not count it). Width 0: none.
+    // column of cells (GetColCountEx does not count it). It stays in view at the right edge
+    // while the columns reach under it. Width 0: none.
     void SetNoteColumn(int width, const QString &caption);
     int NoteColumnWidth() const { return noteWidth_; }
 
@@ -154,6 +155,7 @@ private:
     void DrawNote(QPainter &p, int row, const QRect &rect);
     void RepaintRow(int row);
     bool NoteAt(const QPoint &pos, int *row) const;
+    int NoteLeft() const;                        // viewport x of the note column (-1: none)
     QColor CellBackground(int col, int row) const;
 
     int colCount_;

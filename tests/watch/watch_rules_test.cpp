@@ -116,6 +116,29 @@ private slots:
         QCOMPARE(ReadingAgeText(seconds), text);
     }
 
+    // A long list read with a pause between meters takes longer than the poll period: a meter is
+    // then read once a round, and only a round that long counts.
+    void readInterval_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("meters");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("period") << 60 << 2 << 6 << 60;
+        QTest::newRow("round") << 60 << 2 << 100 << 200;
+        QTest::newRow("unknown period") << 0 << 2 << 100 << 0;
+        QTest::newRow("hostile counts") << 60 << -5 << 100000 << 60;
+        QTest::newRow("hostile pause") << 1 << 100000 << 250 << 900000;
+    }
+    void readInterval()
+    {
+        QFETCH(int, period);
+        QFETCH(int, pause);
+        QFETCH(int, meters);
+        QFETCH(int, interval);
+        QCOMPARE(MeterReadInterval(period, pause, meters), interval);
+    }
+
     void rangeRuleBreaksAndEnds()
     {
         ConverterData d = Converter(3);

@@ -2,6 +2,9 @@
 // after the fourteen (copies keep the fourteen), stale rows tinted with a tooltip, "nėra duomenų"
 // and "dar nenuskaityta" drawn in the empty read-time cell, the row header naming the meter, and
 // a watch rule typed into its dialog: broken (row, status line, traffic log) and kept again.
+//
+// With MV3_SCREENSHOT_DIR set, the page with every kind of row (light and dark, 1280x800 and
+// 1024x600) and the rules dialog are saved there as PNGs.
 
 #include "app/values_watch.h"
 #include "core/converter_registers.h"
@@ -11,7 +14,9 @@
 #include "widgets/elided_label.h"
 #include "widgets/string_grid.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +75,43 @@ struct Bench {
     }
     TAdvStringGrid::RowLook Look(int row) const { return form->GridEsamos->RowLookOf(row); }
 };
+
+void SaveShot(QWidget *widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MV3_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QCoreApplication::processEvents();
+    QVERIFY(widget->grab().save(QDir(dir).filePath(name)));
+}
+
+// Under a dark desktop palette (given to every widget: some take none from their parents).
+void SaveDarkShot(QWidget *window, const QString &name)
+{
+    if (qEnvironmentVariable("MV3_SCREENSHOT_DIR").isEmpty())
+        return;
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
+    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets << window;
+    QList<QPalette> kept;
+    for (QWidget *w : widgets) {
+        kept << w->palette();
+        w->setPalette(dark);
+    }
+    SaveShot(window, name);
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        widgets[i]->setPalette(kept[i]);
+}
 
 } // namespace
 
@@ -211,6 +253,50 @@ private slots:
         QVERIFY(!TrafficFilterPasses(TrafficFilter::Problems, *kept));
         QVERIFY(b.form->LbStebejimas->FullText().contains(QStringLiteral("Taisyklės vėl laikomasi")));
         QVERIFY(!b.Look(2).tint.isValid());
+    }
+
+    // Every kind of row at once, as the screenshots show them.
+    void everyKindOfRowAtOnce()
+    {
+        Bench b(5);
+        WatchRule hot;
+        hot.kind = WatchRule::Kind::Range;
+        hot.value = 8;
+        hot.max = 90;
+        b.form->SaveWatchRulesFor(1, {hot});
+        SetBlock(b.h.registers, 0, 0xFFFF, 71.5f, kClock - 20);
+        SetBlock(b.h.registers, 1, 0xFFFF, 68.25f, kClock - 90);
+        SetBlock(b.h.registers, 2, 0xFFFF, 70, kClock - 1500);
+        SetBlock(b.h.registers, 3, 0x0000, 70, kClock);
+        SetBlock(b.h.registers, 4, 0xFFFF, 96.5f, kClock - 40);
+        b.Cycle();
+        b.form->SkaitikliuKiekis = 6;
+        b.form->RodytiEsamas();
+        b.now = 30000;
+        b.form->WatchTick();
+        const QStringList notes{b.Look(1).note, b.Look(2).note, b.Look(3).note, b.Look(4).placeholder,
+                                b.Look(5).note, b.Look(6).placeholder};
+        QCOMPARE(notes, (QStringList{QStringLiteral("ką tik"), QStringLiteral("prieš 2 min"), QStringLiteral("prieš 25 min"),
+                                     QStringLiteral("nėra duomenų"), QStringLiteral("prieš 1 min"),
+                                     QStringLiteral("dar nenuskaityta")}));
+        QVERIFY(b.Look(3).tint.isValid() && b.Look(5).tint.isValid() && b.Look(3).tint != b.Look(5).tint);
+
+        for (const QSize &size : {QSize(1280, 800), QSize(1024, 600)}) {
+            b.form->resize(size);
+            QCoreApplication::processEvents();
+            const QString suffix = QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height());
+            SaveShot(b.form, QStringLiteral("values-watch-light-") + suffix);
+            SaveDarkShot(b.form, QStringLiteral("values-watch-dark-") + suffix);
+        }
+        b.form->ShowWatchRules();
+        auto *dialog = b.form->findChild<TWatchRulesDialog *>();
+        QVERIFY(dialog);
+        WatchRule quiet;
+        quiet.periods = 5;
+        quiet.meters = {1, 2, 3};
+        dialog->AddRule(quiet);
+        SaveShot(dialog, QStringLiteral("watch-rules-dialog.png"));
+        dialog->reject();
     }
 };
 
