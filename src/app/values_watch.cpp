@@ -366,10 +366,8 @@ void TForm1::BuildValuesContextMenu()
     GridEsamos->addActions({separator, AcStebejimoTaisykles});
     // The menu button's "Esamos reikšmės" holds the same.
     for (QObject *holder : AcKopijuotiEsamas->associatedObjects()) {
-        if (auto *menu = qobject_cast<QMenu *>(holder)) {
-            menu->addSeparator();
-            menu->addAction(AcStebejimoTaisykles);
-        }
+        if (auto *menu = qobject_cast<QMenu *>(holder))
+            menu->addActions({separator, AcStebejimoTaisykles});
     }
 }
 
