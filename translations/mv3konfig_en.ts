@@ -539,6 +539,10 @@
         <source>Pridėti kiekvieną ryšio žurnalo eilutę (kiekvienos užklausos ir atsakymo kadrą šešioliktainiu pavidalu ir tai, kuo apsikeitimas baigėsi) į &lt;file&gt; nuo pat paleidimo.</source>
         <translation>Append every line of the traffic log (each request and reply frame in hex, and how the exchange ended) to &lt;file&gt;, from start-up on.</translation>
     </message>
+    <message>
+        <source>Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT brokeriui &lt;host[:port]&gt; (numatytasis prievadas 1883).</source>
+        <translation>Publish readings, watch rules broken and the converter's status to the MQTT broker &lt;host[:port]&gt; (default port 1883).</translation>
+    </message>
 </context>
 <context>
     <name>MbusFrame</name>
@@ -2006,6 +2010,49 @@
     <message>
         <source>tipas J (laikas)</source>
         <translation>type J (time)</translation>
+    </message>
+</context>
+<context>
+    <name>MeterFreshness</name>
+    <message>
+        <source>vėliau nei laikrodis</source>
+        <translation>later than the clock</translation>
+    </message>
+    <message>
+        <source>ką tik</source>
+        <translation>just now</translation>
+    </message>
+    <message>
+        <source>prieš %1 min</source>
+        <translation>%1 min ago</translation>
+    </message>
+    <message>
+        <source>prieš %1 h</source>
+        <translation>%1 h ago</translation>
+    </message>
+    <message>
+        <source>prieš %1 d.</source>
+        <translation>%1 d ago</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 d.</source>
+        <translation>%1 d</translation>
     </message>
 </context>
 <context>
@@ -3502,6 +3549,122 @@ Choose the port to assign to COM%1:</translation>
         <source>Dalys skaičiuojamos nuo %1, kai atidarytas šis puslapis: apklausų %2.</source>
         <translation>Shares are counted from %1, when this page was opened: %2 polls.</translation>
     </message>
+    <message>
+        <source>Duomenų amžius</source>
+        <translation>Data age</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės neįkeltos: %1</source>
+        <translation>Watch rules not loaded: %1</translation>
+    </message>
+    <message>
+        <source>Dalis stebėjimo taisyklių praleista: %1</source>
+        <translation>Some watch rules were left out: %1</translation>
+    </message>
+    <message>
+        <source>programa sukurta be MQTT (libmosquitto)</source>
+        <translation>the program was built without MQTT (libmosquitto)</translation>
+    </message>
+    <message>
+        <source>MQTT: prisijungta prie %1</source>
+        <translation>MQTT: connected to %1</translation>
+    </message>
+    <message>
+        <source>MQTT: jungiamasi prie %1</source>
+        <translation>MQTT: connecting to %1</translation>
+    </message>
+    <message>
+        <source>MQTT: jungiamasi prie %1 (%2)</source>
+        <translation>MQTT: connecting to %1 (%2)</translation>
+    </message>
+    <message>
+        <source>MQTT neveikia: %1</source>
+        <translation>MQTT not working: %1</translation>
+    </message>
+    <message>
+        <source>Rodmenys skelbiami, kai brokeris pasiekiamas; kol jo nėra, laukia tik naujausias kiekvienos temos pranešimas, o apklausa nesustoja.</source>
+        <translation>Readings are published when the broker can be reached; until then only the latest message of each topic waits, and polling does not stop.</translation>
+    </message>
+    <message>
+        <source>Rodmenys, taisyklių pažeidimai ir keitiklio būsena skelbiami šiam brokeriui.</source>
+        <translation>Readings, broken rules and the converter's status are published to this broker.</translation>
+    </message>
+    <message>
+        <source>%1 Taisyklė pažeista: %2</source>
+        <translation>%1 Rule broken: %2</translation>
+    </message>
+    <message>
+        <source>%1 Taisyklės vėl laikomasi: %2</source>
+        <translation>%1 Rule kept again: %2</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikrodis dar nenuskaitytas, todėl duomenų amžius nežinomas (laikrodis nuskaitomas su konfigūracija ir konfigūravimo puslapyje).</source>
+        <translation>The converter's clock has not been read yet, so the data's age is not known (the clock is read with the configuration and on the configuration page).</translation>
+    </message>
+    <message>
+        <source>dar nenuskaityta</source>
+        <translation>not read yet</translation>
+    </message>
+    <message>
+        <source>Šio skaitiklio reikšmės iš keitiklio dar nenuskaitytos.</source>
+        <translation>This meter's values have not been read from the converter yet.</translation>
+    </message>
+    <message>
+        <source>nėra duomenų</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>Keitiklis šio skaitiklio reikšmių neturi: paskutinis nuskaitytas blokas buvo be duomenų.</source>
+        <translation>The converter has no values of this meter: the last block read carried none.</translation>
+    </message>
+    <message>
+        <source>Paskutinis rodmuo su duomenimis: %1.</source>
+        <translation>Last reading with data: %1.</translation>
+    </message>
+    <message>
+        <source>Nuskaityta %1 pagal keitiklio laikrodį.</source>
+        <translation>Read %1 by the converter's clock.</translation>
+    </message>
+    <message>
+        <source>pasenę</source>
+        <translation>stale</translation>
+    </message>
+    <message>
+        <source>Pasenę duomenys: keitiklis šio skaitiklio nenuskaitė iš naujo ilgiau nei %1 apklausos periodus (%2 be naujo rodmens, periodas %3).</source>
+        <translation>Stale data: the converter has not read this meter again for more than %1 poll periods (%2 without a new reading, period %3).</translation>
+    </message>
+    <message>
+        <source>Pažeistos stebėjimo taisyklės:</source>
+        <translation>Watch rules broken:</translation>
+    </message>
+    <message>
+        <source>Skaitiklis Nr. %1: indeksas sąraše %2, serijinis numeris %3</source>
+        <translation>Meter no. %1: index in the list %2, serial number %3</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės…</source>
+        <translation>Watch rules…</translation>
+    </message>
+    <message>
+        <source>Kada pažymėti skaitiklį: nėra naujų rodmenų N apklausos periodų, reikšmė už nurodytų ribų</source>
+        <translation>When to mark a meter: no new reading for N poll periods, a value outside the given bounds</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės priskiriamos keitikliui pagal jo gamyklinį numerį, o jis dar nenuskaitytas.</source>
+        <translation>Watch rules belong to a converter by its factory number, which has not been read yet.</translation>
+    </message>
+    <message>
+        <source>Prisijunkite prie keitiklio ir palaukite, kol bus nuskaityta jo konfigūracija.</source>
+        <translation>Connect to the converter and wait until its configuration has been read.</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės neišsaugotos</source>
+        <translation>Watch rules not saved</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės išsaugotos: %1 (%2)</source>
+        <translation>Watch rules saved: %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>TTrafficLogWindow</name>
@@ -3588,6 +3751,89 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Sustabdyti naujų eilučių rodymą; failas, jei jis nurodytas, pildomas toliau</source>
         <translation>Stop showing new lines; the file, if one is given, goes on being written</translation>
+    </message>
+</context>
+<context>
+    <name>TWatchRulesDialog</name>
+    <message>
+        <source>Stebėjimo taisyklės</source>
+        <translation>Watch rules</translation>
+    </message>
+    <message>
+        <source>Keitiklio %1 taisyklės. Skaitikliai – eilučių numeriai, pvz. „1, 3-5“ (tuščia – visi). Tuščia „Min“ ar „Max“ – toje pusėje ribos nėra.</source>
+        <translation>Rules of converter %1. Meters are row numbers, e.g. &quot;1, 3-5&quot; (empty: all). An empty &quot;Min&quot; or &quot;Max&quot;: no bound on that side.</translation>
+    </message>
+    <message>
+        <source>Taisyklė</source>
+        <translation>Rule</translation>
+    </message>
+    <message>
+        <source>Periodų</source>
+        <translation>Periods</translation>
+    </message>
+    <message>
+        <source>Reikšmė</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>Skaitikliai</source>
+        <translation>Meters</translation>
+    </message>
+    <message>
+        <source>Pridėti</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Pašalinti</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Išsaugoti</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Atšaukti</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Nėra naujų rodmenų</source>
+        <translation>No new readings</translation>
+    </message>
+    <message>
+        <source>Reikšmė už ribų</source>
+        <translation>Value out of range</translation>
+    </message>
+    <message>
+        <source> per.</source>
+        <translation> per.</translation>
+    </message>
+    <message>
+        <source>visi</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>%1 eilutė: skaitiklių numeriai turi būti nuo 1 iki %2, pvz. „1, 3-5“</source>
+        <translation>Row %1: meter numbers must be from 1 to %2, e.g. &quot;1, 3-5&quot;</translation>
+    </message>
+    <message>
+        <source>%1 eilutė: ribos turi būti skaičiai</source>
+        <translation>Row %1: the bounds must be numbers</translation>
+    </message>
+    <message>
+        <source>%1 eilutė: nurodykite bent vieną ribą</source>
+        <translation>Row %1: give at least one bound</translation>
+    </message>
+    <message>
+        <source>%1 eilutė: „Min“ didesnis už „Max“</source>
+        <translation>Row %1: &quot;Min&quot; is greater than &quot;Max&quot;</translation>
     </message>
 </context>
 <context>
@@ -3759,6 +4005,14 @@ Choose the port to assign to COM%1:</translation>
         <source>sulaikyta: gal tai pavėlavęs kitos užklausos atsakymas, skaitoma dar kartą</source>
         <translation>held: it may be a late answer to another request; reading again</translation>
     </message>
+    <message>
+        <source>taisyklė pažeista: %1</source>
+        <translation>rule broken: %1</translation>
+    </message>
+    <message>
+        <source>taisyklės vėl laikomasi: %1</source>
+        <translation>rule kept again: %1</translation>
+    </message>
 </context>
 <context>
     <name>TrafficLogWindow</name>
@@ -3821,6 +4075,105 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Kadras šešioliktainiais baitais: RTU su CRC, TCP su MBAP antrašte</source>
         <translation>The frame in hex bytes: RTU with its CRC, TCP with its MBAP header</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės</source>
+        <translation>Watch rules</translation>
+    </message>
+</context>
+<context>
+    <name>WatchRules</name>
+    <message>
+        <source>ne objektas</source>
+        <translation>not an object</translation>
+    </message>
+    <message>
+        <source>„periods“ turi būti sveikas skaičius nuo 1 iki 1000</source>
+        <translation>&quot;periods&quot; must be a whole number from 1 to 1000</translation>
+    </message>
+    <message>
+        <source>nežinoma reikšmė „%1“</source>
+        <translation>unknown value &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>„%1“ turi būti skaičius</source>
+        <translation>&quot;%1&quot; must be a number</translation>
+    </message>
+    <message>
+        <source>nenurodyta nei „min“, nei „max“</source>
+        <translation>neither &quot;min&quot; nor &quot;max&quot; given</translation>
+    </message>
+    <message>
+        <source>„min“ didesnis už „max“</source>
+        <translation>&quot;min&quot; is greater than &quot;max&quot;</translation>
+    </message>
+    <message>
+        <source>nežinoma taisyklės rūšis „%1“</source>
+        <translation>unknown rule kind &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>„meters“ turi būti skaičių sąrašas</source>
+        <translation>&quot;meters&quot; must be a list of numbers</translation>
+    </message>
+    <message>
+        <source>skaitiklio numeris turi būti nuo 1 iki %1</source>
+        <translation>a meter number must be from 1 to %1</translation>
+    </message>
+    <message>
+        <source>%1: ne taisyklių failas (ne paprastas failas arba didesnis nei 1 MB)</source>
+        <translation>%1: not a rules file (not an ordinary file, or larger than 1 MB)</translation>
+    </message>
+    <message>
+        <source>%1: ne stebėjimo taisyklių failas</source>
+        <translation>%1: not a watch rules file</translation>
+    </message>
+    <message>
+        <source>keitiklis „%1“: netinkamas gamyklinis numeris</source>
+        <translation>converter &quot;%1&quot;: not a factory number</translation>
+    </message>
+    <message>
+        <source>keitiklis %1: daugiau nei %2 taisyklių</source>
+        <translation>converter %1: more than %2 rules</translation>
+    </message>
+    <message>
+        <source>keitiklis %1, taisyklė %2: %3</source>
+        <translation>converter %1, rule %2: %3</translation>
+    </message>
+    <message>
+        <source>nėra naujų rodmenų ilgiau nei %1 apklausos periodus</source>
+        <translation>no new reading for more than %1 poll periods</translation>
+    </message>
+    <message>
+        <source>%1 už ribų %2…%3</source>
+        <translation>%1 outside %2…%3</translation>
+    </message>
+    <message>
+        <source>%1 mažiau nei %2</source>
+        <translation>%1 below %2</translation>
+    </message>
+    <message>
+        <source>%1 daugiau nei %2</source>
+        <translation>%1 above %2</translation>
+    </message>
+    <message>
+        <source>skaitiklis %1 (%2)</source>
+        <translation>meter %1 (%2)</translation>
+    </message>
+    <message>
+        <source> (dabar %1)</source>
+        <translation> (now %1)</translation>
+    </message>
+    <message>
+        <source>nėra</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>%1: pažeista taisyklė: %2</source>
+        <translation>%1: rule broken: %2</translation>
+    </message>
+    <message>
+        <source>%1: vėl laikomasi taisyklės: %2</source>
+        <translation>%1: rule kept again: %2</translation>
     </message>
 </context>
 <context>
@@ -4352,6 +4705,26 @@ Difference: %3 s
     <message>
         <source>ši programa sukurta be MQTT (libmosquitto)</source>
         <translation>this program was built without MQTT (libmosquitto)</translation>
+    </message>
+    <message>
+        <source>%1: taisyklė pažeista: %2</source>
+        <translation>%1: rule broken: %2</translation>
+    </message>
+    <message>
+        <source>%1: taisyklės vėl laikomasi: %2</source>
+        <translation>%1: rule kept again: %2</translation>
+    </message>
+    <message>
+        <source>stebėjimo taisyklių failas (su --every; numatytasis – programos lango)</source>
+        <translation>the watch rules file (with --every; default: the window's)</translation>
+    </message>
+    <message>
+        <source>--rules eina su --every</source>
+        <translation>--rules goes with --every</translation>
+    </message>
+    <message>
+        <source>praleista stebėjimo taisyklė: %1</source>
+        <translation>watch rule left out: %1</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,9 @@
 #include "app/stop_signals.h"
 #include "core/ui_language.h"
 #include "link/exception_text.h"
+#ifdef MV3_WITH_MQTT
+#include "publish/mqtt_publisher.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -50,6 +53,11 @@ struct Options {
                                             "kadrą šešioliktainiu pavidalu ir tai, kuo apsikeitimas baigėsi) į <file> "
                                             "nuo pat paleidimo."),
         QStringLiteral("file")};
+    QCommandLineOption mqtt{
+        QStringLiteral("mqtt"),
+        QCoreApplication::translate("Main", "Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT "
+                                            "brokeriui <host[:port]> (numatytasis prievadas 1883)."),
+        QStringLiteral("host[:port]")};
 };
 
 void Describe(QCommandLineParser &parser, const Options &options)
@@ -65,6 +73,7 @@ void Describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.page);
     parser.addOption(options.lang);
     parser.addOption(options.trafficLog);
+    parser.addOption(options.mqtt);
 }
 
 // --help and --version need no window, so they need no display either.
@@ -188,6 +197,18 @@ int main(int argc, char *argv[])
     TFormOptions options;
     options.configPath = parser.value(described.config);
     options.trafficLogPath = parser.value(described.trafficLog);
+    if (parser.isSet(described.mqtt)) {
+        // A broker named wrongly is refused before any window; one that cannot be reached is
+        // tried again while the tool works.
+#ifdef MV3_WITH_MQTT
+        MqttOptions broker;
+        if (const QString error = ParseMqttBroker(parser.value(described.mqtt), &broker); !error.isEmpty()) {
+            std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(error));
+            return 2;
+        }
+#endif
+        options.mqttBroker = parser.value(described.mqtt);
+    }
 
     if (parser.isSet(described.screenshot)) {
         bool ok = false;

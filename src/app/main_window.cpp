@@ -1,6 +1,7 @@
 // The window's construction sequence, its close path and the shared plumbing of its handlers.
 
 #include "app/main_window.h"
+#include "app/values_watch.h"
 #include "session/write_audit.h"
 #include "core/ini_file.h"
 #include "app/stop_signals.h"
@@ -96,6 +97,7 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     RestoreWindowGeometry();
     ShowGroupReadStates();
     UpdateLinkView();
+    StartValuesWatch(options);
 }
 
 // The component, the timer and every control are children and go with the window; the
@@ -104,6 +106,8 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
 // goes first.
 TForm1::~TForm1()
 {
+    // While every control is still there: a broker being left may take a moment.
+    StopValuesWatch();
     MB->SetTrafficObserver(nullptr);
     delete RysioZurnalas;
     RysioZurnalas = nullptr;
@@ -267,6 +271,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     queuedMessages_.clear();
     if (RysioZurnalas)
         RysioZurnalas->close();
+    StopValuesWatch();
     event->accept();
 }
 

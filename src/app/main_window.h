@@ -69,6 +69,10 @@ class MeterListController;
 class ProfileWriter;
 class WriteAudit;
 struct ProfileWriteReport;
+class MqttPublisher;
+struct ValuesWatchState;
+struct WatchRule;
+struct WatchRuleEvent;
 
 class TForm1 : public QWidget, public ConverterData, public ConfigurationRecord {
     Q_OBJECT
@@ -311,6 +315,35 @@ public:
     };
     std::array<ShownMeterRow, MaxMeters> EsamuRodoma{};
 
+    // ---- Watching the values: fresh, stale and silent meters, watch rules, the broker ----
+    // (app/values_watch.cpp) Each row's age in a column after the fourteen (no cell: copies and
+    // exports keep the fourteen), a stale or silent row tinted with a tooltip, a placeholder for
+    // a row without values or not yet read; the converter's watch rules; --mqtt.
+    std::unique_ptr<ValuesWatchState> Watch;
+    QAction *AcStebejimoTaisykles = nullptr;   // "Stebėjimo taisyklės…"
+    TElidedLabel *LbStebejimas = nullptr;      // the last watch rule broken or kept again
+    QLabel *LbBrokeris = nullptr;              // the broker's state (with --mqtt only)
+    // The monotonic time freshness is judged by, in ms (tests give their own).
+    std::function<qint64()> WatchClockMs;
+    qint64 WatchNowMs() const;
+    void StartValuesWatch(const TFormOptions &options);
+    // Says the converter offline and leaves the broker (at the close).
+    void StopValuesWatch();
+    // At every tick of the poll timer: the rules looked at, new readings published, the rows'
+    // ages moved on (on the values page only).
+    void WatchTick();
+    void WatchMeterRead(int meter);
+    void WatchAllMetersChanged();
+    void ShowWatchRows(bool force);
+    void ShowWatchRow(int meter, bool force);
+    QString ValuesRowHeaderHint(int row) const;
+    // The values grid's context menu entries of the watch (and the menu button's).
+    void BuildValuesContextMenu();
+    // The dialog for the rules of the converter on the link (non-modal; saved when accepted).
+    void ShowWatchRules();
+    void SaveWatchRulesFor(uint32_t factory, const QList<WatchRule> &rules);
+    MqttPublisher *Broker() const;
+
     // ---- Diagnostics ----
     // The counters and the captured sequence are read by Diagnostics; the page shows them.
     DiagnosticsController *Diagnostics = nullptr;
@@ -551,6 +584,12 @@ private:
     void TellTrafficPipe(const QString &cause, const QString &text);
     void ListenToTraffic(bool windowOpen);
     std::unique_ptr<TrafficLog> trafficLog_;
+    // The watch's own (values_watch.cpp).
+    void StartBroker(const QString &broker);
+    void ShowBrokerState();
+    void TellWatch(const QString &text, bool problem);
+    void TellRuleEvents(const QList<WatchRuleEvent> &events);
+    QString brokerText_;
     // The profile's values into the page's controls (and its meter list into the grid), marked
     // as from the file; ShowFileValues puts them back after the page was refilled from fields.
     void ShowProfileOnPage(const ConverterProfile &profile, const QString &fileName);

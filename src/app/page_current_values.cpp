@@ -62,6 +62,9 @@ void TForm1::RodytiEsamas()
         widthsChanged = WriteCurrentValuesRow(i) || widthsChanged;
     if (widthsChanged)
         FitCurrentValuesColumns(count);
+    // Rows the grid added come without their look.
+    if (rows != count + 1)
+        ShowWatchRows(true);
 }
 
 void TForm1::ShowMeterValues(int meter)

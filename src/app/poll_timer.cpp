@@ -27,4 +27,5 @@ void TForm1::SystemTimer(QObject *)
     // good: while it shows, the converter is probed with a read that changes nothing on screen.
     if (NoLinkShown() && Session->HandedOver() == handedOverBefore)
         Session->Read({RequestOwner::LinkProbe}, RegVersija, 1);
+    WatchTick();
 }

@@ -6,6 +6,8 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/main_window_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/control_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_current_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/values_watch.h
+  ${CMAKE_CURRENT_LIST_DIR}/values_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_configuration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_diagnostics.cpp

@@ -35,6 +35,10 @@ namespace {
 
 QColor OutcomeColour(const TrafficLine &line)
 {
+    if (line.kind == TrafficLine::Kind::RuleBroken)
+        return QColor(0xB4, 0x10, 0x1E);
+    if (line.kind == TrafficLine::Kind::RuleKept)
+        return QColor(0x1E, 0x6E, 0x2E);
     switch (line.outcome) {
     case ExchangeOutcome::Accepted:
         break;
@@ -69,6 +73,8 @@ QString FilterText(TrafficFilter filter)
         return QCoreApplication::translate("TrafficLogWindow", "Atmesti ir praleisti kadrai");
     case TrafficFilter::NotSent:
         return QCoreApplication::translate("TrafficLogWindow", "Neišsiųstos užklausos ir nutrūkęs ryšys");
+    case TrafficFilter::Rules:
+        return QCoreApplication::translate("TrafficLogWindow", "Stebėjimo taisyklės");
     }
     return QString();
 }
@@ -335,7 +341,7 @@ QFont Unshaped(QFont font)
 
 constexpr TrafficFilter AllFilters[] = {TrafficFilter::All,       TrafficFilter::Problems, TrafficFilter::Accepted,
                                         TrafficFilter::Exceptions, TrafficFilter::NoAnswer, TrafficFilter::Rejected,
-                                        TrafficFilter::NotSent};
+                                        TrafficFilter::NotSent,    TrafficFilter::Rules};
 
 } // namespace
 

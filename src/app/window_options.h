@@ -54,4 +54,8 @@ struct TFormOptions {
     std::function<QString(const FileQuestion &)> fileNameSink;
     // --traffic-log: every line of the traffic log is appended to this file from start-up on.
     QString trafficLogPath;
+    // --mqtt HOST[:PORT]: readings, watch rule changes and the converter's status published there.
+    QString mqttBroker;
+    // The watch rules file; empty: the user's own (DefaultWatchRulesPath).
+    QString watchRulesPath;
 };

@@ -17,6 +17,9 @@
 #include "core/device_time.h"
 #include "session/clock_controller.h"
 #include "session/diagnostics_controller.h"
+#ifdef MV3_WITH_MQTT
+#include "publish/mqtt_publisher.h"
+#endif
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -426,6 +429,19 @@ void ValuesJob::AfterReading(bool whole)
     }
     values_ = new CurrentValuesController(Session(), &Data(), {}, this);
     running_.start();
+    // The converter's clock as the read-back read it a moment ago: the readings' ages and
+    // silences are judged on it.
+    if (const qint64 clock = Reading()->Clock()->Seconds(); clock >= 0)
+        freshness_.ClockRead(clock, 0);
+    connect(values_, &CurrentValuesController::MeterRead, this, [this](int meter) {
+        if (meter < 0 || meter >= MaxMeters)
+            return;
+        const SkaitiklioReiksmes &m = Data().SkaitikliuReiksmes[size_t(meter)];
+        freshness_.MeterAnswered(meter, m.Galioja, m.Galioja ? DateTimeToDeviceTime(m.NuskaitymoLaikas) : 0,
+                                 running_.elapsed());
+    });
+    if (options_.rules && options_.everySeconds > 0)
+        rules_.SetRules(options_.rules->value(Data().GamyklinisNumeris), Data());
     Cycle();
 }
 
@@ -447,6 +463,7 @@ void ValuesJob::CycleEnded()
     Keep();
     if (Ended())
         return;
+    Watch();
     const bool watching = options_.everySeconds > 0;
     if (!watching || (options_.forSeconds > 0 && running_.elapsed() >= qint64(options_.forSeconds) * 1000)) {
         JobOutcome outcome;
@@ -482,6 +499,24 @@ void ValuesJob::Keep()
     // A log that cannot take a cycle (a full disk) ends the watch: nothing is lost unsaid.
     if (!keeper_.Keep(Data(), fresh_, &error))
         Fail(QCoreApplication::translate("mv3ctl", "reikšmių žurnalas: %1").arg(error));
+}
+
+void ValuesJob::Watch()
+{
+    if (rules_.Rules().isEmpty())
+        return;
+    for (const WatchRuleEvent &event : rules_.Evaluate(Data(), freshness_)) {
+        const QString text = event.broken ? QCoreApplication::translate("mv3ctl", "%1: taisyklė pažeista: %2")
+                                          : QCoreApplication::translate("mv3ctl", "%1: taisyklės vėl laikomasi: %2");
+        std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(text.arg(Name(), event.text)));
+        std::fflush(stderr);
+#ifdef MV3_WITH_MQTT
+        if (options_.publisher) {
+            const QString now = rules_.BrokenText(event.meter, Data()).replace(QLatin1Char('\n'), QStringLiteral("; "));
+            options_.publisher->PublishRule(Data().GamyklinisNumeris, event.meter, now);
+        }
+#endif
+    }
 }
 
 QByteArray ValuesJob::Rows(bool header)

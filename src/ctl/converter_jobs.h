@@ -7,6 +7,8 @@
 #include "session/write_verdict.h"
 #include "watch/new_readings.h"
 #include "watch/reading_keeper.h"
+#include "watch/meter_freshness.h"
+#include "watch/watch_rules.h"
 
 #include <QFile>
 #include <QTimer>
@@ -161,6 +163,9 @@ public:
         QString streamFile;        // or into this file as they come (each converter of a fleet)
         ReadingLog *log = nullptr;          // every new reading kept here too (shared by a fleet)
         MqttPublisher *publisher = nullptr; // and published (shared by a fleet)
+        // Watching: the watch rules (by factory number); a rule broken or kept again goes to
+        // standard error and to the publisher.
+        const WatchRuleSet *rules = nullptr;
     };
     ValuesJob(const ConverterLinkOptions &options, QString name, Options values);
 
@@ -174,7 +179,10 @@ private:
     void Emit(const QByteArray &bytes);
     QByteArray Rows(bool header);
     void Keep();
+    void Watch();
     Options options_;
+    MeterFreshness freshness_;
+    WatchRuleEvaluator rules_;
     CurrentValuesController *values_ = nullptr;
     NewReadings newReadings_;
     ReadingKeeper keeper_;

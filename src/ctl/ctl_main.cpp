@@ -360,7 +360,11 @@ int RunValues(const QStringList &arguments)
                                      QStringLiteral("FILE"));
     const QCommandLineOption mqtt(QStringLiteral("mqtt"),
                                   QCoreApplication::translate("mv3ctl", "skelbti rodmenis MQTT brokeriui"), QStringLiteral("HOST[:PORT]"));
-    parser.addOptions({json, every, during, logFile, mqtt});
+    const QCommandLineOption rulesFile(
+        QStringLiteral("rules"),
+        QCoreApplication::translate("mv3ctl", "stebėjimo taisyklių failas (su --every; numatytasis – programos lango)"),
+        QStringLiteral("FILE"));
+    parser.addOptions({json, every, during, logFile, mqtt, rulesFile});
     if (!Parse(parser, arguments,
                QCoreApplication::translate("mv3ctl", "Skaitiklių esamos reikšmės, kaip programa jas eksportuoja (CSV) "
                                                      "arba JSON eilutėmis.")))
@@ -391,6 +395,26 @@ int RunValues(const QStringList &arguments)
             return ExitUsage;
         }
         values.forSeconds = amount * unit;
+    }
+    // The watch rules: those the window keeps unless a file is named; a default file that cannot be
+    // taken is told and the watch goes on without it.
+    WatchRuleSet rules;
+    if (parser.isSet(rulesFile) && !parser.isSet(every)) {
+        Error(QCoreApplication::translate("mv3ctl", "--rules eina su --every"));
+        return ExitUsage;
+    }
+    if (parser.isSet(every)) {
+        const QString path = parser.isSet(rulesFile) ? parser.value(rulesFile) : DefaultWatchRulesPath();
+        QString error;
+        QStringList skipped;
+        if (!LoadWatchRules(path, &rules, &error, &skipped)) {
+            Error(error);
+            if (parser.isSet(rulesFile))
+                return ExitFailed;
+        }
+        for (const QString &why : skipped)
+            Error(QCoreApplication::translate("mv3ctl", "praleista stebėjimo taisyklė: %1").arg(why));
+        values.rules = &rules;
     }
     ReadingLog log;
     if (parser.isSet(logFile)) {

@@ -112,6 +112,10 @@ bool TrafficFilterPasses(TrafficFilter filter, const TrafficLine &line)
 {
     if (filter == TrafficFilter::All)
         return true;
+    if (line.kind != TrafficLine::Kind::Exchange)
+        return filter == TrafficFilter::Rules || (filter == TrafficFilter::Problems && line.kind == TrafficLine::Kind::RuleBroken);
+    if (filter == TrafficFilter::Rules)
+        return false;
     if (line.pending)
         return false;
     switch (filter) {
@@ -130,6 +134,8 @@ bool TrafficFilterPasses(TrafficFilter filter, const TrafficLine &line)
                || line.outcome == ExchangeOutcome::Held;
     case TrafficFilter::NotSent:
         return line.outcome == ExchangeOutcome::NotSent || line.outcome == ExchangeOutcome::LinkFailed;
+    case TrafficFilter::Rules:
+        return false;
     }
     return true;
 }
@@ -180,6 +186,10 @@ QString TrafficFrameText(const TrafficLine &line)
 
 QString TrafficOutcomeText(const TrafficLine &line)
 {
+    if (line.kind == TrafficLine::Kind::RuleBroken)
+        return QCoreApplication::translate("TrafficLog", "taisyklė pažeista: %1").arg(line.note);
+    if (line.kind == TrafficLine::Kind::RuleKept)
+        return QCoreApplication::translate("TrafficLog", "taisyklės vėl laikomasi: %1").arg(line.note);
     if (line.direction == TrafficLine::Direction::Sent)
         return QString();   // the line after it tells
     switch (line.outcome) {
@@ -345,6 +355,16 @@ void TrafficLog::ExchangeEnded(const ExchangeReport &report)
                 OnChanged(pendingSeq_);
         }
     }
+    Add(std::move(line));
+}
+
+void TrafficLog::RuleChanged(const QString &text, bool broken)
+{
+    TrafficLine line;
+    line.msecs = Now();
+    line.kind = broken ? TrafficLine::Kind::RuleBroken : TrafficLine::Kind::RuleKept;
+    // One line in the file whatever the text holds.
+    line.note = QString(text).replace(QLatin1Char('\n'), QLatin1String("; ")).replace(QLatin1Char('\t'), QLatin1Char(' '));
     Add(std::move(line));
 }
 

@@ -40,6 +40,10 @@ struct TrafficLine {
     bool confirmed = false;            // taken only once a read sent again answered alike
     QByteArray frame;                  // at most MaxFrameBytes of it
     int frameSize = 0;                 // its whole length as it came
+    // Not an exchange: a watch rule of the values page broken or kept again, told in `note`.
+    enum class Kind : uint8_t { Exchange, RuleBroken, RuleKept };
+    Kind kind = Kind::Exchange;
+    QString note;
 
     // The largest Modbus frame (TCP: 7-byte header and 253-byte PDU); bytes beyond are counted only.
     static constexpr int MaxFrameBytes = 260;
@@ -53,7 +57,8 @@ enum class TrafficFilter : uint8_t {
     Exceptions,
     NoAnswer,
     Rejected,     // frames that could not be used or were held back, and bytes that answered nothing
-    NotSent       // requests that did not go out, and links that failed under a request
+    NotSent,      // requests that did not go out, and links that failed under a request
+    Rules         // watch rules broken and kept again (a broken one is a problem too)
 };
 bool TrafficFilterPasses(TrafficFilter filter, const TrafficLine &line);
 
@@ -85,6 +90,9 @@ public:
     void FrameSent(const QByteArray &frame, Framing framing) override;
     void FrameIgnored(const QByteArray &bytes, Framing framing, FrameFault why) override;
     void ExchangeEnded(const ExchangeReport &report) override;
+    // A line of its own for a watch rule broken or kept again (kept, and written to the file,
+    // as every line is).
+    void RuleChanged(const QString &text, bool broken);
 
     // Lines are numbered from the start of the log; the ring holds [FirstSeq(), EndSeq()).
     int Capacity() const { return int(ring_.size()); }

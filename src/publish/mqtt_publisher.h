@@ -7,9 +7,12 @@
 //                                          when it stops (retained)
 //   PREFIX/FACTORY/meters/INDEX/reading    the meter's latest reading as JSON (retained):
 //       {"serial":"36137989","index":3,"readTime":"2026-12-13T10:15:00","values":{"energy1":…}}
-//   PREFIX/FACTORY/meters/INDEX/rule       a watch rule broken or ended (retained; empty: none)
+//   PREFIX/FACTORY/meters/INDEX/rule       the watch rules the meter breaks now, in the operator's
+//                                          words, "; " between them (retained; empty: none)
 //   PREFIX/tools/CLIENT/status             "online", or the broker's will "offline" when the tool
 //                                          stops without saying so (a crash, a pulled cable)
+//
+// docs/mqtt.md tells the same for the people who subscribe.
 //
 // The client runs on libmosquitto's own network thread: nothing here waits for the broker. A
 // broker that cannot be reached or goes away is tried again (1 s, doubling up to 30 s) while the

@@ -120,6 +120,11 @@ void TAdvStringGrid::SetRowCountEx(int rowCount)
     // Row-major storage: rows that remain keep their place, new rows come empty.
     cells_.resize(size_t(colCount_) * size_t(rowCount));
     marks_.resize(cells_.size());
+    if (!looks_.empty()) {
+        looks_.resize(size_t(rowCount));
+        for (size_t r = size_t(std::min(rowCount, rowCount_)); r < looks_.size(); ++r)
+            looks_[r] = RowLook{};
+    }
     if (rowCount < rowCount_) {
         for (size_t i = size_t(colCount_) * size_t(rowCount); i < cells_.size(); ++i) {
             cells_[i].clear();
@@ -215,13 +220,48 @@ QString TAdvStringGrid::CellToolTip(int col, int row) const
     return *marks_[size_t(row) * size_t(colCount_) + size_t(col)];
 }
 
+void TAdvStringGrid::SetRowLook(int row, const RowLook &look)
+{
+    if (row < 0 || row >= rowCount_)
+        return;
+    if (looks_.size() < size_t(rowCount_))
+        looks_.resize(size_t(rowCount_));
+    if (looks_[size_t(row)] == look)
+        return;
+    looks_[size_t(row)] = look;
+    RepaintRow(row);
+}
+
+TAdvStringGrid::RowLook TAdvStringGrid::RowLookOf(int row) const
+{
+    if (row < 0 || size_t(row) >= looks_.size() || row >= rowCount_)
+        return {};
+    return looks_[size_t(row)];
+}
+
+void TAdvStringGrid::SetNoteColumn(int width, const QString &caption)
+{
+    noteWidth_ = std::max(0, width);
+    noteCaption_ = caption;
+    UpdateScrollBars();
+    updateGeometry();
+    ScheduleRepaint();
+}
+
 QString TAdvStringGrid::CellHint(int col, int row)
 {
+    if (noteWidth_ > 0 && col == colCount_ && row > 0 && row < rowCount_)
+        return RowLookOf(row).toolTip;
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
         return QString();
     QString hint;
     if (OnGetCellHint)
         OnGetCellHint(this, col, row, hint);
+    if (row > 0 && col > 0) {
+        const QString rowTip = RowLookOf(row).toolTip;
+        if (!rowTip.isEmpty())
+            hint = hint.isEmpty() ? rowTip : hint + QLatin1Char('\n') + rowTip;
+    }
     const QString mark = CellToolTip(col, row);
     if (mark.isEmpty() || hint.isEmpty())
         return mark.isEmpty() ? hint : mark;
@@ -582,9 +622,34 @@ int TAdvStringGrid::ColLeft(int col) const
 
 QRect TAdvStringGrid::CellRect(int col, int row) const
 {
-    const int x = col == 0 ? 0 : ColLeft(col) - horizontalScrollBar()->value();
+    const int x = col == 0 ? 0 : col == colCount_ ? NoteLeft() : ColLeft(col) - horizontalScrollBar()->value();
     const int y = row == 0 ? 0 : RowTop(row) - VOffset();
-    return QRect(x, y, ColWidth(col), RowHeight(row));
+    return QRect(x, y, col == colCount_ ? noteWidth_ : ColWidth(col), RowHeight(row));
+}
+
+int TAdvStringGrid::NoteLeft() const
+{
+    if (noteWidth_ <= 0 || colCount_ == 0)
+        return -1;
+    const int natural = ColLeft(colCount_) - horizontalScrollBar()->value();
+    const int pinned = viewport()->width() - noteWidth_;
+    return std::max(ColWidth(0), std::min(natural, pinned));
+}
+
+bool TAdvStringGrid::NoteAt(const QPoint &pos, int *row) const
+{
+    const int left = NoteLeft();
+    if (left < 0 || pos.x() < left || pos.x() >= left + noteWidth_)
+        return false;
+    int r;
+    if (pos.y() < headerRowHeight_)
+        r = 0;
+    else
+        r = 1 + (pos.y() - headerRowHeight_ + VOffset()) / defaultRowHeight_;
+    if (r >= rowCount_)
+        return false;
+    *row = r;
+    return true;
 }
 
 bool TAdvStringGrid::CellAt(const QPoint &pos, int *col, int *row) const
@@ -626,6 +691,7 @@ void TAdvStringGrid::UpdateScrollBars()
     int dataW = 0;
     for (int c = 1; c < colCount_; ++c)
         dataW += colWidths_[size_t(c)];
+    dataW += noteWidth_;
     const int areaW = std::max(0, vp.width() - fixedW);
 
     QScrollBar *vbar = verticalScrollBar();
@@ -643,6 +709,7 @@ QSize TAdvStringGrid::sizeHint() const
     int w = 0;
     for (int c = 0; c < colCount_; ++c)
         w += colWidths_[size_t(c)];
+    w += noteWidth_;
     const int rows = std::clamp(rowCount_ - 1, 0, 10);
     const int h = (rowCount_ > 0 ? headerRowHeight_ : 0) + rows * defaultRowHeight_;
     const int sb = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
@@ -657,6 +724,16 @@ void TAdvStringGrid::RepaintCell(int col, int row)
     if (repaintPending_)
         return;
     const QRect rect = CellRect(col, row);
+    if (rect.intersects(viewport()->rect()))
+        viewport()->update(rect);
+}
+
+void TAdvStringGrid::RepaintRow(int row)
+{
+    if (repaintPending_)
+        return;
+    const int y = row == 0 ? 0 : RowTop(row) - VOffset();
+    const QRect rect(0, y, viewport()->width(), RowHeight(row));
     if (rect.intersects(viewport()->rect()))
         viewport()->update(rect);
 }
@@ -690,6 +767,8 @@ QColor TAdvStringGrid::CellBackground(int col, int row) const
     }
     if (CellMarked(col, row))
         return MarkColor();
+    if (row > 0 && size_t(row) < looks_.size() && looks_[size_t(row)].tint.isValid())
+        return looks_[size_t(row)].tint;
     if (banding_) {
         const QColor &band = row % 2 == 1 ? bandOdd_ : bandEven_;
         if (band.isValid())
@@ -719,8 +798,21 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
     }
 
     const QString &text = cells_[size_t(row) * size_t(colCount_) + size_t(col)];
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // A placeholder tells what an empty cell means, in grey italics so it reads as no value.
+        if (row > 0 && size_t(row) < looks_.size() && looks_[size_t(row)].placeholderCol == col
+            && !looks_[size_t(row)].placeholder.isEmpty()) {
+            p.save();
+            QFont italic = p.font();
+            italic.setItalic(true);
+            p.setFont(italic);
+            p.setPen(ReadableTextOn(CellBackground(col, row), QColor(112, 112, 112)));
+            p.drawText(rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1),
+                       Qt::AlignLeft | (topAligned_ ? Qt::AlignTop : Qt::AlignVCenter), looks_[size_t(row)].placeholder);
+            p.restore();
+        }
         return;
+    }
     Qt::Alignment h, v;
     CellAlignment(row, col, &h, &v);
     const bool current = editingAllowed_ && !fixed && col == currentCol_ && row == currentRow_ && (hasFocus() || editing_);
@@ -739,6 +831,36 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
     if ((wordWrap_ || row == 0) && textRect.height() >= 2 * lineSpacing_)
         flags |= Qt::TextWordWrap;
     p.drawText(textRect, flags, text);
+}
+
+void TAdvStringGrid::DrawNote(QPainter &p, int row, const QRect &rect)
+{
+    const QColor background = row == 0 ? headerColor_ : CellBackground(1, row);
+    p.fillRect(rect, background);
+    p.setPen(row == 0 ? QColor(160, 150, 140) : QColor(214, 214, 214));
+    p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    // Pinned over columns that go on under it: a firm edge, so that it reads as lying over them.
+    if (rect.left() < ColLeft(colCount_) - horizontalScrollBar()->value()) {
+        p.fillRect(QRect(rect.left(), rect.top(), 2, rect.height()), QColor(160, 150, 140));
+    }
+    const RowLook look = row == 0 ? RowLook{} : RowLookOf(row);
+    const QString &text = row == 0 ? noteCaption_ : look.note;
+    if (text.isEmpty())
+        return;
+    p.save();
+    if (look.noteStrong) {
+        QFont bold = p.font();
+        bold.setBold(true);
+        p.setFont(bold);
+    }
+    p.setPen(ReadableTextOn(background, palette().color(QPalette::Text)));
+    int flags = (row == 0 ? Qt::AlignHCenter : Qt::AlignLeft) | (topAligned_ ? Qt::AlignTop : Qt::AlignVCenter);
+    const QRect textRect = rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1);
+    if (row == 0 && textRect.height() >= 2 * lineSpacing_)
+        flags |= Qt::TextWordWrap;
+    p.drawText(textRect, flags, text);
+    p.restore();
 }
 
 void TAdvStringGrid::paintEvent(QPaintEvent *event)
@@ -774,23 +896,44 @@ void TAdvStringGrid::paintEvent(QPaintEvent *event)
         if (dirty.intersects(rect))
             DrawCell(p, col, row, rect);
     };
+    // The note column follows the last column, or stays pinned at the right edge while the
+    // columns reach under it (always in view; the scroll range leaves room to see what it covers).
+    const int noteLeft = NoteLeft();
+    const int bodyRight = noteLeft >= 0 ? noteLeft : vpW;
     auto forEachCol = [&](int row, int y, int height) {
         if (!dirty.intersects(QRect(0, y, vpW, height)))
             return;
         int x = firstLeft;
-        for (int c = firstCol; c < colCount_ && x < vpW; ++c) {
+        for (int c = firstCol; c < colCount_ && x < bodyRight; ++c) {
+            // A column half under the pinned note column is left out: a number cut off at its
+            // edge would read as another number.
+            if (noteLeft >= 0 && x + colWidths_[size_t(c)] > bodyRight)
+                break;
             drawIfDirty(c, row, QRect(x, y, colWidths_[size_t(c)], height));
             x += colWidths_[size_t(c)];
         }
     };
+    auto drawNote = [&](int row, int y, int height) {
+        const QRect note(noteLeft, y, noteWidth_, height);
+        if (noteLeft >= 0 && dirty.intersects(note))
+            DrawNote(p, row, note);
+    };
 
     // Scrolling body first, then the fixed row and column over it.
-    p.setClipRect(QRect(fixedW, headerH, vpW - fixedW, vpH - headerH));
+    p.setClipRect(QRect(fixedW, headerH, bodyRight - fixedW, vpH - headerH));
     for (int r = firstRow; r <= lastRow; ++r)
         forEachCol(r, RowTop(r) - vOff, defaultRowHeight_);
 
-    p.setClipRect(QRect(fixedW, 0, vpW - fixedW, headerH));
+    p.setClipRect(QRect(fixedW, 0, bodyRight - fixedW, headerH));
     forEachCol(0, 0, headerH);
+
+    if (noteLeft >= 0) {
+        p.setClipRect(QRect(noteLeft, headerH, noteWidth_, vpH - headerH));
+        for (int r = firstRow; r <= lastRow; ++r)
+            drawNote(r, RowTop(r) - vOff, defaultRowHeight_);
+        p.setClipRect(QRect(noteLeft, 0, noteWidth_, headerH));
+        drawNote(0, 0, headerH);
+    }
 
     p.setClipRect(QRect(0, headerH, fixedW, vpH - headerH));
     for (int r = firstRow; r <= lastRow; ++r)
@@ -944,7 +1087,10 @@ bool TAdvStringGrid::viewportEvent(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         int col, row;
-        if (CellAt(help->pos(), &col, &row)) {
+        const bool onNote = NoteAt(help->pos(), &row);
+        if (onNote)
+            col = colCount_;
+        if (onNote || CellAt(help->pos(), &col, &row)) {
             const QString hint = CellHint(col, row);
             if (!hint.isEmpty()) {
                 QToolTip::showText(help->globalPos(), hint, viewport(), CellRect(col, row));

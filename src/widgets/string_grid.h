@@ -56,6 +56,28 @@ public:
     QString CellHint(int col, int row);
     static QColor MarkColor() { return QColor(255, 214, 102); }
 
+    // A row's look beyond its cells: a tint over its data cells (invalid: none), a grey
+    // placeholder drawn in column `placeholderCol` while that cell is empty, a note drawn in the
+    // note column (below), and a tooltip for the row's data cells and note. None of it is cell
+    // text: GetCellEx, copies and exports never see it. Rows that go take their looks with them.
+    struct RowLook {
+        QColor tint;
+        int placeholderCol = -1;
+        QString placeholder;
+        QString note;
+        bool noteStrong = false;
+        QString toolTip;
+        bool operator==(const RowLook &) const = default;
+    };
+    // Repaints the row (only when in view) and only when its look changed.
+    void SetRowLook(int row, const RowLook &look);
+    RowLook RowLookOf(int row) const;
+    // A column drawn after the last, headed `caption`, each row showing its look's note; not a
+    // column of cells (GetColCountEx does not count it). It stays in view at the right edge
+    // while the columns reach under it. Width 0: none.
+    void SetNoteColumn(int width, const QString &caption);
+    int NoteColumnWidth() const { return noteWidth_; }
+
     // Stored properties.
     void SetColWidth(int col, int width);
     int ColWidth(int col) const;
@@ -130,6 +152,10 @@ private:
     int VOffset() const;                         // vertical scroll in pixels (it moves by rows)
     void CellAlignment(int row, int col, Qt::Alignment *h, Qt::Alignment *v);
     void DrawCell(QPainter &p, int col, int row, const QRect &rect);
+    void DrawNote(QPainter &p, int row, const QRect &rect);
+    void RepaintRow(int row);
+    bool NoteAt(const QPoint &pos, int *row) const;
+    int NoteLeft() const;                        // viewport x of the note column (-1: none)
     QColor CellBackground(int col, int row) const;
 
     int colCount_;
@@ -166,6 +192,9 @@ private:
     int editRow_ = -1;
     QValidator *digitsValidator_ = nullptr;
     QValidator *upperValidator_ = nullptr;
+    std::vector<RowLook> looks_;                 // per row once any row has a look
+    int noteWidth_ = 0;
+    QString noteCaption_;
     mutable QFont advanceFont_;                  // the font advances_ holds (CellWidthFor)
     mutable std::array<qreal, 128> advances_{};  // of ASCII characters, -1 not yet measured
 };

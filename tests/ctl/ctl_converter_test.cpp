@@ -311,6 +311,43 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("not a log\n"));
     }
 
+    // values --every judges the watch rules: those of the window's file (MV3_WATCH_RULES here) or
+    // of --rules FILE; a rule broken is said on standard error once, not with every cycle. A rules
+    // file named that cannot be taken stops the command before anything is read.
+    void valuesWatchRules()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters"),
+                           QStringLiteral("2"), QStringLiteral("--factory-number"), QStringLiteral("9002")}));
+        const QStringList common{QStringLiteral("--config"), Config(dir), QStringLiteral("--tcp"),
+                                 QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort())};
+        const QString rules = dir.filePath(QStringLiteral("rules.json"));
+        WriteFile(rules, R"({"format":1,"converters":{"9002":[{"kind":"range","value":"energy1","max":0,"meters":[2]}]}})");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MV3_WATCH_RULES"), rules);
+        const QStringList watch{QStringLiteral("values"), QStringLiteral("--every"), QStringLiteral("1"), QStringLiteral("--for"),
+                                QStringLiteral("3")};
+        const Run byDefault = RunCtl(watch + common, 60000, env);
+        QCOMPARE(byDefault.code, 0);
+        QCOMPARE(byDefault.err.count(QStringLiteral("taisyklė pažeista")), 1);
+        QVERIFY2(byDefault.err.contains(QStringLiteral("taisyklė pažeista: skaitiklis 2 (")), qPrintable(byDefault.err));
+        QVERIFY(byDefault.err.contains(QStringLiteral("Energija 1 daugiau nei 0")));
+        // Another file named: its rules, not the window's.
+        const QString none = dir.filePath(QStringLiteral("none.json"));
+        WriteFile(none, R"({"format":1,"converters":{}})");
+        const Run named = RunCtl(watch + common + QStringList{QStringLiteral("--rules"), none}, 60000, env);
+        QCOMPARE(named.code, 0);
+        QVERIFY2(!named.err.contains(QStringLiteral("taisyklė")), qPrintable(named.err));
+        WriteFile(none, "{not json");
+        const Run broken = RunCtl(watch + common + QStringList{QStringLiteral("--rules"), none}, 60000, env);
+        QCOMPARE(broken.code, 1);
+        QVERIFY(broken.out.isEmpty());
+        QVERIFY2(broken.err.contains(QStringLiteral("ne stebėjimo taisyklių failas")), qPrintable(broken.err));
+        const Run once = RunCtl(QStringList{QStringLiteral("values"), QStringLiteral("--rules"), rules} + common, 60000, env);
+        QCOMPARE(once.code, 64);
+    }
+
     // A fleet watched: each converter's rows go into its own file as they come.
     void fleetValuesGoIntoAFileEach()
     {

@@ -48,6 +48,8 @@ TForm1 &WindowHarness::Start()
     options.serialByIdDirectory = serialByIdDirectory.isEmpty() ? dir_.filePath(QStringLiteral("no-by-id"))
                                                                 : serialByIdDirectory;
     options.trafficLogPath = trafficLogPath;
+    options.watchRulesPath = watchRulesPath;
+    options.mqttBroker = mqttBroker;
     if (!realMessageBoxes) {
         options.messageSink = [this](const ShownMessage &message) {
             messages.append(message);

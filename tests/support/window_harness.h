@@ -43,6 +43,9 @@ public:
     bool realMessageBoxes = false;
     // The traffic log's file (as --traffic-log gives it); empty: none.
     QString trafficLogPath;
+    // The watch rules file (empty: the one MV3_WATCH_RULES names), and --mqtt (empty: none).
+    QString watchRulesPath;
+    QString mqttBroker;
 
     // Questions the window asks, and how they are answered (No unless the test says otherwise).
     QList<ShownMessage> questions;

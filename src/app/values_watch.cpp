@@ -1,0 +1,613 @@
+// The values page's watch: each row's age and freshness (stale, no data, not yet read), the
+// watch rules of the converter on the link (the row marked, a traffic log line, the status line,
+// the broker told), and --mqtt: readings, rule changes and the converter's status published.
+
+#include "app/values_watch.h"
+
+#include "app/main_window.h"
+#include "core/device_time.h"
+#include "core/meter_address.h"
+#include "core/value_text.h"
+#include "session/clock_controller.h"
+#include "session/current_values_controller.h"
+#include "widgets/elided_label.h"
+#include "widgets/string_grid.h"
+#ifdef MV3_WITH_MQTT
+#include "publish/mqtt_publisher.h"
+#endif
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTime>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Light tints, dark text on them in either palette (the grid picks the text colour).
+const QColor kStaleTint(204, 218, 242);
+const QColor kBrokenTint(255, 196, 196);
+constexpr int kAgeColumnWidth = 92;
+
+// The step the age text changes by: a row is redrawn only when it moves on.
+qint64 AgeStep(std::optional<qint64> age)
+{
+    if (!age)
+        return 0;
+    const qint64 s = *age;
+    if (s < -60)
+        return -2;
+    if (s < 60)
+        return -1;
+    if (s < 3600)
+        return s / 60;
+    if (s < 48 * 3600)
+        return 100000 + s / 3600;
+    return 200000 + s / 86400;
+}
+
+} // namespace
+
+ValuesWatchState::ValuesWatchState()
+{
+    clock.start();
+}
+
+ValuesWatchState::~ValuesWatchState() = default;
+
+qint64 TForm1::WatchNowMs() const
+{
+    return WatchClockMs ? WatchClockMs() : Watch->clock.elapsed();
+}
+
+void TForm1::StartValuesWatch(const TFormOptions &options)
+{
+    Watch = std::make_unique<ValuesWatchState>();
+    Watch->rulesPath = options.watchRulesPath.isEmpty() ? DefaultWatchRulesPath() : options.watchRulesPath;
+
+    // The status line: the last rule broken or kept again, and the broker's state.
+    auto *status = qobject_cast<QHBoxLayout *>(StatusLine->layout());
+    LbStebejimas = new TElidedLabel(StatusLine);
+    LbStebejimas->setObjectName(QStringLiteral("LbStebejimas"));
+    LbStebejimas->hide();
+    LbBrokeris = new QLabel(StatusLine);
+    LbBrokeris->setObjectName(QStringLiteral("LbBrokeris"));
+    LbBrokeris->hide();
+    if (status) {
+        status->insertWidget(std::max(0, status->count() - 1), LbStebejimas, 3);
+        status->insertWidget(std::max(0, status->count() - 1), LbBrokeris, 0);
+    }
+
+    GridEsamos->SetNoteColumn(kAgeColumnWidth, tr("Duomenų amžius"));
+    GridEsamos->OnGetCellHint = [this](QObject *, int col, int row, QString &hint) {
+        if (col == 0 && row > 0)
+            hint = ValuesRowHeaderHint(row);
+    };
+    connect(Values, &CurrentValuesController::MeterRead, this, &TForm1::WatchMeterRead);
+    connect(Values, &CurrentValuesController::AllMetersChanged, this, &TForm1::WatchAllMetersChanged);
+    connect(ConverterClock, &ClockController::ClockRead, this,
+            [this](qint64 seconds) { Watch->freshness.ClockRead(seconds, WatchNowMs()); });
+    connect(PgMain, &QTabWidget::currentChanged, this, [this] {
+        if (PgMain->currentWidget() == TabEsamos)
+            ShowWatchRows(false);
+    });
+    BuildValuesContextMenu();
+
+    QString error;
+    QStringList skipped;
+    if (!LoadWatchRules(Watch->rulesPath, &Watch->ruleSet, &error, &skipped))
+        TellWatch(tr("Stebėjimo taisyklės neįkeltos: %1").arg(error), true);
+    else if (!skipped.isEmpty())
+        TellWatch(tr("Dalis stebėjimo taisyklių praleista: %1").arg(skipped.join(QStringLiteral("; "))), true);
+
+    if (!options.mqttBroker.isEmpty())
+        StartBroker(options.mqttBroker);
+    ShowWatchRows(true);
+}
+
+void TForm1::StartBroker(const QString &broker)
+{
+#ifdef MV3_WITH_MQTT
+    MqttOptions mqtt;
+    if (const QString bad = ParseMqttBroker(broker, &mqtt); !bad.isEmpty()) {
+        Watch->brokerProblem = bad;
+    } else {
+        // A broker being connected to at the close gets a moment only: the window is going.
+        mqtt.flushWaitMs = 1000;
+        Watch->broker = std::make_unique<MqttPublisher>(mqtt);
+        QString why;
+        if (Watch->broker->Start(&why)) {
+            Watch->keeper.SetPublisher(Watch->broker.get());
+            connect(Watch->broker.get(), &MqttPublisher::ConnectionChanged, this, [this] { ShowBrokerState(); });
+        } else {
+            Watch->broker.reset();
+            Watch->brokerProblem = why;
+        }
+    }
+    brokerText_ = broker;
+#else
+    Watch->brokerProblem = tr("programa sukurta be MQTT (libmosquitto)");
+    brokerText_ = broker;
+#endif
+    LbBrokeris->show();
+    ShowBrokerState();
+}
+
+void TForm1::StopValuesWatch()
+{
+    if (!Watch)
+        return;
+#ifdef MV3_WITH_MQTT
+    if (Watch->broker) {
+        if (Watch->statusFactory != 0)
+            Watch->broker->PublishConverterStatus(Watch->statusFactory, false);
+        Watch->keeper.SetPublisher(nullptr);
+        Watch->broker->Stop();
+        Watch->broker.reset();
+    }
+#endif
+}
+
+MqttPublisher *TForm1::Broker() const
+{
+    return Watch ? Watch->broker.get() : nullptr;
+}
+
+void TForm1::ShowBrokerState()
+{
+    if (!LbBrokeris || brokerText_.isEmpty())
+        return;
+    QString text;
+    bool problem = true;
+#ifdef MV3_WITH_MQTT
+    if (Watch->broker && Watch->broker->Connected()) {
+        text = tr("MQTT: prisijungta prie %1").arg(brokerText_);
+        problem = false;
+    } else if (Watch->broker) {
+        const QString why = Watch->broker->Problem();
+        text = why.isEmpty() ? tr("MQTT: jungiamasi prie %1").arg(brokerText_)
+                             : tr("MQTT: jungiamasi prie %1 (%2)").arg(brokerText_, why);
+    } else
+#endif
+    {
+        text = tr("MQTT neveikia: %1").arg(Watch->brokerProblem);
+    }
+    if (LbBrokeris->text() == text)
+        return;
+    LbBrokeris->setText(text);
+    LbBrokeris->setToolTip(problem ? tr("Rodmenys skelbiami, kai brokeris pasiekiamas; kol jo nėra, laukia tik "
+                                        "naujausias kiekvienos temos pranešimas, o apklausa nesustoja.")
+                                   : tr("Rodmenys, taisyklių pažeidimai ir keitiklio būsena skelbiami šiam brokeriui."));
+    LbBrokeris->setStyleSheet(problem ? QStringLiteral("QLabel { color: #c00000; }") : QString());
+}
+
+void TForm1::TellWatch(const QString &text, bool problem)
+{
+    LbStebejimas->SetFullText(text);
+    LbStebejimas->setToolTip(text);
+    LbStebejimas->setStyleSheet(problem ? QStringLiteral("QLabel { color: #c00000; font-weight: bold; }") : QString());
+    LbStebejimas->show();
+}
+
+void TForm1::TellRuleEvents(const QList<WatchRuleEvent> &events)
+{
+    for (const WatchRuleEvent &event : events) {
+        if (!trafficLog_)
+            trafficLog_ = std::make_unique<TrafficLog>();
+        trafficLog_->RuleChanged(event.text, event.broken);
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        TellWatch(event.broken ? tr("%1 Taisyklė pažeista: %2").arg(time, event.text)
+                               : tr("%1 Taisyklės vėl laikomasi: %2").arg(time, event.text),
+                  event.broken || Watch->rules.BrokenCount() > 0);
+#ifdef MV3_WITH_MQTT
+        if (Watch->broker && Watch->rulesFactory != 0) {
+            const QString now = Watch->rules.BrokenText(event.meter, *this).replace(QLatin1Char('\n'), QStringLiteral("; "));
+            Watch->broker->PublishRule(Watch->rulesFactory, event.meter, now);
+        }
+#endif
+        ShowWatchRow(event.meter, false);
+    }
+}
+
+void TForm1::WatchTick()
+{
+    if (!Watch)
+        return;
+    // The rules follow the converter on the link, by its factory number.
+    if (GamyklinisNumeris != Watch->rulesFactory) {
+        Watch->rules.Reset();
+        Watch->rulesFactory = GamyklinisNumeris;
+        Watch->rules.SetRules(Watch->ruleSet.value(GamyklinisNumeris), *this);
+    }
+    if (!Watch->rules.Rules().isEmpty())
+        TellRuleEvents(Watch->rules.Evaluate(*this, Watch->freshness));
+#ifdef MV3_WITH_MQTT
+    if (Watch->broker) {
+        // The converter's status: online while it answers, under its factory number.
+        const bool online = ConverterAnswering() && GamyklinisNumeris != 0;
+        if (Watch->statusFactory != GamyklinisNumeris || Watch->statusOnline != online) {
+            if (Watch->statusFactory != 0 && Watch->statusFactory != GamyklinisNumeris)
+                Watch->broker->PublishConverterStatus(Watch->statusFactory, false);
+            if (GamyklinisNumeris != 0)
+                Watch->broker->PublishConverterStatus(GamyklinisNumeris, online);
+            Watch->statusFactory = GamyklinisNumeris;
+            Watch->statusOnline = online;
+        }
+        QString unused;
+        Watch->keeper.Keep(*this, Watch->newReadings.Take(*this), &unused);
+        ShowBrokerState();
+    }
+#endif
+    if (PgMain->currentWidget() == TabEsamos)
+        ShowWatchRows(false);
+}
+
+void TForm1::WatchMeterRead(int meter)
+{
+    if (meter < 0 || meter >= MaxMeters)
+        return;
+    const SkaitiklioReiksmes &m = SkaitikliuReiksmes[size_t(meter)];
+    Watch->freshness.MeterAnswered(meter, m.Galioja, m.Galioja ? DateTimeToDeviceTime(m.NuskaitymoLaikas) : 0,
+                                   WatchNowMs());
+    ShowWatchRow(meter, false);
+}
+
+void TForm1::WatchAllMetersChanged()
+{
+    Watch->freshness.Reset();
+    Watch->newReadings.Reset();
+    Watch->rules.Reset();
+    ShowWatchRows(true);
+}
+
+void TForm1::ShowWatchRows(bool force)
+{
+    if (!Watch)
+        return;
+    const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
+    if (force)
+        Watch->shown.fill({});
+    for (int i = 0; i < count; ++i)
+        ShowWatchRow(i, false);
+}
+
+void TForm1::ShowWatchRow(int meter, bool force)
+{
+    const int row = meter + 1;
+    if (!Watch || meter < 0 || meter >= MaxMeters || row >= GridEsamos->RowCount() || meter >= SkaitikliuKiekis)
+        return;
+    const int interval = MeterReadInterval(ApklausosPeriodas, ApklausuPauze, SkaitikliuKiekis);
+    const MeterFreshnessInfo info = Watch->freshness.Meter(meter, interval, WatchNowMs());
+    const bool broken = Watch->rules.Broken(meter);
+    const ValuesWatchState::RowKey key{true, info.state, AgeStep(info.ageSeconds), info.ageSeconds.has_value(), broken};
+    if (!force && Watch->shown[size_t(meter)] == key)
+        return;
+    Watch->shown[size_t(meter)] = key;
+
+    TAdvStringGrid::RowLook look;
+    QStringList tip;
+    look.note = ReadingAgeText(info.ageSeconds);
+    const QString clockUnknown = tr("Keitiklio laikrodis dar nenuskaitytas, todėl duomenų amžius nežinomas "
+                                    "(laikrodis nuskaitomas su konfigūracija ir konfigūravimo puslapyje).");
+    switch (info.state) {
+    case MeterState::NotRead:
+        look.placeholderCol = 1;
+        look.placeholder = tr("dar nenuskaityta");
+        tip << tr("Šio skaitiklio reikšmės iš keitiklio dar nenuskaitytos.");
+        break;
+    case MeterState::NoData:
+        look.placeholderCol = 1;
+        look.placeholder = tr("nėra duomenų");
+        tip << tr("Keitiklis šio skaitiklio reikšmių neturi: paskutinis nuskaitytas blokas buvo be duomenų.");
+        if (info.ageSeconds)
+            tip << tr("Paskutinis rodmuo su duomenimis: %1.").arg(ReadingAgeText(info.ageSeconds));
+        break;
+    case MeterState::Fresh:
+        if (info.ageSeconds)
+            tip << tr("Nuskaityta %1 pagal keitiklio laikrodį.").arg(ReadingAgeText(info.ageSeconds));
+        else
+            tip << clockUnknown;
+        break;
+    case MeterState::Stale:
+        look.tint = kStaleTint;
+        look.noteStrong = true;
+        if (look.note.isEmpty())
+            look.note = tr("pasenę");
+        tip << tr("Pasenę duomenys: keitiklis šio skaitiklio nenuskaitė iš naujo ilgiau nei %1 apklausos periodus "
+                  "(%2 be naujo rodmens, periodas %3).")
+                   .arg(MeterFreshness::StalePeriods)
+                   .arg(DurationText(info.silentSeconds.value_or(0)), DurationText(interval));
+        if (!info.ageSeconds)
+            tip << clockUnknown;
+        break;
+    }
+    if (broken) {
+        look.tint = kBrokenTint;
+        look.noteStrong = true;
+        tip << tr("Pažeistos stebėjimo taisyklės:") + QLatin1Char('\n') + Watch->rules.BrokenText(meter, *this);
+    }
+    look.toolTip = tip.join(QLatin1Char('\n'));
+    GridEsamos->SetRowLook(row, look);
+}
+
+QString TForm1::ValuesRowHeaderHint(int row) const
+{
+    const int meter = row - 1;
+    if (meter < 0 || meter >= std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters))
+        return {};
+    return tr("Skaitiklis Nr. %1: indeksas sąraše %2, serijinis numeris %3")
+        .arg(row)
+        .arg(SkaitikliuIndeksai[size_t(meter)])
+        .arg(SerialText(SkaitikliuAdresai[size_t(meter)]));
+}
+
+void TForm1::BuildValuesContextMenu()
+{
+    AcStebejimoTaisykles = new QAction(tr("Stebėjimo taisyklės…"), this);
+    AcStebejimoTaisykles->setObjectName(QStringLiteral("AcStebejimoTaisykles"));
+    AcStebejimoTaisykles->setToolTip(tr("Kada pažymėti skaitiklį: nėra naujų rodmenų N apklausos periodų, "
+                                        "reikšmė už nurodytų ribų"));
+    connect(AcStebejimoTaisykles, &QAction::triggered, this, [this] { Guarded([&] { ShowWatchRules(); }); });
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    GridEsamos->addActions({separator, AcStebejimoTaisykles});
+    // The menu button's "Esamos reikšmės" holds the same.
+    for (QObject *holder : AcKopijuotiEsamas->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(holder))
+            menu->addActions({separator, AcStebejimoTaisykles});
+    }
+}
+
+void TForm1::ShowWatchRules()
+{
+    const uint32_t factory = GamyklinisNumeris;
+    if (factory == 0) {
+        ShowError(tr("Stebėjimo taisyklės priskiriamos keitikliui pagal jo gamyklinį numerį, o jis dar nenuskaitytas."),
+                  tr("Prisijunkite prie keitiklio ir palaukite, kol bus nuskaityta jo konfigūracija."));
+        return;
+    }
+    auto *dialog = new TWatchRulesDialog(factory, Watch->ruleSet.value(factory), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, factory] {
+        Guarded([&] { SaveWatchRulesFor(factory, dialog->Taken()); });
+    });
+    dialog->open();
+}
+
+void TForm1::SaveWatchRulesFor(uint32_t factory, const QList<WatchRule> &rules)
+{
+    // Read again first: another window may have saved its converters' rules meanwhile, and a file
+    // that is not ours is not written over.
+    WatchRuleSet set;
+    QString error;
+    if (!LoadWatchRules(Watch->rulesPath, &set, &error)) {
+        ShowError(tr("Stebėjimo taisyklės neišsaugotos"), error);
+        return;
+    }
+    if (rules.isEmpty())
+        set.remove(factory);
+    else
+        set.insert(factory, rules);
+    if (!SaveWatchRules(Watch->rulesPath, set, &error)) {
+        ShowError(tr("Stebėjimo taisyklės neišsaugotos"), error);
+        return;
+    }
+    Watch->ruleSet = set;
+    if (factory == Watch->rulesFactory) {
+        TellRuleEvents(Watch->rules.SetRules(rules, *this));
+        TellRuleEvents(Watch->rules.Evaluate(*this, Watch->freshness));
+    }
+    TellWatch(tr("Stebėjimo taisyklės išsaugotos: %1 (%2)")
+                  .arg(rules.size())
+                  .arg(QDir::toNativeSeparators(Watch->rulesPath)),
+              Watch->rules.BrokenCount() > 0);
+}
+
+// ---- The dialog ----
+
+namespace {
+
+enum RuleColumn { RcKind, RcPeriods, RcValue, RcMin, RcMax, RcMeters, RcCount };
+
+QString BoundText(const std::optional<double> &bound)
+{
+    return bound ? QString::number(*bound, 'g', 10) : QString();
+}
+
+} // namespace
+
+bool ParseMeterNumbers(const QString &text, QList<int> *meters)
+{
+    meters->clear();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    for (const QString &part : trimmed.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
+        const QStringList ends = part.split(QLatin1Char('-'));
+        bool okA = false, okB = true;
+        const int a = ends.value(0).toInt(&okA);
+        const int b = ends.size() == 2 ? ends.value(1).toInt(&okB) : a;
+        if (ends.size() > 2 || !okA || !okB || a < 1 || b > MaxMeters || a > b)
+            return false;
+        for (int m = a; m <= b; ++m) {
+            if (!meters->contains(m))
+                *meters << m;
+        }
+    }
+    std::sort(meters->begin(), meters->end());
+    return true;
+}
+
+QString MeterNumbersText(const QList<int> &meters)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < meters.size();) {
+        qsizetype j = i;
+        while (j + 1 < meters.size() && meters[j + 1] == meters[j] + 1)
+            ++j;
+        parts << (j > i ? QStringLiteral("%1-%2").arg(meters[i]).arg(meters[j]) : QString::number(meters[i]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+TWatchRulesDialog::TWatchRulesDialog(uint32_t factory, const QList<WatchRule> &rules, QWidget *parent)
+    : QDialog(parent), table_(new QTableWidget(0, RcCount, this)), problem_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("StebejimoTaisykles"));
+    setWindowTitle(tr("Stebėjimo taisyklės"));
+    auto *layout = new QVBoxLayout(this);
+    auto *intro = new QLabel(tr("Keitiklio %1 taisyklės. Skaitikliai – eilučių numeriai, pvz. „1, 3-5“ (tuščia – "
+                                "visi). Tuščia „Min“ ar „Max“ – toje pusėje ribos nėra.")
+                                 .arg(factory),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    table_->setHorizontalHeaderLabels({tr("Taisyklė"), tr("Periodų"), tr("Reikšmė"), tr("Min"), tr("Max"),
+                                       tr("Skaitikliai")});
+    table_->horizontalHeader()->setSectionResizeMode(RcKind, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(RcValue, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->setVisible(false);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(table_);
+    problem_->setObjectName(QStringLiteral("LbProblema"));
+    problem_->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
+    problem_->setWordWrap(true);
+    problem_->hide();
+    layout->addWidget(problem_);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *add = buttons->addButton(tr("Pridėti"), QDialogButtonBox::ActionRole);
+    add->setObjectName(QStringLiteral("BtPridetiTaisykle"));
+    QPushButton *remove = buttons->addButton(tr("Pašalinti"), QDialogButtonBox::ActionRole);
+    remove->setObjectName(QStringLiteral("BtPasalintiTaisykle"));
+    QPushButton *save = buttons->addButton(tr("Išsaugoti"), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("BtIssaugotiTaisykles"));
+    buttons->addButton(tr("Atšaukti"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(add, &QPushButton::clicked, this, [this] { AddRule(WatchRule{}); });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const int row = table_->currentRow();
+        if (row >= 0)
+            table_->removeRow(row);
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &TWatchRulesDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    for (const WatchRule &rule : rules)
+        AddRule(rule);
+    resize(800, 320);
+}
+
+void TWatchRulesDialog::AddRule(const WatchRule &rule)
+{
+    const int row = table_->rowCount();
+    table_->insertRow(row);
+    auto *kind = new QComboBox(table_);
+    kind->addItems({tr("Nėra naujų rodmenų"), tr("Reikšmė už ribų")});
+    kind->setCurrentIndex(rule.kind == WatchRule::Kind::Silent ? 0 : 1);
+    auto *periods = new QSpinBox(table_);
+    periods->setRange(1, 1000);
+    periods->setValue(rule.periods);
+    periods->setSuffix(tr(" per."));
+    auto *value = new QComboBox(table_);
+    for (int k = 0; k < CurrentValuesPerMeter; ++k)
+        value->addItem(WatchValueCaption(k));
+    value->setCurrentIndex(std::clamp(rule.value, 0, CurrentValuesPerMeter - 1));
+    auto *min = new QLineEdit(BoundText(rule.min), table_);
+    auto *max = new QLineEdit(BoundText(rule.max), table_);
+    auto *meters = new QLineEdit(MeterNumbersText(rule.meters), table_);
+    meters->setPlaceholderText(tr("visi"));
+    const auto follow = [periods, value, min, max](int item) {
+        periods->setEnabled(item == 0);
+        value->setEnabled(item == 1);
+        min->setEnabled(item == 1);
+        max->setEnabled(item == 1);
+    };
+    connect(kind, &QComboBox::currentIndexChanged, table_, follow);
+    follow(kind->currentIndex());
+    table_->setCellWidget(row, RcKind, kind);
+    table_->setCellWidget(row, RcPeriods, periods);
+    table_->setCellWidget(row, RcValue, value);
+    table_->setCellWidget(row, RcMin, min);
+    table_->setCellWidget(row, RcMax, max);
+    table_->setCellWidget(row, RcMeters, meters);
+    table_->setCurrentCell(row, RcKind);
+}
+
+std::optional<QList<WatchRule>> TWatchRulesDialog::Rules(QString *error) const
+{
+    QList<WatchRule> rules;
+    const auto bound = [](const QLineEdit *edit, std::optional<double> *out) {
+        QString text = edit->text().trimmed();
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        out->reset();
+        if (text.isEmpty())
+            return true;
+        bool ok = false;
+        const double v = QLocale::c().toDouble(text, &ok);
+        if (!ok || !std::isfinite(v))
+            return false;
+        *out = v;
+        return true;
+    };
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        WatchRule rule;
+        rule.kind = qobject_cast<QComboBox *>(table_->cellWidget(row, RcKind))->currentIndex() == 0
+                        ? WatchRule::Kind::Silent
+                        : WatchRule::Kind::Range;
+        rule.periods = qobject_cast<QSpinBox *>(table_->cellWidget(row, RcPeriods))->value();
+        rule.value = qobject_cast<QComboBox *>(table_->cellWidget(row, RcValue))->currentIndex();
+        if (!ParseMeterNumbers(qobject_cast<QLineEdit *>(table_->cellWidget(row, RcMeters))->text(), &rule.meters)) {
+            *error = tr("%1 eilutė: skaitiklių numeriai turi būti nuo 1 iki %2, pvz. „1, 3-5“").arg(row + 1).arg(MaxMeters);
+            return std::nullopt;
+        }
+        if (rule.kind == WatchRule::Kind::Range) {
+            if (!bound(qobject_cast<QLineEdit *>(table_->cellWidget(row, RcMin)), &rule.min)
+                || !bound(qobject_cast<QLineEdit *>(table_->cellWidget(row, RcMax)), &rule.max)) {
+                *error = tr("%1 eilutė: ribos turi būti skaičiai").arg(row + 1);
+                return std::nullopt;
+            }
+            if (!rule.min && !rule.max) {
+                *error = tr("%1 eilutė: nurodykite bent vieną ribą").arg(row + 1);
+                return std::nullopt;
+            }
+            if (rule.min && rule.max && *rule.min > *rule.max) {
+                *error = tr("%1 eilutė: „Min“ didesnis už „Max“").arg(row + 1);
+                return std::nullopt;
+            }
+        } else {
+            rule.value = 0;
+        }
+        if (rule.kind == WatchRule::Kind::Range)
+            rule.periods = 3;
+        rules << rule;
+    }
+    return rules;
+}
+
+void TWatchRulesDialog::accept()
+{
+    QString error;
+    const auto rules = Rules(&error);
+    if (!rules) {
+        problem_->setText(error);
+        problem_->show();
+        return;
+    }
+    taken_ = *rules;
+    QDialog::accept();
+}

@@ -1,0 +1,212 @@
+// The window's --mqtt against a real broker (mosquitto, started here on loopback): a retained
+// reading and the converter's status a late subscriber gets, a watch rule broken and kept again
+// on its topic, and a broker that is not there, goes away and comes back while the values are
+// polled on: the status line says which, and polling never stops.
+
+#include "app/values_watch.h"
+#include "core/converter_registers.h"
+#include "core/float_order.h"
+#include "support/window_harness.h"
+#ifdef MV3_WITH_MQTT
+#include "publish/mqtt_publisher.h"
+#endif
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr uint32_t kClock = 834842096;
+
+quint16 FreePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+class Broker {
+public:
+    bool Start(quint16 port)
+    {
+        const QString config = dir_.filePath(QStringLiteral("mosquitto.conf"));
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n").arg(port).toUtf8());
+        f.close();
+        process_.start(Mosquitto(), {QStringLiteral("-c"), config});
+        if (!process_.waitForStarted(5000))
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            if (probe.waitForConnected(100))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    void Stop()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+    ~Broker() { Stop(); }
+    static QString Mosquitto()
+    {
+        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
+        return onPath.isEmpty() ? QStringLiteral("/usr/sbin/mosquitto") : onPath;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+// The retained payload of one topic a subscriber that comes now gets ("<none>": nothing).
+QString Retained(quint16 port, const QString &topic)
+{
+    QProcess sub;
+    sub.start(QStringLiteral("mosquitto_sub"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                                QString::number(port), QStringLiteral("-t"), topic, QStringLiteral("-C"),
+                                                QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("3")});
+    sub.waitForFinished(10000);
+    const QString out = QString::fromUtf8(sub.readAllStandardOutput()).trimmed();
+    return out.isEmpty() && sub.exitCode() != 0 ? QStringLiteral("<none>") : out;
+}
+
+void SetBlock(RegisterMapBackend &r, int meter, float supply, uint32_t readTime)
+{
+    const auto base = uint16_t(RegEsamos + EsamuBlokas * meter);
+    r.SetRegister(base, 0xFFFF);
+    for (int k = 0; k < 12; ++k) {
+        uint8_t b[4];
+        FloatToBytes(k == 8 ? supply : float(k + 1), 0, b);
+        r.SetRegister(uint16_t(base + 1 + 2 * k), uint16_t(b[0] << 8 | b[1]));
+        r.SetRegister(uint16_t(base + 2 + 2 * k), uint16_t(b[2] << 8 | b[3]));
+    }
+    r.SetRegister(uint16_t(base + 25), uint16_t(readTime >> 16));
+    r.SetRegister(uint16_t(base + 26), uint16_t(readTime & 0xFFFF));
+}
+
+int BlockReads(const WindowHarness &h)
+{
+    int n = 0;
+    for (const RequestRecord &r : h.Requests())
+        n += r.function == 3 && r.start >= RegEsamos && r.start < RegEsamos + EsamuBlokas * MaxMeters;
+    return n;
+}
+
+void Tick(TForm1 &form)
+{
+    QMetaObject::invokeMethod(form.Timer1, "timeout");
+    WaitIdle(form);
+}
+
+} // namespace
+
+class ValuesBrokerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+#ifndef MV3_WITH_MQTT
+        QSKIP("built without MQTT (libmosquitto)");
+#endif
+        if (!QFileInfo::exists(Broker::Mosquitto()) || QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub")).isEmpty())
+            QFAIL("mosquitto and mosquitto_sub are needed (scripts/setup installs them)");
+    }
+
+    void readingsAndRulesReachABrokerThatComesGoesAndComesBack()
+    {
+#ifdef MV3_WITH_MQTT
+        const quint16 port = FreePort();
+        QTemporaryDir dir;
+        WatchRule hot;
+        hot.kind = WatchRule::Kind::Range;
+        hot.value = 8;
+        hot.max = 80;
+        QString error;
+        const QString rules = dir.filePath(QStringLiteral("rules.json"));
+        QVERIFY(SaveWatchRules(rules, {{1, {hot}}}, &error));
+
+        WindowHarness h;
+        FillReadableConverter(h.registers);   // factory number 1
+        h.watchRulesPath = rules;
+        h.mqttBroker = QStringLiteral("127.0.0.1:%1").arg(port);
+        SetBlock(h.registers, 0, 70, kClock);
+        TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
+        form.PgMain->setCurrentWidget(form.TabEsamos);
+        form.SkaitikliuKiekis = 1;
+        QVERIFY(form.LbBrokeris->isVisibleTo(&form));
+
+        // No broker yet: the status line says it is being tried, and the values are polled on.
+        for (int i = 0; i < 3; ++i)
+            Tick(form);
+        QVERIFY2(form.LbBrokeris->text().startsWith(QStringLiteral("MQTT: jungiamasi prie 127.0.0.1:%1").arg(port)),
+                 qPrintable(form.LbBrokeris->text()));
+        QVERIFY(BlockReads(h) >= 2);
+        QCOMPARE(form.SkaitikliuReiksmes[0].Galioja, true);
+
+        {
+            Broker broker;
+            QVERIFY(broker.Start(port));
+            QTRY_VERIFY_WITH_TIMEOUT(form.Broker()->Connected(), 15000);
+            Tick(form);
+            QCOMPARE(form.LbBrokeris->text(), QStringLiteral("MQTT: prisijungta prie 127.0.0.1:%1").arg(port));
+            QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/status")), QStringLiteral("online"), 10000);
+            const QJsonObject reading =
+                QJsonDocument::fromJson(Retained(port, QStringLiteral("mv3/1/meters/0/reading")).toUtf8()).object();
+            QCOMPARE(reading.value(QStringLiteral("readTime")).toString(), QStringLiteral("2024-06-15T12:34:56"));
+            QCOMPARE(reading.value(QStringLiteral("values")).toObject().value(QStringLiteral("supplyTemperature")).toDouble(), 70.0);
+
+            // Too hot: the rule's topic says which rule; back in range: empty again.
+            SetBlock(h.registers, 0, 90, kClock + 60);
+            Tick(form);
+            Tick(form);
+            QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/meters/0/rule")),
+                                      QStringLiteral("Paduod. temerat. daugiau nei 80"), 10000);
+            SetBlock(h.registers, 0, 75, kClock + 120);
+            Tick(form);
+            Tick(form);
+            QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/meters/0/rule")), QStringLiteral("<none>"), 10000);
+        }
+
+        // The broker went (and forgot everything): said on the status line, polling goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Broker()->Connected(), 10000);
+        const int before = BlockReads(h);
+        SetBlock(h.registers, 0, 71, kClock + 180);
+        Tick(form);
+        Tick(form);
+        QVERIFY(form.LbBrokeris->text().startsWith(QStringLiteral("MQTT: jungiamasi")));
+        QVERIFY(BlockReads(h) >= before + 2);
+
+        // Back: the latest reading gets there.
+        Broker again;
+        QVERIFY(again.Start(port));
+        QTRY_VERIFY_WITH_TIMEOUT(form.Broker()->Connected(), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/meters/0/reading")).contains(QStringLiteral("12:37:56")),
+                                 10000);
+
+        // Closing says the converter offline.
+        h.Close();
+        QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/status")), QStringLiteral("offline"), 10000);
+#endif
+    }
+};
+
+QTEST_MAIN(ValuesBrokerTest)
+#include "values_broker_test.moc"
