@@ -478,17 +478,16 @@ void TForm1::BuildTrendMenuEntry()
     AcEksportuotiZurnala = new QAction(tr("Eksportuoti žurnalą…"), this);
     AcEksportuotiZurnala->setObjectName(QStringLiteral("AcEksportuotiZurnala"));
     AcEksportuotiZurnala->setToolTip(tr("Įrašyti pasirinkto laikotarpio ir skaitiklių reikšmes iš žurnalo į CSV failą"));
-    // Beside the grid's own export, in the menu's "Esamos reikšmės" and in the grid's context menu.
-    for (QObject *owner : AcEksportuotiEsamas->associatedObjects()) {
-        if (auto *menu = qobject_cast<QMenu *>(owner)) {
-            menu->addSeparator();
-            menu->addAction(AcTendencijos);
-            menu->addAction(AcEksportuotiZurnala);
-        }
-    }
+    // Beside the grid's own export, in the menu's "Esamos reikšmės" and in the grid's context
+    // menu, which stays that submenu's copy.
     auto *separator = new QAction(this);
     separator->setSeparator(true);
-    GridEsamos->addActions({separator, AcTendencijos});
+    const QList<QAction *> entries{separator, AcTendencijos, AcEksportuotiZurnala};
+    for (QObject *owner : AcEksportuotiEsamas->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(owner))
+            menu->addActions(entries);
+    }
+    GridEsamos->addActions(entries);
     GridEsamos->viewport()->installEventFilter(LogBar);
     connect(AcTendencijos, &QAction::triggered, this, [this] {
         Guarded([&] {

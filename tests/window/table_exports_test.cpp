@@ -300,12 +300,13 @@ private slots:
         QCOMPARE(ActionTexts(menu->actions()),
                  (QStringList{"Keitiklio profilis", "Esamos reikšmės", "Skaitiklių sąrašas", "-", "Ryšio žurnalas"}));
         const QList<QStringList> items{{"Išsaugoti į failą", "Įkelti iš failo"},
-                                       {"Kopijuoti lentelę", "Eksportuoti į CSV failą"},
+                                       {"Kopijuoti lentelę", "Eksportuoti į CSV failą", "-", "Tendencijos…",
+                                        "Eksportuoti žurnalą…"},
                                        {"Kopijuoti lentelę", "Eksportuoti į CSV failą", "Importuoti iš CSV failo"}};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(ActionTexts(menu->actions()[i]->menu()->actions()), items[i]);
             for (const QAction *action : menu->actions()[i]->menu()->actions())
-                QVERIFY2(!action->toolTip().isEmpty() && action->toolTip() != action->text(), qPrintable(action->text()));
+                QVERIFY2(action->isSeparator() || (!action->toolTip().isEmpty() && action->toolTip() != action->text()), qPrintable(action->text()));
         }
         // Each grid's context menu is its part of the menu.
         QCOMPARE(form.GridEsamos->contextMenuPolicy(), Qt::ActionsContextMenu);
