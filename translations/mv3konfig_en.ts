@@ -3984,10 +3984,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Keep every new meter reading (when its read time changes) in the reading log (an SQLite file)</translation>
     </message>
     <message>
-        <source>Failas…</source>
-        <translation>File…</translation>
-    </message>
-    <message>
         <source>Pasirinkti kitą reikšmių žurnalo failą (esamas žurnalas papildomas)</source>
         <translation>Choose another reading log file (an existing log is appended to)</translation>
     </message>
@@ -4129,6 +4125,10 @@ Choose the port to assign to COM%1:</translation>
             <numerusform>%n row written to %1 (%2)</numerusform>
             <numerusform>%n rows written to %1 (%2)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Žurnalo failas…</source>
+        <translation>Log file…</translation>
     </message>
 </context>
 <context>

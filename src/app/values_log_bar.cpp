@@ -46,7 +46,7 @@ ValuesLogBar::ValuesLogBar(TForm1 *form, QWidget *parent) : QWidget(parent), for
                           "žurnalą (SQLite failą)"));
     where_ = new TElidedLabel(this);
     where_->setObjectName(QStringLiteral("LbZurnalas"));
-    fileButton_ = new QPushButton(tr("Failas…"), this);
+    fileButton_ = new QPushButton(tr("Žurnalo failas…"), this);
     fileButton_->setObjectName(QStringLiteral("BtZurnaloFailas"));
     fileButton_->setToolTip(tr("Pasirinkti kitą reikšmių žurnalo failą (esamas žurnalas papildomas)"));
     exportButton_ = new QPushButton(tr("Eksportuoti žurnalą…"), this);

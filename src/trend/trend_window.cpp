@@ -102,12 +102,6 @@ private:
     bool dragging_ = false;
 };
 
-namespace {
-
-constexpr int kHourChoices[] = {1, 6, 24, 24 * 7, 24 * 31, 0};
-
-} // namespace
-
 TrendWindow::TrendWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("TrendWindow"));
@@ -261,11 +255,17 @@ void TrendWindow::SetLogPath(const QString &path)
 
 void TrendWindow::SetHours(int hours)
 {
-    hours_ = std::max(0, hours);
-    for (int i = 0; i < hoursBox_->count(); ++i) {
-        if (hoursBox_->itemData(i).toInt() == hours_)
-            hoursBox_->setCurrentIndex(i);
+    // The shortest choice that holds the hours asked for, so that the box tells what is shown.
+    int pick = hoursBox_->count() - 1;   // the whole log
+    for (int i = 0; hours > 0 && i < hoursBox_->count(); ++i) {
+        const int choice = hoursBox_->itemData(i).toInt();
+        if (choice >= hours) {
+            pick = i;
+            break;
+        }
     }
+    hoursBox_->setCurrentIndex(pick);
+    hours_ = hoursBox_->itemData(pick).toInt();
     ReloadAll();
 }
 
@@ -464,6 +464,7 @@ void TrendWindow::FitAxes()
     const double pad = maxY > minY ? (maxY - minY) * 0.05 : std::max(1.0, std::abs(maxY) * 0.05);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(minX)), QDateTime::fromMSecsSinceEpoch(qint64(maxX)));
     valueAxis_->setRange(minY - pad, maxY + pad);
+    valueAxis_->applyNiceNumbers();
     // Days in view need the date, hours the time of day.
     timeAxis_->setFormat(maxX - minX > 2 * 86400000.0 ? QStringLiteral("MM-dd hh:mm") : QStringLiteral("hh:mm"));
 }

@@ -439,6 +439,12 @@ void ValuesLogTest::TrendWindowFromLogAndLive()
     trends.SetHours(1);
     QTRY_VERIFY_WITH_TIMEOUT(!trends.HistoryLoading(), 5000);
     QCOMPARE(trends.PointCount(1), 61);
+    trends.SetHours(12);   // no such choice: the next longer one, as the box shows
+    QCOMPARE(trends.Hours(), 24);
+    QTRY_VERIFY_WITH_TIMEOUT(!trends.HistoryLoading(), 5000);
+    QCOMPARE(trends.PointCount(1), 120);
+    trends.SetHours(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!trends.HistoryLoading(), 5000);
 
     // Live readings follow; a reading of another meter or one not newer is not drawn.
     LoggedReading next{777, 2, QStringLiteral("00000002"), kBaseTime + 60 * 120, SomeValues(2, 120), 0};
