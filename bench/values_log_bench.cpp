@@ -135,6 +135,7 @@ int main(int argc, char **argv)
     int round = 0;
     // One cycle with every meter read anew: the UI thread's CPU, and the whole process's.
     auto runCycle = [&](double *process) {
+        line.ClearLog();   // the in-process line's own record of requests would grow without end
         FillBlocks(registers, ++round);
         QCoreApplication::processEvents();
         const double startProcess = ProcessCpuMs();

@@ -4661,5 +4661,57 @@ Difference: %3 s
         <source>ši programa sukurta be MQTT (libmosquitto)</source>
         <translation>this program was built without MQTT (libmosquitto)</translation>
     </message>
+    <message>
+        <source>CSV failas (be jo: standartinė išvestis)</source>
+        <translation>CSV file (without it: standard output)</translation>
+    </message>
+    <message>
+        <source>nuo (keitiklio laikas, YYYY-MM-DD [HH:MM])</source>
+        <translation>from (converter time, YYYY-MM-DD [HH:MM])</translation>
+    </message>
+    <message>
+        <source>iki (imtinai)</source>
+        <translation>to (included)</translation>
+    </message>
+    <message>
+        <source>skaitiklių eilės numeriai, kaip lentelėje (pvz. 1,3,5-8)</source>
+        <translation>the meters&apos; row numbers as in the table (e.g. 1,3,5-8)</translation>
+    </message>
+    <message>
+        <source>tik šio keitiklio (gamyklinis numeris)</source>
+        <translation>only this converter&apos;s (factory number)</translation>
+    </message>
+    <message>
+        <source>reikšmių žurnalas</source>
+        <translation>reading log</translation>
+    </message>
+    <message>
+        <source>Reikšmių žurnalo laikotarpis ir skaitikliai į CSV, kaip langas eksportuoja esamas reikšmes.</source>
+        <translation>A period and meters of a reading log as CSV, as the window exports the current values.</translation>
+    </message>
+    <message>
+        <source>reikia vieno žurnalo failo</source>
+        <translation>one log file is needed</translation>
+    </message>
+    <message>
+        <source>netinkamas laikas „%1“: rašykite YYYY-MM-DD arba YYYY-MM-DD HH:MM</source>
+        <translation>invalid time “%1”: write YYYY-MM-DD or YYYY-MM-DD HH:MM</translation>
+    </message>
+    <message>
+        <source>netinkamas gamyklinis numeris „%1“</source>
+        <translation>invalid factory number “%1”</translation>
+    </message>
+    <message>
+        <source>netinkamas skaitiklių sąrašas „%1“: numeriai nuo 1 iki %2</source>
+        <translation>invalid meter list “%1”: numbers from 1 to %2</translation>
+    </message>
+    <message>
+        <source>failo nėra</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>reikšmių žurnalo dalis į CSV</source>
+        <translation>part of a reading log to CSV</translation>
+    </message>
 </context>
 </TS>
