@@ -16,6 +16,14 @@ ReadingLogWriter::ReadingLogWriter(QObject *parent) : QObject(parent)
 ReadingLogWriter::~ReadingLogWriter()
 {
     Close();
+    // What was handed over is written, and the log closed on its own thread, before it ends.
+    QMetaObject::invokeMethod(
+        worker_,
+        [this] {
+            delete log_;
+            log_ = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
@@ -53,19 +61,17 @@ bool ReadingLogWriter::Open(const QString &path, QString *error, qint64 pageLimi
 
 void ReadingLogWriter::Close()
 {
-    if (!open_ && !log_)
+    if (!open_)
         return;
     open_ = false;
     ++generation_;
-    // Queued after every cycle handed over: they are written first.
-    QMetaObject::invokeMethod(
-        worker_,
-        [this] {
-            delete log_;
-            log_ = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
     pending_ = 0;
+    // Queued after every cycle handed over: they are written first. Not waited for, so that a
+    // disk that stopped answering cannot hold up the window; the next Open (or the end) waits.
+    QMetaObject::invokeMethod(worker_, [this] {
+        delete log_;
+        log_ = nullptr;
+    });
 }
 
 void ReadingLogWriter::Append(const QList<LoggedReading> &cycle)

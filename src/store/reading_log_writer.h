@@ -23,7 +23,7 @@ public:
     // Opens (or creates) the log on the writer's thread and waits for it. False with the reason,
     // the file left as it was. pageLimit: see ReadingLog::SetPageLimit (0: none).
     bool Open(const QString &path, QString *error, qint64 pageLimit = 0);
-    // Writes what was handed over, then closes.
+    // Writes what was handed over, then closes, on the writer's thread (not waited for).
     void Close();
     bool IsOpen() const { return open_; }
     QString Path() const { return path_; }

@@ -395,6 +395,7 @@ void TrendWindow::HistoryRead(const QList<int> &seriesIndexes, const QList<Logge
         if (points.size() > MaxPointsPerSeries)
             points.remove(0, points.size() - MaxPointsPerSeries);
         s.line->replace(points);
+        s.Span();
     }
     if (!zoomed_)
         FitAxes();
@@ -405,23 +406,61 @@ void TrendWindow::HistoryRead(const QList<int> &seriesIndexes, const QList<Logge
 void TrendWindow::AddReadings(const QList<LoggedReading> &cycle)
 {
     bool added = false;
-    for (const LoggedReading &r : cycle) {
-        for (Series &s : series_) {
+    for (Series &s : series_) {
+        // The series' new points first, then one append: the chart redraws a series once per
+        // change, whatever its length.
+        QList<QPointF> fresh;
+        double last = s.line->count() > 0 ? s.line->at(s.line->count() - 1).x() : -std::numeric_limits<double>::infinity();
+        for (const LoggedReading &r : cycle) {
             if (s.converter != r.converter || s.meterIndex != r.meterIndex || s.serial != r.serial)
                 continue;
             const float v = r.values[size_t(s.quantity)];
             const double x = TimeX(r.readTime);
-            const int count = s.line->count();
-            if (!std::isfinite(v) || (count > 0 && s.line->at(count - 1).x() >= x))
+            if (!std::isfinite(v) || x <= last)
                 continue;
-            if (count >= MaxPointsPerSeries)
-                s.line->removePoints(0, count - MaxPointsPerSeries + 1);
-            s.line->append(x, double(v));
-            added = true;
+            fresh.append({x, double(v)});
+            last = x;
         }
+        if (fresh.isEmpty())
+            continue;
+        if (fresh.size() > MaxPointsPerSeries)
+            fresh.remove(0, fresh.size() - MaxPointsPerSeries);
+        // A full series drops a tenth of its oldest points at once, not some every cycle.
+        const int count = s.line->count();
+        const bool full = count + fresh.size() > MaxPointsPerSeries;
+        const bool empty = count == 0;
+        if (fresh.size() == 1 && !full) {
+            s.line->append(fresh.constFirst());
+        } else {
+            // Many at once: one replace (an append of a list adds them one by one).
+            QList<QPointF> all = s.line->points();
+            if (full)
+                all.remove(0, std::min<qsizetype>(count, count + fresh.size() - MaxPointsPerSeries + MaxPointsPerSeries / 10));
+            all.append(fresh);
+            s.line->replace(all);
+        }
+        if (full || empty) {
+            s.Span();
+        } else {
+            for (const QPointF &p : std::as_const(fresh)) {
+                s.minY = std::min(s.minY, p.y());
+                s.maxY = std::max(s.maxY, p.y());
+            }
+        }
+        added = true;
     }
     if (added && !zoomed_)
         FitAxes();
+}
+
+void TrendWindow::Series::Span()
+{
+    minY = std::numeric_limits<double>::infinity();
+    maxY = -minY;
+    for (const QPointF &p : line->points()) {
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
 }
 
 QStringList TrendWindow::SeriesNames() const
@@ -441,15 +480,13 @@ void TrendWindow::FitAxes()
 {
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
     for (const Series &s : series_) {
-        const QList<QPointF> points = s.line->points();
-        if (points.isEmpty())
+        const int count = s.line->count();
+        if (count == 0)
             continue;
-        minX = std::min(minX, points.constFirst().x());
-        maxX = std::max(maxX, points.constLast().x());
-        for (const QPointF &p : points) {
-            minY = std::min(minY, p.y());
-            maxY = std::max(maxY, p.y());
-        }
+        minX = std::min(minX, s.line->at(0).x());
+        maxX = std::max(maxX, s.line->at(count - 1).x());
+        minY = std::min(minY, s.minY);
+        maxY = std::max(maxY, s.maxY);
     }
     if (!std::isfinite(minX)) {
         const QDateTime now = QDateTime::currentDateTime();

@@ -89,6 +89,9 @@ private:
         QString serial;
         int quantity = 0;
         QLineSeries *line = nullptr;
+        // The values' span, kept as points come so that a cycle does not go over them all.
+        double minY = 0, maxY = 0;
+        void Span();
     };
     void AddPicked();
     void LoadHistory(int series);

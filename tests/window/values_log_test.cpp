@@ -487,6 +487,17 @@ void ValuesLogTest::TrendWindowFromLogAndLive()
     QVERIFY(image.width() >= 300);
     QVERIFY(!trends.SavePng(dir.filePath(QStringLiteral("no/such/x.png")), &error));
 
+    // A series left open for months keeps a bounded number of points, the newest.
+    QList<LoggedReading> months;
+    const int many = TrendWindow::MaxPointsPerSeries + 1000;
+    months.reserve(many);
+    for (int i = 1; i <= many; ++i)
+        months.append({777, 0, QStringLiteral("00000000"), kBaseTime + uint32_t(60 * (200 + i)), SomeValues(0, i), 0});
+    trends.AddReadings(months);
+    QVERIFY(trends.PointCount(0) <= TrendWindow::MaxPointsPerSeries);
+    QVERIFY(trends.PointCount(0) >= TrendWindow::MaxPointsPerSeries * 8 / 10);
+    QCOMPARE(double(axis->max().toMSecsSinceEpoch()), TrendWindow::TimeX(months.constLast().readTime));
+
     // A log that vanished: said, and the live series stay.
     trends.SetLogPath(dir.filePath(QStringLiteral("gone.sqlite")));
     QTRY_VERIFY_WITH_TIMEOUT(!trends.HistoryLoading(), 5000);
