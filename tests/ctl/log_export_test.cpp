@@ -63,6 +63,9 @@ private slots:
                         cycle << r;
                     }
                 }
+                // A third converter whose meter was replaced halfway: the same row, a new serial.
+                cycle << LoggedReading{307, 0, minute < 5 ? QStringLiteral("2000000A") : QStringLiteral("2000000B"),
+                                       kStart + uint32_t(60 * minute), {}, 0};
                 QVERIFY(log.AppendCycle(cycle, &error));
             }
         }
@@ -72,11 +75,12 @@ private slots:
             int rows;
         };
         const Case cases[] = {
-            {"everything", {}, 60},
+            {"everything", {}, 70},
+            {"a meter replaced: each reading once", {"--factory", "307"}, 10},
             {"one converter", {"--factory", "306"}, 30},
             {"meters 1 and 3 of one converter", {"--factory", "305", "--meters", "1,3"}, 20},
             {"a range of meters", {"--meters", "2-3"}, 40},
-            {"minutes 2 to 4", {"--from", "2026-03-01 10:02", "--to", "2026-03-01 10:04"}, 18},
+            {"minutes 2 to 4", {"--from", "2026-03-01 10:02", "--to", "2026-03-01 10:04"}, 21},
             {"a day before", {"--to", "2026-02-28"}, 0},
         };
         for (const Case &c : cases) {

@@ -450,7 +450,10 @@ void ValuesLogTest::TrendWindowFromLogAndLive()
     LoggedReading next{777, 2, QStringLiteral("00000002"), kBaseTime + 60 * 120, SomeValues(2, 120), 0};
     LoggedReading other{777, 1, QStringLiteral("00000001"), kBaseTime + 60 * 120, SomeValues(1, 120), 0};
     LoggedReading old{777, 2, QStringLiteral("00000002"), kBaseTime + 60 * 5, SomeValues(2, 5), 0};
-    trends.AddReadings({next, other, old});
+    LoggedReading notANumber = next;
+    notANumber.readTime += 60;
+    notANumber.values[9] = std::numeric_limits<float>::quiet_NaN();
+    trends.AddReadings({next, other, old, notANumber});
     QCOMPARE(trends.PointCount(1), 62);
     auto *axis = qobject_cast<QDateTimeAxis *>(trends.Chart()->axes(Qt::Horizontal).constFirst());
     QCOMPARE(double(axis->max().toMSecsSinceEpoch()), TrendWindow::TimeX(next.readTime));
