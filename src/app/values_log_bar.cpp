@@ -489,6 +489,8 @@ void TForm1::BuildTrendMenuEntry()
     }
     GridEsamos->addActions(entries);
     GridEsamos->viewport()->installEventFilter(LogBar);
+    // From the menu button the entry names no cell, whatever the grid's menu last pointed at.
+    connect(BtMeniu->menu(), &QMenu::aboutToShow, LogBar, [this] { LogBar->SetMenuCell({-1, -1}); });
     connect(AcTendencijos, &QAction::triggered, this, [this] {
         Guarded([&] {
             // From the grid's menu: the meter of the row and the value of the column; from the

@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QValueAxis>
 
 #include <cmath>
@@ -559,6 +560,11 @@ void ValuesLogTest::TrendFromGridContextMenuFollowsThePolling()
     }
     RunCycle(form);
     QCOMPARE(trends->PointCount(0), 4);
+    // From the menu button, after a grid menu that was dismissed: the window, nothing added.
+    form.LogBar->SetMenuCell({5, 3});
+    emit form.BtMeniu->menu()->aboutToShow();
+    form.AcTendencijos->trigger();
+    QCOMPARE(trends->SeriesCount(), 1);
     // Closed: the cycle's end takes nothing again.
     trends->close();
     QTRY_VERIFY(!form.LogBar->Trends());
