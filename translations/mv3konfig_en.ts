@@ -541,7 +541,7 @@
     </message>
     <message>
         <source>Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT brokeriui &lt;host[:port]&gt; (numatytasis prievadas 1883).</source>
-        <translation>Publish readings, watch rules broken and the converter's status to the MQTT broker &lt;host[:port]&gt; (default port 1883).</translation>
+        <translation>Publish readings, watch rules broken and the converter&apos;s status to the MQTT broker &lt;host[:port]&gt; (default port 1883).</translation>
     </message>
 </context>
 <context>
@@ -2316,6 +2316,10 @@
         <source>nepavyko paruošti MQTT kliento</source>
         <translation>could not prepare the MQTT client</translation>
     </message>
+    <message>
+        <source>MQTT biblioteka neįkelta: %1</source>
+        <translation>MQTT library not loaded: %1</translation>
+    </message>
 </context>
 <context>
     <name>ProfileTransfer</name>
@@ -2326,6 +2330,17 @@
     <message>
         <source>„%1“</source>
         <translation>“%1”</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingExport</name>
+    <message>
+        <source>Keitiklis</source>
+        <translation>Converter</translation>
+    </message>
+    <message>
+        <source>Žurnalo failo %1 nėra</source>
+        <translation>The log file %1 does not exist</translation>
     </message>
 </context>
 <context>
@@ -2353,6 +2368,10 @@
     <message>
         <source>Reikšmių žurnalas neatidarytas</source>
         <translation>The reading log is not open</translation>
+    </message>
+    <message>
+        <source>Žurnalo failas nespėja įrašyti: laukia ciklų %1</source>
+        <translation>The log file cannot keep up: cycles waiting: %1</translation>
     </message>
 </context>
 <context>
@@ -3587,7 +3606,7 @@ Choose the port to assign to COM%1:</translation>
     </message>
     <message>
         <source>Rodmenys, taisyklių pažeidimai ir keitiklio būsena skelbiami šiam brokeriui.</source>
-        <translation>Readings, broken rules and the converter's status are published to this broker.</translation>
+        <translation>Readings, broken rules and the converter&apos;s status are published to this broker.</translation>
     </message>
     <message>
         <source>%1 Taisyklė pažeista: %2</source>
@@ -3599,7 +3618,7 @@ Choose the port to assign to COM%1:</translation>
     </message>
     <message>
         <source>Keitiklio laikrodis dar nenuskaitytas, todėl duomenų amžius nežinomas (laikrodis nuskaitomas su konfigūracija ir konfigūravimo puslapyje).</source>
-        <translation>The converter's clock has not been read yet, so the data's age is not known (the clock is read with the configuration and on the configuration page).</translation>
+        <translation>The converter&apos;s clock has not been read yet, so the data&apos;s age is not known (the clock is read with the configuration and on the configuration page).</translation>
     </message>
     <message>
         <source>dar nenuskaityta</source>
@@ -3607,7 +3626,7 @@ Choose the port to assign to COM%1:</translation>
     </message>
     <message>
         <source>Šio skaitiklio reikšmės iš keitiklio dar nenuskaitytos.</source>
-        <translation>This meter's values have not been read from the converter yet.</translation>
+        <translation>This meter&apos;s values have not been read from the converter yet.</translation>
     </message>
     <message>
         <source>nėra duomenų</source>
@@ -3623,7 +3642,7 @@ Choose the port to assign to COM%1:</translation>
     </message>
     <message>
         <source>Nuskaityta %1 pagal keitiklio laikrodį.</source>
-        <translation>Read %1 by the converter's clock.</translation>
+        <translation>Read %1 by the converter&apos;s clock.</translation>
     </message>
     <message>
         <source>pasenę</source>
@@ -3664,6 +3683,22 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Stebėjimo taisyklės išsaugotos: %1 (%2)</source>
         <translation>Watch rules saved: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Tendencijos…</source>
+        <translation>Trends…</translation>
+    </message>
+    <message>
+        <source>Rodyti šio skaitiklio šios reikšmės kitimą laiko grafike</source>
+        <translation>Show how this value of this meter changes, on a time chart</translation>
+    </message>
+    <message>
+        <source>Eksportuoti žurnalą…</source>
+        <translation>Export log…</translation>
+    </message>
+    <message>
+        <source>Įrašyti pasirinkto laikotarpio ir skaitiklių reikšmes iš žurnalo į CSV failą</source>
+        <translation>Write the readings of the chosen period and meters from the log to a CSV file</translation>
     </message>
 </context>
 <context>
@@ -4079,6 +4114,283 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Stebėjimo taisyklės</source>
         <translation>Watch rules</translation>
+    </message>
+</context>
+<context>
+    <name>TrendWindow</name>
+    <message>
+        <source>Tendencijos</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>Nuskaitymo laikas</source>
+        <translation>Read time</translation>
+    </message>
+    <message>
+        <source>Skaitiklis (eilės numeris ir serijos numeris)</source>
+        <translation>Meter (row number and serial number)</translation>
+    </message>
+    <message>
+        <source>Dydis</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>Pridėti</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Pridėti pasirinkto skaitiklio pasirinkto dydžio kreivę</source>
+        <translation>Add the curve of the chosen quantity of the chosen meter</translation>
+    </message>
+    <message>
+        <source>Išvalyti</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Pašalinti visas kreives</source>
+        <translation>Remove every curve</translation>
+    </message>
+    <message>
+        <source>Kiek laiko atgal rodyti iš reikšmių žurnalo</source>
+        <translation>How far back to show from the reading log</translation>
+    </message>
+    <message>
+        <source>1 val.</source>
+        <translation>1 h</translation>
+    </message>
+    <message>
+        <source>6 val.</source>
+        <translation>6 h</translation>
+    </message>
+    <message>
+        <source>24 val.</source>
+        <translation>24 h</translation>
+    </message>
+    <message>
+        <source>7 paros</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>31 para</source>
+        <translation>31 days</translation>
+    </message>
+    <message>
+        <source>Visas žurnalas</source>
+        <translation>Whole log</translation>
+    </message>
+    <message>
+        <source>Visa kreivė</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>Atšaukti priartinimą ir poslinkį (arba dukart spustelėkite grafiką)</source>
+        <translation>Undo the zoom and the panning (or double-click the chart)</translation>
+    </message>
+    <message>
+        <source>Išsaugoti PNG…</source>
+        <translation>Save PNG…</translation>
+    </message>
+    <message>
+        <source>Įrašyti grafiką, kaip jis rodomas, į PNG failą</source>
+        <translation>Write the chart as shown to a PNG file</translation>
+    </message>
+    <message>
+        <source>Laikotarpis:</source>
+        <translation>Period:</translation>
+    </message>
+    <message>
+        <source>Ratuku – priartinti, tempiant – slinkti, dukart spustelėjus – visa kreivė</source>
+        <translation>Wheel: zoom; drag: pan; double-click: show all</translation>
+    </message>
+    <message>
+        <source>Nr. %1 (%2): %3</source>
+        <translation>No. %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>Nr. %1 (%2)</source>
+        <translation>No. %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Reikšmių žurnalas neįrašinėjamas: rodomos tik nuo lango atidarymo gautos reikšmės</source>
+        <translation>No reading log is kept: only the readings received since the window was opened are shown</translation>
+    </message>
+    <message>
+        <source>Ankstesnės reikšmės iš žurnalo %1</source>
+        <translation>Earlier readings from the log %1</translation>
+    </message>
+    <message>
+        <source>Žurnalo failo %1 nėra</source>
+        <translation>The log file %1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Nepavyko įrašyti %1</source>
+        <translation>Could not write %1</translation>
+    </message>
+    <message>
+        <source>Grafiko įrašyti nepavyko</source>
+        <translation>The chart could not be saved</translation>
+    </message>
+</context>
+<context>
+    <name>ValuesLogBar</name>
+    <message>
+        <source>Įrašinėti reikšmes</source>
+        <translation>Log readings</translation>
+    </message>
+    <message>
+        <source>Kiekvieną naują skaitiklio reikšmę (kai pasikeičia nuskaitymo laikas) įrašyti į reikšmių žurnalą (SQLite failą)</source>
+        <translation>Keep every new meter reading (when its read time changes) in the reading log (an SQLite file)</translation>
+    </message>
+    <message>
+        <source>Žurnalo failas…</source>
+        <translation>Log file…</translation>
+    </message>
+    <message>
+        <source>Pasirinkti kitą reikšmių žurnalo failą (esamas žurnalas papildomas)</source>
+        <translation>Choose another reading log file (an existing log is appended to)</translation>
+    </message>
+    <message>
+        <source>Eksportuoti žurnalą…</source>
+        <translation>Export log…</translation>
+    </message>
+    <message>
+        <source>Įrašyti pasirinkto laikotarpio ir skaitiklių reikšmes iš žurnalo į CSV failą</source>
+        <translation>Write the readings of the chosen period and meters from the log to a CSV file</translation>
+    </message>
+    <message>
+        <source>Tendencijos…</source>
+        <translation>Trends…</translation>
+    </message>
+    <message>
+        <source>Rodyti pasirinktų skaitiklių reikšmes laiko grafike</source>
+        <translation>Show the chosen meters&apos; values on a time chart</translation>
+    </message>
+    <message>
+        <source>Reikšmės nebeįrašinėjamos į žurnalą</source>
+        <translation>Readings are no longer logged</translation>
+    </message>
+    <message>
+        <source>Įrašoma į %1; žurnale reikšmių: %2</source>
+        <translation>Logging to %1; readings in the log: %2</translation>
+    </message>
+    <message>
+        <source>Įrašinėjimas sustabdytas: %1</source>
+        <translation>Logging stopped: %1</translation>
+    </message>
+    <message>
+        <source>Neįrašinėjama (žurnalas %1)</source>
+        <translation>Not logging (log %1)</translation>
+    </message>
+    <message>
+        <source>Neįrašinėjama</source>
+        <translation>Not logging</translation>
+    </message>
+    <message>
+        <source>Žurnalo failo vardas neįsimintas: %1</source>
+        <translation>The log file name was not remembered: %1</translation>
+    </message>
+    <message>
+        <source>Reikšmių žurnalas (*.sqlite *.db);;Visi failai (*)</source>
+        <translation>Reading log (*.sqlite *.db);;All files (*)</translation>
+    </message>
+    <message>
+        <source>reiksmes.sqlite</source>
+        <translation>readings.sqlite</translation>
+    </message>
+    <message>
+        <source>Reikšmių žurnalo „%1“ atidaryti nepavyko</source>
+        <translation>The reading log “%1” could not be opened</translation>
+    </message>
+    <message>
+        <source>Reikšmių žurnalo failas</source>
+        <translation>Reading log file</translation>
+    </message>
+    <message>
+        <source>Grafiką į PNG failą</source>
+        <translation>Chart to a PNG file</translation>
+    </message>
+    <message>
+        <source>PNG paveikslas (*.png)</source>
+        <translation>PNG image (*.png)</translation>
+    </message>
+    <message>
+        <source>tendencijos_%1.png</source>
+        <translation>trends_%1.png</translation>
+    </message>
+    <message>
+        <source>Žurnalo eksportas</source>
+        <translation>Log export</translation>
+    </message>
+    <message>
+        <source>Keitiklis %1, Nr. %2 (%3): reikšmių %4</source>
+        <translation>Converter %1, no. %2 (%3): readings: %4</translation>
+    </message>
+    <message>
+        <source>Visi</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Nė vieno</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Eksportuoti…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>Atšaukti</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Nuo (keitiklio laikas):</source>
+        <translation>From (converter time):</translation>
+    </message>
+    <message>
+        <source>Iki:</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>Skaitikliai:</source>
+        <translation>Meters:</translation>
+    </message>
+    <message>
+        <source>Nepasirinktas nė vienas skaitiklis</source>
+        <translation>No meter chosen</translation>
+    </message>
+    <message>
+        <source>Eksportuojamas reikšmių žurnalas</source>
+        <translation>Reading log to export</translation>
+    </message>
+    <message>
+        <source>Failo nėra</source>
+        <translation>The file does not exist</translation>
+    </message>
+    <message>
+        <source>Reikšmių žurnalą į CSV failą</source>
+        <translation>Reading log to a CSV file</translation>
+    </message>
+    <message>
+        <source>CSV failas (*.csv)</source>
+        <translation>CSV file (*.csv)</translation>
+    </message>
+    <message>
+        <source>zurnalas_%1.csv</source>
+        <translation>log_%1.csv</translation>
+    </message>
+    <message>
+        <source>Failo „%1“ įrašyti nepavyko</source>
+        <translation>Could not write the file “%1”</translation>
+    </message>
+    <message numerus="yes">
+        <source>Eilučių %n įrašyta į %1 (%2)</source>
+        <translation>
+            <numerusform>%n row written to %1 (%2)</numerusform>
+            <numerusform>%n rows written to %1 (%2)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -4716,7 +5028,7 @@ Difference: %3 s
     </message>
     <message>
         <source>stebėjimo taisyklių failas (su --every; numatytasis – programos lango)</source>
-        <translation>the watch rules file (with --every; default: the window's)</translation>
+        <translation>the watch rules file (with --every; default: the window&apos;s)</translation>
     </message>
     <message>
         <source>--rules eina su --every</source>
@@ -4725,6 +5037,58 @@ Difference: %3 s
     <message>
         <source>praleista stebėjimo taisyklė: %1</source>
         <translation>watch rule left out: %1</translation>
+    </message>
+    <message>
+        <source>CSV failas (be jo: standartinė išvestis)</source>
+        <translation>CSV file (without it: standard output)</translation>
+    </message>
+    <message>
+        <source>nuo (keitiklio laikas, YYYY-MM-DD [HH:MM])</source>
+        <translation>from (converter time, YYYY-MM-DD [HH:MM])</translation>
+    </message>
+    <message>
+        <source>iki (imtinai)</source>
+        <translation>to (included)</translation>
+    </message>
+    <message>
+        <source>skaitiklių eilės numeriai, kaip lentelėje (pvz. 1,3,5-8)</source>
+        <translation>the meters&apos; row numbers as in the table (e.g. 1,3,5-8)</translation>
+    </message>
+    <message>
+        <source>tik šio keitiklio (gamyklinis numeris)</source>
+        <translation>only this converter&apos;s (factory number)</translation>
+    </message>
+    <message>
+        <source>reikšmių žurnalas</source>
+        <translation>reading log</translation>
+    </message>
+    <message>
+        <source>Reikšmių žurnalo laikotarpis ir skaitikliai į CSV, kaip langas eksportuoja esamas reikšmes.</source>
+        <translation>A period and meters of a reading log as CSV, as the window exports the current values.</translation>
+    </message>
+    <message>
+        <source>reikia vieno žurnalo failo</source>
+        <translation>one log file is needed</translation>
+    </message>
+    <message>
+        <source>netinkamas laikas „%1“: rašykite YYYY-MM-DD arba YYYY-MM-DD HH:MM</source>
+        <translation>invalid time “%1”: write YYYY-MM-DD or YYYY-MM-DD HH:MM</translation>
+    </message>
+    <message>
+        <source>netinkamas gamyklinis numeris „%1“</source>
+        <translation>invalid factory number “%1”</translation>
+    </message>
+    <message>
+        <source>netinkamas skaitiklių sąrašas „%1“: numeriai nuo 1 iki %2</source>
+        <translation>invalid meter list “%1”: numbers from 1 to %2</translation>
+    </message>
+    <message>
+        <source>failo nėra</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>reikšmių žurnalo dalis į CSV</source>
+        <translation>part of a reading log to CSV</translation>
     </message>
 </context>
 </TS>

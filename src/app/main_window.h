@@ -60,6 +60,7 @@ class TMaskEdit;
 class TRadioGroup;
 class TSpinField;
 class TTrafficLogWindow;
+class ValuesLogBar;
 class DiagnosticsController;
 class MeterSearchController;
 class CurrentValuesController;
@@ -463,6 +464,14 @@ public:
     void ShowTrafficLog();
     // The log, created when first needed (null until then).
     TrafficLog *Traffic() const { return trafficLog_.get(); }
+
+    // ---- Reading log and trends (values_log_bar.cpp) ----
+    // The bar above GridEsamos: logging, the log's export; the trend window's menu entries.
+    ValuesLogBar *LogBar = nullptr;
+    QAction *AcTendencijos = nullptr;
+    QAction *AcEksportuotiZurnala = nullptr;
+    void BuildValuesLogBar();
+    void BuildTrendMenuEntry();
 
     // ---- What the operator is told about the link ----
     // The groups of the configuration page whose values come from the converter.

@@ -188,6 +188,7 @@ void TForm1::CreateControls()
     BuildSearchPage();
     BuildDiagnosticsPage();
     BuildFileMenu();
+    BuildTrendMenuEntry();
     SetButtonHints();
 
     PgMain->setCurrentWidget(TabKonfiguravimas);

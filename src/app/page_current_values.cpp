@@ -26,6 +26,7 @@ void TForm1::BuildCurrentValuesPage()
     GridEsamos->SetBanding(true, QColor(239, 233, 224), QColor());
     GridEsamos->SetEditingAllowed(false);
     layout->addWidget(GridEsamos);
+    BuildValuesLogBar();
 }
 
 TForm1::ValuesCycleNumber::operator uint16_t() const

@@ -33,4 +33,6 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/button_hints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/values_log_bar.h
+  ${CMAKE_CURRENT_LIST_DIR}/values_log_bar.cpp
 )

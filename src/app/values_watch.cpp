@@ -361,13 +361,12 @@ void TForm1::BuildValuesContextMenu()
     AcStebejimoTaisykles->setToolTip(tr("Kada pažymėti skaitiklį: nėra naujų rodmenų N apklausos periodų, "
                                         "reikšmė už nurodytų ribų"));
     connect(AcStebejimoTaisykles, &QAction::triggered, this, [this] { Guarded([&] { ShowWatchRules(); }); });
-    auto *separator = new QAction(this);
-    separator->setSeparator(true);
-    GridEsamos->addActions({separator, AcStebejimoTaisykles});
-    // The menu button's "Esamos reikšmės" holds the same.
+    // After the trends and the log's export, in the same group; the menu button's "Esamos
+    // reikšmės" holds the same.
+    GridEsamos->addAction(AcStebejimoTaisykles);
     for (QObject *holder : AcKopijuotiEsamas->associatedObjects()) {
         if (auto *menu = qobject_cast<QMenu *>(holder))
-            menu->addActions({separator, AcStebejimoTaisykles});
+            menu->addAction(AcStebejimoTaisykles);
     }
 }
 

@@ -8,7 +8,10 @@
 #include "ctl/backup_store.h"
 #include "ctl/converter_command.h"
 #include "ctl/converter_jobs.h"
+#include "store/reading_export.h"
 #include "store/reading_log.h"
+#include "core/converter_registers.h"
+#include "core/device_time.h"
 #ifdef MV3_WITH_MQTT
 #include "publish/mqtt_publisher.h"
 #endif
@@ -23,9 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
 #include <QLocale>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <memory>
 
 namespace {
@@ -180,6 +186,115 @@ int RunAudit(const QStringList &arguments)
     PrintColumns(stdout, rows);
     if (read.unreadable > 0)
         Error(QCoreApplication::translate("mv3ctl", "neperskaitytų žurnalo eilučių: %1").arg(read.unreadable));
+    return ExitDone;
+}
+
+// A moment on the converter's clock: "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]" or ISO; `end` takes the
+// last second of a day or minute given.
+std::optional<uint32_t> ConverterMoment(const QString &text, bool end)
+{
+    const QString t = text.trimmed();
+    for (const auto &[format, span] : {std::pair{QStringLiteral("yyyy-MM-dd HH:mm:ss"), 0}, std::pair{QStringLiteral("yyyy-MM-ddTHH:mm:ss"), 0},
+                                       std::pair{QStringLiteral("yyyy-MM-dd HH:mm"), 59}, std::pair{QStringLiteral("yyyy-MM-ddTHH:mm"), 59}}) {
+        const QDateTime at = QDateTime::fromString(t, format);
+        if (at.isValid())
+            return DateTimeToDeviceTime(WallClock(at.date(), at.time())) + uint32_t(end ? span : 0);
+    }
+    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        return DateTimeToDeviceTime(WallClock(day, QTime(0, 0))) + uint32_t(end ? 86399 : 0);
+    return std::nullopt;
+}
+
+int RunLogExport(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption out(QStringLiteral("out"), QCoreApplication::translate("mv3ctl", "CSV failas (be jo: standartinė išvestis)"),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption from(QStringLiteral("from"), QCoreApplication::translate("mv3ctl", "nuo (keitiklio laikas, YYYY-MM-DD [HH:MM])"),
+                                  QStringLiteral("TIME"));
+    const QCommandLineOption to(QStringLiteral("to"), QCoreApplication::translate("mv3ctl", "iki (imtinai)"), QStringLiteral("TIME"));
+    const QCommandLineOption meters(QStringLiteral("meters"),
+                                    QCoreApplication::translate("mv3ctl", "skaitiklių eilės numeriai, kaip lentelėje (pvz. 1,3,5-8)"),
+                                    QStringLiteral("LIST"));
+    const QCommandLineOption factory(QStringLiteral("factory"), QCoreApplication::translate("mv3ctl", "tik šio keitiklio (gamyklinis numeris)"),
+                                     QStringLiteral("N"));
+    parser.addOptions({out, from, to, meters, factory});
+    parser.addPositionalArgument(QStringLiteral("LOG"), QCoreApplication::translate("mv3ctl", "reikšmių žurnalas"));
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "Reikšmių žurnalo laikotarpis ir skaitikliai į CSV, kaip langas eksportuoja esamas reikšmes.")))
+        return ExitUsage;
+    if (parser.positionalArguments().size() != 1) {
+        Error(QCoreApplication::translate("mv3ctl", "reikia vieno žurnalo failo"));
+        return ExitUsage;
+    }
+    ReadingExportChoice choice;
+    for (const auto &[option, end, target] : {std::tuple{&from, false, &choice.from}, std::tuple{&to, true, &choice.to}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const std::optional<uint32_t> at = ConverterMoment(parser.value(*option), end);
+        if (!at) {
+            Error(QCoreApplication::translate("mv3ctl", "netinkamas laikas „%1“: rašykite YYYY-MM-DD arba YYYY-MM-DD HH:MM").arg(parser.value(*option)));
+            return ExitUsage;
+        }
+        *target = *at;
+    }
+    std::optional<uint32_t> onlyFactory;
+    if (parser.isSet(factory)) {
+        bool ok = false;
+        const qulonglong n = parser.value(factory).toULongLong(&ok);
+        if (!ok || n > 0xFFFFFFFFull) {
+            Error(QCoreApplication::translate("mv3ctl", "netinkamas gamyklinis numeris „%1“").arg(parser.value(factory)));
+            return ExitUsage;
+        }
+        onlyFactory = uint32_t(n);
+    }
+    QSet<int> rows;
+    if (parser.isSet(meters)) {
+        for (const QString &part : parser.value(meters).split(u',', Qt::SkipEmptyParts)) {
+            const QStringList ends = part.trimmed().split(u'-');
+            bool ok1 = false, ok2 = false;
+            const int first = ends.value(0).toInt(&ok1);
+            const int last = ends.size() == 2 ? ends.value(1).toInt(&ok2) : (ok2 = ok1, first);
+            if (ends.size() > 2 || !ok1 || !ok2 || first < 1 || last > MaxMeters || first > last) {
+                Error(QCoreApplication::translate("mv3ctl", "netinkamas skaitiklių sąrašas „%1“: numeriai nuo 1 iki %2").arg(parser.value(meters)).arg(MaxMeters));
+                return ExitUsage;
+            }
+            for (int n = first; n <= last; ++n)
+                rows.insert(n);
+        }
+    }
+    const QString path = parser.positionalArguments().constFirst();
+    ReadingLog log;
+    QString error;
+    if (!QFileInfo(path).isFile() || !log.Open(path, &error)) {
+        Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                           error.isEmpty() ? QCoreApplication::translate("mv3ctl", "failo nėra") : error));
+        return ExitFailed;
+    }
+    for (const LoggedMeter &m : log.Meters()) {
+        if ((!onlyFactory || m.converter == *onlyFactory) && (rows.isEmpty() || rows.contains(m.meterIndex + 1)))
+            choice.meters.append({m.converter, m.meterIndex, m.serial});
+    }
+    qint64 written = 0;
+    if (parser.isSet(out)) {
+        QSaveFile file(parser.value(out));
+        const bool ok = file.open(QIODevice::WriteOnly) && (choice.meters.isEmpty() ? ExportReadings(log, {{}, 1, 0}, &file, &error)
+                                                                                   : ExportReadings(log, choice, &file, &error, &written))
+            && file.commit();
+        if (!ok) {
+            Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(parser.value(out)), error.isEmpty() ? file.errorString() : error));
+            return ExitFailed;
+        }
+    } else {
+        QFile stream;
+        stream.open(stdout, QIODevice::WriteOnly);
+        if (!(choice.meters.isEmpty() ? ExportReadings(log, {{}, 1, 0}, &stream, &error) : ExportReadings(log, choice, &stream, &error, &written))) {
+            Error(error);
+            return ExitFailed;
+        }
+    }
+    Error(QCoreApplication::translate("mv3ctl", "eilučių: %1").arg(written));
     return ExitDone;
 }
 
@@ -495,6 +610,7 @@ QList<Command> Commands()
         {"history", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio atsarginių kopijų sąrašas"), RunHistory},
         {"audit", QT_TRANSLATE_NOOP("mv3ctl", "įrašymų į keitiklius žurnalas"), RunAudit},
         {"mbus-decode", QT_TRANSLATE_NOOP("mv3ctl", "M-Bus kadro iššifravimas"), RunMbusDecode},
+        {"log-export", QT_TRANSLATE_NOOP("mv3ctl", "reikšmių žurnalo dalis į CSV"), RunLogExport},
         {"clock", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio laikas; --set jį nustato"), RunClock},
         {"diagnostics", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio M-Bus ryšio statistika"), RunDiagnostics},
     };

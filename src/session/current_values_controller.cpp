@@ -90,6 +90,7 @@ void CurrentValuesController::ReadEnded(int meter, ReadEnd how)
         stalledCycles_ = 0;
         resumeAt_ = cycleFirst_ + 1;
     }
+    emit CycleEnded();
 }
 
 void CurrentValuesController::PriimtosEsamos(const RequestId &Id, MODBUS_BODY *Reply)

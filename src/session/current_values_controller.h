@@ -41,6 +41,8 @@ signals:
     void MeterRead(int meter);
     // Every meter's values changed at once (Forget).
     void AllMetersChanged();
+    // The cycle ended (EsamuApklausaVyksta went false): what it read stands in the data.
+    void CycleEnded();
 
 private:
     enum class ReadEnd { Answered, Failed, Unsent };

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -190,8 +191,10 @@ std::optional<std::array<float, 12>> ReadingLog::UnpackValues(const QByteArray &
     return values;
 }
 
-bool ReadingLog::AppendCycle(const QList<LoggedReading> &readings, QString *error)
+bool ReadingLog::AppendCycle(const QList<LoggedReading> &readings, QString *error, int *newCount)
 {
+    if (newCount)
+        *newCount = 0;
     if (!IsOpen()) {
         *error = QCoreApplication::translate("ReadingLog", "Reikšmių žurnalas neatidarytas");
         return false;
@@ -206,6 +209,7 @@ bool ReadingLog::AppendCycle(const QList<LoggedReading> &readings, QString *erro
     meter.prepare(QStringLiteral("INSERT INTO meters(converter, meter_index, serial) VALUES(?, ?, ?)"));
     reading.prepare(QStringLiteral("INSERT OR IGNORE INTO readings(meter, read_time, logged, vals) VALUES(?, ?, ?, ?)"));
     QHash<MeterKey, qint64> added;
+    int newRows = 0;
     bool ok = true;
     for (const LoggedReading &r : readings) {
         const MeterKey key{r.converter, r.meterIndex, r.serial.left(64)};
@@ -225,6 +229,7 @@ bool ReadingLog::AppendCycle(const QList<LoggedReading> &readings, QString *erro
         reading.addBindValue(PackValues(r.values));
         if (!(ok = reading.exec()))
             break;
+        newRows += std::max(0, reading.numRowsAffected());
     }
     if (!ok || !d->db.commit()) {
         *error = (!ok ? (meter.lastError().isValid() ? meter.lastError() : reading.lastError()) : d->db.lastError()).text();
@@ -232,6 +237,8 @@ bool ReadingLog::AppendCycle(const QList<LoggedReading> &readings, QString *erro
         return false;
     }
     d->meterIds.insert(added);
+    if (newCount)
+        *newCount = newRows;
     return true;
 }
 
@@ -292,4 +299,26 @@ QList<LoggedReading> ReadingLog::Readings(uint32_t converter, const QList<int> &
 qint64 ReadingLog::ReadingCount() const
 {
     return d->Scalar(QStringLiteral("SELECT count(*) FROM readings")).value_or(0);
+}
+
+std::optional<uint32_t> ReadingLog::LastReadTime(uint32_t converter, int meterIndex) const
+{
+    QSqlQuery query(d->db);
+    query.prepare(QStringLiteral("SELECT max(r.read_time) FROM readings r JOIN meters m ON r.meter = m.id "
+                                 "WHERE m.converter = ? AND m.meter_index = ?"));
+    query.addBindValue(qint64(converter));
+    query.addBindValue(meterIndex);
+    if (!query.exec() || !query.next() || query.value(0).isNull())
+        return std::nullopt;
+    return uint32_t(query.value(0).toLongLong());
+}
+
+bool ReadingLog::SetPageLimit(qint64 pages, QString *error)
+{
+    if (!IsOpen()) {
+        *error = QCoreApplication::translate("ReadingLog", "Reikšmių žurnalas neatidarytas");
+        return false;
+    }
+    // SQLite's own ceiling when none is wanted.
+    return d->Exec(QStringLiteral("PRAGMA max_page_count=%1").arg(pages > 0 ? pages : qint64(4294967294)), error);
 }

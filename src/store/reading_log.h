@@ -52,7 +52,8 @@ public:
     // One poll cycle's new readings, in one transaction: all of them are kept, or (a crash, a full
     // disk) none. A reading already kept (same meter and read time) is not kept twice. False with
     // the reason.
-    bool AppendCycle(const QList<LoggedReading> &readings, QString *error);
+    // newCount: how many were new to the file.
+    bool AppendCycle(const QList<LoggedReading> &readings, QString *error, int *newCount = nullptr);
 
     // The meters the log holds readings of, with how many.
     QList<LoggedMeter> Meters() const;
@@ -61,6 +62,11 @@ public:
     QList<LoggedReading> Readings(uint32_t converter, const QList<int> &meterIndexes, uint32_t from,
                                   uint32_t to) const;
     qint64 ReadingCount() const;
+    // The latest read time kept of one meter (nothing: none kept).
+    std::optional<uint32_t> LastReadTime(uint32_t converter, int meterIndex) const;
+    // At most this many database pages (of 4096 bytes) on this connection: a file that would grow
+    // past it fails as a full disk does. 0 takes the limit away. For tests and small media.
+    bool SetPageLimit(qint64 pages, QString *error);
 
     // The values' blob as stored (big-endian float32, register order) and back.
     static QByteArray PackValues(const std::array<float, 12> &values);

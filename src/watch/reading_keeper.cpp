@@ -37,5 +37,7 @@ bool ReadingKeeper::Keep(const ConverterData &data, const QList<int> &meters, QS
     }
     if (log_ && !log_->AppendCycle(cycle, error))
         return false;
+    if (sink_ && !sink_(cycle, error))
+        return false;
     return true;
 }

@@ -6,9 +6,11 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class ReadingLog;
 class MqttPublisher;
+struct LoggedReading;
 
 class ReadingKeeper {
 public:
@@ -17,7 +19,11 @@ public:
     // Ignored when the tool is built without MQTT.
     void SetPublisher(MqttPublisher *publisher) { publisher_ = publisher; }
     MqttPublisher *Publisher() const { return publisher_; }
-    bool Active() const { return log_ || publisher_; }
+    // Where a cycle's readings go instead of (or besides) a log of this thread: the window hands
+    // them to its log's writer thread and to its trend windows. False with the reason refuses them.
+    using CycleSink = std::function<bool(const QList<LoggedReading> &cycle, QString *error)>;
+    void SetCycleSink(CycleSink sink) { sink_ = std::move(sink); }
+    bool Active() const { return log_ || publisher_ || sink_; }
 
     // The readings of these meters (as ConverterData holds them now), stamped with the tool's
     // time now. False with the reason when the log could not take them (a full disk, a file
@@ -27,4 +33,5 @@ public:
 private:
     ReadingLog *log_ = nullptr;
     MqttPublisher *publisher_ = nullptr;
+    CycleSink sink_;
 };

@@ -118,6 +118,7 @@ public:
 
     int CurrentCol() const { return currentCol_; }
     int CurrentRow() const { return currentRow_; }
+    bool CellAtPoint(const QPoint &viewportPos, int *col, int *row) const { return CellAt(viewportPos, col, row); }
     void SetCurrentCell(int col, int row);
 
     QSize sizeHint() const override;

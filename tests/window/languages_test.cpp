@@ -7,13 +7,17 @@
 #include "core/ui_language.h"
 #include "core/converter_registers.h"
 #include "app/traffic_log_window.h"
+#include "app/values_log_bar.h"
 #include "support/window_harness.h"
+#include "trend/trend_window.h"
 #include "widgets/elided_label.h"
 #include "widgets/radio_group.h"
 #include "widgets/string_grid.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QAbstractAxis>
+#include <QChart>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QDialogButtonBox>
@@ -287,7 +291,15 @@ private slots:
         QVERIFY(form.RysioZurnalas);
         ClockReadAnsweredRefusedUnanswered(h, form);
         QTRY_COMPARE(form.RysioZurnalas->TvZurnalas->model()->rowCount(), 6);
-        const QStringList shown = ShownTexts(form);
+        // The trend window with a series: its controls, and the plot's legend and axis title.
+        form.SkaitikliuKiekis = 2;
+        TrendWindow *trends = form.LogBar->ShowTrends(1, 8);
+        QVERIFY(trends);
+        QStringList shown = ShownTexts(form);
+        shown << trends->windowTitle() << trends->SeriesNames();
+        for (const QAbstractAxis *axis : trends->Chart()->axes())
+            shown << axis->titleText();
+        shown.removeAll(QString());
         QVERIFY(shown.size() > 80);
 
         static const QRegularExpression lithuanianLetter(QStringLiteral("[ąčęėįšųūžĄČĘĖĮŠŲŪŽ„]"));

@@ -300,7 +300,8 @@ private slots:
         QCOMPARE(ActionTexts(menu->actions()),
                  (QStringList{"Keitiklio profilis", "Esamos reikšmės", "Skaitiklių sąrašas", "-", "Ryšio žurnalas"}));
         const QList<QStringList> items{{"Išsaugoti į failą", "Įkelti iš failo"},
-                                       {"Kopijuoti lentelę", "Eksportuoti į CSV failą", "-", "Stebėjimo taisyklės…"},
+                                       {"Kopijuoti lentelę", "Eksportuoti į CSV failą", "-", "Tendencijos…",
+                                        "Eksportuoti žurnalą…", "Stebėjimo taisyklės…"},
                                        {"Kopijuoti lentelę", "Eksportuoti į CSV failą", "Importuoti iš CSV failo"}};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(ActionTexts(menu->actions()[i]->menu()->actions()), items[i]);

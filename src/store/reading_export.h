@@ -1,0 +1,31 @@
+#pragma once
+// A stretch of the reading log as CSV, as the current-values grid exports it: the same captions
+// and number texts, one row per reading, led by the converter's factory number and the meter's
+// serial number. Streamed meter by meter, so that a long log never lies in memory whole.
+
+#include "store/reading_log.h"
+
+#include <QList>
+#include <QString>
+
+class QIODevice;
+
+struct ReadingExportChoice {
+    struct Meter {
+        uint32_t converter = 0;
+        int meterIndex = 0;
+        QString serial;          // empty: every serial number the index had
+    };
+    QList<Meter> meters;         // empty: every meter of the log
+    uint32_t from = 0;           // read times (the converter's seconds), both ends included
+    uint32_t to = UINT32_MAX;
+};
+
+// The header row (translated as the grid's), then every reading chosen, ordered by converter,
+// meter and read time. False with the reason; rows: how many readings were written.
+bool ExportReadings(const ReadingLog &log, const ReadingExportChoice &choice, QIODevice *out, QString *error,
+                    qint64 *rows = nullptr);
+// Opens the log at `logPath` for the export (on the calling thread) and writes `outPath` whole or
+// not at all.
+bool ExportReadingLogFile(const QString &logPath, const ReadingExportChoice &choice, const QString &outPath,
+                          QString *error, qint64 *rows = nullptr);
