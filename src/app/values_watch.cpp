@@ -3,6 +3,7 @@
 // the broker told), and --mqtt: readings, rule changes and the converter's status published.
 
 #include "app/values_watch.h"
+#include "app/values_log_bar.h"
 
 #include "app/main_window.h"
 #include "core/device_time.h"
@@ -130,7 +131,8 @@ void TForm1::StartBroker(const QString &broker)
         Watch->broker = std::make_unique<MqttPublisher>(mqtt);
         QString why;
         if (Watch->broker->Start(&why)) {
-            Watch->keeper.SetPublisher(Watch->broker.get());
+            // One keeper for the window: the log bar's, whose cycle end publishes too.
+            LogBar->Keeper().SetPublisher(Watch->broker.get());
             connect(Watch->broker.get(), &MqttPublisher::ConnectionChanged, this, [this] { ShowBrokerState(); });
         } else {
             Watch->broker.reset();
@@ -154,7 +156,7 @@ void TForm1::StopValuesWatch()
     if (Watch->broker) {
         if (Watch->statusFactory != 0)
             Watch->broker->PublishConverterStatus(Watch->statusFactory, false);
-        Watch->keeper.SetPublisher(nullptr);
+        LogBar->Keeper().SetPublisher(nullptr);
         Watch->broker->Stop();
         Watch->broker.reset();
     }
@@ -246,8 +248,6 @@ void TForm1::WatchTick()
             Watch->statusFactory = GamyklinisNumeris;
             Watch->statusOnline = online;
         }
-        QString unused;
-        Watch->keeper.Keep(*this, Watch->newReadings.Take(*this), &unused);
         ShowBrokerState();
     }
 #endif
@@ -268,7 +268,6 @@ void TForm1::WatchMeterRead(int meter)
 void TForm1::WatchAllMetersChanged()
 {
     Watch->freshness.Reset();
-    Watch->newReadings.Reset();
     Watch->rules.Reset();
     ShowWatchRows(true);
 }

@@ -3,8 +3,6 @@
 // rules of the converter on the link, and the broker readings and rule changes go to (--mqtt).
 
 #include "watch/meter_freshness.h"
-#include "watch/new_readings.h"
-#include "watch/reading_keeper.h"
 #include "watch/watch_rules.h"
 
 #include <QDialog>
@@ -29,8 +27,6 @@ struct ValuesWatchState {
     QElapsedTimer clock;                   // the tool's monotonic time
     std::unique_ptr<MqttPublisher> broker;
     QString brokerProblem;                 // why no broker could be started at all
-    NewReadings newReadings;
-    ReadingKeeper keeper;
     uint32_t statusFactory = 0;            // the converter whose status was published, and as what
     bool statusOnline = false;
     // What each row shows of its freshness and rules, so that a tick repaints only rows whose

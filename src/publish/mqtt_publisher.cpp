@@ -3,8 +3,8 @@
 #include "core/value_text.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QLocale>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
@@ -24,6 +24,7 @@
     X(destroy) \
     X(disconnect) \
     X(disconnect_callback_set) \
+    X(publish_callback_set) \
     X(lib_init) \
     X(loop_start) \
     X(loop_stop) \
@@ -75,6 +76,26 @@ const MosquittoApi *Mosquitto(QString *error)
     if (!api && error)
         *error = QCoreApplication::translate("MqttPublisher", "MQTT biblioteka neįkelta: %1").arg(problem);
     return api;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped.
+void AppendJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[u >> 4];
+            out += "0123456789abcdef"[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
 }
 
 QString ToolTopic(const MqttOptions &o)
@@ -135,6 +156,7 @@ bool MqttPublisher::Start(QString *error)
     }
     api_->mosquitto_connect_callback_set(client_, &MqttPublisher::ConnectCallback);
     api_->mosquitto_disconnect_callback_set(client_, &MqttPublisher::DisconnectCallback);
+    api_->mosquitto_publish_callback_set(client_, &MqttPublisher::PublishCallback);
     const QByteArray willTopic = ToolTopic(options_).toUtf8();
     api_->mosquitto_will_set(client_, willTopic.constData(), 7, "offline", 1, true);
     api_->mosquitto_reconnect_delay_set(client_, 1, 30, true);
@@ -177,10 +199,15 @@ void MqttPublisher::Stop()
     if (connected_) {
         for (auto it = converters_.cbegin(); it != converters_.cend(); ++it) {
             const QByteArray topic = (options_.prefix + QStringLiteral("/%1/status").arg(it.key())).toUtf8();
-            api_->mosquitto_publish(client_, nullptr, topic.constData(), 7, "offline", 1, true);
+            if (api_->mosquitto_publish(client_, nullptr, topic.constData(), 7, "offline", 1, true) == MOSQ_ERR_SUCCESS)
+                ++unacknowledged_;
         }
         const QByteArray tool = ToolTopic(options_).toUtf8();
-        api_->mosquitto_publish(client_, nullptr, tool.constData(), 7, "offline", 1, true);
+        if (api_->mosquitto_publish(client_, nullptr, tool.constData(), 7, "offline", 1, true) == MOSQ_ERR_SUCCESS)
+            ++unacknowledged_;
+        // A disconnect at once could leave the last readings unsent: the broker acknowledges
+        // them first (a one-off command publishes and stops at once).
+        WaitForAcknowledgements();
         api_->mosquitto_disconnect(client_);
         api_->mosquitto_loop_stop(client_, false);
     } else {
@@ -210,20 +237,35 @@ int MqttPublisher::Pending() const
 void MqttPublisher::PublishReading(uint32_t factory, int meterIndex, const QString &serial, const QString &readTime,
                                    const std::array<float, 12> &values)
 {
-    QJsonObject named;
+    // Written out directly: a cycle of 250 readings goes through here on the window's thread.
+    QByteArray payload;
+    payload.reserve(400);
+    payload += "{\"serial\":";
+    AppendJsonString(payload, serial);
+    payload += ",\"index\":";
+    payload += QByteArray::number(meterIndex);
+    payload += ",\"readTime\":";
+    AppendJsonString(payload, readTime);
+    payload += ",\"values\":{";
+    bool first = true;
     for (size_t i = 0; i < values.size(); ++i) {
         // JSON has no NaN or infinity: a value a meter did not give is left out.
-        if (std::isfinite(values[i]))
-            named.insert(QLatin1String(CurrentValueKeys[i]), double(values[i]));
+        if (!std::isfinite(values[i]))
+            continue;
+        if (!first)
+            payload += ',';
+        first = false;
+        payload += '"';
+        payload += CurrentValueKeys[i];
+        payload += "\":";
+        payload += QByteArray::number(double(values[i]), 'g', QLocale::FloatingPointShortest);
     }
-    const QJsonObject reading{{QStringLiteral("serial"), serial},
-                              {QStringLiteral("index"), meterIndex},
-                              {QStringLiteral("readTime"), readTime},
-                              {QStringLiteral("values"), named}};
+    payload += "}}";
     if (!converters_.value(factory, false))
         PublishConverterStatus(factory, true);
-    Publish(options_.prefix + QStringLiteral("/%1/meters/%2/reading").arg(factory).arg(meterIndex),
-            QJsonDocument(reading).toJson(QJsonDocument::Compact));
+    Publish(options_.prefix + u'/' + QString::number(factory) + QStringLiteral("/meters/") + QString::number(meterIndex)
+                + QStringLiteral("/reading"),
+            payload);
 }
 
 void MqttPublisher::PublishRule(uint32_t factory, int meterIndex, const QString &text)
@@ -245,8 +287,10 @@ void MqttPublisher::Publish(const QString &topic, const QByteArray &payload)
     if (connected_) {
         const QByteArray t = topic.toUtf8();
         if (api_->mosquitto_publish(client_, nullptr, t.constData(), int(payload.size()), payload.constData(), 1, true)
-            == MOSQ_ERR_SUCCESS)
+            == MOSQ_ERR_SUCCESS) {
+            ++unacknowledged_;
             return;
+        }
     }
     // Only the latest of a topic waits: a broker away for a day costs one message per topic.
     pending_.insert(topic, payload);
@@ -291,6 +335,22 @@ void MqttPublisher::ConnectCallback(mosquitto *, void *self, int code)
 {
     auto *publisher = static_cast<MqttPublisher *>(self);
     QMetaObject::invokeMethod(publisher, [publisher, code] { publisher->OnConnected(code); }, Qt::QueuedConnection);
+}
+
+void MqttPublisher::PublishCallback(mosquitto *, void *self, int)
+{
+    --static_cast<MqttPublisher *>(self)->unacknowledged_;
+}
+
+void MqttPublisher::WaitForAcknowledgements()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (unacknowledged_ > 0 && connected_ && waited.elapsed() < options_.flushWaitMs) {
+        QEventLoop wait;
+        QTimer::singleShot(5, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
 }
 
 void MqttPublisher::DisconnectCallback(mosquitto *, void *self, int code)

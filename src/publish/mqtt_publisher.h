@@ -20,6 +20,7 @@
 // is back.
 
 #include <QHash>
+#include <atomic>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -74,12 +75,17 @@ private:
     void OnDisconnected(int code);
     static void ConnectCallback(mosquitto *, void *self, int code);
     static void DisconnectCallback(mosquitto *, void *self, int code);
+    static void PublishCallback(mosquitto *, void *self, int mid);
+    // Waits (at most flushWaitMs, the event loop running) until the broker has acknowledged
+    // every message handed to it.
+    void WaitForAcknowledgements();
 
     MqttOptions options_;
     const MosquittoApi *api_ = nullptr;   // libmosquitto, loaded at the first Start
     mosquitto *client_ = nullptr;
     bool started_ = false;
     bool connected_ = false;
+    std::atomic<int> unacknowledged_{0};   // handed to libmosquitto, not yet acknowledged by the broker
     QString problem_;
     QHash<QString, QByteArray> pending_;   // topic -> latest payload not yet handed to the broker
     QHash<uint32_t, bool> converters_;     // factory -> online as last said

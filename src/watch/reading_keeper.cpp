@@ -8,6 +8,24 @@
 #endif
 
 #include <QDateTime>
+#include <cstdio>
+
+#ifdef MV3_WITH_MQTT
+namespace {
+
+// "yyyy-MM-ddTHH:mm:ss", without a format string parsed for each of a cycle's readings.
+QString ReadTimeText(const QDateTime &at)
+{
+    const QDate d = at.date();
+    const QTime t = at.time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                  t.second());
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+#endif
 
 bool ReadingKeeper::Keep(const ConverterData &data, const QList<int> &meters, QString *error)
 {
@@ -30,9 +48,7 @@ bool ReadingKeeper::Keep(const ConverterData &data, const QList<int> &meters, QS
         cycle << r;
 #ifdef MV3_WITH_MQTT
         if (publisher_)
-            publisher_->PublishReading(r.converter, i, r.serial,
-                                       meter.NuskaitymoLaikas.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
-                                       meter.Reiksmes);
+            publisher_->PublishReading(r.converter, i, r.serial, ReadTimeText(meter.NuskaitymoLaikas), meter.Reiksmes);
 #endif
     }
     if (log_ && !log_->AppendCycle(cycle, error))
