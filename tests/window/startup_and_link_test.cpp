@@ -169,6 +169,16 @@ private slots:
         // Idle -> connecting: the button hides and the settings are saved (while the connection
         // is being made, which does not wait for the file).
         form.KompiuterioIP4->SetText(QStringLiteral("9"));
+        // The button comes back (and its group is laid out) once the read-back's replies are in:
+        // the first of them is taken before that.
+        int replies = 0;
+        bool shownAtFirstReply = true;
+        const auto received = form.MB->OnReceived;
+        form.MB->OnReceived = [&](uint32_t tag, uint32_t start) {
+            if (replies++ == 0)
+                shownAtFirstReply = form.ConnectBt->isVisibleTo(&form);
+            received(tag, start);
+        };
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
         QVERIFY(!form.ConnectBt->isVisibleTo(&form));
         QTRY_VERIFY_WITH_TIMEOUT(h.ReadConfig().contains("IP=10.0.0.9"), 2000);
@@ -179,6 +189,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form.ConnectBt->isVisibleTo(&form), 2000);
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
         QVERIFY(form.MB->Connected());
+        QVERIFY(replies > 0);
+        QVERIFY(!shownAtFirstReply);
+        form.MB->OnReceived = received;
 
         // Connected -> idle, silently.
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
