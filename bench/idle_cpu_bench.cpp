@@ -361,6 +361,7 @@ int main(int argc, char **argv)
         std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  (two bare windows, a label in each set every 2 s)\n",
                     "floor, two windows", twoMs, twoMs / referenceMs);
         std::fflush(stdout);
+    }
 
     QList<int> pages{1, 0, 2, 3};
     if (qEnvironmentVariableIsSet("MV3_BENCH_PAGE"))
