@@ -5,7 +5,11 @@
 //
 // First, for scale, the same process with a bare Qt window of the same size whose one label shows
 // the time, set every 2 seconds: what any Qt program waking every 2 seconds costs on this machine
-// (on a virtual machine, waking from idle is most of it).
+// (on a virtual machine, waking from idle is most of it). Then the least a poll costs: the bare
+// window reading one register of the same mv3sim over a QTcpSocket every 2 seconds and setting
+// its label when the answer comes (two wake-ups a tick, as any poll over a socket), and two bare
+// windows each setting a label every 2 seconds (the least a second window drawing every tick
+// adds, as the open traffic log does).
 //
 // The diagnostics page is measured with its capture memo full enough to scroll, so that every
 // tick's line moves the lines above it. Then the same pages with the traffic log window open
@@ -16,7 +20,9 @@
 //   idle_cpu_bench [SECONDS]     seconds measured per page (default 60)
 //
 // MV3_BENCH_PAGE=n measures that page alone (e.g. under a profiler); MV3_BENCH_PAINTS=1 names the
-// widgets painted; MV3_BENCH_PARTS=pages,log,cycle picks the parts run (all by default).
+// widgets painted and their pixels; MV3_BENCH_EVENTS=1 adds the UI thread's CPU per tick by event
+// and receiver, and each widget's paint; MV3_BENCH_PARTS=floor,pages,log,cycle picks the parts run
+// (all by default).
 //
 // Release build for the figures: cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 
@@ -24,6 +30,7 @@
 #include "app/main_window.h"
 #include "bench_settings.h"
 #include "app/traffic_log_window.h"
+#include "session/converter_session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,6 +45,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTime>
 #include <QTimer>
@@ -62,6 +70,7 @@ public:
     int paints = 0;
     qint64 pixels = 0;
     QMap<QString, int> byWidget;
+    QMap<QString, qint64> pixelsByWidget;
     void Watch(QWidget *window)
     {
         for (QWidget *w : window->findChildren<QWidget *>())
@@ -72,13 +81,17 @@ public:
     {
         if (event->type() == QEvent::Paint) {
             ++paints;
+            qint64 painted = 0;
             for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
-                pixels += qint64(r.width()) * r.height();
+                painted += qint64(r.width()) * r.height();
+            pixels += painted;
             QObject *named = watched;
             while (named && named->objectName().isEmpty())
                 named = named->parent();
-            ++byWidget[QString::fromLatin1(watched->metaObject()->className()) + QStringLiteral(" in ")
-                       + (named ? named->objectName() : QStringLiteral("?"))];
+            const QString key = QString::fromLatin1(watched->metaObject()->className()) + QStringLiteral(" in ")
+                                + (named ? named->objectName() : QStringLiteral("?"));
+            ++byWidget[key];
+            pixelsByWidget[key] += painted;
         }
         return false;
     }
@@ -152,6 +165,41 @@ void FillMemoToScroll(TForm1 &form)
     }
 }
 
+// MV3_BENCH_EVENTS=1: the UI thread's CPU time in each kind of event the loop hands out (the
+// outermost only), by receiver class: where a tick's time goes.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool timing = false;
+    QMap<QString, double> spentMs;
+    QMap<QString, int> count;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (timing && event->type() == QEvent::Paint) {
+            const QString key = QStringLiteral("paint of %1 %2").arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
+            const double before = ThreadCpuMs();
+            const bool result = QApplication::notify(receiver, event);
+            spentMs[key] += ThreadCpuMs() - before;
+            ++count[key];
+            return result;
+        }
+        if (!timing || depth_ > 0)
+            return QApplication::notify(receiver, event);
+        ++depth_;
+        // Named before: the event may delete its receiver.
+        const QString key = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QLatin1String(receiver->metaObject()->className()));
+        const double before = ThreadCpuMs();
+        const bool result = QApplication::notify(receiver, event);
+        spentMs[key] += ThreadCpuMs() - before;
+        ++count[key];
+        --depth_;
+        return result;
+    }
+
+private:
+    int depth_ = 0;
+};
+
 const char *const kPageNames[4] = {"current values", "configuration", "meter search", "diagnostics"};
 
 // Each page in turn, measured for `seconds` after its first polls.
@@ -166,24 +214,77 @@ void MeasurePages(TForm1 &form, PaintCounter &counter, const QList<int> &pages, 
         const int paintsBefore = counter.paints;
         const qint64 pixelsBefore = counter.pixels;
         counter.byWidget.clear();
+        counter.pixelsByWidget.clear();
+        auto *timed = static_cast<TimedApplication *>(qApp);
+        timed->spentMs.clear();
+        timed->count.clear();
+        timed->timing = qEnvironmentVariableIsSet("MV3_BENCH_EVENTS");
+        const quint64 requestsBefore = form.Session->HandedOver();
         const double before = ProcessCpuMs();
         Wait(seconds * 1000);
         const double used = ProcessCpuMs() - before;
         const double ticks = seconds / 2.0;
         const QString name = QString::fromLatin1(kPageNames[page]) + QString::fromLatin1(suffix);
-        std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  %5.1f paints %8.0f pixels per tick\n",
+        std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  %5.1f paints %8.0f pixels %4.1f requests per tick\n",
                     qUtf8Printable(name), used * 60.0 / seconds, used * 60.0 / seconds / referenceMs,
-                    (counter.paints - paintsBefore) / ticks, double(counter.pixels - pixelsBefore) / ticks);
+                    (counter.paints - paintsBefore) / ticks, double(counter.pixels - pixelsBefore) / ticks,
+                    double(form.Session->HandedOver() - requestsBefore) / ticks);
         if (page == 3) {
             std::printf("  %-22s memo: %d lines, scrolled to line %d\n", "", form.MemoGrupe->document()->blockCount(),
                         form.MemoGrupe->verticalScrollBar()->value());
         }
         if (qEnvironmentVariableIsSet("MV3_BENCH_PAINTS")) {
             for (auto it = counter.byWidget.cbegin(); it != counter.byWidget.cend(); ++it)
-                std::printf("      %5.1f per tick  %s\n", it.value() / ticks, qUtf8Printable(it.key()));
+                std::printf("      %5.1f per tick %8.0f pixels  %s\n", it.value() / ticks,
+                            double(counter.pixelsByWidget.value(it.key())) / ticks, qUtf8Printable(it.key()));
+        }
+        if (timed->timing) {
+            timed->timing = false;
+            for (auto it = timed->spentMs.cbegin(); it != timed->spentMs.cend(); ++it)
+                std::printf("      %7.3f ms %5.1f per tick  event %s\n", it.value() / ticks,
+                            timed->count.value(it.key()) / ticks, qUtf8Printable(it.key()));
         }
         std::fflush(stdout);
     }
+}
+
+// The bare window of the reference polling one register of the converter on `port` every 2 s
+// over a QTcpSocket, its label set to the time when the answer has come: the CPU per minute.
+double MeasureFloor(int port, int seconds)
+{
+    QWidget bare;
+    bare.resize(1180, 720);
+    auto *label = new QLabel(&bare);
+    label->setGeometry(10, 10, 200, 30);
+    label->setAutoFillBackground(true);
+    bare.show();
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForConnected(5000))
+        return -1;
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    quint16 transaction = 0;
+    QByteArray answer;
+    QObject::connect(&socket, &QTcpSocket::readyRead, label, [&] {
+        answer += socket.readAll();
+        // MBAP (7 bytes), function, byte count, one register.
+        if (answer.size() >= 11) {
+            answer.clear();
+            label->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        }
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &socket, [&] {
+        ++transaction;
+        const char request[12] = {char(transaction >> 8), char(transaction & 0xFF), 0, 0, 0, 6, 1, 3,
+                                  char(657 >> 8), char(657 & 0xFF), 0, 1};
+        socket.write(request, sizeof request);
+    });
+    tick.start(2000);
+    Wait(4500);
+    const double before = ProcessCpuMs();
+    Wait(seconds * 1000);
+    return (ProcessCpuMs() - before) * 60.0 / seconds;
 }
 
 bool PartWanted(const char *part)
@@ -198,7 +299,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(4, atoi(argv[1])) : 60;
 
     double referenceMs = 0;
@@ -225,6 +326,42 @@ int main(int argc, char **argv)
     std::printf("  %-22s %7.1f ms CPU per minute   (a bare Qt window, one label set every 2 s)\n", "reference",
                 referenceMs);
     std::fflush(stdout);
+    if (PartWanted("floor")) {
+        QProcess sim;
+        const int port = StartSim(sim, {});
+        if (port == 0)
+            return 1;
+        const double floorMs = MeasureFloor(port, seconds);
+        std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  (the bare window reading one register every 2 s over "
+                    "a QTcpSocket)\n",
+                    "floor", floorMs, floorMs / referenceMs);
+        std::fflush(stdout);
+        StopSim(sim);
+        // What the open log adds at least: a second window drawing something new every tick.
+        QWidget first, second;
+        QLabel *labels[2] = {new QLabel(&first), new QLabel(&second)};
+        first.resize(1180, 720);
+        second.resize(1000, 560);
+        for (QLabel *label : labels) {
+            label->setGeometry(10, 10, 200, 30);
+            label->setAutoFillBackground(true);
+        }
+        first.show();
+        second.show();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &first, [&labels] {
+            for (QLabel *label : labels)
+                label->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        });
+        tick.start(2000);
+        Wait(4500);
+        const double before = ProcessCpuMs();
+        Wait(seconds * 1000);
+        const double twoMs = (ProcessCpuMs() - before) * 60.0 / seconds;
+        std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  (two bare windows, a label in each set every 2 s)\n",
+                    "floor, two windows", twoMs, twoMs / referenceMs);
+        std::fflush(stdout);
+    }
 
     QList<int> pages{1, 0, 2, 3};
     if (qEnvironmentVariableIsSet("MV3_BENCH_PAGE"))

@@ -393,6 +393,17 @@ void TForm1::TCP_IP_Sujungta(uint32_t, uint32_t)
     UpdateLinkView();
     if (again)
         SetWriteStatus(tr("Ryšys vėl užmegztas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
+    // Showing the button again lays its group out: after the read-back's replies, not before
+    // the first of them is taken.
+    if (!DeferPageWork(PageWork::ConnectButton))
+        ShowConnectButton();
+}
+
+void TForm1::ShowConnectButton()
+{
+    // Whatever came since (a broken link, a new attempt under way) has set the button itself.
+    if (MB->Connecting() || !MB->Connected())
+        return;
     ConnectBt->setText(tr("Atjungti"));
     ConnectBt->setVisible(true);
 }

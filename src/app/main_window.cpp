@@ -196,6 +196,8 @@ void TForm1::DoPendingPageWork()
         ShowClock();
     if (work & uint32_t(PageWork::Identity))
         ShowIdentity();
+    if (work & uint32_t(PageWork::ConnectButton))
+        ShowConnectButton();
     if (work & uint32_t(PageWork::LinkView))
         UpdateLinkView();
     else if (work & uint32_t(PageWork::AnswerTime))

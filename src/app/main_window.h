@@ -378,8 +378,10 @@ public:
     // outsideReplies: also from an operator's action whose requests are about to start (connect).
     enum class PageWork : uint32_t {
         Configuration = 1, GroupStates = 2, MeterTable = 4, Found = 16, Clock = 32, Identity = 64,
-        LinkView = 128, AnswerTime = 256, SaveSettings = 512
+        LinkView = 128, AnswerTime = 256, SaveSettings = 512, ConnectButton = 1024
     };
+    // "Sujungti" or "Atjungti" as the link stands, shown again after a connection was made.
+    void ShowConnectButton();
     // The clock as last read, the version and factory number labels.
     void ShowClock();
     void ShowIdentity();

@@ -22,6 +22,33 @@
 namespace {
 // The right-hand column of settings buttons, the clock and the link.
 constexpr int RightColumnWidth = 260;
+
+// Holds one button in a place of its own, sized for every caption it shows: the button hidden,
+// shown or given another caption lays nothing out around it (a connection hides "Sujungti" while
+// it is made, and the group's layout pass would come between the connection and its first reply).
+class ButtonPlace : public QWidget {
+public:
+    ButtonPlace(QPushButton *button, const QStringList &captions, QWidget *parent) : QWidget(parent), button_(button)
+    {
+        button->setParent(this);
+        const QString shown = button->text();
+        for (const QString &caption : captions) {
+            button->setText(caption);
+            hint_ = hint_.expandedTo(button->sizeHint()).expandedTo(button->minimumSizeHint());
+        }
+        button->setText(shown);
+        setSizePolicy(button->sizePolicy());
+    }
+    QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return hint_; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { button_->setGeometry(rect()); }
+
+private:
+    QPushButton *button_;
+    QSize hint_;
+};
 } // namespace
 
 void TForm1::BuildConfigurationPage()
@@ -243,14 +270,9 @@ void TForm1::BuildConfigurationPage()
             ConnectBt = FlatButton(tr("Sujungti"), GrIPNumeris);
             SetName(ConnectBt, "ConnectBt");
             ConnectBt->setToolTip(tr("Prisijungti prie keitiklio šiuo IP adresu arba atsijungti"));
-            {
-                // Hidden while a connection is being made: its place is kept, so nothing else on
-                // the page moves (or is laid out and drawn again) meanwhile.
-                QSizePolicy policy = ConnectBt->sizePolicy();
-                policy.setRetainSizeWhenHidden(true);
-                ConnectBt->setSizePolicy(policy);
-            }
-            ipLayout->addWidget(ConnectBt, 2, 0, 1, 4);
+            // Hidden while a connection is being made: its place is kept, so nothing else on the
+            // page moves (or is laid out and drawn again) meanwhile.
+            ipLayout->addWidget(new ButtonPlace(ConnectBt, {tr("Sujungti"), tr("Atjungti")}, GrIPNumeris), 2, 0, 1, 4);
         }
         linkLayout->addWidget(GrIPNumeris);
 

@@ -47,6 +47,18 @@ void ConnectTcp(TForm1 &form)
     WaitIdle(form);
 }
 
+// Counts the layout passes asked of a widget.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class StartupAndLinkTest : public QObject {
@@ -169,6 +181,26 @@ private slots:
         // Idle -> connecting: the button hides and the settings are saved (while the connection
         // is being made, which does not wait for the file).
         form.KompiuterioIP4->SetText(QStringLiteral("9"));
+        // The button comes back (and its group is laid out) once the read-back's replies are in:
+        // the first of them is taken before that.
+        // Nor does the button hidden or shown lay out its group.
+        int replies = 0;
+        bool shownAtFirstReply = true;
+        int layoutsBeforeFirstReply = -1;
+        LayoutRequests layouts;
+        form.GrIPNumeris->installEventFilter(&layouts);
+        const int buttonWidth = form.ConnectBt->width();
+        const auto received = form.MB->OnReceived;
+        form.MB->OnReceived = [&](uint32_t tag, uint32_t start) {
+            if (replies++ == 0) {
+                shownAtFirstReply = form.ConnectBt->isVisibleTo(&form);
+                layoutsBeforeFirstReply = layouts.count;
+            }
+            received(tag, start);
+        };
+        // The edited field's own layout pass done first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layouts.count = 0;
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
         QVERIFY(!form.ConnectBt->isVisibleTo(&form));
         QTRY_VERIFY_WITH_TIMEOUT(h.ReadConfig().contains("IP=10.0.0.9"), 2000);
@@ -179,6 +211,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form.ConnectBt->isVisibleTo(&form), 2000);
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
         QVERIFY(form.MB->Connected());
+        QVERIFY(replies > 0);
+        QVERIFY(!shownAtFirstReply);
+        QCOMPARE(layoutsBeforeFirstReply, 0);
+        QCOMPARE(layouts.count, 0);
+        form.MB->OnReceived = received;
+        // In the same place, wide enough for either caption.
+        QCOMPARE(form.ConnectBt->width(), buttonWidth);
+        QVERIFY(form.ConnectBt->width() >= form.ConnectBt->sizeHint().width());
 
         // Connected -> idle, silently.
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
