@@ -13,57 +13,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/mosquitto_broker.h"
+
 namespace {
 
 quint16 FreePort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    return FreeLoopbackPort();
 }
 
-class Broker {
-public:
-    bool Start(quint16 port)
-    {
-        config_ = dir_.filePath(QStringLiteral("mosquitto.conf"));
-        QFile f(config_);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n").arg(port).toUtf8());
-        f.close();
-        process_.start(Mosquitto(), {QStringLiteral("-c"), config_});
-        if (!process_.waitForStarted(5000))
-            return false;
-        // Ready when it takes connections.
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            if (probe.waitForConnected(100))
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-    void Stop()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(2000);
-    }
-    ~Broker() { Stop(); }
-    static QString Mosquitto()
-    {
-        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
-        return onPath.isEmpty() ? QStringLiteral("/usr/sbin/mosquitto") : onPath;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString config_;
-    QProcess process_;
-};
+using Broker = MosquittoBroker;
 
 // What a subscriber that comes now sees (retained messages), "topic payload" lines.
 QStringList Subscribe(quint16 port, int count, int waitSeconds = 5, const QString &topic = QStringLiteral("mv3/#"))
@@ -105,7 +64,7 @@ class MqttPublisherTest : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!QFileInfo::exists(Broker::Mosquitto()) || QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub")).isEmpty())
+        if (!QFileInfo::exists(MosquittoBroker::Program()) || QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub")).isEmpty())
             QFAIL("mosquitto and mosquitto_sub are needed (scripts/setup installs them)");
     }
 

@@ -23,57 +23,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/mosquitto_broker.h"
+
 namespace {
 
 constexpr uint32_t kClock = 834842096;
 
 quint16 FreePort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    return FreeLoopbackPort();
 }
 
-class Broker {
-public:
-    bool Start(quint16 port)
-    {
-        const QString config = dir_.filePath(QStringLiteral("mosquitto.conf"));
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n").arg(port).toUtf8());
-        f.close();
-        process_.start(Mosquitto(), {QStringLiteral("-c"), config});
-        if (!process_.waitForStarted(5000))
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            if (probe.waitForConnected(100))
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-    void Stop()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(2000);
-    }
-    ~Broker() { Stop(); }
-    static QString Mosquitto()
-    {
-        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
-        return onPath.isEmpty() ? QStringLiteral("/usr/sbin/mosquitto") : onPath;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-};
+using Broker = MosquittoBroker;
 
 // The retained payload of one topic a subscriber that comes now gets ("<none>": nothing).
 QString Retained(quint16 port, const QString &topic)
@@ -126,7 +87,7 @@ private slots:
 #ifndef MV3_WITH_MQTT
         QSKIP("built without MQTT (libmosquitto)");
 #endif
-        if (!QFileInfo::exists(Broker::Mosquitto()) || QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub")).isEmpty())
+        if (!QFileInfo::exists(MosquittoBroker::Program()) || QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub")).isEmpty())
             QFAIL("mosquitto and mosquitto_sub are needed (scripts/setup installs them)");
     }
 
