@@ -579,11 +579,13 @@ std::optional<QList<WatchRule>> TWatchRulesDialog::Rules(QString *error) const
                 *error = tr("%1 eilutė: ribos turi būti skaičiai").arg(row + 1);
                 return std::nullopt;
             }
-            if (!rule.min && !rule.max) {
+            switch (CheckRangeBounds(rule)) {
+            case RangeBoundsFault::None:
+                break;
+            case RangeBoundsFault::NoBound:
                 *error = tr("%1 eilutė: nurodykite bent vieną ribą").arg(row + 1);
                 return std::nullopt;
-            }
-            if (rule.min && rule.max && *rule.min > *rule.max) {
+            case RangeBoundsFault::MinAboveMax:
                 *error = tr("%1 eilutė: „Min“ didesnis už „Max“").arg(row + 1);
                 return std::nullopt;
             }

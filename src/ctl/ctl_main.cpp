@@ -351,38 +351,37 @@ int RunMbusDecode(const QStringList &arguments)
     return frame.FullyDecoded() ? ExitDone : ExitDifferences;
 }
 
-int RunDiagnostics(const QStringList &arguments)
+// A converter command with one switch of its own: the job is made with whether it was given.
+template <typename Job>
+int RunWithSwitch(const QStringList &arguments, const QString &name, const QString &help, const QString &description)
 {
     QCommandLineParser parser;
     const ConverterCommandOptions options;
     parser.addOptions(options.All());
-    const QCommandLineOption json(QStringLiteral("json"), QCoreApplication::translate("mv3ctl", "JSON vietoj teksto"));
-    parser.addOption(json);
-    if (!Parse(parser, arguments,
-               QCoreApplication::translate("mv3ctl", "Keitiklio M-Bus ryšio statistika ir paskutinė jo užfiksuota seka.")))
+    const QCommandLineOption option(name, help);
+    parser.addOption(option);
+    if (!Parse(parser, arguments, description))
         return ExitUsage;
-    const bool asJson = parser.isSet(json);
+    const bool given = parser.isSet(option);
     return RunConverterCommand(parser, options,
-                               {.makeJob = [asJson](const ConverterLinkOptions &link, const QString &name) {
-                                   return std::make_unique<DiagnosticsJob>(link, name, asJson);
+                               {.makeJob = [given](const ConverterLinkOptions &link, const QString &jobName) {
+                                   return std::make_unique<Job>(link, jobName, given);
                                }});
+}
+
+int RunDiagnostics(const QStringList &arguments)
+{
+    return RunWithSwitch<DiagnosticsJob>(
+        arguments, QStringLiteral("json"), QCoreApplication::translate("mv3ctl", "JSON vietoj teksto"),
+        QCoreApplication::translate("mv3ctl", "Keitiklio M-Bus ryšio statistika ir paskutinė jo užfiksuota seka."));
 }
 
 int RunClock(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    const ConverterCommandOptions options;
-    parser.addOptions(options.All());
-    const QCommandLineOption set(QStringLiteral("set"),
-                                 QCoreApplication::translate("mv3ctl", "nustatyti keitiklio laiką pagal kompiuterio laikrodį"));
-    parser.addOption(set);
-    if (!Parse(parser, arguments, QCoreApplication::translate("mv3ctl", "Keitiklio laikas, palygintas su kompiuterio; su --set nustatomas.")))
-        return ExitUsage;
-    const bool setIt = parser.isSet(set);
-    return RunConverterCommand(parser, options,
-                               {.makeJob = [setIt](const ConverterLinkOptions &link, const QString &name) {
-                                   return std::make_unique<ClockJob>(link, name, setIt);
-                               }});
+    return RunWithSwitch<ClockJob>(
+        arguments, QStringLiteral("set"),
+        QCoreApplication::translate("mv3ctl", "nustatyti keitiklio laiką pagal kompiuterio laikrodį"),
+        QCoreApplication::translate("mv3ctl", "Keitiklio laikas, palygintas su kompiuterio; su --set nustatomas."));
 }
 
 int RunRead(const QStringList &arguments)
@@ -581,21 +580,11 @@ int RunValues(const QStringList &arguments)
 
 int RunSearch(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    const ConverterCommandOptions options;
-    parser.addOptions(options.All());
-    const QCommandLineOption adopt(QStringLiteral("adopt"),
-                                   QCoreApplication::translate("mv3ctl", "keitiklis perima surastus skaitiklius kaip savo sąrašą"));
-    parser.addOption(adopt);
-    if (!Parse(parser, arguments,
-               QCoreApplication::translate("mv3ctl", "Keitiklis ieško skaitiklių savo M-Bus linijoje; išspausdinami surasti "
-                                                     "(CSV).")))
-        return ExitUsage;
-    const bool take = parser.isSet(adopt);
-    return RunConverterCommand(parser, options,
-                               {.makeJob = [take](const ConverterLinkOptions &link, const QString &name) {
-                                   return std::make_unique<SearchJob>(link, name, take);
-                               }});
+    return RunWithSwitch<SearchJob>(
+        arguments, QStringLiteral("adopt"),
+        QCoreApplication::translate("mv3ctl", "keitiklis perima surastus skaitiklius kaip savo sąrašą"),
+        QCoreApplication::translate("mv3ctl", "Keitiklis ieško skaitiklių savo M-Bus linijoje; išspausdinami surasti "
+                                              "(CSV)."));
 }
 
 QList<Command> Commands()

@@ -9,7 +9,8 @@ QList<int> NewReadings::Take(const ConverterData &data)
     for (int i = 0; i < count; ++i) {
         const SkaitiklioReiksmes &meter = data.SkaitikliuReiksmes[size_t(i)];
         QDateTime &taken = taken_[size_t(i)];
-        // Compared with its time spec: the converter's zero time and an unset one are not the same.
+        // Local and UTC times compare apart here: the converter's zero time and an unset one are
+        // not the same reading.
         if (!meter.Galioja
             || (taken.isValid() && taken == meter.NuskaitymoLaikas && taken.timeSpec() == meter.NuskaitymoLaikas.timeSpec()))
             continue;

@@ -61,11 +61,13 @@ std::optional<WatchRule> RuleFromJson(const QJsonValue &item, QString *why)
             }
             *bound = v.toDouble();
         }
-        if (!rule.min && !rule.max) {
+        switch (CheckRangeBounds(rule)) {
+        case RangeBoundsFault::None:
+            break;
+        case RangeBoundsFault::NoBound:
             *why = QCoreApplication::translate("WatchRules", "nenurodyta nei „min“, nei „max“");
             return std::nullopt;
-        }
-        if (rule.min && rule.max && *rule.min > *rule.max) {
+        case RangeBoundsFault::MinAboveMax:
             *why = QCoreApplication::translate("WatchRules", "„min“ didesnis už „max“");
             return std::nullopt;
         }
@@ -214,6 +216,15 @@ QString WatchValueCaption(int value)
     if (value < 0 || value >= CurrentValuesPerMeter)
         return {};
     return QCoreApplication::translate("GridCaptions", CurrentValuesCaptions[size_t(value) + 2]);
+}
+
+RangeBoundsFault CheckRangeBounds(const WatchRule &rule)
+{
+    if (!rule.min && !rule.max)
+        return RangeBoundsFault::NoBound;
+    if (rule.min && rule.max && *rule.min > *rule.max)
+        return RangeBoundsFault::MinAboveMax;
+    return RangeBoundsFault::None;
 }
 
 QString WatchRuleText(const WatchRule &rule)

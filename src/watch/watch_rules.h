@@ -53,6 +53,10 @@ bool LoadWatchRules(const QString &path, WatchRuleSet *rules, QString *error, QS
 // Written whole or not at all.
 bool SaveWatchRules(const QString &path, const WatchRuleSet &rules, QString *error);
 
+// What is wrong with a range rule's bounds, whoever took them (the rules file, the dialog).
+enum class RangeBoundsFault : uint8_t { None, NoBound, MinAboveMax };
+RangeBoundsFault CheckRangeBounds(const WatchRule &rule);
+
 // The rule in the operator's words: "nėra naujų rodmenų 3 periodus", "Paduod. temerat. už 40–95 ribų".
 QString WatchRuleText(const WatchRule &rule);
 // The value's caption as the grid's header shows it.
