@@ -10,11 +10,13 @@
 #include "core/converter_registers.h"
 #include "core/float_order.h"
 #include "monitor/traffic_log.h"
+#include "support/keyboard.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
 #include "widgets/string_grid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -253,6 +255,64 @@ private slots:
         QVERIFY(!TrafficFilterPasses(TrafficFilter::Problems, *kept));
         QVERIFY(b.form->LbStebejimas->FullText().contains(QStringLiteral("Taisyklės vėl laikomasi")));
         QVERIFY(!b.Look(2).tint.isValid());
+    }
+
+    // The dialog's fields take the keys a person uses, along every road a key takes: Shift for the
+    // bounds' minus sign and the ranges' dash, Ctrl+A and a paste to replace, Home and F2 (nothing
+    // to do here) without harm.
+    void rulesDialogFieldsTakeTheKeysAPersonUses_data()
+    {
+        QTest::addColumn<int>("route");
+        QTest::newRow("window") << int(Keyboard::Route::Window);
+        QTest::newRow("widget") << int(Keyboard::Route::Widget);
+        QTest::newRow("events") << int(Keyboard::Route::Events);
+    }
+
+    void rulesDialogFieldsTakeTheKeysAPersonUses()
+    {
+        QFETCH(int, route);
+        Bench b(2);
+        SetBlock(b.h.registers, 0, 0xFFFF, 70, kClock);
+        b.Cycle();
+        b.form->AcStebejimoTaisykles->trigger();
+        auto *dialog = b.form->findChild<TWatchRulesDialog *>();
+        QVERIFY(dialog);
+        dialog->show();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("BtPridetiTaisykle")), Qt::LeftButton);
+        QTableWidget *table = dialog->Table();
+        qobject_cast<QComboBox *>(table->cellWidget(0, 0))->setCurrentIndex(1);
+        auto *min = qobject_cast<QLineEdit *>(table->cellWidget(0, 3));
+        auto *meters = qobject_cast<QLineEdit *>(table->cellWidget(0, 5));
+        Keyboard keys(dialog, Keyboard::Route(route));
+
+        min->setFocus();
+        QTRY_VERIFY(min->hasFocus());
+        keys.Press(Qt::Key_Minus, Qt::ShiftModifier, QStringLiteral("-"));
+        keys.Type(QStringLiteral("5"));
+        keys.Press(Qt::Key_Home);
+        keys.Press(Qt::Key_F2);
+        keys.Press(Qt::Key_Shift);
+        keys.Press(Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(min->text(), QStringLiteral("-5"));
+
+        meters->setFocus();
+        QTRY_VERIFY(meters->hasFocus());
+        keys.Type(QStringLiteral("9"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("1, 2"));
+        keys.Press(Qt::Key_A, Qt::ControlModifier);
+        keys.Press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(meters->text(), QStringLiteral("1, 2"));
+        keys.Press(Qt::Key_C, Qt::ControlModifier);
+        keys.Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("BtIssaugotiTaisykles")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isVisible());
+        WatchRuleSet saved;
+        QString error;
+        QVERIFY(LoadWatchRules(b.h.watchRulesPath, &saved, &error));
+        QCOMPARE(saved.value(1).size(), 1);
+        QCOMPARE(saved.value(1).first().min, std::optional<double>(-5));
+        QCOMPARE(saved.value(1).first().meters, (QList<int>{1, 2}));
     }
 
     // Every kind of row at once, as the screenshots show them.
