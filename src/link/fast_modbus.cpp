@@ -351,7 +351,8 @@ struct TFastModbus::Private {
     void FinishCurrent(Ending ending, uint32_t exceptionCode = 0, FrameFault fault = FrameFault::None,
                        const QByteArray &reply = {}, bool confirmed = false)
     {
-        // The deadline timer is left running: it finds the next request's moment, or nothing.
+        // The deadline timer is left running while requests follow each other: it finds the next
+        // request's moment; the pump stops it once the line rests.
         auto request = std::move(current);
         if (!request)
             return;
@@ -561,6 +562,10 @@ struct TFastModbus::Private {
             delivered = true;
         }
         StartNext();
+        // Nothing on the line and nothing waiting once the handlers have run: the deadline would
+        // only wake the process for nothing (at rest, once every poll). A burst keeps it running.
+        if (!current && waiting.empty() && !held)
+            deadline.stop();
         if (delivered && q->PendingCount() == 0) {
             const auto call = q->OnIdle;
             if (call)

@@ -390,6 +390,38 @@ private slots:
         QCOMPARE(rec.log.size(), 2);
     }
 
+    // At rest an answered link wakes nothing: a poll every few seconds must not bring a wake-up
+    // of its own deadline besides its reply.
+    void answeredLinkRestsWithoutTimers()
+    {
+        line.autoAnswer = CountingBackend();
+        Open();
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 10 * tag, 1);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 3, 3000);
+        struct TimerCounter : QObject {
+            int timers = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Timer)
+                    ++timers;
+                return false;
+            }
+        } counter;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        // Past the deadline of the last request (its time-out and the margin).
+        QTest::qWait(600);
+        QCoreApplication::instance()->removeEventFilter(&counter);
+        QCOMPARE(counter.timers, 0);
+        // And the next request still has its deadline.
+        line.autoAnswer = nullptr;
+        MODBUS_STACK r = rec.Read(9, 90, 1);
+        mb->Exchange(r);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(rec.log.size() - 2), (QStringList{"timeout 9", "noreply 9"}), 3000);
+    }
+
     void silentConverterSendsOneProbe()
     {
         Open();
