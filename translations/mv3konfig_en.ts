@@ -4234,6 +4234,10 @@ Choose the port to assign to COM%1:</translation>
         <source>Grafiko įrašyti nepavyko</source>
         <translation>The chart could not be saved</translation>
     </message>
+    <message>
+        <source>Tendencijų modulis yra kitos programos versijos</source>
+        <translation>The trend module belongs to another version of the program</translation>
+    </message>
 </context>
 <context>
     <name>ValuesLogBar</name>
@@ -4391,6 +4395,10 @@ Choose the port to assign to COM%1:</translation>
             <numerusform>%n row written to %1 (%2)</numerusform>
             <numerusform>%n rows written to %1 (%2)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Tendencijų lango atverti nepavyko</source>
+        <translation>The trend window could not be opened</translation>
     </message>
 </context>
 <context>

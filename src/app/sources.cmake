@@ -35,4 +35,6 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/report_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/values_log_bar.h
   ${CMAKE_CURRENT_LIST_DIR}/values_log_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/trend_module_loader.h
+  ${CMAKE_CURRENT_LIST_DIR}/trend_module_loader.cpp
 )

@@ -5,6 +5,7 @@
 
 #include "app/control_factory.h"
 #include "app/main_window.h"
+#include "app/trend_module_loader.h"
 #include "core/device_time.h"
 #include "core/ini_file.h"
 #include "core/meter_address.h"
@@ -272,7 +273,12 @@ void ValuesLogBar::FeedTrends()
 TrendWindow *ValuesLogBar::ShowTrends(int meter, int quantity)
 {
     if (!trends_) {
-        trends_ = new TrendWindow(form_);
+        QString error;
+        trends_ = CreateTrendWindow(form_, &error);
+        if (!trends_) {
+            form_->ShowError(tr("Tendencijų lango atverti nepavyko"), error);
+            return nullptr;
+        }
         trends_->setAttribute(Qt::WA_DeleteOnClose);
         trends_->AskPngPath = [this] {
             return form_->AskFileName({true, tr("Grafiką į PNG failą"), tr("PNG paveikslas (*.png)"),

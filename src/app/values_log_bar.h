@@ -57,6 +57,7 @@ public:
 
     // The trend window (made when first asked for), with meter `meter`'s value `quantity` added
     // when they are given (quantity -1: the meter picked, nothing added).
+    // Null when the trend module cannot be loaded (the operator is told why).
     TrendWindow *ShowTrends(int meter = -1, int quantity = -1);
     TrendWindow *Trends() const { return trends_; }
     // The grid's cell the context menu was opened on (column, row), or (-1, -1).

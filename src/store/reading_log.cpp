@@ -98,7 +98,10 @@ bool ReadingLog::Open(const QString &path, QString *error)
         *error = QCoreApplication::translate("ReadingLog", "Nėra SQLite tvarkyklės (Qt SQL): reikšmių žurnalas negali būti vedamas");
         return false;
     }
-    d->connection = QStringLiteral("mv3-reading-log-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    // Unique in the process even across copies of this code (the trend module has its own).
+    d->connection = QStringLiteral("mv3-reading-log-%1-%2")
+                        .arg(connectionCounter.fetchAndAddRelaxed(1))
+                        .arg(quintptr(d), 0, 16);
     d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
     d->db.setDatabaseName(path);
     if (!d->db.open()) {

@@ -580,3 +580,10 @@ void TrendWindow::SavePicked()
     if (!SavePng(path, &error) && ShowError)
         ShowError(tr("Grafiko įrašyti nepavyko"), error);
 }
+
+extern "C" Q_DECL_EXPORT TrendWindow *mv3CreateTrendWindow(QWidget *parent, int interfaceVersion, size_t windowSize)
+{
+    if (interfaceVersion != TrendModuleInterface || windowSize != sizeof(TrendWindow))
+        return nullptr;
+    return new TrendWindow(parent);
+}

@@ -3,6 +3,11 @@
 // come live from the values page's cycles and, for earlier hours, from the reading log, which is
 // read on a thread of its own so that the window never waits for the disk. The mouse zooms (wheel)
 // and pans (drag); a cursor reads out the time and each series' value there.
+//
+// It is built as a module of its own (with Qt Charts and the OpenGL libraries it brings), which
+// the window's program loads when a trend is first asked for (app/trend_module_loader.h): a start
+// never loads the plotting libraries. The program makes the window through the module's
+// CreateTrendWindowSymbol and calls it only through QWidget and the virtual functions below.
 
 #include "store/reading_log.h"
 
@@ -27,6 +32,15 @@ class QThread;
 class QValueAxis;
 class TrendChartView;
 
+// The module's one exported function: a new trend window owned by parent, or null when the
+// program asking was built against another layout of the class (the module of another build).
+class TrendWindow;
+inline constexpr char CreateTrendWindowSymbol[] = "mv3CreateTrendWindow";
+inline constexpr int TrendModuleInterface = 1;   // raised with any change of the class's layout
+extern "C" {
+using CreateTrendWindowFunction = TrendWindow *(QWidget *parent, int interfaceVersion, size_t windowSize);
+}
+
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
@@ -37,19 +51,19 @@ public:
     ~TrendWindow() override;
 
     // The meters offered to add (their index and serial number), of the converter polled now.
-    void SetMeters(uint32_t converter, const QList<QPair<int, QString>> &meters);
+    virtual void SetMeters(uint32_t converter, const QList<QPair<int, QString>> &meters);
     // The reading log earlier hours are read from (empty: none, only live readings).
-    void SetLogPath(const QString &path);
+    virtual void SetLogPath(const QString &path);
     QString LogPath() const { return logPath_; }
     // How many hours back from the meter's latest reading the log is read (0: all it holds).
     void SetHours(int hours);
     int Hours() const { return hours_; }
     // The series of one meter's value (quantity 0..11, register order); the log's readings of it
     // are fetched. An existing series is not added twice.
-    void AddSeries(uint32_t converter, int meterIndex, const QString &serial, int quantity);
+    virtual void AddSeries(uint32_t converter, int meterIndex, const QString &serial, int quantity);
     void ClearSeries();
     // A cycle's new readings: appended to the series they belong to.
-    void AddReadings(const QList<LoggedReading> &cycle);
+    virtual void AddReadings(const QList<LoggedReading> &cycle);
 
     int SeriesCount() const { return int(series_.size()); }
     QStringList SeriesNames() const;

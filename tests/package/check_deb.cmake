@@ -20,6 +20,7 @@ foreach(expected
     "./usr/bin/mv3konfig"
     "./usr/bin/mv3ctl"
     "./usr/bin/mv3sim"
+    "./usr/lib/mv3konfig/libmv3trend.so"   # the trend window's module, where the program looks (../lib/mv3konfig)
     "./usr/share/applications/mv3konfig.desktop"
     "./usr/share/icons/hicolor/scalable/apps/mv3konfig.svg"
     "./usr/share/doc/mv3konfig/README.md")
@@ -36,8 +37,8 @@ foreach(unwanted "_test" "_bench" "mv3testwindow")
   endif()
 endforeach()
 execute_process(COMMAND dpkg-deb -f ${packages} Depends Package Version OUTPUT_VARIABLE fields)
-foreach(dependency libqt6widgets6 libqt6serialbus6 libqt6serialport6 libqt6network6 qt6-qpa-plugins
-                   qt6-translations-l10n)
+foreach(dependency libqt6widgets6 libqt6serialbus6 libqt6serialport6 libqt6network6 libqt6charts6
+                   qt6-qpa-plugins qt6-translations-l10n)
   string(FIND "${fields}" "${dependency}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package does not depend on ${dependency}:\n${fields}")
