@@ -9,7 +9,10 @@
 // window reading one register of the same mv3sim over a QTcpSocket every 2 seconds and setting
 // its label when the answer comes (two wake-ups a tick, as any poll over a socket), and two bare
 // windows each setting a label every 2 seconds (the least a second window drawing every tick
-// adds, as the open traffic log does).
+// adds, as the open traffic log does). Last the floors of the two widgets the ticks scroll, in
+// their plain Qt form: the bare window with a QPlainTextEdit the size of the diagnostics memo, a
+// capture line appended every 2 s once it scrolls; and the bare window with a second window
+// holding a QTableView of the traffic log's columns, two rows appended every 2 s and followed.
 //
 // The diagnostics page is measured with its capture memo full enough to scroll, so that every
 // tick's line moves the lines above it. Then the same pages with the traffic log window open
@@ -36,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMap>
 #include <QPaintEvent>
@@ -44,6 +48,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -51,6 +58,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <ctime>
 #include <memory>
 
@@ -248,16 +256,45 @@ void MeasurePages(TForm1 &form, PaintCounter &counter, const QList<int> &pages, 
     }
 }
 
-// The bare window of the reference polling one register of the converter on `port` every 2 s
-// over a QTcpSocket, its label set to the time when the answer has come: the CPU per minute.
+// The bare window of the reference: its size, one label showing the time.
+struct BareWindow {
+    QWidget window;
+    QLabel *label = new QLabel(&window);
+    explicit BareWindow(QSize size = QSize(1180, 720))
+    {
+        window.resize(size);
+        label->setGeometry(10, 10, 200, 30);
+        label->setAutoFillBackground(true);
+    }
+    void ShowTime() { label->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); }
+};
+
+// `tick` run every 2 s; the CPU per minute once the first ticks are past.
+double CpuPerMinuteTicking(int seconds, const std::function<void()> &tick)
+{
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, tick);
+    timer.start(2000);
+    Wait(4500);
+    const double before = ProcessCpuMs();
+    Wait(seconds * 1000);
+    return (ProcessCpuMs() - before) * 60.0 / seconds;
+}
+
+// The reference: the bare window, its label set every 2 s.
+double MeasureReference(int seconds)
+{
+    BareWindow bare;
+    bare.window.show();
+    return CpuPerMinuteTicking(seconds, [&bare] { bare.ShowTime(); });
+}
+
+// The bare window polling one register of the converter on `port` every 2 s over a QTcpSocket,
+// its label set to the time when the answer has come.
 double MeasureFloor(int port, int seconds)
 {
-    QWidget bare;
-    bare.resize(1180, 720);
-    auto *label = new QLabel(&bare);
-    label->setGeometry(10, 10, 200, 30);
-    label->setAutoFillBackground(true);
-    bare.show();
+    BareWindow bare;
+    bare.window.show();
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
     if (!socket.waitForConnected(5000))
@@ -265,26 +302,102 @@ double MeasureFloor(int port, int seconds)
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     quint16 transaction = 0;
     QByteArray answer;
-    QObject::connect(&socket, &QTcpSocket::readyRead, label, [&] {
+    QObject::connect(&socket, &QTcpSocket::readyRead, bare.label, [&] {
         answer += socket.readAll();
         // MBAP (7 bytes), function, byte count, one register.
         if (answer.size() >= 11) {
             answer.clear();
-            label->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+            bare.ShowTime();
         }
     });
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &socket, [&] {
+    return CpuPerMinuteTicking(seconds, [&] {
         ++transaction;
         const char request[12] = {char(transaction >> 8), char(transaction & 0xFF), 0, 0, 0, 6, 1, 3,
                                   char(657 >> 8), char(657 & 0xFF), 0, 1};
         socket.write(request, sizeof request);
     });
-    tick.start(2000);
-    Wait(4500);
-    const double before = ProcessCpuMs();
-    Wait(seconds * 1000);
-    return (ProcessCpuMs() - before) * 60.0 / seconds;
+}
+
+// Two bare windows, a label in each set every 2 s: the least a second window drawing every tick
+// adds, as the open traffic log does.
+double MeasureTwoWindowsFloor(int seconds)
+{
+    BareWindow first, second(QSize(1000, 560));
+    first.window.show();
+    second.window.show();
+    return CpuPerMinuteTicking(seconds, [&] {
+        first.ShowTime();
+        second.ShowTime();
+    });
+}
+
+// A capture-like memo line, as the diagnostics page appends it.
+QString CaptureLikeLine()
+{
+    QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" -- ");
+    for (int i = 0; i < 54; ++i)
+        line += QStringLiteral("%1 ").arg((i * 37 + 0x68) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    return line;
+}
+
+// The bare window over a plain QPlainTextEdit the size of the diagnostics memo, filled until it
+// scrolls, a line appended every 2 s as the label is set.
+double MeasureMemoFloor(int seconds)
+{
+    BareWindow bare;
+    auto *memo = new QPlainTextEdit(&bare.window);
+    memo->setGeometry(10, 380, 1160, 300);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setUndoRedoEnabled(false);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    memo->setFont(mono);
+    bare.window.show();
+    QCoreApplication::processEvents();
+    while (memo->verticalScrollBar()->maximum() < 3 && memo->document()->blockCount() < 60) {
+        memo->appendPlainText(CaptureLikeLine());
+        QCoreApplication::processEvents();
+    }
+    return CpuPerMinuteTicking(seconds, [&] {
+        bare.ShowTime();
+        memo->appendPlainText(CaptureLikeLine());
+    });
+}
+
+// The bare window and a second one with a plain QTableView of the traffic log's eight columns
+// holding more rows than it shows, two rows (a request and its reply) appended every 2 s and the
+// view following them.
+double MeasureLogFloor(int seconds)
+{
+    BareWindow bare;
+    QWidget second;
+    second.resize(1000, 560);
+    auto *view = new QTableView(&second);
+    (new QVBoxLayout(&second))->addWidget(view);
+    QStandardItemModel model(0, 8);
+    view->setModel(&model);
+    view->verticalHeader()->hide();
+    const auto append = [&model] {
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        for (const char *frame : {"01 03 02 91 00 01", "01 03 02 00 07"}) {
+            QList<QStandardItem *> row;
+            for (const QString &text : {time, QStringLiteral("→"), QStringLiteral("1"), QStringLiteral("3"),
+                                        QStringLiteral("657"), QStringLiteral("1"), QStringLiteral("priimta"),
+                                        QString::fromLatin1(frame)})
+                row.append(new QStandardItem(text));
+            model.appendRow(row);
+        }
+    };
+    for (int i = 0; i < 40; ++i)
+        append();
+    bare.window.show();
+    second.show();
+    view->scrollToBottom();
+    return CpuPerMinuteTicking(seconds, [&] {
+        bare.ShowTime();
+        append();
+        view->scrollToBottom();
+    });
 }
 
 bool PartWanted(const char *part)
@@ -302,23 +415,7 @@ int main(int argc, char **argv)
     TimedApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(4, atoi(argv[1])) : 60;
 
-    double referenceMs = 0;
-    {
-        QWidget bare;
-        bare.resize(1180, 720);
-        auto *label = new QLabel(&bare);
-        label->setGeometry(10, 10, 200, 30);
-        label->setAutoFillBackground(true);
-        bare.show();
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, label,
-                         [label] { label->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); });
-        tick.start(2000);
-        Wait(4500);
-        const double before = ProcessCpuMs();
-        Wait(seconds * 1000);
-        referenceMs = (ProcessCpuMs() - before) * 60.0 / seconds;
-    }
+    const double referenceMs = MeasureReference(seconds);
 
     QTemporaryDir dir;
     std::printf("idle CPU on mv3sim over loopback TCP, %d s per page (process CPU time, scaled to a minute)\n",
@@ -337,29 +434,19 @@ int main(int argc, char **argv)
                     "floor", floorMs, floorMs / referenceMs);
         std::fflush(stdout);
         StopSim(sim);
-        // What the open log adds at least: a second window drawing something new every tick.
-        QWidget first, second;
-        QLabel *labels[2] = {new QLabel(&first), new QLabel(&second)};
-        first.resize(1180, 720);
-        second.resize(1000, 560);
-        for (QLabel *label : labels) {
-            label->setGeometry(10, 10, 200, 30);
-            label->setAutoFillBackground(true);
-        }
-        first.show();
-        second.show();
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &first, [&labels] {
-            for (QLabel *label : labels)
-                label->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-        });
-        tick.start(2000);
-        Wait(4500);
-        const double before = ProcessCpuMs();
-        Wait(seconds * 1000);
-        const double twoMs = (ProcessCpuMs() - before) * 60.0 / seconds;
+        const double twoMs = MeasureTwoWindowsFloor(seconds);
         std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  (two bare windows, a label in each set every 2 s)\n",
                     "floor, two windows", twoMs, twoMs / referenceMs);
+        std::fflush(stdout);
+        const double memoMs = MeasureMemoFloor(seconds);
+        std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  (the bare window with a plain QPlainTextEdit, a line "
+                    "appended every 2 s)\n",
+                    "floor, memo", memoMs, memoMs / referenceMs);
+        std::fflush(stdout);
+        const double logMs = MeasureLogFloor(seconds);
+        std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  (the bare window and a plain QTableView window, two "
+                    "rows appended and followed every 2 s)\n",
+                    "floor, log", logMs, logMs / referenceMs);
         std::fflush(stdout);
     }
 
