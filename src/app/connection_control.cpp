@@ -3,6 +3,7 @@
 // no-link notice with the link controls beside it).
 
 #include "app/main_window.h"
+#include "widgets/text_tone.h"
 #include "core/device_time.h"
 #include "link/ip_address.h"
 #include "monitor/traffic_log.h"
@@ -663,14 +664,11 @@ void TForm1::ShowGroupReadStates()
             continue;
         group->setToolTip(tip);
         // Greyed (the group and everything in it), in whatever palette the desktop uses; still
-        // editable. A style sheet rather than a palette: the pages' own style sheet would stop a
-        // palette from reaching the items inside.
-        // Values from a file in the palette's link colour: neither the converter's nor greyed.
-        group->setStyleSheet(state == ReadState::Current    ? QString()
-                             : state == ReadState::FromFile ? QStringLiteral("QGroupBox, QRadioButton, QSpinBox, QLabel "
-                                                                             "{ color: palette(link); }")
-                                                            : QStringLiteral("QGroupBox, QRadioButton, QSpinBox, QLabel "
-                                                                             "{ color: palette(mid); }"));
+        // editable. Values from a file in the palette's link colour: neither the converter's nor
+        // greyed.
+        SetTextTone(group, state == ReadState::Current    ? TextTone::Normal
+                           : state == ReadState::FromFile ? TextTone::Link
+                                                          : TextTone::Greyed);
     }
     // The meter list is marked the same way.
     ShowMeterListSource();

@@ -2,8 +2,13 @@
 #include "widgets/mask_edit.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
+#include "widgets/text_tone.h"
 
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,6 +22,7 @@ private slots:
     void spinFieldClampsAndRaisesChange();
     void maskEditText();
     void lampFlashesOnlyWhileLit();
+    void textToneReachesEverythingInTheGroupAndFollowsThePalette();
 };
 
 void ControlsTest::radioGroupClickFromCodeAndOperator()
@@ -149,6 +155,48 @@ void ControlsTest::lampFlashesOnlyWhileLit()
 
     lamp.SetFlashing(false);
     QCOMPARE(lamp.grab().toImage(), lit);
+}
+
+void ControlsTest::textToneReachesEverythingInTheGroupAndFollowsThePalette()
+{
+    const QPalette original = QApplication::palette();
+    QWidget page;
+    auto *group = new QGroupBox(QStringLiteral("Apklausos laikai"), &page);
+    auto *label = new QLabel(QStringLiteral("Apklausos periodas"), group);
+    auto *radio = new QRadioButton(QStringLiteral("2400"), group);
+    auto *spin = new QSpinBox(group);
+    const auto textColours = [&] {
+        return QList<QColor>{group->palette().color(QPalette::WindowText), label->palette().color(QPalette::WindowText),
+                             radio->palette().color(QPalette::WindowText), spin->palette().color(QPalette::Text)};
+    };
+    const QList<QColor> normal = textColours();
+
+    SetTextTone(group, TextTone::Greyed);
+    const QColor mid = page.palette().color(QPalette::Mid);
+    QCOMPARE(textColours(), (QList<QColor>{mid, mid, mid, mid}));
+    QCOMPARE(TextToneOf(group), TextTone::Greyed);
+    SetTextTone(group, TextTone::Link);
+    const QColor link = page.palette().color(QPalette::Link);
+    QCOMPARE(textColours(), (QList<QColor>{link, link, link, link}));
+
+    // A dark desktop palette chosen while the group is tinted: the tint follows it (the change
+    // reaches the widgets through the event loop).
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Mid, QColor(90, 90, 90));
+    dark.setColor(QPalette::Link, QColor(120, 170, 255));
+    QApplication::setPalette(dark);
+    QTRY_COMPARE(spin->palette().color(QPalette::Text), QColor(120, 170, 255));
+    SetTextTone(group, TextTone::Greyed);
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(90, 90, 90));
+
+    // Back to normal: the inherited palette, also for the roles the tint did not touch.
+    SetTextTone(group, TextTone::Normal);
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(230, 230, 230));
+    QApplication::setPalette(original);
+    QTRY_COMPARE(textColours(), normal);
+    QVERIFY(!group->testAttribute(Qt::WA_SetPalette));
 }
 
 QTEST_MAIN(ControlsTest)

@@ -14,6 +14,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
+#include "widgets/text_tone.h"
 #include "widgets/string_grid.h"
 
 #include <QAction>
@@ -283,7 +284,9 @@ private slots:
             QCOMPARE(form.GroupReadState(G(g)), S::FromFile);
         QCOMPARE(form.GrApklausosLaikai->toolTip(),
                  QStringLiteral("Šios reikšmės įkeltos iš failo „MV-3_30505532.json“ ir dar neįrašytos į keitiklį."));
-        QVERIFY(form.GrApklausosLaikai->styleSheet().contains(QStringLiteral("palette(link)")));
+        QCOMPARE(TextToneOf(form.GrApklausosLaikai), TextTone::Link);
+        QCOMPARE(form.RxApklausosPeriodas->palette().color(QPalette::Text),
+                 form.TabKonfiguravimas->palette().color(QPalette::Link));
         QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 2);
         QCOMPARE(int(form.EdJutiklioAdresas->Value()), 7);
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 900);
