@@ -234,6 +234,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bare main %lld %.1f\n", QDeadlineTimer::current().deadline(), CpuMs());
         std::fflush(stderr);
         QApplication app(argc, argv);
+        std::fprintf(stderr, "bare application %lld %.1f\n", QDeadlineTimer::current().deadline(), CpuMs());
+        std::fflush(stderr);
         std::unique_ptr<QWidget> window(QByteArray(argv[1]) == "--bare-page" ? new BarePage : new BareWindow);
         window->resize(1180, 720);
         window->show();
@@ -294,7 +296,7 @@ int main(int argc, char **argv)
                 "process's CPU time by then\n",
                 runs);
     std::printf("  %-34s %7s  %7s\n", "", "ms", "CPU ms");
-    for (const char *event : {"main", "painted", "flushed"})
+    for (const char *event : {"main", "application", "painted", "flushed"})
         row("bare Qt window", event, bare[event]);
     for (const char *event : {"main", "application", "constructed", "first-request", "shown", "painted", "flushed",
                               "read-back-done"})
@@ -314,7 +316,7 @@ int main(int argc, char **argv)
     };
     behindBare("mv3konfig:", tool["flushed"]);
     // The floor: the same page of plain controls.
-    for (const char *event : {"main", "painted", "flushed"})
+    for (const char *event : {"main", "application", "painted", "flushed"})
         row("bare page of controls", event, barePage[event]);
     behindBare("floor, the bare page's", barePage["flushed"]);
     sim.terminate();
