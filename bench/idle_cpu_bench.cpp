@@ -195,7 +195,13 @@ public:
             return QApplication::notify(receiver, event);
         ++depth_;
         // Named before: the event may delete its receiver.
-        const QString key = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QLatin1String(receiver->metaObject()->className()));
+        QString key = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QLatin1String(receiver->metaObject()->className()));
+        // A timer is told by its name, or by whose it is.
+        if (event->type() == QEvent::Timer) {
+            const QObject *owner = receiver->objectName().isEmpty() ? receiver->parent() : receiver;
+            if (owner)
+                key += QStringLiteral(" (%1 %2)").arg(QLatin1String(owner->metaObject()->className()), owner->objectName());
+        }
         const double before = ThreadCpuMs();
         const bool result = QApplication::notify(receiver, event);
         spentMs[key] += ThreadCpuMs() - before;
