@@ -7,7 +7,7 @@ set(MV3_FUZZ_SOURCES_settings
 set(MV3_FUZZ_SOURCES_reply
   ${CMAKE_SOURCE_DIR}/src/link/modbus_frames.cpp
   ${CMAKE_SOURCE_DIR}/src/link/modbus_pdu.cpp
-  ${CMAKE_SOURCE_DIR}/src/link/big_endian.cpp)
+  ${CMAKE_SOURCE_DIR}/src/core/big_endian.cpp)
 set(MV3_FUZZ_SOURCES_mbus
   ${CMAKE_SOURCE_DIR}/src/mbus/mbus_frame.cpp
   ${CMAKE_SOURCE_DIR}/src/mbus/mbus_tables.cpp

@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "link/exception_text.h"
+#include "core/exception_text.h"
 
 #include <exception>
 

@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "widgets/text_tone.h"
 #include "core/device_time.h"
-#include "link/ip_address.h"
+#include "core/ip_address.h"
 #include "monitor/traffic_log.h"
 #include "session/configuration_controller.h"
 #include "widgets/elided_label.h"

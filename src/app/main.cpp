@@ -5,7 +5,7 @@
 #include "app/screenshot.h"
 #include "app/stop_signals.h"
 #include "core/ui_language.h"
-#include "link/exception_text.h"
+#include "core/exception_text.h"
 #ifdef MV3_WITH_MQTT
 #include "publish/mqtt_publisher.h"
 #endif

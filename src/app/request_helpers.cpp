@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "core/converter_registers.h"
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 
 #include <cstring>
 #include <stdexcept>

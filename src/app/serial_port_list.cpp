@@ -1,7 +1,7 @@
 // The list of serial ports present, from which the operator maps one onto the chosen COM item.
 
 #include "app/main_window.h"
-#include "link/serial_ports.h"
+#include "session/serial_ports.h"
 #include "widgets/radio_group.h"
 
 #include <QDialog>

@@ -17,6 +17,10 @@ list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ui_language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meter_identity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/link_health.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/big_endian.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exception_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ip_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audit_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stop_request.h
   ${CMAKE_CURRENT_LIST_DIR}/stop_request.cpp

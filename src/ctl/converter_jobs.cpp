@@ -7,9 +7,10 @@
 #include "core/table_text.h"
 #include "core/value_text.h"
 #include "ctl/backup_store.h"
-#include "ctl/converter_reading.h"
 #include "ctl/text_output.h"
+#include "core/link_texts.h"
 #include "session/configuration_record.h"
+#include "session/meter_list_controller.h"
 #include "session/current_values_controller.h"
 #include "session/meter_search_controller.h"
 #include "session/profile_writer.h"
@@ -35,19 +36,6 @@
 #include <cstdio>
 
 
-OwnerDrain::OwnerDrain(ConverterSession *session, RequestOwner owner, std::function<void()> then, QObject *parent)
-    : QObject(parent), session_(session), owner_(owner), then_(std::move(then))
-{
-    connect(&poll_, &QTimer::timeout, this, [this] {
-        if (session_->InFlight(owner_) > 0)
-            return;
-        poll_.stop();
-        if (then_)
-            then_();
-    });
-    poll_.start(5);
-}
-
 DiagnosticsJob::DiagnosticsJob(const ConverterLinkOptions &options, QString name, bool json)
     : ReadingJob(options, std::move(name)), json_(json)
 {
@@ -55,14 +43,14 @@ DiagnosticsJob::DiagnosticsJob(const ConverterLinkOptions &options, QString name
 
 void DiagnosticsJob::AfterReading(bool)
 {
-    diagnostics_ = new DiagnosticsController(Session(), &Data(), this);
-    connect(diagnostics_, &DiagnosticsController::CountersRead, this, [this] { countersRead_ = true; });
-    connect(diagnostics_, &DiagnosticsController::SequenceCaptured, this, [this](int shown, bool cut) {
+    DiagnosticsController *diagnostics = Device()->Diagnostics();
+    connect(diagnostics, &DiagnosticsController::CountersRead, this, [this] { countersRead_ = true; });
+    connect(diagnostics, &DiagnosticsController::SequenceCaptured, this, [this](int shown, bool cut) {
         captured_ = shown;
         captureCut_ = cut;
     });
-    diagnostics_->Poll();
-    new OwnerDrain(Session(), RequestOwner::Diagnostics, [this] { Report(); }, this);
+    connect(diagnostics, &DiagnosticsController::PollEnded, this, &DiagnosticsJob::Report);
+    diagnostics->Poll();
 }
 
 void DiagnosticsJob::Report()
@@ -108,18 +96,25 @@ ClockJob::ClockJob(const ConverterLinkOptions &options, QString name, bool set)
 
 void ClockJob::AfterReading(bool)
 {
-    clock_ = new ClockController(Session(), &Data(), this);
-    connect(clock_, &ClockController::ClockRead, this, &ClockJob::ClockRead);
-    connect(clock_, &ClockController::ClockRefusedChanged, this, [this](const QString &raw) {
+    ClockController *clock = Device()->Clock();
+    connect(clock, &ClockController::ClockRead, this, &ClockJob::ClockRead);
+    connect(clock, &ClockController::ClockRefusedChanged, this, [this](const QString &raw) {
         if (!raw.isEmpty())
             Fail(QCoreApplication::translate("mv3ctl", "keitiklio laikrodis rodo netinkamą reikšmę (%1)").arg(raw));
     });
-    connect(clock_, &ClockController::ClockSet, this, [this] { Read(); });
-    connect(clock_, &ClockController::SetUnanswered, this, [this] {
+    connect(clock, &ClockController::ReadEnded, this, [this](bool taken) {
+        if (taken || Ended())
+            return;
+        if (written_ >= 0)
+            Audit(WriteVerdict::Unconfirmed);
+        Fail(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į laiko užklausą"));
+    });
+    connect(clock, &ClockController::ClockSet, this, [this] { Read(); });
+    connect(clock, &ClockController::SetUnanswered, this, [this] {
         Audit(WriteVerdict::NoAnswer);
         Fail(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į laiko nustatymą"));
     });
-    connect(clock_, &ClockController::SetRefused, this, [this](uint32_t code, uint32_t) {
+    connect(clock, &ClockController::SetRefused, this, [this](uint32_t code, uint32_t) {
         Audit(WriteVerdict::Refused);
         Fail(QCoreApplication::translate("mv3ctl", "keitiklis atmetė laiko nustatymą (klaida %1)").arg(code));
     });
@@ -129,14 +124,7 @@ void ClockJob::AfterReading(bool)
 void ClockJob::Read()
 {
     readCame_ = false;
-    clock_->NuskaitytiLaika();
-    new OwnerDrain(Session(), RequestOwner::Clock, [this] {
-        if (!readCame_ && !Ended()) {
-            if (written_ >= 0)
-                Audit(WriteVerdict::Unconfirmed);
-            Fail(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į laiko užklausą"));
-        }
-    }, this);
+    Device()->Clock()->NuskaitytiLaika();
 }
 
 void ClockJob::ClockRead(qint64 seconds)
@@ -149,7 +137,7 @@ void ClockJob::ClockRead(qint64 seconds)
     if (set_ && written_ < 0) {
         before_ = seconds;
         written_ = DateTimeToDeviceTime(CurrentWallClock());
-        clock_->NustatytiLaika(uint32_t(written_));
+        Device()->Clock()->NustatytiLaika(uint32_t(written_));
         return;
     }
     JobOutcome outcome;
@@ -176,29 +164,6 @@ void ClockJob::Audit(WriteVerdict verdict)
 {
     AuditWrite(QStringLiteral("clock"), before_ >= 0 ? FormatWallClock(DeviceTimeToDateTime(uint32_t(before_))) : QString(),
                FormatWallClock(DeviceTimeToDateTime(uint32_t(written_))), verdict);
-}
-
-// ---- Jobs that read the converter's configuration first ----
-
-void ReadingJob::Begin()
-{
-    ConverterAddressLink link{
-        .overTcp = [this] { return Link()->Options().link == InventoryLink::Tcp; },
-        .address = [this] { return Link()->Options().unit; },
-        .setAddress = [this](int address) { Link()->SetUnit(address); },
-    };
-    reading_ = new ConverterReading(Session(), &Data(), std::move(link), this);
-    connect(reading_->Configuration(), &ConfigurationController::IdentityRead, this, [this] { identityRead_ = true; });
-    connect(reading_, &ConverterReading::Finished, this, [this](bool whole) {
-        if (!Ended())
-            AfterReading(whole);
-    });
-    reading_->Start();
-}
-
-ConverterProfile ReadingJob::AsRead() const
-{
-    return ConverterAsRead(reading_->Record(), !reading_->MeterList()->CountRefused().isEmpty());
 }
 
 namespace {
@@ -317,8 +282,8 @@ ApplyJob::~ApplyJob() = default;
 JobOutcome ApplyJob::Interrupted(const QString &why, bool stopped)
 {
     // A write that a stop, the deadline or a broken link cut short is logged as unconfirmed.
-    if (audit_)
-        audit_->Flush();
+    if (writing_)
+        Device()->Audit()->Flush();
     return ReadingJob::Interrupted(why, stopped);
 }
 
@@ -332,11 +297,10 @@ void ApplyJob::AfterReading(bool whole)
         Fail(QCoreApplication::translate("mv3ctl", "profilis netinka šiam keitikliui: %1").arg(problem));
         return;
     }
-    const ConverterLinkOptions &link = Link()->Options();
+    const ConverterLinkOptions &link = Options();
     // Over TCP/IP the link goes at the converter's address: another address in the file is not
     // written, as the window's write-all leaves it.
-    const bool addressLeftOut =
-        link.link == InventoryLink::Tcp && profile_->address && *profile_->address != (link.unit & 0xFF);
+    const bool addressLeftOut = link.Tcp() && profile_->address && *profile_->address != (link.unit & 0xFF);
     if (dryRun_) {
         ConverterProfile file = *profile_;
         if (addressLeftOut)
@@ -353,13 +317,10 @@ void ApplyJob::AfterReading(bool whole)
         Finish(outcome);
         return;
     }
-    // Each part's write into the audit log, as the window logs its writes.
-    audit_ = new WriteAudit(Reading()->Configuration(), Reading()->MeterList(), nullptr, &Data(), &Reading()->Record(),
-                            QStringLiteral("mv3ctl"), [this] { return Link()->Options().LinkText(); }, this);
-    writer_ = new ProfileWriter(Session(), &Data(), &Reading()->Record(), Reading()->Configuration(),
-                                Reading()->MeterList(), this);
-    connect(writer_, &ProfileWriter::Finished, this, &ApplyJob::Written);
-    if (!writer_->Start(*profile_, fileName_, addressLeftOut))
+    // Each part's write goes into the audit log, as the window logs its writes.
+    writing_ = true;
+    connect(Device()->Writer(), &ProfileWriter::Finished, this, &ApplyJob::Written);
+    if (!Device()->Writer()->Start(*profile_, fileName_, addressLeftOut))
         Fail(QCoreApplication::translate("mv3ctl", "profilio įrašymas nepradėtas"));
 }
 
@@ -367,7 +328,8 @@ void ApplyJob::Written(const ProfileWriteReport &report)
 {
     if (Ended())
         return;
-    audit_->Flush();
+    writing_ = false;
+    Device()->Audit()->Flush();
     JobOutcome outcome;
     if (!report.stoppedBecause.isEmpty()) {
         outcome.status = JobOutcome::Status::Failed;
@@ -403,7 +365,7 @@ ValuesJob::ValuesJob(const ConverterLinkOptions &options, QString name, Options 
 JobOutcome ValuesJob::Interrupted(const QString &why, bool stopped)
 {
     // A watch stopped by the operator has done its work: what it collected is its output.
-    if (stopped && options_.everySeconds > 0 && values_) {
+    if (stopped && options_.everySeconds > 0 && cycling_) {
         JobOutcome outcome;
         outcome.status = JobOutcome::Status::Done;
         outcome.text = QCoreApplication::translate("mv3ctl", "eilučių: %1").arg(rows_);
@@ -427,13 +389,15 @@ void ValuesJob::AfterReading(bool whole)
             return;
         }
     }
-    values_ = new CurrentValuesController(Session(), &Data(), {}, this);
+    CurrentValuesController *values = Device()->Values();
+    cycling_ = true;
     running_.start();
     // The converter's clock as the read-back read it a moment ago: the readings' ages and
     // silences are judged on it.
-    if (const qint64 clock = Reading()->Clock()->Seconds(); clock >= 0)
+    if (const qint64 clock = Device()->Clock()->Seconds(); clock >= 0)
         freshness_.ClockRead(clock, 0);
-    connect(values_, &CurrentValuesController::MeterRead, this, [this](int meter) {
+    connect(values, &CurrentValuesController::CycleEnded, this, &ValuesJob::CycleEnded);
+    connect(values, &CurrentValuesController::MeterRead, this, [this](int meter) {
         if (meter < 0 || meter >= MaxMeters)
             return;
         const SkaitiklioReiksmes &m = Data().SkaitikliuReiksmes[size_t(meter)];
@@ -449,8 +413,12 @@ void ValuesJob::Cycle()
 {
     if (Ended())
         return;
-    values_->NuskaitytiEsamas();
-    new OwnerDrain(Session(), RequestOwner::CurrentValues, [this] { CycleEnded(); }, this);
+    // No meter, no read: the cycle is over as it begins.
+    if (Data().SkaitikliuKiekis <= 0) {
+        QTimer::singleShot(0, this, &ValuesJob::CycleEnded);
+        return;
+    }
+    Device()->Values()->NuskaitytiEsamas();
 }
 
 void ValuesJob::CycleEnded()
@@ -584,52 +552,83 @@ SearchJob::SearchJob(const ConverterLinkOptions &options, QString name, bool ado
 void SearchJob::AfterReading(bool)
 {
     // The adoption's register follows the firmware: the identity must have come.
-    if (!identityRead_) {
+    if (!IdentityRead()) {
         Fail(Incomplete());
         return;
     }
-    search_ = new MeterSearchController(Session(), &Data(), this);
-    connect(search_, &MeterSearchController::StateRead, this, [this] {
+    MeterSearchController *search = Device()->Search();
+    connect(search, &MeterSearchController::StateRead, this, [this] {
         if (Data().PaieskosBusena == MeterSearchController::Running)
             seenRunning_ = true;
     });
-    connect(search_, &MeterSearchController::FoundListChanged, this, [this] {
-        if (Ended() || Data().PaieskosBusena != MeterSearchController::Finished || !Data().RastiNuskaityti)
+    connect(search, &MeterSearchController::StartEnded, this, [this](WriteVerdict verdict) {
+        if (Ended())
             return;
-        poll_.stop();
-        if (!adopt_) {
-            Report(QString(), JobOutcome::Status::Done);
-            return;
+        if (verdict == WriteVerdict::Refused) {
+            Fail(QCoreApplication::translate("mv3ctl", "keitiklis atmetė paieškos pradžią: %1")
+                     .arg(ModbusExceptionText(Device()->Search()->RefusalCode())));
+        } else if (verdict == WriteVerdict::NoAnswer) {
+            Fail(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į paieškos pradžią"));
+        } else {
+            // Polled as the window polls its page, once the start has been answered.
+            poll_.start(2000);
         }
-        // The converter takes the meters found as its list; its list read again tells.
-        const int before = Data().SkaitikliuKiekis;
-        search_->Adopt();
-        new OwnerDrain(Session(), RequestOwner::MeterSearch, [this, before] {
-            Reading()->MeterList()->NuskaitytiSkaitikliuAdresus();
-            new OwnerDrain(Session(), RequestOwner::MeterList, [this, before] {
-                const ConverterData &d = Data();
-                bool held = d.SkaitikliuKiekis == d.RastuKiekis;
-                for (int i = 0; held && i < d.RastuKiekis; ++i)
-                    held = std::memcmp(&d.SkaitikliuAdresai[size_t(i)], &d.RastiAdresai[size_t(i)],
-                                       sizeof(SkaitiklioAdresas)) == 0;
-                AuditWrite(QStringLiteral("meters"),
-                           QCoreApplication::translate("mv3ctl", "%n skaitiklių", nullptr, before),
-                           QCoreApplication::translate("mv3ctl", "%n surastų skaitiklių", nullptr, int(d.RastuKiekis)),
-                           held ? WriteVerdict::Confirmed : WriteVerdict::Differs);
-                Report(held ? QCoreApplication::translate("mv3ctl", "surasti skaitikliai perimti")
-                            : QCoreApplication::translate("mv3ctl", "keitiklio sąrašas nesutampa su surastais"),
-                       held ? JobOutcome::Status::Done : JobOutcome::Status::Differences);
-            }, this);
-        }, this);
     });
-    search_->Start();
-    // Polled as the window polls its page, once the start has gone out.
-    new OwnerDrain(Session(), RequestOwner::MeterSearch, [this] { poll_.start(2000); }, this);
+    connect(search, &MeterSearchController::FoundListChanged, this, &SearchJob::FoundListChanged);
+    connect(search, &MeterSearchController::AdoptEnded, this, &SearchJob::Adopted);
+    connect(Device()->MeterList(), &MeterListController::ListReadEnded, this, [this] {
+        if (!adopting_ || Ended())
+            return;
+        adopting_ = false;
+        const ConverterData &d = Data();
+        bool held = d.SkaitikliuKiekis == d.RastuKiekis;
+        for (int i = 0; held && i < d.RastuKiekis; ++i)
+            held = std::memcmp(&d.SkaitikliuAdresai[size_t(i)], &d.RastiAdresai[size_t(i)], sizeof(SkaitiklioAdresas)) == 0;
+        AuditWrite(QStringLiteral("meters"), QCoreApplication::translate("mv3ctl", "%n skaitiklių", nullptr, countBefore_),
+                   QCoreApplication::translate("mv3ctl", "%n surastų skaitiklių", nullptr, int(d.RastuKiekis)),
+                   held ? WriteVerdict::Confirmed : WriteVerdict::Differs);
+        Report(held ? QCoreApplication::translate("mv3ctl", "surasti skaitikliai perimti")
+                    : QCoreApplication::translate("mv3ctl", "keitiklio sąrašas nesutampa su surastais"),
+               held ? JobOutcome::Status::Done : JobOutcome::Status::Differences);
+    });
+    search->Start();
+}
+
+void SearchJob::FoundListChanged()
+{
+    if (Ended() || adopting_ || Data().PaieskosBusena != MeterSearchController::Finished || !Data().RastiNuskaityti)
+        return;
+    poll_.stop();
+    if (!adopt_) {
+        Report(QString(), JobOutcome::Status::Done);
+        return;
+    }
+    // The converter takes the meters found as its list; its list read again tells.
+    countBefore_ = Data().SkaitikliuKiekis;
+    adopting_ = true;
+    Device()->Search()->Adopt();
+}
+
+void SearchJob::Adopted(WriteVerdict verdict)
+{
+    if (Ended())
+        return;
+    if (verdict == WriteVerdict::Refused || verdict == WriteVerdict::NoAnswer) {
+        adopting_ = false;
+        AuditWrite(QStringLiteral("meters"), QCoreApplication::translate("mv3ctl", "%n skaitiklių", nullptr, countBefore_),
+                   QCoreApplication::translate("mv3ctl", "%n surastų skaitiklių", nullptr, int(Data().RastuKiekis)), verdict);
+        Fail(verdict == WriteVerdict::Refused
+                 ? QCoreApplication::translate("mv3ctl", "keitiklis atmetė surastų skaitiklių perėmimą: %1")
+                       .arg(ModbusExceptionText(Device()->Search()->RefusalCode()))
+                 : QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į surastų skaitiklių perėmimą"));
+        return;
+    }
+    Device()->MeterList()->NuskaitytiSkaitikliuAdresus();
 }
 
 void SearchJob::Poll()
 {
-    search_->Poll();
+    Device()->Search()->Poll();
 }
 
 void SearchJob::Report(const QString &adoptOutcome, JobOutcome::Status status)

@@ -3,7 +3,6 @@
 // uses them.
 
 #include "ctl/linked_job.h"
-#include "session/converter_session.h"
 #include "session/write_verdict.h"
 #include "watch/new_readings.h"
 #include "watch/reading_keeper.h"
@@ -21,51 +20,13 @@
 
 class BackupStore;
 struct BackupOutcome;
-class ClockController;
-class DiagnosticsController;
-
-// Waits until every request of `owner` has ended, then calls `then` (from the event loop).
-class OwnerDrain : public QObject {
-    Q_OBJECT
-public:
-    OwnerDrain(ConverterSession *session, RequestOwner owner, std::function<void()> then, QObject *parent);
-
-private:
-    ConverterSession *session_;
-    RequestOwner owner_;
-    std::function<void()> then_;
-    QTimer poll_;
-};
-
-class ConverterReading;
-class CurrentValuesController;
-class MeterSearchController;
-class ProfileWriter;
 class ReadingLog;
 class MqttPublisher;
-class WriteAudit;
-struct ConfigurationRecord;
-struct ConverterProfile;
 struct ProfileWriteReport;
 
-// A job that first reads the converter's configuration as the window does when a link opens
-// (identity, settings, clock, meter list), then does its own part.
-class ReadingJob : public LinkedJob {
-    Q_OBJECT
-public:
-    using LinkedJob::LinkedJob;
-
-protected:
-    void Begin() final;
-    // The read-back has ended (whole: every piece came).
-    virtual void AfterReading(bool whole) = 0;
-    ConverterReading *Reading() const { return reading_; }
-    // What was read, as a profile (the window's "what the converter holds").
-    ConverterProfile AsRead() const;
-
-private:
-    ConverterReading *reading_ = nullptr;
-};
+// Every command first reads the converter's configuration as the window does when a link opens
+// (identity, settings, clock, meter list), then does its own part (LinkedJob::AfterReading).
+using ReadingJob = LinkedJob;
 
 // `mv3ctl diagnostics`: the M-Bus counters and the sequence the converter captured last (after the
 // read-back, so that the converter is named by its factory number and firmware).
@@ -80,7 +41,6 @@ protected:
 private:
     void Report();
     bool json_;
-    DiagnosticsController *diagnostics_ = nullptr;
     bool countersRead_ = false;
     int captured_ = -1;
     bool captureCut_ = false;
@@ -101,8 +61,6 @@ private:
     void ClockRead(qint64 seconds);
     void Audit(WriteVerdict verdict);
     bool set_;
-    ClockController *clock_ = nullptr;
-    bool reading_ = false;
     bool readCame_ = false;
     qint64 before_ = -1;       // the clock as read before the set
     qint64 written_ = -1;      // what was set
@@ -145,8 +103,7 @@ private:
     std::unique_ptr<ConverterProfile> profile_;
     QString fileName_;
     bool dryRun_;
-    ProfileWriter *writer_ = nullptr;
-    WriteAudit *audit_ = nullptr;
+    bool writing_ = false;
 };
 
 // `mv3ctl values`: the current values as the window exports them (CSV, or JSON); with a period,
@@ -183,7 +140,7 @@ private:
     Options options_;
     MeterFreshness freshness_;
     WatchRuleEvaluator rules_;
-    CurrentValuesController *values_ = nullptr;
+    bool cycling_ = false;
     NewReadings newReadings_;
     ReadingKeeper keeper_;
     QByteArray collected_;
@@ -207,9 +164,12 @@ protected:
 
 private:
     void Poll();
+    void FoundListChanged();
+    void Adopted(WriteVerdict verdict);
     void Report(const QString &adoptOutcome, JobOutcome::Status status);
     bool adopt_;
-    MeterSearchController *search_ = nullptr;
     QTimer poll_;
     bool seenRunning_ = false;
+    bool adopting_ = false;
+    int countBefore_ = 0;
 };

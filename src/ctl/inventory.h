@@ -6,12 +6,15 @@
 // names its columns ("name", "link", ...) is a header. A line that cannot be taken is refused
 // with its line number and the others stand.
 
+#include "session/converter_link_settings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
 
-enum class InventoryLink { Tcp, Serial };
+// The kinds of link an inventory names (the converter object's own).
+using InventoryLink = LinkKind;
 
 struct InventoryEntry {
     QString name;

@@ -6,14 +6,17 @@
 // uses it, the serial line of [SERIAL]), else the window's defaults.
 
 #include "core/settings.h"
-#include "ctl/converter_link.h"
 #include "ctl/inventory.h"
+#include "session/converter_link_settings.h"
 
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
 
 class QCommandLineParser;
+
+// One converter's link as the command line and an inventory name it.
+using ConverterLinkOptions = ConverterLinkSettings;
 
 struct LinkOptionSet {
     QCommandLineOption tcp, serial, unit, baud, parity, config, timeout;

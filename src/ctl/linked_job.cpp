@@ -1,33 +1,64 @@
 #include "ctl/linked_job.h"
 
 #include "core/audit_log.h"
+#include "core/link_texts.h"
+#include "session/configuration_controller.h"
+#include "session/clock_controller.h"
+#include "session/meter_search_controller.h"
 #include "session/write_audit.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
-LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject *parent)
-    : ConverterJob(parent), name_(std::move(name)), link_(std::make_unique<ConverterLink>(options))
+QString LinkFailureText(const ConverterLinkOptions &link, const LinkStatus &status)
 {
+    switch (status.state) {
+    case LinkState::Failed:
+        return QCoreApplication::translate("mv3ctl", "nepavyko prisijungti prie %1:%2: %3")
+            .arg(link.host)
+            .arg(link.port)
+            .arg(SocketErrorWords(status.errorCode));
+    case LinkState::Unavailable: {
+        QString text = QCoreApplication::translate("mv3ctl", "nepavyko atidaryti %1: %2")
+                           .arg(link.device, OpenFailureWords(status.openFailure));
+        if (status.openFailure == OpenFailure::Other && !status.reason.isEmpty())
+            text += QStringLiteral(" (%1)").arg(status.reason);
+        return text;
+    }
+    case LinkState::Lost:
+        return QCoreApplication::translate("mv3ctl", "ryšys nutrūko: %1 dingo (adapteris ištrauktas?)").arg(link.device);
+    case LinkState::Reconnecting:
+        return QCoreApplication::translate("mv3ctl", "ryšys nutrūko: %1").arg(SocketErrorWords(status.errorCode));
+    default:
+        break;
+    }
+    return QCoreApplication::translate("mv3ctl", "ryšys nutrūko");
+}
+
+LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject *parent)
+    : ConverterJob(parent), name_(std::move(name)),
+      converter_(std::make_unique<Converter>(options, QStringLiteral("mv3ctl")))
+{
+    // A one-off command does not wait for a port to come back or a connection to be made again.
+    converter_->Supervisor()->SetRecovers(false);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (!ended_)
             Finish(Interrupted(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė laiku"), false));
     });
-    connect(link_.get(), &ConverterLink::Lost, this, [this](const QString &reason) {
-        if (!ended_)
-            Finish(Interrupted(QCoreApplication::translate("mv3ctl", "ryšys nutrūko: %1").arg(reason), false));
-    });
-    connect(link_.get(), &ConverterLink::Opened, this, [this](const QString &error) {
-        if (ended_)
-            return;
-        if (!error.isEmpty()) {
-            Fail(error);
-            return;
-        }
-        Begin();
+    connect(converter_.get(), &Converter::StatusChanged, this, &LinkedJob::LinkStatusChanged);
+    connect(converter_.get(), &Converter::ReadBackFinished, this, &LinkedJob::ReadBackFinished);
+    connect(converter_->Configuration(), &ConfigurationController::IdentityRead, this, [this] { identityRead_ = true; });
+    // A clock set and a search's adoption are logged by their commands, with the read that checks
+    // them; the converter's own log takes the settings groups and the meter list.
+    QObject::disconnect(converter_->Clock(), nullptr, converter_->Audit(), nullptr);
+    QObject::disconnect(converter_->Search(), nullptr, converter_->Audit(), nullptr);
+    connect(converter_.get(), &Converter::HandlerException, this, [this](const QString &message) {
+        std::fprintf(stderr, "mv3ctl: %s: %s\n", qUtf8Printable(name_), qUtf8Printable(message));
     });
 }
+
+LinkedJob::~LinkedJob() = default;
 
 void LinkedJob::Start()
 {
@@ -35,13 +66,72 @@ void LinkedJob::Start()
     // that answers, and an end for one that does not.
     if (!deadline_.isActive())
         deadline_.start(120000);
-    link_->StartOpening();
+    converter_->Open();
 }
 
 void LinkedJob::Stop()
 {
     if (!ended_)
         Finish(Interrupted(QCoreApplication::translate("mv3ctl", "sustabdyta"), true));
+}
+
+void LinkedJob::LinkStatusChanged()
+{
+    if (ended_)
+        return;
+    const LinkStatus &status = converter_->Status();
+    switch (status.state) {
+    case LinkState::Waiting:
+        if (!opened_.isValid())
+            opened_.start();
+        break;
+    case LinkState::Unavailable:
+    case LinkState::Failed:
+        Fail(LinkFailureText(Options(), status));
+        break;
+    case LinkState::Lost:
+    case LinkState::Reconnecting:
+        Finish(Interrupted(LinkFailureText(Options(), status), false));
+        break;
+    default:
+        break;
+    }
+}
+
+QString LinkedJob::NothingAnswers() const
+{
+    const ConverterLinkOptions &link = Options();
+    if (link.Tcp())
+        return QCoreApplication::translate("mv3ctl",
+                                           "keitiklis neatsakė: %1:%2 paklaustas Modbus adresu (unit id) %3, atsakymo nėra. "
+                                           "Jei keitiklio adresas kitas, nurodykite jį su --unit N (adresą rodo keitiklio "
+                                           "konfigūracija, perskaityta per RTU; dažnai tai 1)")
+            .arg(link.host)
+            .arg(link.port)
+            .arg(link.unit & 0xFF);
+    return QCoreApplication::translate("mv3ctl",
+                                       "keitiklis neatsakė per %1 (%2, adresas %3): patikrinkite laidus ir ar keitiklio "
+                                       "prievado greitis ir paritetas tokie patys (--baud, --parity)")
+        .arg(link.device, SerialLineText(link.baudRate, link.parity))
+        .arg(RtuSlaveAddress);
+}
+
+void LinkedJob::ReadBackFinished(bool whole)
+{
+    if (ended_ || reading_)
+        return;
+    if (!whole && !converter_->Status().answeredOnLink) {
+        // Nothing answered at all. Over TCP/IP that is said at once, with the unit id asked; a
+        // serial converter may still be starting up and is given a few seconds.
+        if (!converter_->Link().Tcp() && opened_.isValid() && opened_.elapsed() < FirstAnswerPatienceMs) {
+            converter_->ReadConfiguration();
+            return;
+        }
+        Fail(NothingAnswers());
+        return;
+    }
+    reading_ = true;
+    AfterReading(whole);
 }
 
 JobOutcome LinkedJob::Interrupted(const QString &why, bool stopped)
@@ -59,11 +149,11 @@ void LinkedJob::Finish(JobOutcome outcome)
     ended_ = true;
     deadline_.stop();
     if (identityRead_) {
-        outcome.factoryNumber = data_.GamyklinisNumeris;
-        outcome.firmware = QString::number(data_.Versija, 'f', 2);
+        outcome.factoryNumber = Data().GamyklinisNumeris;
+        outcome.firmware = QString::number(Data().Versija, 'f', 2);
     }
     // Nothing more of this converter's requests reaches the job: the link closes with it.
-    link_->Close();
+    converter_->Close();
     emit Finished(outcome);
 }
 
@@ -77,8 +167,8 @@ void LinkedJob::Fail(const QString &why)
 
 void LinkedJob::AuditWrite(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
 {
-    const QString error = AppendWrite(AuditLog(), QStringLiteral("mv3ctl"), identityRead_ ? data_.GamyklinisNumeris : 0,
-                                      link_->Options().LinkText(), group, oldValue, newValue, verdict);
+    const QString error = AppendWrite(AuditLog(), QStringLiteral("mv3ctl"), identityRead_ ? Data().GamyklinisNumeris : 0,
+                                      Options().LinkText(), group, oldValue, newValue, verdict);
     if (!error.isEmpty())
         std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(error));
 }

@@ -1,14 +1,16 @@
 #pragma once
-// The work on one converter, as every mv3ctl command does it: the link opened, the converter's
-// data and the session's controllers on it, the command's own steps, and one outcome. A link that
-// cannot open or breaks, and a converter that stays silent past the job's deadline, end the job
-// failed with the reason; a stop ends it with what it did.
+// The work on one converter, as every mv3ctl command does it: the converter opened on its link and
+// read as the window reads it when a link opens (identity, settings, clock, meter list), then the
+// command's own steps, and one outcome. A link that cannot open or breaks, and a converter that
+// stays silent past the job's deadline, end the job failed with the reason in words; a stop ends
+// it with what it did.
 
-#include "ctl/converter_link.h"
 #include "ctl/fleet_runner.h"
-#include "session/converter_data.h"
+#include "ctl/link_options.h"
+#include "session/converter.h"
 #include "session/write_verdict.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <memory>
 
@@ -16,20 +18,25 @@ class LinkedJob : public ConverterJob {
     Q_OBJECT
 public:
     LinkedJob(const ConverterLinkOptions &options, QString name, QObject *parent = nullptr);
+    ~LinkedJob() override;
 
     void Start() final;
     void Stop() override;
 
+    // How long a serial converter that has not answered yet is given (one still starting up)
+    // before the job says nothing answers.
+    static constexpr int FirstAnswerPatienceMs = 6000;
+
 protected:
-    // The link is open: the command's steps begin.
-    virtual void Begin() = 0;
+    // The configuration has been read (whole: every piece came): the command's steps begin.
+    virtual void AfterReading(bool whole) = 0;
     // A stop (stopped), the deadline or a broken link came before the steps ended: what to report
     // (by default the job stopped, or failed with `why`).
     virtual JobOutcome Interrupted(const QString &why, bool stopped);
 
-    ConverterSession *Session() const { return link_->Session(); }
-    ConverterLink *Link() const { return link_.get(); }
-    ConverterData &Data() { return data_; }
+    Converter *Device() const { return converter_.get(); }
+    const ConverterData &Data() const { return converter_->Data(); }
+    const ConverterLinkOptions &Options() const { return converter_->Link(); }
     const QString &Name() const { return name_; }
     // Ends the job (once); the factory number and firmware are taken from the data when read.
     void Finish(JobOutcome outcome);
@@ -42,12 +49,24 @@ protected:
     // factory number once read); a log that cannot take it is said on standard error.
     void AuditWrite(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict);
     // The converter's version and factory number have been read (the summary names them).
-    bool identityRead_ = false;
+    bool IdentityRead() const { return identityRead_; }
+    // The configuration as read, as a profile (the window's "what the converter holds").
+    ConverterProfile AsRead() const { return converter_->AsRead(); }
 
 private:
+    void LinkStatusChanged();
+    void ReadBackFinished(bool whole);
+    // Why nothing answers, in words, with the link asked and how to find the right one.
+    QString NothingAnswers() const;
+
     QString name_;
-    std::unique_ptr<ConverterLink> link_;
-    ConverterData data_;
+    std::unique_ptr<Converter> converter_;
     QTimer deadline_;
+    QElapsedTimer opened_;
     bool ended_ = false;
+    bool reading_ = false;
+    bool identityRead_ = false;
 };
+
+// A TCP or serial link's failure to open, in words ("connection refused: nothing listens at ...").
+QString LinkFailureText(const ConverterLinkOptions &link, const LinkStatus &status);

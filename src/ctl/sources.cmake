@@ -8,10 +8,8 @@ list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_runner.cpp
 )
-# One converter reached without a window, through the session.
+# The commands' work on one converter, each on the session's Converter.
 list(APPEND MV3CTL_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/converter_link.h
-  ${CMAKE_CURRENT_LIST_DIR}/converter_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/link_options.h
   ${CMAKE_CURRENT_LIST_DIR}/link_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/converter_command.h
@@ -20,6 +18,4 @@ list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/linked_job.cpp
   ${CMAKE_CURRENT_LIST_DIR}/converter_jobs.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_jobs.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/converter_reading.h
-  ${CMAKE_CURRENT_LIST_DIR}/converter_reading.cpp
 )

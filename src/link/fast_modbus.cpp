@@ -1,6 +1,6 @@
 #include "link/fast_modbus.h"
 
-#include "link/exception_text.h"
+#include "core/exception_text.h"
 #include "link/modbus_frames.h"
 #include "link/modbus_pdu.h"
 
@@ -132,6 +132,7 @@ struct TFastModbus::Private {
     QTimer quietTimer;
     QTimer quietCap;
     QTimer connectTimer;
+    int connectTimeoutMs = ConnectTimeoutMs;
 
     int TimeoutMs() const { return std::max<int>(q->TimeOutValue, MinTimeoutMs); }
     void SchedulePump()
@@ -794,7 +795,7 @@ bool TFastModbus::Connect()
         return true;
     }
     d->link = LinkState::Connecting;
-    d->connectTimer.start(ConnectTimeoutMs);
+    d->connectTimer.start(d->connectTimeoutMs);
     if (!t->Open(&failure, &reason))
         d->OnConnectionFailed(SocketErrorNumber::Unknown, reason);
     return true;
@@ -834,6 +835,11 @@ void TFastModbus::SetTCPPort(uint16_t port)
 void TFastModbus::SetTimeOut(uint16_t milliseconds)
 {
     TimeOutValue = milliseconds;
+}
+
+void TFastModbus::SetConnectTimeout(int milliseconds)
+{
+    d->connectTimeoutMs = std::max(milliseconds, MinTimeoutMs);
 }
 
 void TFastModbus::SetLocalExceptF(bool local)

@@ -110,6 +110,8 @@ public:
     void SetIP(const QString &address);
     void SetTCPPort(uint16_t port);
     void SetTimeOut(uint16_t milliseconds);
+    // How long a TCP connection may take to be made before it fails as timed out (default 5 s).
+    void SetConnectTimeout(int milliseconds);
     // true: exceptions escaping handlers are caught and reported here (OnHandlerException);
     // false: they propagate to the event loop.
     void SetLocalExceptF(bool local);

@@ -1,6 +1,6 @@
 #include "link/modbus_pdu.h"
 
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 
 #include <QCoreApplication>
 
@@ -68,30 +68,4 @@ QString DescribeRequest(const RequestRecord &request)
     if (!request.data.isEmpty())
         text += QStringLiteral(" data ") + QString::fromLatin1(request.data.toHex());
     return text;
-}
-
-QString ModbusExceptionText(uint32_t code)
-{
-    switch (code) {
-    case 1:
-        return QCoreApplication::translate("ModbusPdu", "neleistina funkcija (1)");
-    case 2:
-        return QCoreApplication::translate("ModbusPdu", "neleistinas registro adresas (2)");
-    case 3:
-        return QCoreApplication::translate("ModbusPdu", "neleistina reikšmė (3)");
-    case 4:
-        return QCoreApplication::translate("ModbusPdu", "įrenginio klaida (4)");
-    case 5:
-        return QCoreApplication::translate("ModbusPdu", "užklausa priimta, vykdoma (5)");
-    case 6:
-        return QCoreApplication::translate("ModbusPdu", "įrenginys užimtas (6)");
-    case 8:
-        return QCoreApplication::translate("ModbusPdu", "atminties pariteto klaida (8)");
-    case 10:
-        return QCoreApplication::translate("ModbusPdu", "šliuzo kelias nepasiekiamas (10)");
-    case 11:
-        return QCoreApplication::translate("ModbusPdu", "įrenginys už šliuzo neatsako (11)");
-    default:
-        return QCoreApplication::translate("ModbusPdu", "išimtis %1").arg(code);
-    }
 }

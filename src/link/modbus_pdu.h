@@ -2,6 +2,8 @@
 // Modbus request and response PDUs (function code + data): building, decoding and describing
 // them. The component builds its requests here; the simulator and the tests decode them.
 
+#include "core/link_texts.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -33,5 +35,3 @@ QByteArray ReadRequestPdu(uint16_t start, uint16_t count);
 QByteArray WriteRequestPdu(uint16_t start, const QByteArray &registerBytes);
 QByteArray ExceptionPdu(uint8_t function, uint8_t exceptionCode);
 QString DescribeRequest(const RequestRecord &request);   // "slave 254 fc 3 start 500 count 1 data 00ff"
-// What an exception code means, in Lithuanian, for the operator ("neleistinas registro adresas").
-QString ModbusExceptionText(uint32_t code);

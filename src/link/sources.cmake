@@ -1,16 +1,12 @@
-# The request record, PDUs and big-endian helpers, and the Modbus master component with its
+# The request record and PDUs, and the Modbus master component with its
 # transports. Includes nothing above core/ (the link's parameters and time-outs live there).
 list(APPEND MV3LINK_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/big_endian.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_pdu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_frames.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/exception_text.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ip_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transport.h
   ${CMAKE_CURRENT_LIST_DIR}/transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fast_modbus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_transport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/serial_ports.cpp
 )

@@ -1,7 +1,7 @@
 #include "session/clock_controller.h"
 
 #include "core/converter_registers.h"
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 #include "session/converter_data.h"
 
 ClockController::ClockController(ConverterSession *session, ConverterData *data, QObject *parent)
@@ -11,12 +11,30 @@ ClockController::ClockController(ConverterSession *session, ConverterData *data,
 
 void ClockController::NuskaitytiLaika()
 {
-    session_->Read({RequestOwner::Clock}, RegLaikas, 2, {.OnReply = SessionReply<&ClockController::PriimtasLaikas>(this)});
+    if (reading_)
+        return;
+    reading_ = session_->Read({RequestOwner::Clock}, RegLaikas, 2,
+                              {.OnReply = SessionReply<&ClockController::PriimtasLaikas>(this),
+                               .OnNoReply = SessionReply<&ClockController::NeraLaiko>(this),
+                               .OnError = SessionError<&ClockController::LaikasAtmestas>(this)});
 }
 
 void ClockController::PriimtasLaikas(const RequestId &, MODBUS_BODY *reply)
 {
-    TakeReply(reply);
+    reading_ = false;
+    emit ReadEnded(TakeReply(reply));
+}
+
+void ClockController::NeraLaiko(const RequestId &, MODBUS_BODY *)
+{
+    reading_ = false;
+    emit ReadEnded(false);
+}
+
+void ClockController::LaikasAtmestas(const RequestId &, uint32_t, uint32_t, uint32_t)
+{
+    reading_ = false;
+    emit ReadEnded(false);
 }
 
 bool ClockController::TakeReply(const MODBUS_BODY *reply)

@@ -15,8 +15,10 @@ class ClockController : public QObject {
 public:
     ClockController(ConverterSession *session, ConverterData *data, QObject *parent = nullptr);
 
-    // The clock's own read (the configuration page's poll).
+    // The clock's own read (the configuration page's poll). While one is on its way no other is
+    // asked for: a slow converter's polls do not queue up behind each other.
     void NuskaitytiLaika();
+    bool ReadRunning() const { return reading_; }
     // A reply to a read of the clock registers, whoever asked: false when the value is none the
     // converter's calendar names (it is then not taken, and Refused tells).
     bool TakeReply(const MODBUS_BODY *reply);
@@ -32,6 +34,9 @@ signals:
     // A good reading; or a reading refused for its range (the time shown stays).
     void ClockRead(qint64 seconds);
     void ClockRefusedChanged(const QString &rawValue);
+    // The clock's own read ended: answered with a clock (taken), or not (unanswered, refused, or
+    // a value no date).
+    void ReadEnded(bool taken);
     // A set begins (the converter's seconds written); then the set command: answered, unanswered
     // or refused.
     void SetStarted(uint32_t deviceSeconds);
@@ -41,6 +46,8 @@ signals:
 
 private:
     void PriimtasLaikas(const RequestId &id, MODBUS_BODY *reply);
+    void NeraLaiko(const RequestId &id, MODBUS_BODY *reply);
+    void LaikasAtmestas(const RequestId &id, uint32_t exceptionCode, uint32_t functionCode, uint32_t startRegister);
     void LaikasNustatytas(const RequestId &id, MODBUS_BODY *reply);
     void SetNotReplied(const RequestId &id, MODBUS_BODY *reply);
     void SetNotTaken(const RequestId &id, uint32_t exceptionCode, uint32_t functionCode, uint32_t startRegister);
@@ -49,4 +56,5 @@ private:
     ConverterData *data_;
     qint64 seconds_ = -1;
     QString refused_;
+    bool reading_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include "core/converter_registers.h"
 #include "core/device_time.h"
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 #include "link/modbus_pdu.h"
 #include "session/clock_controller.h"
 #include "session/converter_data.h"
@@ -141,6 +141,7 @@ void ConfigurationController::PriimtasFloatIsdestymas(const RequestId &Id, MODBU
         return;
     }
     data_->FloatIsdestymas = Reply->Data[1];
+    floatLayoutInForce_ = data_->FloatIsdestymas;
     MarkGroupRead(ConfigGroup::FloatLayout);
     MarkPiece(Piece::FloatLayout, Id);
     ReadBackRequestEnded(Id, true);
@@ -153,6 +154,7 @@ void ConfigurationController::NeraFloatIsdestymo(const RequestId &Id, uint32_t E
     // stays as it was and the read-back counts the read as missing.
     if (ExceptionCode == ExceptionIllegalFunction || ExceptionCode == ExceptionIllegalDataAddress) {
         data_->FloatIsdestymas = 0;
+        floatLayoutInForce_ = 0;
         MarkGroupRead(ConfigGroup::FloatLayout);
         MarkPiece(Piece::FloatLayout, Id);
         ReadBackRequestEnded(Id, true);
@@ -172,6 +174,7 @@ void ConfigurationController::PriimtasAdresas(const RequestId &Id, MODBUS_BODY *
     // In force for the next request under TCP/IP; the settings file keeps the operator's address.
     link_.setAddress(Reply->Data[1]);
     data_->JutiklioAdresas = Reply->Data[1];
+    emit AddressRead(Reply->Data[1]);
     MarkGroupRead(ConfigGroup::Address);
     MarkPiece(Piece::Address, Id);
     emit ConfigurationRead();
@@ -381,6 +384,15 @@ void ConfigurationController::FinishAttempt()
     // Only runs that read nothing new count towards giving up.
     if (progressed_ || !incomplete_)
         retries_ = 0;
+    // A run that read something new but not everything goes again at once for what is missing
+    // (a lossy line), before its writes are judged; one that read nothing waits for the converter's
+    // next answer.
+    if (incomplete_ && progressed_ && (!retryAtOnce_ || retryAtOnce_()) && retries_ < MaxReadBackRetries) {
+        ++retries_;
+        RunAttempt();
+        return;
+    }
+    emit ReadBackOver(incomplete_);
     if (pendingAddressWrite_ >= 0 || pendingFloatWrite_ >= 0 || unconfirmedAddress_ >= 0) {
         ReportReadBackWrites();
         return;
@@ -471,8 +483,9 @@ RequestHandlers ConfigurationController::WriteHandlers()
 
 void ConfigurationController::PerduotiAdresa(int address)
 {
-    data_->JutiklioAdresas = static_cast<int16_t>(address);
-    emit GroupWriteStarted(ConfigGroup::Address, address);
+    ConverterProfile written;
+    written.address = address;
+    emit GroupWriteStarted(ConfigGroup::Address, written);
     const RequestId write =
         MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write, uint16_t(ConfigGroup::Address));
     if (link_.overTcp() && (address & 0xFF) != (link_.address() & 0xFF)) {
@@ -494,35 +507,42 @@ void ConfigurationController::PerduotiAdresa(int address)
     session_->Write(write, RegAdresas, {static_cast<uint16_t>(address)}, WriteHandlers());
 }
 
-void ConfigurationController::PerduotiLaikus()
+void ConfigurationController::PerduotiLaikus(int period, int pause)
 {
-    WriteGroupChecked(ConfigGroup::PollTimes, RegApklausosPeriodas,
-                      {data_->ApklausosPeriodas, static_cast<uint16_t>(data_->ApklausuPauze)},
+    ConverterProfile written;
+    written.pollTimes = ProfilePollTimes{period, pause};
+    WriteGroupChecked(ConfigGroup::PollTimes, RegApklausosPeriodas, {uint16_t(period), uint16_t(pause)}, written,
                       SessionReply<&ConfigurationController::ApklausosLaikaiIrasyti>(this));
 }
 
-void ConfigurationController::PerduotiRysioParametrus()
+void ConfigurationController::PerduotiRysioParametrus(int speedCode, int parityCode)
 {
-    WriteGroupChecked(ConfigGroup::LinkParams, RegGreitis,
-                      {static_cast<uint16_t>(data_->GreicioKodas), static_cast<uint16_t>(data_->ParitetoKodas)},
+    ConverterProfile written;
+    written.mbusLine = ProfileMbusLine{speedCode, parityCode};
+    WriteGroupChecked(ConfigGroup::LinkParams, RegGreitis, {uint16_t(speedCode), uint16_t(parityCode)}, written,
                       SessionReply<&ConfigurationController::RysioParametraiIrasyti>(this));
 }
 
-void ConfigurationController::PerduotiPerleidimoLaika()
+void ConfigurationController::PerduotiPerleidimoLaika(int period)
 {
-    WriteGroupChecked(ConfigGroup::RestartPeriod, RegPerleidimoPeriodas, {data_->PerleidimoPeriodas},
+    ConverterProfile written;
+    written.restartPeriod = period;
+    WriteGroupChecked(ConfigGroup::RestartPeriod, RegPerleidimoPeriodas, {uint16_t(period)}, written,
                       SessionReply<&ConfigurationController::PerleidimoLaikasIrasytas>(this));
 }
 
-void ConfigurationController::PerduotiFloatSeka()
+void ConfigurationController::PerduotiFloatSeka(int layout)
 {
     // The current values are decoded with the new layout from now on, before the converter has
     // answered.
-    pendingFloatWrite_ = data_->FloatIsdestymas;
-    emit GroupWriteStarted(ConfigGroup::FloatLayout, 0);
+    pendingFloatWrite_ = layout;
+    floatLayoutInForce_ = layout;
+    ConverterProfile written;
+    written.floatLayout = layout;
+    emit GroupWriteStarted(ConfigGroup::FloatLayout, written);
     session_->Write(MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write,
                                   uint16_t(ConfigGroup::FloatLayout)),
-                    RegFloatIsdestymas, {static_cast<uint16_t>(data_->FloatIsdestymas)}, WriteHandlers());
+                    RegFloatIsdestymas, {uint16_t(layout)}, WriteHandlers());
 }
 
 void ConfigurationController::resetMV3()
@@ -681,10 +701,11 @@ void ConfigurationController::EndGroupWrite(ConfigGroup group, WriteVerdict verd
 }
 
 void ConfigurationController::WriteGroupChecked(ConfigGroup group, uint16_t start,
-                                                std::initializer_list<uint16_t> values, RequestReplyHandler check)
+                                                std::initializer_list<uint16_t> values,
+                                                const ConverterProfile &written, RequestReplyHandler check)
 {
     pendingWrites_[size_t(group)].assign(values.begin(), values.end());
-    emit GroupWriteStarted(group, 0);
+    emit GroupWriteStarted(group, written);
     // Read back whether the write was answered or not; a refused write is only reported.
     session_->Write(MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write, uint16_t(group)), start,
                     values,

@@ -57,6 +57,8 @@ public:
                             ClockController *clock, ConverterAddressLink link, QObject *parent = nullptr);
 
     void SetMeterList(MeterListReadBack *list) { list_ = list; }
+    // Whether a run that read something new but not all is run again at once (unset: yes).
+    void SetRetryAtOnce(std::function<bool()> rule) { retryAtOnce_ = std::move(rule); }
 
     // ---- Read-back ----
     // Every piece anew.
@@ -86,15 +88,19 @@ public:
     void NuskaitytiRysioParametrus(const RequestId &id = {});
     void NuskaitytiPerleidimoLaika(const RequestId &id = {});
 
-    // ---- Writes, from the converter data's fields ----
+    // ---- Writes of the values given (the converter data keeps what was read) ----
     // Over TCP/IP a new address is written at the old unit id and followed only once the
     // converter answers at the new one; over RTU it is the converter's setting only.
     void PerduotiAdresa(int address);
-    void PerduotiLaikus();
-    void PerduotiRysioParametrus();
-    void PerduotiPerleidimoLaika();
-    void PerduotiFloatSeka();
+    void PerduotiLaikus(int period, int pause);
+    void PerduotiRysioParametrus(int speedCode, int parityCode);
+    void PerduotiPerleidimoLaika(int period);
+    // The current values are decoded with `layout` from now on, before the converter answers.
+    void PerduotiFloatSeka(int layout);
     void resetMV3();
+    // The float layout the current values are decoded with: the last written, or read, whichever
+    // came last.
+    int FloatLayoutInForce() const { return floatLayoutInForce_; }
     // The read that checks a group's write, and the group a write or its check is of (Count:
     // none).
     static RequestId WriteCheckId(ConfigGroup group);
@@ -116,10 +122,14 @@ signals:
     // A read-back run starts, or ends without a write to report (incomplete: a piece is missing).
     void ReadBackRunStarted();
     void ReadBackEnded(bool incomplete);
+    // A read-back is over (its runs again at once included), a write to report or not.
+    void ReadBackOver(bool incomplete);
+    // The converter's own address read (the low byte of register 500).
+    void AddressRead(int address);
     // A write's outcome for the status line.
     void WriteStatus(const QString &text, bool problem);
-    // A group's write begins (the converter data's fields, or `address`, hold what is written).
-    void GroupWriteStarted(ConfigGroup group, int address);
+    // A group's write begins: `written` holds the group's part as it is sent.
+    void GroupWriteStarted(ConfigGroup group, const ConverterProfile &written);
     // A group's write has ended: checked (or found unchecked), unanswered or refused; an address
     // or float layout write once the read-back it started has ended. GroupWriteJudged comes first.
     void GroupWriteJudged(ConfigGroup group, WriteVerdict verdict);
@@ -145,7 +155,7 @@ private:
     void CheckWrite(const RequestId &id, const MODBUS_BODY *Reply);
     void WriteCheckUnanswered(const RequestId &id);
     void WriteGroupChecked(ConfigGroup group, uint16_t start, std::initializer_list<uint16_t> values,
-                           RequestReplyHandler check);
+                           const ConverterProfile &written, RequestReplyHandler check);
     void EndGroupWrite(ConfigGroup group, WriteVerdict verdict);
     RequestHandlers WriteHandlers();
 
@@ -179,6 +189,7 @@ private:
     ClockController *clock_;
     ConverterAddressLink link_;
     MeterListReadBack *list_ = nullptr;
+    std::function<bool()> retryAtOnce_;
 
     // The read-back: its generation (1 .. 0xFFFF, 0: none has run), the pieces read, whether the
     // run under way read anything new, runs again in a row that read nothing new.
@@ -198,6 +209,7 @@ private:
     int pendingAddressWrite_ = -1;
     int pendingFloatWrite_ = -1;
     int unconfirmedAddress_ = -1;
+    int floatLayoutInForce_ = 0;
     struct AddressMove {
         bool active = false;   // over TCP/IP: a new address written, not yet confirmed
         int from = 0;          // the unit id the converter answered at

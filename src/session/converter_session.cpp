@@ -1,6 +1,6 @@
 #include "session/converter_session.h"
 
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 
 #include <QTimer>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "core/device_time.h"
 #include "core/float_order.h"
 #include "core/value_text.h"
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 
 #include <algorithm>
 
@@ -104,8 +104,9 @@ void CurrentValuesController::PriimtosEsamos(const RequestId &Id, MODBUS_BODY *R
     meter.Galioja = ReadWordBE(Reply->Data) == kValid;
     if (meter.Galioja) {
         // The byte order in force now: a change shows from the next reply on.
+        const int layout = layout_ ? layout_() : int(data_->FloatIsdestymas);
         for (int k = 0; k < CurrentValuesPerMeter; ++k)
-            meter.Reiksmes[size_t(k)] = FloatFromBytes(Reply->Data + kValuesAt + 4 * k, data_->FloatIsdestymas);
+            meter.Reiksmes[size_t(k)] = FloatFromBytes(Reply->Data + kValuesAt + 4 * k, layout);
         meter.NuskaitymoLaikas = DeviceTimeToDateTime(ReadLongBE(Reply->Data + kReadTimeAt));
     }
     emit MeterRead(i);

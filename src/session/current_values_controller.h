@@ -27,6 +27,9 @@ public:
     // any more, and the next cycle starts at the first meter.
     void Forget();
 
+    // The float byte order the blocks are decoded in (unset: the layout as read).
+    void SetLayoutInForce(std::function<int()> layout) { layout_ = std::move(layout); }
+
     // The cycle's number: each cycle's reads carry it as their run, the meter as their item.
     uint16_t Cycle() const { return cycle_; }
     void SetCycle(uint16_t cycle) { cycle_ = cycle; }
@@ -51,6 +54,7 @@ private:
     ConverterSession *session_;
     ConverterData *data_;
     EndedUnsentRule endedUnsent_;
+    std::function<int()> layout_;
     uint16_t cycle_ = 0;
     int cycleCount_ = 0;          // one past the last meter the current cycle asked for
     // The meter the next cycle starts at (-1: the first), the first meter the current cycle asked

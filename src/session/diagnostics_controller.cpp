@@ -3,7 +3,7 @@
 #include "session/diagnostics_controller.h"
 
 #include "core/converter_registers.h"
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 
 #include <algorithm>
 
@@ -12,26 +12,56 @@ DiagnosticsController::DiagnosticsController(ConverterSession *session, Converte
 {
 }
 
+void DiagnosticsController::Ask(const RequestId &id, uint16_t start, int count, RequestReplyHandler reply)
+{
+    if (session_->Read(id, start, count,
+                       {.OnReply = reply,
+                        .OnNoReply = SessionReply<&DiagnosticsController::NeraAtsakymo>(this),
+                        .OnError = SessionError<&DiagnosticsController::Atmesta>(this)}))
+        ++outstanding_;
+}
+
+void DiagnosticsController::Ended()
+{
+    if (outstanding_ > 0 && --outstanding_ == 0)
+        emit PollEnded();
+}
+
+void DiagnosticsController::NeraAtsakymo(const RequestId &, MODBUS_BODY *)
+{
+    Ended();
+}
+
+void DiagnosticsController::Atmesta(const RequestId &, uint32_t, uint32_t, uint32_t)
+{
+    Ended();
+}
+
 void DiagnosticsController::Poll()
 {
-    session_->Read(MakeRequestId(RequestOwner::Diagnostics, Purpose::Counters), RegStatistika, StatistikosIlgis,
-                   {.OnReply = SessionReply<&DiagnosticsController::PriimtaStatistika>(this)});
-    session_->Read(MakeRequestId(RequestOwner::Diagnostics, Purpose::CaptureLength), RegGrupesIlgis, 1,
-                   {.OnReply = SessionReply<&DiagnosticsController::PriimtasGrupesIlgis>(this)});
+    Ask(MakeRequestId(RequestOwner::Diagnostics, Purpose::Counters), RegStatistika, StatistikosIlgis,
+        SessionReply<&DiagnosticsController::PriimtaStatistika>(this));
+    Ask(MakeRequestId(RequestOwner::Diagnostics, Purpose::CaptureLength), RegGrupesIlgis, 1,
+        SessionReply<&DiagnosticsController::PriimtasGrupesIlgis>(this));
 }
 
 void DiagnosticsController::PriimtaStatistika(uint32_t, MODBUS_BODY *Reply)
 {
-    if (Reply->RegisterCount < StatistikosIlgis)
-        return;
-    data_->PriimtaTeisingai = ReadLongBE(Reply->Data);
-    data_->PriimtaSuKlaidomis = ReadLongBE(Reply->Data + 4);
-    data_->NegautaAtsakymu = ReadLongBE(Reply->Data + 8);
-    emit CountersRead();
+    if (Reply->RegisterCount >= StatistikosIlgis) {
+        data_->PriimtaTeisingai = ReadLongBE(Reply->Data);
+        data_->PriimtaSuKlaidomis = ReadLongBE(Reply->Data + 4);
+        data_->NegautaAtsakymu = ReadLongBE(Reply->Data + 8);
+        emit CountersRead();
+    }
+    Ended();
 }
 
 void DiagnosticsController::PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply)
 {
+    struct EndAfter {
+        DiagnosticsController *c;
+        ~EndAfter() { c->Ended(); }
+    } endAfter{this};
     if (Reply->RegisterCount < 1)
         return;
     const auto length = static_cast<int16_t>(ReadWordBE(Reply->Data));
@@ -42,8 +72,8 @@ void DiagnosticsController::PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply)
     // The read carries the length it was asked for as its item, so that a length read answered
     // meanwhile (a line backed up past a tick) cannot change how many of its bytes show.
     const int registers = std::min((length + 1) / 2, ConverterSession::MaxReadCount);
-    session_->Read(MakeRequestId(RequestOwner::Diagnostics, Purpose::Capture, uint16_t(length)), RegGrupe, registers,
-                   {.OnReply = SessionReply<&DiagnosticsController::PriimtaGrupe>(this)});
+    Ask(MakeRequestId(RequestOwner::Diagnostics, Purpose::Capture, uint16_t(length)), RegGrupe, registers,
+        SessionReply<&DiagnosticsController::PriimtaGrupe>(this));
 }
 
 void DiagnosticsController::PriimtaGrupe(const RequestId &Id, MODBUS_BODY *Reply)
@@ -53,4 +83,5 @@ void DiagnosticsController::PriimtaGrupe(const RequestId &Id, MODBUS_BODY *Reply
     const int shown = std::clamp(std::min(length, 2 * int(Reply->RegisterCount)), 0, GrupesTalpa);
     std::copy_n(Reply->Data, shown, data_->GrupesBaitai.begin());
     emit SequenceCaptured(shown, shown < length);
+    Ended();
 }

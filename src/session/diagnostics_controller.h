@@ -23,14 +23,21 @@ public:
     void PriimtaStatistika(uint32_t, MODBUS_BODY *Reply);
     void PriimtasGrupesIlgis(uint32_t, MODBUS_BODY *Reply);
     void PriimtaGrupe(const RequestId &Id, MODBUS_BODY *Reply);
+    void NeraAtsakymo(const RequestId &Id, MODBUS_BODY *Reply);
+    void Atmesta(const RequestId &Id, uint32_t, uint32_t, uint32_t);
 
 signals:
     // PriimtaTeisingai, PriimtaSuKlaidomis and NegautaAtsakymu hold a new reading.
     void CountersRead();
     // GrupesBaitai holds `shown` bytes of a sequence; cut: the sequence was longer than that.
     void SequenceCaptured(int shown, bool cut);
+    // Every request of the polls asked so far has ended, answered or not.
+    void PollEnded();
 
 private:
+    void Ask(const RequestId &id, uint16_t start, int count, RequestReplyHandler reply);
+    void Ended();
+    int outstanding_ = 0;
     ConverterSession *session_;
     ConverterData *data_;
 };

@@ -3,8 +3,8 @@
 #include "core/converter_registers.h"
 #include "core/device_time.h"
 #include "core/meter_address.h"
-#include "link/big_endian.h"
-#include "link/modbus_pdu.h"
+#include "core/big_endian.h"
+#include "core/link_texts.h"
 #include "session/converter_data.h"
 
 #include <QCoreApplication>
@@ -43,7 +43,9 @@ RequestHandlers MeterListController::ReadHandlers(const RequestId &list)
                 .OnNoReply = SessionReply<&MeterListController::ListCheckFailed>(this),
                 .OnError = SessionError<&MeterListController::ListCheckRefused>(this)};
     if (!readBack || !configuration_)
-        return {.OnReply = SessionReply<Handler>(this)};
+        return {.OnReply = SessionReply<Handler>(this),
+                .OnNoReply = SessionReply<&MeterListController::OwnReadFailed>(this),
+                .OnError = SessionError<&MeterListController::OwnReadRefused>(this)};
     return {.OnReply = SessionReply<Handler>(this),
             .OnNoReply = SessionReply<&ConfigurationController::ReadBackUnanswered>(configuration_),
             .OnError = SessionError<&ConfigurationController::ReadBackRefused>(configuration_)};
@@ -58,11 +60,34 @@ void MeterListController::ForgetListRead(bool otherConverter)
         record_->listOfOtherConverter_ = true;
 }
 
+void MeterListController::ReadList(const RequestId &id, int start, int count, const RequestHandlers &handlers)
+{
+    if (session_->Read(id, uint16_t(start), count, handlers) && id.owner == RequestOwner::MeterList)
+        ++ownReads_;
+}
+
+void MeterListController::OwnReadEnded(const RequestId &id)
+{
+    if (id.owner != RequestOwner::MeterList || ownReads_ <= 0)
+        return;
+    if (--ownReads_ == 0)
+        emit ListReadEnded(MeterListShownWhole());
+}
+
+void MeterListController::OwnReadFailed(const RequestId &Id, MODBUS_BODY *)
+{
+    OwnReadEnded(Id);
+}
+
+void MeterListController::OwnReadRefused(const RequestId &Id, uint32_t, uint32_t, uint32_t)
+{
+    OwnReadEnded(Id);
+}
+
 void MeterListController::NuskaitytiSkaitikliuAdresus(const RequestId &list)
 {
     const RequestId count{list.owner, list.purpose, 0, list.run};
-    session_->Read(count, uint16_t(data_->RegSkaitikliuKiekis), 1,
-                   ReadHandlers<&MeterListController::PriimtasSkaitikliuKiekis>(count));
+    ReadList(count, data_->RegSkaitikliuKiekis, 1, ReadHandlers<&MeterListController::PriimtasSkaitikliuKiekis>(count));
 }
 
 void MeterListController::PriimtasSkaitikliuKiekis(const RequestId &Id, MODBUS_BODY *Reply)
@@ -76,6 +101,7 @@ void MeterListController::PriimtasSkaitikliuKiekis(const RequestId &Id, MODBUS_B
         emit ListSourceChanged();
         if (configuration_)
             configuration_->ReadBackRequestEnded(Id, false);
+        OwnReadEnded(Id);
         return;
     }
     if (!countRefused_.isEmpty()) {
@@ -98,11 +124,13 @@ void MeterListController::PriimtasSkaitikliuKiekis(const RequestId &Id, MODBUS_B
         ReadComplete();
         if (configuration_)
             configuration_->ReadBackRequestEnded(Id, true);
+        OwnReadEnded(Id);
         return;
     }
     ReadMissingMeterList(Id);
     if (configuration_)
         configuration_->ReadBackRequestEnded(Id, true);
+    OwnReadEnded(Id);
 }
 
 void MeterListController::ReadMissingMeterList(const RequestId &list)
@@ -125,16 +153,16 @@ void MeterListController::ReadMissingMeterList(const RequestId &list)
         if (allSeen(addressesSeen_, chunk))
             continue;
         const RequestId id{list.owner, list.purpose, uint16_t(chunk.first), list.run};
-        session_->Read(id, uint16_t(data_->RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
-                       RegistersPerAddress * chunk.count, ReadHandlers<&MeterListController::PriimtiSkaitikliuAdresai>(id));
+        ReadList(id, data_->RegSkaitikliuAdresai + RegistersPerAddress * chunk.first, RegistersPerAddress * chunk.count,
+                 ReadHandlers<&MeterListController::PriimtiSkaitikliuAdresai>(id));
     }
     // After the addresses, so that each index reply finds its addresses stored when it is shown.
     for (const ItemChunk &chunk : SplitIntoChunks(slotCount, IndexesPerRead(slotCount))) {
         if (allSeen(indexesSeen_, chunk))
             continue;
         const RequestId id{list.owner, list.purpose, uint16_t(chunk.first), list.run};
-        session_->Read(id, uint16_t(data_->RegSkaitikliuIndeksai + chunk.first), chunk.count,
-                       ReadHandlers<&MeterListController::PriimtiSkaitikliuIndeksai>(id));
+        ReadList(id, data_->RegSkaitikliuIndeksai + chunk.first, chunk.count,
+                 ReadHandlers<&MeterListController::PriimtiSkaitikliuIndeksai>(id));
     }
 }
 
@@ -180,6 +208,7 @@ void MeterListController::PriimtiSkaitikliuAdresai(const RequestId &Id, MODBUS_B
         ReadComplete();
     if (configuration_)
         configuration_->ReadBackRequestEnded(Id, true);
+    OwnReadEnded(Id);
 }
 
 void MeterListController::PriimtiSkaitikliuIndeksai(const RequestId &Id, MODBUS_BODY *Reply)
@@ -195,6 +224,7 @@ void MeterListController::PriimtiSkaitikliuIndeksai(const RequestId &Id, MODBUS_
         ReadComplete();
     if (configuration_)
         configuration_->ReadBackRequestEnded(Id, true);
+    OwnReadEnded(Id);
 }
 
 void MeterListController::ReadComplete()
@@ -214,23 +244,25 @@ void MeterListController::ReadComplete()
 
 // ---- Writing ----
 
-bool MeterListController::PerduotiSkaitikliuAdresus()
+bool MeterListController::PerduotiSkaitikliuAdresus(const std::vector<ProfileMeter> &list)
 {
-    const int count = data_->SkaitikliuKiekis;
+    const int count = int(std::min<size_t>(list.size(), size_t(MaxMeters) + 1));
     // A longer list than the layout's slots would be written past the converter's blocks.
-    if (count < 0 || count > std::min<int>(data_->MaxSkaitikliu, MaxMeters))
+    if (count > std::min<int>(data_->MaxSkaitikliu, MaxMeters))
         return false;
     // What is sent, so that the read after the write can tell whether the converter holds it.
     write_ = ListWrite{};
     write_.active = true;
     write_.count = count;
-    emit ListWriteStarted();
-    write_.indexes = data_->SkaitikliuIndeksai;
-    write_.addresses = data_->SkaitikliuAdresai;
+    for (int i = 0; i < count; ++i) {
+        write_.indexes[size_t(i)] = static_cast<int16_t>(list[size_t(i)].index);
+        write_.addresses[size_t(i)] = list[size_t(i)].address;
+    }
+    emit ListWriteStarted(list);
     write_.layoutCount = data_->RegSkaitikliuKiekis;
     write_.layoutAddresses = data_->RegSkaitikliuAdresai;
     write_.layoutIndexes = data_->RegSkaitikliuIndeksai;
-    const RequestId list{RequestOwner::MeterList};
+    const RequestId id{RequestOwner::MeterList};
     const RequestHandlers noted{.OnReply = SessionReply<&MeterListController::ListWriteAnswered>(this),
                                 .OnNoReply = SessionReply<&MeterListController::ListWriteUnanswered>(this),
                                 .OnError = SessionError<&MeterListController::ListWriteRefused>(this)};
@@ -240,20 +272,20 @@ bool MeterListController::PerduotiSkaitikliuAdresus()
                                .OnNoReply = SessionReply<&MeterListController::ListIndexesUnanswered>(this),
                                .OnError = SessionError<&MeterListController::ListIndexesRefused>(this)};
     ++write_.outstanding;
-    session_->Write(list, uint16_t(data_->RegSkaitikliuKiekis), {uint16_t(count)}, count == 0 ? last : noted);
+    session_->Write(id, uint16_t(data_->RegSkaitikliuKiekis), {uint16_t(count)}, count == 0 ? last : noted);
 
-    const auto *bytes = reinterpret_cast<const uint8_t *>(data_->SkaitikliuAdresai.data());
+    const auto *bytes = reinterpret_cast<const uint8_t *>(write_.addresses.data());
     for (const ItemChunk &chunk : SplitIntoChunks(count, AddressesPerChunk)) {
         ++write_.outstanding;
-        session_->WriteBytes(list, uint16_t(data_->RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
+        session_->WriteBytes(id, uint16_t(data_->RegSkaitikliuAdresai + RegistersPerAddress * chunk.first),
                              bytes + 8 * chunk.first, RegistersPerAddress * chunk.count, noted);
     }
     for (const ItemChunk &chunk : SplitIntoChunks(count, IndexesPerWrite)) {
         uint16_t values[IndexesPerWrite];
         for (int k = 0; k < chunk.count; ++k)
-            values[k] = uint16_t(data_->SkaitikliuIndeksai[size_t(chunk.first + k)]);
+            values[k] = uint16_t(write_.indexes[size_t(chunk.first + k)]);
         ++write_.outstanding;
-        session_->Write(list, uint16_t(data_->RegSkaitikliuIndeksai + chunk.first),
+        session_->Write(id, uint16_t(data_->RegSkaitikliuIndeksai + chunk.first),
                         std::span<const uint16_t>(values, size_t(chunk.count)), last);
     }
     return true;
@@ -265,10 +297,10 @@ void MeterListController::SkaitikliaiPerduoti(const RequestId &Id, MODBUS_BODY *
         ListWriteAnswered(Id, Reply);
     if (write_.active) {
         // The check reads the list whether or not it is answered: a list read that fails says so.
-        session_->Read({RequestOwner::MeterList}, uint16_t(data_->RegSkaitikliuKiekis), 1,
-                       {.OnReply = SessionReply<&MeterListController::PriimtasSkaitikliuKiekis>(this),
-                        .OnNoReply = SessionReply<&MeterListController::ListCheckFailed>(this),
-                        .OnError = SessionError<&MeterListController::ListCheckRefused>(this)});
+        ReadList({RequestOwner::MeterList}, data_->RegSkaitikliuKiekis, 1,
+                 {.OnReply = SessionReply<&MeterListController::PriimtasSkaitikliuKiekis>(this),
+                  .OnNoReply = SessionReply<&MeterListController::ListCheckFailed>(this),
+                  .OnError = SessionError<&MeterListController::ListCheckRefused>(this)});
         return;
     }
     NuskaitytiSkaitikliuAdresus();
@@ -384,8 +416,9 @@ void MeterListController::ListReadAfterWrite()
     emit ListWriteEnded();
 }
 
-void MeterListController::ListCheckFailed(const RequestId &, MODBUS_BODY *)
+void MeterListController::ListCheckFailed(const RequestId &Id, MODBUS_BODY *)
 {
+    OwnReadEnded(Id);
     if (!write_.active || write_.outstanding > 0)
         return;
     write_.active = false;

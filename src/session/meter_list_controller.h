@@ -48,9 +48,9 @@ public:
     void ReadMissingList(const RequestId &readBack) override { ReadMissingMeterList(readBack); }
 
     // ---- Writing ----
-    // Writes the converter data's list (SkaitikliuKiekis entries, at most the layout's slots:
-    // false, nothing sent, when it holds more), then reads it back.
-    bool PerduotiSkaitikliuAdresus();
+    // Writes `list` (at most the layout's slots: false, nothing sent, when it holds more), then
+    // reads it back.
+    bool PerduotiSkaitikliuAdresus(const std::vector<ProfileMeter> &list);
     bool WriteRunning() const { return write_.active; }
     // Entries whose count, address and index writes were all answered, of the last write.
     int ListEntriesConfirmedByWrites() const;
@@ -67,9 +67,11 @@ signals:
     // A write's outcome for the status line, and the write's end (its read after the write told,
     // or failed).
     void WriteStatus(const QString &text, bool problem);
-    // A list write begins (the converter data's list is what is sent); how it ended, just before
-    // ListWriteEnded.
-    void ListWriteStarted();
+    // The list's own read (not a read-back's) has ended: every request of it answered or not;
+    // whole: the counted entries all came.
+    void ListReadEnded(bool whole);
+    // A list write begins (`list` is what is sent); how it ended, just before ListWriteEnded.
+    void ListWriteStarted(const std::vector<ProfileMeter> &list);
     void ListWriteJudged(WriteVerdict verdict);
     void ListWriteEnded();
 
@@ -86,6 +88,11 @@ private:
                             uint32_t StartRegister);
     void ListCheckFailed(const RequestId &Id, MODBUS_BODY *Reply);
     void ListCheckRefused(const RequestId &Id, uint32_t, uint32_t, uint32_t);
+    void OwnReadFailed(const RequestId &Id, MODBUS_BODY *Reply);
+    void OwnReadRefused(const RequestId &Id, uint32_t, uint32_t, uint32_t);
+    // Hands a read of the list over, counting it when it is the list's own.
+    void ReadList(const RequestId &id, int start, int count, const RequestHandlers &handlers);
+    void OwnReadEnded(const RequestId &id);
     void ListReadAfterWrite();
     int ListEntriesHeldAsSent() const;
 
@@ -100,6 +107,7 @@ private:
     std::bitset<MaxMeters> addressesSeen_;
     std::bitset<MaxMeters> indexesSeen_;
     QString countRefused_;
+    int ownReads_ = 0;      // the list's own reads on their way
 
     // A list sent: each write's end, and the read after them that tells what the converter holds.
     struct ListWrite {

@@ -4,7 +4,7 @@
 
 #include "core/converter_registers.h"
 #include "core/meter_address.h"
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,8 +25,27 @@ MeterSearchController::MeterSearchController(ConverterSession *session, Converte
 
 void MeterSearchController::Start()
 {
-    session_->Write(MakeRequestId(RequestOwner::MeterSearch, Purpose::Start), RegPaieskosBusena, {0});
+    session_->Write(MakeRequestId(RequestOwner::MeterSearch, Purpose::Start), RegPaieskosBusena, {0},
+                    {.OnReply = SessionReply<&MeterSearchController::StartAnswered>(this),
+                     .OnNoReply = SessionReply<&MeterSearchController::StartUnanswered>(this),
+                     .OnError = SessionError<&MeterSearchController::StartRefused>(this)});
     data_->RastiNuskaityti = false;
+}
+
+void MeterSearchController::StartAnswered(const RequestId &, MODBUS_BODY *)
+{
+    emit StartEnded(WriteVerdict::Unconfirmed);
+}
+
+void MeterSearchController::StartUnanswered(const RequestId &, MODBUS_BODY *)
+{
+    emit StartEnded(WriteVerdict::NoAnswer);
+}
+
+void MeterSearchController::StartRefused(const RequestId &, uint32_t ExceptionCode, uint32_t, uint32_t)
+{
+    refusalCode_ = ExceptionCode;
+    emit StartEnded(WriteVerdict::Refused);
 }
 
 void MeterSearchController::Poll()
@@ -53,8 +72,9 @@ void MeterSearchController::AdoptUnanswered(const RequestId &, MODBUS_BODY *)
     emit AdoptEnded(WriteVerdict::NoAnswer);
 }
 
-void MeterSearchController::AdoptRefused(const RequestId &, uint32_t, uint32_t, uint32_t)
+void MeterSearchController::AdoptRefused(const RequestId &, uint32_t ExceptionCode, uint32_t, uint32_t)
 {
+    refusalCode_ = ExceptionCode;
     emit AdoptEnded(WriteVerdict::Refused);
 }
 
@@ -105,6 +125,10 @@ void MeterSearchController::PriimtasRastuKiekis(uint32_t, MODBUS_BODY *Reply)
     if (data_->PaieskosBusena != Finished)
         return;
     if (data_->RastuKiekis == 0) {
+        // Nothing found is a list fetched whole: an empty one.
+        ++fetch_;
+        awaited_ = 0;
+        data_->RastiNuskaityti = true;
         emit FoundListChanged();
         return;
     }

@@ -36,11 +36,19 @@ public:
     void NuskaitytiRastuKieki();
     void PriimtasRastuKiekis(uint32_t, MODBUS_BODY *Reply);
     void PriimtiRastiAdresai(const RequestId &Id, MODBUS_BODY *Reply);
+    void StartAnswered(const RequestId &Id, MODBUS_BODY *Reply);
+    void StartUnanswered(const RequestId &Id, MODBUS_BODY *Reply);
+    void StartRefused(const RequestId &Id, uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
+    // The exception code of the last start or adoption refused (0: none).
+    uint32_t RefusalCode() const { return refusalCode_; }
     void AdoptAnswered(const RequestId &Id, MODBUS_BODY *Reply);
     void AdoptUnanswered(const RequestId &Id, MODBUS_BODY *Reply);
     void AdoptRefused(const RequestId &Id, uint32_t ExceptionCode, uint32_t FunctionCode, uint32_t StartRegister);
 
 signals:
+    // The start command ended: answered (Unconfirmed: the state read tells the rest), not
+    // answered, or refused (RefusalCode() tells the exception).
+    void StartEnded(WriteVerdict verdict);
     // The adoption's write ended: answered (Unconfirmed until the list is read again), not
     // answered, or refused.
     void AdoptEnded(WriteVerdict verdict);
@@ -61,4 +69,5 @@ private:
     // k: the chunk of found meters from 20 k).
     uint32_t fetch_ = 0;
     uint32_t awaited_ = 0;
+    uint32_t refusalCode_ = 0;
 };

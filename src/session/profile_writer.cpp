@@ -2,7 +2,6 @@
 
 #include "core/device_time.h"
 #include "session/configuration_controller.h"
-#include "session/converter_data.h"
 #include "session/meter_list_controller.h"
 
 #include <QCoreApplication>
@@ -35,10 +34,11 @@ void CopyProfilePart(const ConverterProfile &from, ConverterProfile &to, Profile
     }
 }
 
-ProfileWriter::ProfileWriter(ConverterSession *session, ConverterData *data, ConfigurationRecord *record,
-                             ConfigurationController *configuration, MeterListController *meterList, QObject *parent)
-    : QObject(parent), session_(session), data_(data), record_(record), configuration_(configuration),
-      meterList_(meterList)
+ProfileWriter::ProfileWriter(ConverterSession *session, const ConfigurationRecord *record,
+                             ConfigurationController *configuration, MeterListController *meterList,
+                             std::function<bool()> answering, QObject *parent)
+    : QObject(parent), session_(session), record_(record), configuration_(configuration), meterList_(meterList),
+      answering_(std::move(answering))
 {
     stepLimit_.setSingleShot(true);
     stepLimit_.setInterval(DefaultStepLimitMs);
@@ -101,42 +101,28 @@ void ProfileWriter::RunStep()
                                .arg(fileName_, ProfilePartName(part))
                                .arg(next_ + 1)
                                .arg(parts_.size()));
-    // The file's values go into the converter data's fields, and the part's controller writes
-    // them from there.
+    // Each part's controller writes the file's values.
     switch (part) {
     case ProfilePart::FloatLayout:
-        data_->FloatIsdestymas = static_cast<int16_t>(*p.floatLayout);
-        configuration_->PerduotiFloatSeka();
+        configuration_->PerduotiFloatSeka(*p.floatLayout);
         break;
     case ProfilePart::Address:
         configuration_->PerduotiAdresa(*p.address);
         break;
     case ProfilePart::PollTimes:
-        data_->ApklausosPeriodas = static_cast<uint16_t>(p.pollTimes->period);
-        data_->ApklausuPauze = static_cast<int16_t>(p.pollTimes->pause);
-        configuration_->PerduotiLaikus();
+        configuration_->PerduotiLaikus(p.pollTimes->period, p.pollTimes->pause);
         break;
     case ProfilePart::MbusLine:
-        data_->GreicioKodas = static_cast<int16_t>(p.mbusLine->speedCode);
-        data_->ParitetoKodas = static_cast<int16_t>(p.mbusLine->parityCode);
-        configuration_->PerduotiRysioParametrus();
+        configuration_->PerduotiRysioParametrus(p.mbusLine->speedCode, p.mbusLine->parityCode);
         break;
     case ProfilePart::RestartPeriod:
-        data_->PerleidimoPeriodas = static_cast<uint16_t>(*p.restartPeriod);
-        configuration_->PerduotiPerleidimoLaika();
+        configuration_->PerduotiPerleidimoLaika(*p.restartPeriod);
         break;
-    case ProfilePart::MeterList: {
-        const int count = int(std::min<size_t>(p.meters->size(), MaxMeters));
-        data_->SkaitikliuKiekis = static_cast<int16_t>(count);
-        for (int i = 0; i < count; ++i) {
-            data_->SkaitikliuIndeksai[size_t(i)] = static_cast<int16_t>((*p.meters)[size_t(i)].index);
-            data_->SkaitikliuAdresai[size_t(i)] = (*p.meters)[size_t(i)].address;
-        }
+    case ProfilePart::MeterList:
         // A list longer than this converter's slots is never sent: the step ends unwritten.
-        if (!meterList_->PerduotiSkaitikliuAdresus())
+        if (!meterList_->PerduotiSkaitikliuAdresus(*p.meters))
             StepEnded();
         break;
-    }
     }
 }
 
@@ -165,8 +151,7 @@ void ProfileWriter::NextStep()
     if (!active_)
         return;
     ++next_;
-    const TFastModbus *link = session_->Link();
-    if (!link || !link->Connected() || link->ConverterSilent()) {
+    if (answering_ && !answering_()) {
         Finish(QCoreApplication::translate("TForm1", "Keitiklis nustojo atsakyti, todėl likusios dalys neįrašytos."));
         return;
     }

@@ -18,9 +18,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <vector>
 
-struct ConverterData;
 class ConfigurationController;
 class MeterListController;
 
@@ -48,9 +48,9 @@ struct ProfileWriteReport {
 class ProfileWriter : public QObject {
     Q_OBJECT
 public:
-    ProfileWriter(ConverterSession *session, ConverterData *data, ConfigurationRecord *record,
-                  ConfigurationController *configuration, MeterListController *meterList,
-                  QObject *parent = nullptr);
+    // `answering` tells whether the converter answers now: a write stops once it does not.
+    ProfileWriter(ConverterSession *session, const ConfigurationRecord *record, ConfigurationController *configuration,
+                  MeterListController *meterList, std::function<bool()> answering, QObject *parent = nullptr);
 
     // Writes the parts `profile` holds, in writing order; addressLeftOut: its address is not
     // written (over TCP/IP the link goes at the converter's address in force). False, nothing
@@ -78,10 +78,10 @@ private:
     void Finish(const QString &stoppedBecause);
 
     ConverterSession *session_;
-    ConverterData *data_;
-    ConfigurationRecord *record_;
+    const ConfigurationRecord *record_;
     ConfigurationController *configuration_;
     MeterListController *meterList_;
+    std::function<bool()> answering_;
 
     bool active_ = false;
     bool stepRunning_ = false;

@@ -24,4 +24,11 @@ list(APPEND MV3SESSION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/meter_list_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile_writer.h
   ${CMAKE_CURRENT_LIST_DIR}/profile_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/converter_link_settings.h
+  ${CMAKE_CURRENT_LIST_DIR}/link_supervisor.h
+  ${CMAKE_CURRENT_LIST_DIR}/link_supervisor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/converter.h
+  ${CMAKE_CURRENT_LIST_DIR}/converter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serial_ports.h
+  ${CMAKE_CURRENT_LIST_DIR}/serial_ports.cpp
 )

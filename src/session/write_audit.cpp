@@ -39,31 +39,17 @@ WriteAudit::WriteAudit(ConfigurationController *configuration, MeterListControll
                        std::function<QString()> linkText, QObject *parent)
     : QObject(parent), data_(data), record_(record), program_(std::move(program)), linkText_(std::move(linkText))
 {
-    connect(configuration, &ConfigurationController::GroupWriteStarted, this, [this](ConfigGroup group, int address) {
-        // What is written: the converter data's fields of the group (the address as given).
-        ConverterProfile written;
-        switch (group) {
-        case ProfilePart::FloatLayout: written.floatLayout = data_->FloatIsdestymas; break;
-        case ProfilePart::PollTimes: written.pollTimes = ProfilePollTimes{data_->ApklausosPeriodas, data_->ApklausuPauze}; break;
-        case ProfilePart::MbusLine: written.mbusLine = ProfileMbusLine{data_->GreicioKodas, data_->ParitetoKodas}; break;
-        case ProfilePart::RestartPeriod: written.restartPeriod = data_->PerleidimoPeriodas; break;
-        case ProfilePart::Address: written.address = address; break;
-        case ProfilePart::MeterList: break;
-        }
-        Begin(group, written);
-    });
+    connect(configuration, &ConfigurationController::GroupWriteStarted, this,
+            [this](ConfigGroup group, const ConverterProfile &written) { Begin(group, written); });
     connect(configuration, &ConfigurationController::GroupWriteJudged, this,
             [this](ConfigGroup group, WriteVerdict verdict) { End(group, verdict); });
     connect(configuration, &ConfigurationController::RestartEnded, this, [this](WriteVerdict verdict) {
         Append(QStringLiteral("restart"), QString(), QStringLiteral("restart"), verdict);
     });
     if (meterList) {
-        connect(meterList, &MeterListController::ListWriteStarted, this, [this] {
+        connect(meterList, &MeterListController::ListWriteStarted, this, [this](const std::vector<ProfileMeter> &list) {
             ConverterProfile written;
-            written.meters.emplace();
-            const int count = std::clamp<int>(data_->SkaitikliuKiekis, 0, MaxMeters);
-            for (int i = 0; i < count; ++i)
-                written.meters->push_back({data_->SkaitikliuIndeksai[size_t(i)], data_->SkaitikliuAdresai[size_t(i)]});
+            written.meters = list;
             Begin(ProfilePart::MeterList, written);
         });
         connect(meterList, &MeterListController::ListWriteJudged, this,

@@ -1,6 +1,6 @@
 #include "widgets/mask_edit.h"
 
-#include "link/ip_address.h"
+#include "core/ip_address.h"
 
 #include <QValidator>
 

@@ -1,11 +1,12 @@
-// A converter reached without a window: the link opens over TCP and over a serial line, asks the
-// unit id the options name (RTU: slave 254), and says why when it cannot open or breaks.
+// A converter reached without a window, as mv3ctl reaches it: the link opens over TCP and over a
+// serial line, asks the unit id the options name (RTU: slave 254), and says in words why when it
+// cannot open or breaks.
 
+#include "core/big_endian.h"
 #include "core/converter_registers.h"
-#include "ctl/converter_link.h"
 #include "ctl/link_options.h"
-#include "link/big_endian.h"
-#include "link/fast_modbus.h"
+#include "ctl/linked_job.h"
+#include "session/converter.h"
 #include "session/converter_session.h"
 #include "sim/support/sim_process.h"
 
@@ -31,13 +32,30 @@ struct Answer {
     }
 };
 
+// Opens the converter (without its read-back) and waits for the link to open or fail (bounded);
+// empty when it opened, else why, in words.
+QString Open(Converter &converter)
+{
+    converter.SetReadsOnOpen(false);
+    converter.Supervisor()->SetRecovers(false);
+    converter.Open();
+    QDeadlineTimer deadline(10000);
+    const auto settled = [&converter] {
+        const LinkState s = converter.Status().state;
+        return s != LinkState::Opening && s != LinkState::Closed;
+    };
+    while (!settled() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return converter.Status().Open() ? QString() : LinkFailureText(converter.Link(), converter.Status());
+}
+
 // Reads registers 600-602 (version, factory number) and waits for the ending (bounded).
-Answer ReadIdentity(ConverterLink &link)
+Answer ReadIdentity(Converter &converter)
 {
     Answer answer;
-    link.Session()->Read({RequestOwner::None}, RegVersija, 3,
-                         {.OnReply = SessionReply<&Answer::Reply>(&answer),
-                          .OnNoReply = SessionReply<&Answer::NoReply>(&answer)});
+    converter.Session()->Read({RequestOwner::None}, RegVersija, 3,
+                              {.OnReply = SessionReply<&Answer::Reply>(&answer),
+                               .OnNoReply = SessionReply<&Answer::NoReply>(&answer)});
     QDeadlineTimer deadline(10000);
     while (!answer.ended && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -128,10 +146,10 @@ private slots:
             options.port = sim.TcpPort();
             options.unit = unit;
             options.replyTimeoutMs = 300;
-            ConverterLink link(options);
-            QString error;
-            QVERIFY2(link.Open(&error), qPrintable(error));
-            const Answer answer = ReadIdentity(link);
+            Converter converter(options, QStringLiteral("mv3ctl"));
+            const QString error = Open(converter);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            const Answer answer = ReadIdentity(converter);
             QCOMPARE(answer.kind, answered ? QStringLiteral("reply") : QStringLiteral("noreply"));
             if (answered)
                 QCOMPARE(answer.factoryNumber, 4242u);
@@ -147,29 +165,33 @@ private slots:
         options.link = InventoryLink::Serial;
         options.device = sim.pty.ClientEnd();
         options.unit = 9;   // not looked at over RTU
-        ConverterLink link(options);
-        QString error;
-        QVERIFY2(link.Open(&error), qPrintable(error));
-        QCOMPARE(ReadIdentity(link).factoryNumber, 515u);
+        Converter converter(options, QStringLiteral("mv3ctl"));
+        const QString error = Open(converter);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(ReadIdentity(converter).factoryNumber, 515u);
     }
 
+    // In words, naming what was tried: never a bare error number of another system's sockets.
     void openFailuresSayWhy()
     {
         ConverterLinkOptions tcp;
         tcp.host = QStringLiteral("127.0.0.1");
         tcp.port = UnusedPort();
-        ConverterLink refused(tcp);
-        QString error;
-        QVERIFY(!refused.Open(&error));
-        QVERIFY2(error.contains(QString::number(tcp.port)), qPrintable(error));
+        Converter refused(tcp, QStringLiteral("mv3ctl"));
+        QString error = Open(refused);
+        QCOMPARE(refused.Status().state, LinkState::Failed);
+        QVERIFY2(error.contains(QStringLiteral("127.0.0.1:%1").arg(tcp.port)), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("ryšys atmestas")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("10061")), qPrintable(error));
 
         ConverterLinkOptions serial;
         serial.link = InventoryLink::Serial;
         serial.device = QDir::temp().filePath(QStringLiteral("mv3-no-such-device"));
-        ConverterLink missing(serial);
-        error.clear();
-        QVERIFY(!missing.Open(&error));
-        QVERIFY2(error.contains(serial.device), qPrintable(error));
+        Converter missing(serial, QStringLiteral("mv3ctl"));
+        error = Open(missing);
+        QCOMPARE(missing.Status().state, LinkState::Unavailable);
+        QCOMPARE(missing.Status().openFailure, OpenFailure::NoSuchDevice);
+        QVERIFY2(error.contains(serial.device) && error.contains(QStringLiteral("tokio prievado nėra")), qPrintable(error));
     }
 
     void aConverterThatGoesAwayIsToldAsLost()
@@ -179,12 +201,13 @@ private slots:
         ConverterLinkOptions options;
         options.host = QStringLiteral("127.0.0.1");
         options.port = sim.TcpPort();
-        ConverterLink link(options);
-        QString error;
-        QVERIFY2(link.Open(&error), qPrintable(error));
-        QSignalSpy lost(&link, &ConverterLink::Lost);
+        Converter converter(options, QStringLiteral("mv3ctl"));
+        const QString error = Open(converter);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         sim.Stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!link.IsOpen() || !lost.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!converter.IsOpen(), 10000);
+        QCOMPARE(converter.Status().state, LinkState::Failed);
+        QVERIFY(!LinkFailureText(converter.Link(), converter.Status()).isEmpty());
     }
 };
 

@@ -424,8 +424,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("link");
         QTest::addColumn<QString>("reason");
+        // In words, not another system's error number.
         QTest::newRow("refused") << QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(UnusedPort())}
-                                 << "10061";
+                                 << "ryšys atmestas";
         QTest::newRow("no such serial device") << QStringList{"--serial", "/nonexistent/ttyMV3"} << "/nonexistent/ttyMV3";
     }
 
@@ -481,7 +482,7 @@ private slots:
         for (const QString &name : {QStringLiteral("sub-1"), QStringLiteral("sub-2"), QStringLiteral("sub-3"),
                                     QStringLiteral("gone")})
             QVERIFY2(run.out.contains(name), qPrintable(run.out));
-        QVERIFY(run.out.contains(QStringLiteral("10061")));
+        QVERIFY2(run.out.contains(QStringLiteral("ryšys atmestas")), qPrintable(run.out));
         for (int i = 1; i <= 3; ++i)
             QVERIFY(QFile::exists(QDir(out).filePath(QStringLiteral("sub-%1.txt").arg(i))));
         QVERIFY(!QFile::exists(QDir(out).filePath(QStringLiteral("gone.txt"))));

@@ -1,6 +1,6 @@
 // The component's queue and dispatch, over a scripted transport that answers when the test says.
 
-#include "link/exception_text.h"
+#include "core/exception_text.h"
 #include "support/register_map_backend.h"
 #include "link/support/scripted_component.h"
 

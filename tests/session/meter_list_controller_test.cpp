@@ -5,7 +5,7 @@
 #include "controller_bench.h"
 #include "core/converter_registers.h"
 #include "core/meter_address.h"
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 #include "session/clock_controller.h"
 #include "session/configuration_controller.h"
 #include "session/meter_list_controller.h"

@@ -14,7 +14,7 @@
 #include "app/main_window.h"
 #include "core/converter_registers.h"
 #include "core/device_time.h"
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 #include "core/float_order.h"
 #include "core/value_text.h"
 #include "widgets/string_grid.h"

@@ -2,7 +2,7 @@
 // documented numbers once, so that every other test and the code may use the names.
 
 #include "core/converter_registers.h"
-#include "link/exception_text.h"
+#include "core/exception_text.h"
 #include "core/link_params.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 #include "link/modbus_stack.h"
 
 namespace {

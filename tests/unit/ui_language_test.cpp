@@ -2,7 +2,7 @@
 // raw command line, and the English translation built into the program.
 
 #include "core/ui_language.h"
-#include "link/exception_text.h"
+#include "core/exception_text.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -4,7 +4,7 @@
 
 #include "core/converter_registers.h"
 #include "core/device_time.h"
-#include "link/exception_text.h"
+#include "core/exception_text.h"
 #include "support/window_harness.h"
 #include "widgets/mask_edit.h"
 

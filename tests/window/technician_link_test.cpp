@@ -3,7 +3,7 @@
 // lamp that tells, one box per cause, an adapter that comes back, the status line.
 
 #include "core/converter_registers.h"
-#include "link/serial_ports.h"
+#include "session/serial_ports.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
 #include "widgets/indicator_lamp.h"

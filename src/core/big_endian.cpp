@@ -1,4 +1,4 @@
-#include "link/big_endian.h"
+#include "core/big_endian.h"
 
 uint16_t ReadWordBE(const uint8_t *bytes)
 {

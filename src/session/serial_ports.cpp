@@ -1,4 +1,4 @@
-#include "link/serial_ports.h"
+#include "session/serial_ports.h"
 
 #include "core/link_params.h"
 

@@ -1,4 +1,4 @@
-#include "link/exception_text.h"
+#include "core/exception_text.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "link/ip_address.h"
+#include "core/ip_address.h"
 
 bool IsOctetText(const QString &text)
 {
