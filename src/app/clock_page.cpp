@@ -2,39 +2,38 @@
 // here, and the button sets it.
 
 #include "app/main_window.h"
+#include "app/page_refresh.h"
 #include "core/device_time.h"
 #include "session/clock_controller.h"
 
 #include <QLabel>
 
-void TForm1::NuskaitytiLaika(const RequestId &)
+void TForm1::NuskaitytiLaika()
 {
     // The clock's own read (a read-back reads the clock as one of its pieces).
-    ConverterClock->NuskaitytiLaika();
+    Keitiklis->Clock()->NuskaitytiLaika();
 }
 
 void TForm1::ShowClock()
 {
-    if (ConverterClock->Seconds() < 0 || DeferPageWork(PageWork::Clock))
+    if (Keitiklis->Clock()->Seconds() < 0 || Refresh->Defer(PageWork::Clock))
         return;
-    TxLaikas->setText(FormatWallClock(DeviceTimeToDateTime(uint32_t(ConverterClock->Seconds()))));
+    TxLaikas->setText(FormatWallClock(DeviceTimeToDateTime(uint32_t(Keitiklis->Clock()->Seconds()))));
 }
 
-void TForm1::ShowClockRefused(const QString &rawValue)
+void TForm1::ShowClockRefused(const QString &)
 {
-    TxLaikas->setToolTip(rawValue.isEmpty() ? QString()
-                                            : tr("Keitiklis pateikė netinkamą reikšmę (%1); ji neparodyta").arg(rawValue));
+    ShowHeardState();
 }
 
 void TForm1::NustatytiLaika(QObject *)
 {
     // The computer's local wall-clock time as it stands, without any daylight-saving correction.
-    ConverterClock->NustatytiLaika(DateTimeToDeviceTime(CurrentWallClock()));
+    Keitiklis->Clock()->NustatytiLaika(DateTimeToDeviceTime(CurrentWallClock()));
 }
 
 void TForm1::LaikasNustatytas()
 {
     // The clock is read on every tick of this page: the next read shows what the converter holds.
-    SetWriteStatus(tr("Keitiklio laikas nustatytas %1")
-                       .arg(TimeOfDayNow()));
+    SetWriteStatus(tr("Keitiklio laikas nustatytas %1").arg(TimeOfDayNow()));
 }

@@ -1,75 +1,95 @@
-// The session's controllers of the configuration page, made after Session, and what their
-// signals redraw.
+// What the converter's signals redraw: the window's side of each controller, bound once the
+// converter and the controls are made.
 
+#include "app/connection_control.h"
 #include "app/main_window.h"
-
-#include <algorithm>
+#include "app/page_refresh.h"
+#include "app/profile_files.h"
 #include "session/clock_controller.h"
 #include "session/configuration_controller.h"
+#include "core/device_time.h"
+#include "core/link_texts.h"
 #include "session/meter_list_controller.h"
 #include "session/meter_search_controller.h"
 #include "session/profile_writer.h"
-#include "session/write_audit.h"
 
-void TForm1::CreateConfigurationControllers()
+#include <QPushButton>
+#include <QTimer>
+
+void TForm1::BindConverter()
 {
-    ConverterClock = new ClockController(Session, this, this);
-    ConverterClock->setObjectName(QStringLiteral("ConverterClock"));
-    connect(ConverterClock, &ClockController::ClockRead, this, [this] { ShowClock(); });
-    connect(ConverterClock, &ClockController::ClockRefusedChanged, this, &TForm1::ShowClockRefused);
-    connect(ConverterClock, &ClockController::ClockSet, this, &TForm1::LaikasNustatytas);
-    connect(ConverterClock, &ClockController::SetUnanswered, this,
+    ClockController *clock = Keitiklis->Clock();
+    connect(clock, &ClockController::ClockRead, this, [this] { ShowClock(); });
+    connect(clock, &ClockController::ClockRefusedChanged, this, &TForm1::ShowClockRefused);
+    connect(clock, &ClockController::ClockSet, this, &TForm1::LaikasNustatytas);
+    connect(clock, &ClockController::SetUnanswered, this,
             [this] { SetWriteStatus(ConfigurationController::WriteUnansweredText(), true); });
-    connect(ConverterClock, &ClockController::SetRefused, this, [this](uint32_t code, uint32_t start) {
+    connect(clock, &ClockController::SetRefused, this, [this](uint32_t code, uint32_t start) {
         SetWriteStatus(ConfigurationController::WriteRefusedText(code, start), true);
     });
 
-    // The address the converter is asked at is the settings' (over TCP/IP the unit id).
-    ConverterAddressLink link{
-        .overTcp = [this] { return Settings.LinkType == mtTCPIP; },
-        .address = [this] { return int(Settings.Address); },
-        .setAddress = [this](int address) { Settings.Address = static_cast<int16_t>(address); },
-    };
-    Configuration = new ConfigurationController(Session, this, this, ConverterClock, std::move(link), this);
-    Configuration->setObjectName(QStringLiteral("Configuration"));
-    MeterList = new MeterListController(Session, this, this, Configuration, this);
-    MeterList->setObjectName(QStringLiteral("MeterList"));
-    Configuration->SetMeterList(MeterList);
-    connect(Configuration, &ConfigurationController::GroupRead, this, &TForm1::GroupReadBy);
-    connect(Configuration, &ConfigurationController::GroupRefused, this, [this] { ShowGroupReadStates(); });
-    connect(Configuration, &ConfigurationController::ConfigurationRead, this, [this] { RodytiKonfiguracija(); });
-    connect(Configuration, &ConfigurationController::IdentityRead, this, [this] { ShowIdentity(); });
-    connect(Configuration, &ConfigurationController::ConverterReplaced, this, &TForm1::ShowConverterReplaced);
-    connect(Configuration, &ConfigurationController::ReadBackRunStarted, this,
+    ConfigurationController *configuration = Keitiklis->Configuration();
+    connect(configuration, &ConfigurationController::GroupRead, this, [this](ConfigGroup group, bool changed) {
+        // What the converter holds now replaces a value loaded from a file.
+        changed = changed || Files->GroupFromFile(group);
+        Files->GroupNotFromFile(group);
+        if (changed)
+            ShowGroupReadStates();
+    });
+    connect(configuration, &ConfigurationController::GroupRefused, this, [this] { ShowGroupReadStates(); });
+    connect(configuration, &ConfigurationController::ConfigurationRead, this, [this] { RodytiKonfiguracija(); });
+    connect(configuration, &ConfigurationController::IdentityRead, this, [this] { ShowIdentity(); });
+    connect(configuration, &ConfigurationController::ConverterReplaced, this, &TForm1::ShowConverterReplaced);
+    connect(configuration, &ConfigurationController::ReadBackRunStarted, this,
             [this] { readBackStatusSerial_ = statusSerial_; });
-    connect(Configuration, &ConfigurationController::ReadBackEnded, this, &TForm1::ReadBackEnded);
-    connect(Configuration, &ConfigurationController::WriteStatus, this, &TForm1::SetWriteStatus);
-    connect(Configuration, &ConfigurationController::AddressChanged, this, [this] { SaveSettingsReporting(); });
+    connect(configuration, &ConfigurationController::ReadBackEnded, this,
+            [this](bool incomplete) { ReadBackEnded(!incomplete); });
+    connect(configuration, &ConfigurationController::WriteStatus, this, &TForm1::SetWriteStatus);
+    // The address the settings keep: the converter's own over RTU (saved on close), and over
+    // TCP/IP the unit id once the converter answers at it.
+    connect(configuration, &ConfigurationController::AddressChanged, this, [this] {
+        if (!Keitiklis->Link().Tcp())
+            Settings.Address = static_cast<int16_t>(Data().JutiklioAdresas);
+        if (!Refresh->Defer(PageWork::SaveSettings))
+            SaveSettingsReporting();
+    });
+    connect(Keitiklis, &Converter::AddressRead, this, [this](int address) {
+        if (!Keitiklis->Link().Tcp())
+            Settings.Address = static_cast<int16_t>(address);
+    });
+    connect(Keitiklis, &Converter::UnitConfirmed, this, [this](int unit) {
+        if (Settings.Address == unit)
+            return;
+        Settings.Address = static_cast<int16_t>(unit);
+        if (!Refresh->Defer(PageWork::SaveSettings))
+            SaveSettingsReporting();
+    });
 
-    connect(MeterList, &MeterListController::CountRead, this, [this](int count) { meterReadCount_ = count; });
-    connect(MeterList, &MeterListController::ListSourceChanged, this, [this] { ShowMeterListSource(); });
-    connect(MeterList, &MeterListController::AddressesRead, this, &TForm1::MeterAddressesRead);
-    connect(MeterList, &MeterListController::IndexesRead, this, &TForm1::MeterIndexesRead);
-    connect(MeterList, &MeterListController::ListEmptied, this, &TForm1::MeterListEmptied);
-    connect(MeterList, &MeterListController::WriteStatus, this, &TForm1::SetWriteStatus);
+    MeterListController *list = Keitiklis->MeterList();
+    connect(list, &MeterListController::ListSourceChanged, this, [this] { Files->ShowMeterListSource(); });
+    connect(list, &MeterListController::WriteStatus, this, &TForm1::SetWriteStatus);
 
-    Audit = new WriteAudit(Configuration, MeterList, ConverterClock, this, this, QStringLiteral("mv3konfig"),
-                           [this] { return AuditLinkText(); }, this);
-    Audit->setObjectName(QStringLiteral("Audit"));
-    Audit->Watch(MeterSearch);
+    MeterSearchController *search = Keitiklis->Search();
+    connect(search, &MeterSearchController::StateRead, this, &TForm1::ShowSearchState);
+    connect(search, &MeterSearchController::ProgressRead, this, &TForm1::ShowSearchProgress);
+    connect(search, &MeterSearchController::FoundCountRead, this, &TForm1::ShowFoundCount);
+    connect(search, &MeterSearchController::FoundListChanged, this, &TForm1::RodytiRastus);
+    connect(search, &MeterSearchController::StartEnded, this, [this](WriteVerdict verdict) {
+        if (verdict == WriteVerdict::Refused) {
+            // The converter will not search (busy, or an older firmware): said, and the button back.
+            BtAtliktiPaieska->setEnabled(true);
+            SetWriteStatus(tr("Keitiklis atmetė paieškos pradžią: %1 (%2)")
+                               .arg(ModbusExceptionText(Keitiklis->Search()->RefusalCode()), TimeOfDayNow()),
+                           true);
+        } else if (verdict == WriteVerdict::NoAnswer) {
+            BtAtliktiPaieska->setEnabled(true);
+            SetWriteStatus(tr("Keitiklis neatsakė į paieškos pradžią (%1); spauskite „Atlikti paiešką“ dar kartą")
+                               .arg(TimeOfDayNow()),
+                           true);
+        }
+    });
 
-    Writer = new ProfileWriter(Session, this, this, Configuration, MeterList, this);
-    Writer->setObjectName(QStringLiteral("Writer"));
-    connect(Writer, &ProfileWriter::StepStarted, this,
+    connect(Keitiklis->Writer(), &ProfileWriter::StepStarted, this,
             [this](ProfilePart, const QString &status) { SetWriteStatus(status); });
-    connect(Writer, &ProfileWriter::Finished, this, &TForm1::ProfileWriteFinished);
-}
-
-QString TForm1::AuditLinkText() const
-{
-    // As an inventory writes a link, with the unit id or slave address the writes went to.
-    if (Settings.LinkType == mtTCPIP)
-        return QStringLiteral("tcp:%1:%2 unit %3").arg(Settings.IpText).arg(Settings.TcpPort).arg(Settings.Address & 0xFF);
-    const int com = std::clamp<int>(Settings.ComIndex, 0, 3);
-    return QStringLiteral("serial:%1").arg(Settings.SerialDevices[size_t(com)]);
+    connect(Keitiklis, &Converter::HandlerException, this, &TForm1::ShowException);
 }

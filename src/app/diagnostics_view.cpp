@@ -2,12 +2,25 @@
 // them, the line health beside the counters, and the decoding of the captured frame on the memo
 // line the operator picks.
 
+#include "app/diagnostics_view.h"
+
+#include "app/control_factory.h"
 #include "app/main_window.h"
 #include "core/device_time.h"
 #include "mbus/mbus_frame.h"
 #include "mbus/mbus_text.h"
 #include "core/capture_line.h"
 #include "session/diagnostics_controller.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -34,23 +47,140 @@ QString PercentText(const LinkShare &share)
     return QStringLiteral("%1 %").arg(share.percent, 0, 'f', 1);
 }
 
+
+// Calls back when the mouse button is let go over the watched widget.
+class ClickWatcher : public QObject {
+public:
+    ClickWatcher(QObject *parent, std::function<void()> released) : QObject(parent), released_(std::move(released)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            released_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> released_;
+};
+
 } // namespace
+
+DiagnosticsView::DiagnosticsView(TForm1 *form, QGridLayout *counters, QVBoxLayout *page) : QObject(form), f_(form)
+{
+    // The shares since the page was opened, and where they go, beside the two counters they
+    // come from. Sized for their longest texts: a new value never relays out the page.
+    ErrorShareLabel = new QLabel(f_->GroupBox6);
+    MissingShareLabel = new QLabel(f_->GroupBox6);
+    ErrorTrendLabel = new QLabel(f_->GroupBox6);
+    MissingTrendLabel = new QLabel(f_->GroupBox6);
+    HealthSinceLabel = new QLabel(f_->GroupBox6);
+    SetName(ErrorShareLabel, "ErrorShareLabel");
+    SetName(MissingShareLabel, "MissingShareLabel");
+    SetName(ErrorTrendLabel, "ErrorTrendLabel");
+    SetName(MissingTrendLabel, "MissingTrendLabel");
+    SetName(HealthSinceLabel, "HealthSinceLabel");
+    for (QLabel *share : {ErrorShareLabel, MissingShareLabel}) {
+        share->setTextFormat(Qt::PlainText);
+        share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        HoldSizeForTexts(share, {QStringLiteral("100.0 %"), QStringLiteral("< 0.1 %")}, 0, false);
+    }
+    for (QLabel *trend : {ErrorTrendLabel, MissingTrendLabel}) {
+        trend->setTextFormat(Qt::PlainText);
+        HoldSizeForTexts(trend, {tr("↑ didėja"), tr("↓ mažėja"), tr("→ stabilu")}, 0, false);
+    }
+    HealthSinceLabel->setTextFormat(Qt::PlainText);
+    HoldSizeForTexts(HealthSinceLabel, {tr("Dalys nuo %1").arg(QStringLiteral("00:00:00"))}, 0, false);
+    counters->addWidget(ErrorShareLabel, 1, 2);
+    counters->addWidget(ErrorTrendLabel, 1, 3);
+    counters->addWidget(MissingShareLabel, 2, 2);
+    counters->addWidget(MissingTrendLabel, 2, 3);
+    counters->addWidget(HealthSinceLabel, 0, 2, 1, 2);
+    counters->setColumnStretch(3, 1);
+    f_->GroupBox6->setMaximumWidth(680);
+    HealthClockMs = [clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid())
+            clock->start();
+        return clock->elapsed();
+    };
+    // Counted anew each time the page is opened.
+    connect(f_->PgMain, &QTabWidget::currentChanged, this, [this] {
+        if (f_->PgMain->currentWidget() == f_->TabDiagnostika)
+            StartLinkHealth();
+    });
+
+    // The decoding of the line picked in the memo, below it once a line is picked.
+    CaptureDecodingPanel = new QWidget(f_->TabDiagnostika);
+    SetName(CaptureDecodingPanel, "CaptureDecodingPanel");
+    {
+        auto *panelLayout = new QVBoxLayout(CaptureDecodingPanel);
+        panelLayout->setContentsMargins(0, 0, 0, 0);
+        auto *head = new QHBoxLayout;
+        CaptureDecodingTitle = new QLabel(CaptureDecodingPanel);
+        SetName(CaptureDecodingTitle, "CaptureDecodingTitle");
+        CaptureDecodingTitle->setTextFormat(Qt::PlainText);
+        // A new title (the decoding follows the newest line every poll) must not lay the page
+        // out again: its width comes from the panel, not from its text.
+        CaptureDecodingTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QFont bold = CaptureDecodingTitle->font();
+        bold.setBold(true);
+        CaptureDecodingTitle->setFont(bold);
+        CopyDecodingButton = FlatButton(tr("Kopijuoti"), CaptureDecodingPanel);
+        SetName(CopyDecodingButton, "CopyDecodingButton");
+        CopyDecodingButton->setToolTip(tr("Kopijuoti visą iššifravimą į iškarpinę"));
+        CloseDecodingButton = new QToolButton(CaptureDecodingPanel);
+        SetName(CloseDecodingButton, "CloseDecodingButton");
+        CloseDecodingButton->setText(QStringLiteral("✕"));
+        CloseDecodingButton->setToolTip(tr("Uždaryti iššifravimą"));
+        head->addWidget(CaptureDecodingTitle, 1);
+        head->addWidget(CopyDecodingButton);
+        head->addWidget(CloseDecodingButton);
+        panelLayout->addLayout(head);
+        CaptureDecoding = new QPlainTextEdit(CaptureDecodingPanel);
+        SetName(CaptureDecoding, "CaptureDecoding");
+        CaptureDecoding->setReadOnly(true);
+        CaptureDecoding->setUndoRedoEnabled(false);
+        // Selectable with the mouse and the keys, copied with Ctrl+C or the context menu.
+        CaptureDecoding->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QFont decodingFont(QStringLiteral("monospace"));
+        decodingFont.setStyleHint(QFont::TypeWriter);
+        CaptureDecoding->setFont(decodingFont);
+        panelLayout->addWidget(CaptureDecoding, 1);
+    }
+    CaptureDecodingPanel->setVisible(false);
+    connect(CopyDecodingButton, &QPushButton::clicked, this, [this] { f_->Guarded([&] { CopyCaptureDecoding(); }); });
+    connect(CloseDecodingButton, &QToolButton::clicked, this, [this] { f_->Guarded([&] { CloseCaptureDecoding(); }); });
+    connect(f_->MemoGrupe, &QPlainTextEdit::cursorPositionChanged, this, [this] { f_->Guarded([&] { CaptureCursorMoved(); }); });
+    // A click on the line the cursor already stands on moves nothing, and still picks it.
+    f_->MemoGrupe->viewport()->installEventFilter(new ClickWatcher(f_->MemoGrupe->viewport(), [this] {
+        f_->Guarded([&] { CaptureCursorMoved(); });
+    }));
+
+    page->addWidget(CaptureDecodingPanel, 3);
+    connect(form->Keitiklis->Diagnostics(), &DiagnosticsController::CountersRead, this, &DiagnosticsView::ShowCounters);
+    connect(form->Keitiklis->Diagnostics(), &DiagnosticsController::SequenceCaptured, this,
+            &DiagnosticsView::ShowCapturedSequence);
+}
+
 
 void TForm1::NuskaitytiDiagnostika()
 {
-    Diagnostics->Poll();
+    Keitiklis->Diagnostics()->Poll();
 }
 
-void TForm1::ShowCounters()
+void DiagnosticsView::ShowCounters()
 {
-    RxOk->setText(QString::number(PriimtaTeisingai));
-    RxBadCRC->setText(QString::number(PriimtaSuKlaidomis));
-    RxTimeOut->setText(QString::number(NegautaAtsakymu));
+    const ConverterData &d = f_->Data();
+    f_->RxOk->setText(QString::number(d.PriimtaTeisingai));
+    f_->RxBadCRC->setText(QString::number(d.PriimtaSuKlaidomis));
+    f_->RxTimeOut->setText(QString::number(d.NegautaAtsakymu));
     NoteLinkCounters();
 }
 
-void TForm1::ShowCapturedSequence(int shown, bool cut)
+void DiagnosticsView::ShowCapturedSequence(int shown, bool cut)
 {
+    QPlainTextEdit *MemoGrupe = f_->MemoGrupe;
     const QTextDocument *memo = MemoGrupe->document();
     // The program's own lines move the memo's cursor: that is no operator picking a line.
     const bool follow = CaptureDecodingFollows();
@@ -58,7 +188,7 @@ void TForm1::ShowCapturedSequence(int shown, bool cut)
     if ((memo->isEmpty() ? 0 : memo->blockCount()) > kMemoLines)
         MemoGrupe->clear();
     MemoGrupe->appendPlainText(
-        CaptureLine(CurrentWallClock(), std::span<const uint8_t>(GrupesBaitai.data(), size_t(shown)), cut));
+        CaptureLine(CurrentWallClock(), std::span<const uint8_t>(f_->Data().GrupesBaitai.data(), size_t(shown)), cut));
     appendingCapture_ = false;
     if (follow)
         ShowCaptureDecoding(memo->lastBlock());
@@ -66,7 +196,7 @@ void TForm1::ShowCapturedSequence(int shown, bool cut)
 
 // ---- Line health ----
 
-void TForm1::StartLinkHealth()
+void DiagnosticsView::StartLinkHealth()
 {
     linkHealth_.Reset();
     healthStartMs_ = -1;
@@ -74,10 +204,11 @@ void TForm1::StartLinkHealth()
     ShowLinkHealth();
 }
 
-void TForm1::NoteLinkCounters()
+void DiagnosticsView::NoteLinkCounters()
 {
     const qint64 now = HealthClockMs ? HealthClockMs() : 0;
-    linkHealth_.Add({PriimtaTeisingai, PriimtaSuKlaidomis, NegautaAtsakymu}, now);
+    const ConverterData &d = f_->Data();
+    linkHealth_.Add({d.PriimtaTeisingai, d.PriimtaSuKlaidomis, d.NegautaAtsakymu}, now);
     // Counting (re)started with this reading: its time of day names the start.
     if (linkHealth_.StartMs() != healthStartMs_ || linkHealth_.RestartedByCounters()) {
         healthStartMs_ = linkHealth_.StartMs();
@@ -86,7 +217,7 @@ void TForm1::NoteLinkCounters()
     ShowLinkHealth();
 }
 
-void TForm1::ShowLinkHealth()
+void DiagnosticsView::ShowLinkHealth()
 {
     if (!ErrorShareLabel)
         return;
@@ -139,12 +270,12 @@ void TForm1::ShowLinkHealth()
 
 // ---- The picked memo line, decoded ----
 
-bool TForm1::CaptureDecodingFollows() const
+bool DiagnosticsView::CaptureDecodingFollows() const
 {
     return CaptureDecodingPanel && !CaptureDecodingPanel->isHidden() && captureDecodedLast_;
 }
 
-void TForm1::CaptureCursorMoved()
+void DiagnosticsView::CaptureCursorMoved()
 {
     // Lines the program adds (or the memo emptied before one) are followed only when the newest
     // line is the one shown; see ShowCapturedSequence.
@@ -152,12 +283,12 @@ void TForm1::CaptureCursorMoved()
         return;
     // Only the operator's own moves (a click or keys in the memo) pick a line; text put into the
     // memo from elsewhere opens nothing.
-    if (!MemoGrupe->hasFocus())
+    if (!f_->MemoGrupe->hasFocus())
         return;
-    ShowCaptureDecoding(MemoGrupe->textCursor().block());
+    ShowCaptureDecoding(f_->MemoGrupe->textCursor().block());
 }
 
-void TForm1::ShowCaptureDecoding(const QTextBlock &line)
+void DiagnosticsView::ShowCaptureDecoding(const QTextBlock &line)
 {
     if (!line.isValid())
         return;
@@ -174,7 +305,7 @@ void TForm1::ShowCaptureDecoding(const QTextBlock &line)
     mark.cursor = QTextCursor(line);
     mark.format.setBackground(QColor(201, 192, 120));
     mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-    MemoGrupe->setExtraSelections({mark});
+    f_->MemoGrupe->setExtraSelections({mark});
 
     const int number = line.blockNumber() + 1;
     QStringList out;
@@ -206,16 +337,16 @@ void TForm1::ShowCaptureDecoding(const QTextBlock &line)
         CaptureDecodingPanel->setVisible(true);
 }
 
-void TForm1::CloseCaptureDecoding()
+void DiagnosticsView::CloseCaptureDecoding()
 {
     CaptureDecodingPanel->setVisible(false);
-    MemoGrupe->setExtraSelections({});
+    f_->MemoGrupe->setExtraSelections({});
     captureDecodedBlock_ = -1;
     captureDecodedLast_ = false;
     captureDecodedLine_.clear();
 }
 
-void TForm1::CopyCaptureDecoding()
+void DiagnosticsView::CopyCaptureDecoding()
 {
     QGuiApplication::clipboard()->setText(CaptureDecodingTitle->text() + QLatin1Char('\n')
                                           + CaptureDecoding->toPlainText());

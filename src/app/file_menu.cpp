@@ -3,6 +3,7 @@
 
 #include "app/control_factory.h"
 #include "app/main_window.h"
+#include "app/profile_files.h"
 #include "widgets/string_grid.h"
 
 #include <QAction>
@@ -116,15 +117,16 @@ void TForm1::BuildFileMenu()
     GridSkaitikliuAdresai->setContextMenuPolicy(Qt::ActionsContextMenu);
     GridSkaitikliuAdresai->addActions({AcKopijuotiSkaitiklius, AcEksportuotiSkaitiklius, AcImportuotiSkaitiklius});
 
-    const std::pair<QAction *, void (TForm1::*)()> actions[] = {
-        {AcIssaugotiProfili, &TForm1::SaveProfile},           {AcIkeltiProfili, &TForm1::LoadProfile},
-        {AcKopijuotiEsamas, &TForm1::CopyCurrentValues},      {AcEksportuotiEsamas, &TForm1::ExportCurrentValues},
-        {AcKopijuotiSkaitiklius, &TForm1::CopyMeterList},     {AcEksportuotiSkaitiklius, &TForm1::ExportMeterList},
-        {AcImportuotiSkaitiklius, &TForm1::ImportMeterList},  {AcRysioZurnalas, &TForm1::ShowTrafficLog},
+    const std::pair<QAction *, void (ProfileFiles::*)()> actions[] = {
+        {AcIssaugotiProfili, &ProfileFiles::SaveProfile},          {AcIkeltiProfili, &ProfileFiles::LoadProfile},
+        {AcKopijuotiEsamas, &ProfileFiles::CopyCurrentValues},     {AcEksportuotiEsamas, &ProfileFiles::ExportCurrentValues},
+        {AcKopijuotiSkaitiklius, &ProfileFiles::CopyMeterList},    {AcEksportuotiSkaitiklius, &ProfileFiles::ExportMeterList},
+        {AcImportuotiSkaitiklius, &ProfileFiles::ImportMeterList},
     };
     for (const auto &[action, handler] : actions) {
-        connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded([&] { (Files->*handler)(); }); });
     }
+    connect(AcRysioZurnalas, &QAction::triggered, this, [this] { Guarded([&] { ShowTrafficLog(); }); });
 }
 
 QString TForm1::AskFileName(const FileQuestion &question, QWidget *over)

@@ -127,7 +127,7 @@ public:
             if (!form_->ReadBackDone())
                 return;
             poll_.stop();
-            Print("first-request", form_->MB->FirstSendMs(), false);
+            Print("first-request", form_->Keitiklis->FirstSendMs(), false);
             Print("read-back-done", QDeadlineTimer::current().deadline());
         });
         poll_.start();

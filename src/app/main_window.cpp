@@ -1,6 +1,10 @@
 // The window's construction sequence, its close path and the shared plumbing of its handlers.
 
 #include "app/main_window.h"
+
+#include "app/connection_control.h"
+#include "app/draft_marks.h"
+#include "app/page_refresh.h"
 #include "app/values_watch.h"
 #include "session/write_audit.h"
 #include "core/ini_file.h"
@@ -36,16 +40,17 @@
 
 TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     : QWidget(Owner)
+    , FileNameSink(options.fileNameSink)
     , MessageSink(options.messageSink)
     , QuestionSink(options.questionSink)
-    , FileNameSink(options.fileNameSink)
 {
-    // 1. Controls and components with their design values; no handler of ours runs here.
+    // 1. The converter (its link not open yet), the controls and the window's parts; no handler
+    // of ours runs here.
+    Keitiklis = new Converter(ConverterLinkSettings{}, QStringLiteral("mv3konfig"), options.transportFactory, this);
+    Keitiklis->setObjectName(QStringLiteral("Keitiklis"));
     CreateControls();
-    if (options.transportFactory)
-        MB->SetTransportFactory(options.transportFactory);
     BindHandlers();
-    BindEditTracking();
+    BindConverter();
     Timer1->start();
     // Before the link is set up: the file takes the start-up read-back too.
     if (!options.trafficLogPath.isEmpty())
@@ -53,15 +58,11 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
 
     // 2.
     Settings.SetDefaults();
-    // 3.
-    VersijosTekstas.clear();
-    // 4.
-    SkaitikliuReiksmes.fill(SkaitiklioReiksmes{});
+    // 3. and 4.: the converter's data starts empty, its values cleared.
     // 5. Every number <-> text conversion uses a full stop, whatever the operator's locale.
     QLocale::setDefault(QLocale::c());
     // 6.
     Updating = true;
-    EsamuApklausaVyksta = false;
     // 7. and 8.
     const QString path = options.configPath.isEmpty() ? TSettings::DefaultPath() : options.configPath;
     Settings.Load(path);
@@ -71,24 +72,16 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
                   Settings.LoadProblems.join(u'\n')
                       + tr("\nPataisykite failą ir paleiskite programą iš naujo."));
     }
-    MB->SetSerialDevices(Settings.SerialDevices);
-    MB->SetSerialLine(Settings.SerialBaudRate, Settings.SerialLineParity);
     // 9.
     ApplySettings();
-    // 10. The first meter-list layout until a converter reports version 2.00 or later.
-    SetMeterListLayout(FirstMeterListLayout);
-    // 11.
-    FloatIsdestymas = 0;
-    // 12.
-    MB->SetLocalExceptF(true);
-    // 13.
+    // 10. to 12.: the converter starts with the first meter-list layout (until one reports
+    // version 2.00 or later) and float layout 0; its link catches handlers' exceptions.
+    // 13. Over RTU the port opens, and a port that opens is read at once; over TCP/IP the
+    // read-back starts when the operator's connection is made.
     SetUpLink();
-    // 14. Over RTU with the port open the read-back starts at once; over TCP/IP it starts when
-    // the operator's connection is made.
-    if (Settings.LinkType == mtRTU && MB->Connected()) {
-        NuskaitytiKonfiguracija();
-        MB->SetTimeOut(LinkTimeouts::RtuStartup);
-    }
+    // 14.
+    if (Settings.LinkType == mtRTU && Keitiklis->IsOpen())
+        Keitiklis->SetReplyTimeout(LinkTimeouts::RtuStartup);
     // 15.
     RodytiKonfiguracija();
     // 16.
@@ -96,19 +89,19 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
 
     RestoreWindowGeometry();
     ShowGroupReadStates();
-    UpdateLinkView();
-    StartValuesWatch(options);
+    Connection->Update();
+    Watch = std::make_unique<ValuesWatch>(this, options);
 }
 
-// The component, the timer and every control are children and go with the window; the
-// component calls its handlers only from its own timers, never while being destroyed. The
-// traffic log goes before them: the component stops reporting to it, and its window (a child)
-// goes first.
+// The converter, the timer and every control are children and go with the window; the link calls
+// its handlers only from its own timers, never while being destroyed. The traffic log goes before
+// them: the link stops reporting to it, and its window (a child) goes first.
 TForm1::~TForm1()
 {
     // While every control is still there: a broker being left may take a moment.
-    StopValuesWatch();
-    MB->SetTrafficObserver(nullptr);
+    if (Watch)
+        Watch->Stop();
+    Keitiklis->SetTrafficObserver(nullptr);
     delete RysioZurnalas;
     RysioZurnalas = nullptr;
 }
@@ -121,6 +114,20 @@ void TForm1::BindHandlers()
             [this](QObject *sender) { Guarded([&] { PakeistasRysioTipas(sender); }); });
     connect(ConnectBt, &QPushButton::clicked, this,
             [this] { Guarded([&] { ValdytiSujungima(ConnectBt); }); });
+    // The unit id asked over TCP/IP takes effect with the next request, so a wrong one can be
+    // mended while connected; the TCP port with the next connection.
+    connect(EdTcpUnit, &TSpinField::Change, this, [this] {
+        if (Updating || !Keitiklis->Link().Tcp())
+            return;
+        Guarded([&] {
+            Keitiklis->SetUnit(int(EdTcpUnit->Value()));
+            Connection->Update();
+        });
+    });
+    connect(EdTcpPortas, &TSpinField::Change, this, [this] {
+        if (!Updating)
+            Settings.TcpPort = static_cast<uint16_t>(EdTcpPortas->Value());
+    });
 
     // Configuration page.
     const std::pair<QPushButton *, void (TForm1::*)(QObject *)> buttons[] = {
@@ -136,110 +143,62 @@ void TForm1::BindHandlers()
     connect(Timer1, &QTimer::timeout, this, [this] { Guarded([&] { SystemTimer(Timer1); }); });
     BindMeterHandlers();
     BindMonitorHandlers();
-
-    MB->OnTimeOut = [this](uint32_t a, uint32_t b) { MBTimeOut(a, b); };
-    MB->OnReceived = [this](uint32_t a, uint32_t b) { MBReceived(a, b); };
-    MB->OnTCPConnected = [this](uint32_t a, uint32_t b) { TCP_IP_Sujungta(a, b); };
-    MB->OnTCP_Error = [this](uint32_t a, uint32_t b, int32_t code) { TCP_IP_Nesujungta(a, b, code); };
-    MB->OnLinkLost = [this](const QString &reason) { PortLost(reason); };
-    MB->OnRefused = [this](uint32_t tag, uint32_t start, FrameFault fault) { AnswerRefused(tag, start, fault); };
-    MB->OnIdle = [this] {
-        if (pendingPageWork_ != 0)
-            DoPendingPageWork();
-        ReleaseHeldPaint();
-    };
-    paintHoldTimer_ = new QTimer(this);
-    paintHoldTimer_->setSingleShot(true);
-    paintHoldTimer_->setInterval(PaintHoldMs);
-    connect(paintHoldTimer_, &QTimer::timeout, this, [this] { ReleaseHeldPaint(); });
-    // On a slow line the page still follows the replies, a few times a second.
-    pageWorkTimer_ = new QTimer(this);
-    pageWorkTimer_->setSingleShot(true);
-    pageWorkTimer_->setInterval(150);
-    connect(pageWorkTimer_, &QTimer::timeout, this, [this] { Guarded([] {}); });
-    connect(ReopenTimer, &QTimer::timeout, this, [this] { Guarded([&] { ReopenPort(); }); });
-    connect(TcpReconnectTimer, &QTimer::timeout, this, [this] { Guarded([&] { ReconnectTcp(); }); });
     connect(BtPortai, &QToolButton::clicked, this, [this] { Guarded([&] { ListSerialPorts(); }); });
     TMaskEdit *ipFields[4] = {KompiuterioIP1, KompiuterioIP2, KompiuterioIP3, KompiuterioIP4};
     for (int i = 0; i < 4; ++i) {
         connect(ipFields[i], &TMaskEdit::SpreadRequested, this,
                 [this, i](const QStringList &parts) { Guarded([&] { SpreadIpText(i, parts); }); });
     }
-    MB->OnHandlerException = [this](const QString &message) { ShowException(message); };
 }
 
-bool TForm1::DeferPageWork(PageWork work, bool outsideReplies)
+void TForm1::DoPageWork(PageWork work)
 {
-    if (!MB || (!outsideReplies && (!MB->InCallback() || MB->PendingCount() == 0)))
-        return false;
-    pendingPageWork_ |= uint32_t(work);
-    if (!pageWorkTimer_->isActive())
-        pageWorkTimer_->start();
-    return true;
-}
-
-void TForm1::DoPendingPageWork()
-{
-    pageWorkTimer_->stop();
-    const uint32_t work = std::exchange(pendingPageWork_, 0);
-    if (work & uint32_t(PageWork::SaveSettings))
+    switch (work) {
+    case PageWork::SaveSettings:
         SaveSettingsReporting();
-    if (work & uint32_t(PageWork::Configuration))
+        break;
+    case PageWork::Configuration:
         RodytiKonfiguracija();
-    if (work & uint32_t(PageWork::GroupStates))
+        break;
+    case PageWork::GroupStates:
         ShowGroupReadStates();
-    if (work & uint32_t(PageWork::MeterTable))
+        break;
+    case PageWork::MeterTable:
         RodytiSkaitikliuLentele();
-    if (work & uint32_t(PageWork::Found))
+        break;
+    case PageWork::Found:
         RodytiRastus();
-    if (work & uint32_t(PageWork::Clock))
+        break;
+    case PageWork::Clock:
         ShowClock();
-    if (work & uint32_t(PageWork::Identity))
+        break;
+    case PageWork::Identity:
         ShowIdentity();
-    if (work & uint32_t(PageWork::ConnectButton))
+        break;
+    case PageWork::ConnectButton:
         ShowConnectButton();
-    if (work & uint32_t(PageWork::LinkView))
-        UpdateLinkView();
-    else if (work & uint32_t(PageWork::AnswerTime))
-        UpdateAnswerTime();
+        break;
+    case PageWork::LinkView:
+        Connection->Update();
+        break;
+    case PageWork::AnswerTime:
+        Connection->UpdateAnswerTime();
+        break;
+    }
 }
 
 bool TForm1::event(QEvent *e)
 {
-    // The repaint manager asks for a paint of the whole window's dirty parts with one posted
-    // UpdateRequest and asks again only after it was handled: one held here is posted again
-    // when released.
-    if (e->type() == QEvent::UpdateRequest && MB && paintHoldTimer_ &&
-        (MB->PendingCount() > 0 || MB->Connecting())) {
-        if (!paintHeld_) {
-            paintHeld_ = true;
-            paintHoldTimer_->start();
-            return true;
-        }
-        if (paintHoldTimer_->isActive())
-            return true;
-    }
-    if (e->type() == QEvent::UpdateRequest && paintHeld_) {
-        paintHeld_ = false;
-        paintHoldTimer_->stop();
-    }
+    if (Refresh && Refresh->HoldPaint(e))
+        return true;
     return QWidget::event(e);
-}
-
-void TForm1::ReleaseHeldPaint()
-{
-    if (!paintHeld_)
-        return;
-    paintHoldTimer_->stop();
-    // Marked as not held only when the request is handled, so that it is not held again.
-    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 void TForm1::Guarded(const std::function<void()> &handler)
 {
     try {
-        if (pendingPageWork_ != 0)
-            DoPendingPageWork();
+        if (Refresh && Refresh->Pending())
+            Refresh->DoPending();
         handler();
     } catch (...) {
         ShowException(ExceptionText(std::current_exception()));
@@ -273,7 +232,8 @@ void TForm1::closeEvent(QCloseEvent *event)
     queuedMessages_.clear();
     if (RysioZurnalas)
         RysioZurnalas->close();
-    StopValuesWatch();
+    if (Watch)
+        Watch->Stop();
     event->accept();
 }
 
@@ -281,18 +241,18 @@ void TForm1::Pabaiga(QObject *, bool &CanClose)
 {
     // Edits not yet sent are lost with the window: the operator says whether to go. Nothing is
     // sent either way. A program being stopped has nobody to answer.
-    if (HasUnsentEdits() && !StopRequested()
+    if (Marks->HasUnsentEdits() && !StopRequested()
         && !AskQuestion(tr("Uždaryti programą neperdavus pakeitimų į keitiklį?"),
                         tr("Pakeista, bet dar neperduota: %1. Uždarius programą šie pakeitimai bus prarasti; "
                            "spauskite „Ne“, kad galėtumėte juos perduoti.")
-                            .arg(EditedParts().join(QStringLiteral(", "))))) {
+                            .arg(Marks->EditedParts().join(QStringLiteral(", "))))) {
         CanClose = false;
         return;
     }
     SaveSettingsReporting();
     SaveWindowGeometry();
     // A write still under way goes into the audit log as unconfirmed.
-    Audit->Flush();
+    Keitiklis->Audit()->Flush();
     CanClose = true;
 }
 
@@ -385,25 +345,5 @@ void TForm1::SuggestSerialDevices()
         if (!Settings.SerialDeviceInFile[i])
             Settings.SerialDevices[i] = suggested[i];
     }
-    MB->SetSerialDevices(Settings.SerialDevices);
 }
 
-void TForm1::ShowPages(bool pages)
-{
-    QWidget *target = pages ? static_cast<QWidget *>(PgMain) : PnNeraRysio;
-    if (PgStack->currentWidget() == target)
-        return;
-    // The link controls go with whichever view is shown.
-    if (pages) {
-        if (linkHome_)
-            linkHome_->insertWidget(linkHomeIndex_, PnRysys);
-    } else {
-        noticeLinkArea_->insertWidget(1, PnRysys);
-    }
-    PgStack->setCurrentWidget(target);
-}
-
-bool TForm1::NoLinkShown() const
-{
-    return PgStack->currentWidget() == PnNeraRysio;
-}

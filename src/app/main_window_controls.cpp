@@ -3,9 +3,11 @@
 
 #include "app/control_factory.h"
 #include "app/main_window.h"
-#include "session/diagnostics_controller.h"
-#include "session/current_values_controller.h"
-#include "session/meter_search_controller.h"
+#include "app/connection_control.h"
+#include "app/draft_marks.h"
+#include "app/page_refresh.h"
+#include "app/profile_files.h"
+#include "app/values_table.h"
 #include "widgets/elided_label.h"
 
 #include <QLabel>
@@ -85,11 +87,6 @@ void TForm1::CreateControls()
     LbNeraRysio->setStyleSheet(QStringLiteral("color: #d00000;"));
     noticeLayout->addStretch(2);
     noticeLayout->addWidget(LbNeraRysio);
-    noticeLayout->addSpacing(16);
-    noticeLinkArea_ = new QHBoxLayout;
-    noticeLinkArea_->addStretch(1);
-    noticeLinkArea_->addStretch(1);
-    noticeLayout->addLayout(noticeLinkArea_);
     noticeLayout->addStretch(3);
 
     PgStack->addWidget(PgMain);
@@ -125,45 +122,10 @@ void TForm1::CreateControls()
     statusLayout->addWidget(LbAtsakymas, 0);
     root->addWidget(StatusLine);
 
-    ReopenTimer = new QTimer(this);
-    SetName(ReopenTimer, "ReopenTimer");
-    TcpReconnectTimer = new QTimer(this);
-    SetName(TcpReconnectTimer, "TcpReconnectTimer");
-    TcpReconnectTimer->setSingleShot(true);
-
-    MB = new TFastModbus(this);
-    SetName(MB, "MB");
-    MB->ComPort = pnCOM2;
-    MB->FullDuplex = true;
-    MB->ASCIIMode = mdZEVURO;
-    MB->TimeOutValue = LinkTimeouts::Design;
-    MB->TCP_Portas = 0;
-    MB->ClientIP = QString::fromLatin1(DefaultIpText);
-    // A child made after MB: the window's children go in the order they came, so MB, which may
-    // still hold requests of the session, goes first.
-    Session = new ConverterSession(MB, this);
-    // Over TCP/IP the unit id of the converter as last confirmed, over RTU 254.
-    Session->SetSlaveRule([this] { return SlaveAddressFor(Settings.LinkType, Settings.Address); });
-    SetName(Session, "Session");
-    // Diagnostics: the counters and the captured sequence.
-    Diagnostics = new DiagnosticsController(Session, this, this);
-    SetName(Diagnostics, "Diagnostics");
-    connect(Diagnostics, &DiagnosticsController::CountersRead, this, &TForm1::ShowCounters);
-    connect(Diagnostics, &DiagnosticsController::SequenceCaptured, this, &TForm1::ShowCapturedSequence);
-    // Meter search: started, polled and its list fetched by the controller; the page shows it.
-    MeterSearch = new MeterSearchController(Session, this, this);
-    SetName(MeterSearch, "MeterSearch");
-    connect(MeterSearch, &MeterSearchController::StateRead, this, &TForm1::ShowSearchState);
-    connect(MeterSearch, &MeterSearchController::ProgressRead, this, &TForm1::ShowSearchProgress);
-    connect(MeterSearch, &MeterSearchController::FoundCountRead, this, &TForm1::ShowFoundCount);
-    connect(MeterSearch, &MeterSearchController::FoundListChanged, this, &TForm1::RodytiRastus);
-    // Current values: the cycle of block reads; each meter's row is rewritten as its block comes.
-    Values = new CurrentValuesController(
-        Session, this, [this](const MODBUS_BODY *reply) { return EndedUnsent(reply); }, this);
-    SetName(Values, "Values");
-    connect(Values, &CurrentValuesController::MeterRead, this, &TForm1::ShowMeterValues);
-    connect(Values, &CurrentValuesController::AllMetersChanged, this, &TForm1::RodytiEsamas);
-    CreateConfigurationControllers();
+    // Page work after replies and the held paint; the values grid's rows; the files.
+    Refresh = new PageRefresh(this, Keitiklis, [this](PageWork work) { DoPageWork(work); });
+    Values = new ValuesTable(this);
+    Files = new ProfileFiles(this);
 
     Timer1 = new QTimer(this);
     SetName(Timer1, "Timer1");
@@ -198,7 +160,7 @@ void TForm1::CreateControls()
     for (QWidget *page : {TabKonfiguravimas, TabPaieska})
         ScrollWhenTooSmall(page);
 
-    // Where the link panel lives while the pages are shown.
-    linkHome_ = qobject_cast<QBoxLayout *>(PnRysys->parentWidget()->layout());
-    linkHomeIndex_ = linkHome_ ? linkHome_->indexOf(PnRysys) : -1;
+    // What the operator is told about the link, and the marks of edits not yet sent.
+    Connection = new ConnectionView(this);
+    Marks = new DraftMarks(this);
 }

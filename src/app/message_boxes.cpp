@@ -10,6 +10,7 @@
 #include "app/message_box.h"
 #include "app/report_dialog.h"
 #include "app/stop_signals.h"
+#include "widgets/elided_label.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -114,7 +115,7 @@ bool TForm1::AskQuestion(const QString &text, const QString &informative)
 
 void TForm1::ShowMessage(const ShownMessage &message)
 {
-    if (MB && MB->InCallback()) {
+    if (Keitiklis && Keitiklis->InReply()) {
         for (const ShownMessage &queued : queuedMessages_) {
             if (queued.kind == message.kind && queued.text == message.text && queued.informative == message.informative)
                 return;
@@ -161,4 +162,12 @@ void TForm1::PresentMessage(const ShownMessage &message)
     openBoxes_.append(box.get());
     box->exec();
     openBoxes_.removeIf([&box](const QPointer<QDialog> &open) { return open.isNull() || open == box.get(); });
+}
+
+void TForm1::SetWriteStatus(const QString &text, bool problem)
+{
+    ++statusSerial_;
+    LbIrasymas->SetFullText(text);
+    LbIrasymas->setProperty("problem", problem);
+    LbIrasymas->setStyleSheet(problem ? QStringLiteral("QLabel { color: #c00000; font-weight: bold; }") : QString());
 }

@@ -1,8 +1,11 @@
-// The meter table on the configuration page: the stored list shown in GridSkaitikliuAdresai,
-// the count field, the cells' editors and validation, and the parse of the grid back into the
-// stored list before a send.
+// The meter table on the configuration page: the draft's stored list shown in
+// GridSkaitikliuAdresai, the count field, the cells' editors and validation, and the parse of the
+// grid back into the stored list before a send. The edits' marks are DraftMarks'.
 
+#include "app/draft_marks.h"
 #include "app/main_window.h"
+#include "app/page_refresh.h"
+#include "app/profile_files.h"
 #include "core/meter_address.h"
 #include "core/meter_identity.h"
 #include "widgets/spin_field.h"
@@ -17,30 +20,10 @@
 
 namespace {
 
-constexpr int ColIndex = 1;
-constexpr int ColSerial = 2;
-constexpr int ColMakerAndType = 3;
-// The identity columns after it (manufacturer, version, medium) are read-only.
-constexpr int IdentityColumns = 3;
+constexpr int ColIndex = int(MeterColumn::Index);
+constexpr int ColSerial = int(MeterColumn::Serial);
+constexpr int ColMakerAndType = int(MeterColumn::MakerAndType);
 constexpr int AddressTextLength = 8;
-constexpr int EditedColumns[] = {ColIndex, ColSerial, ColMakerAndType};
-
-int EditKey(int slot, int col)
-{
-    return slot * 4 + col;
-}
-
-// Two texts of a cell that the send would store alike ("007" and "7" are the same index).
-bool SameCellValue(int col, const QString &a, const QString &b)
-{
-    if (col == ColIndex) {
-        const std::optional<int> x = ParseDecimal(a);
-        const std::optional<int> y = ParseDecimal(b);
-        if (x && y)
-            return static_cast<int16_t>(*x) == static_cast<int16_t>(*y);
-    }
-    return a == b;
-}
 
 // Rows named in a question: the first few, then how many more.
 QString RowList(const QList<int> &rows)
@@ -86,7 +69,7 @@ void TForm1::BindMeterHandlers()
         GridSkaitikliuAdresaiGetAlignment(sender, row, col, h, v);
     };
     GridSkaitikliuAdresai->OnCellEdited = [this](QObject *, int col, int row) {
-        Guarded([&] { NoteMeterCellEdit(col, row); });
+        Guarded([&] { Marks->NoteMeterCellEdit(col, row); });
     };
     // The code in words is shown, never typed: it follows the "Gamintojas ir tipas" cell.
     GridSkaitikliuAdresai->OnCanEditCell = [](QObject *, int, int col, bool &canEdit) {
@@ -94,14 +77,14 @@ void TForm1::BindMeterHandlers()
             canEdit = false;
     };
     GridSkaitikliuAdresai->OnGetCellHint = [this](QObject *, int col, int row, QString &hint) {
-        hint = MeterIdentityHint(GridSkaitikliuAdresai, ColMakerAndType, col, row);
+        hint = DraftMarks::MeterIdentityHint(GridSkaitikliuAdresai, ColMakerAndType, col, row);
     };
     // The found meters are for reading only (the current values bind the same handler).
     GridRasti->OnCanEditCell = [this](QObject *sender, int row, int col, bool &canEdit) {
         GridRastiCanEditCell(sender, row, col, canEdit);
     };
     GridRasti->OnGetCellHint = [this](QObject *, int col, int row, QString &hint) {
-        hint = MeterIdentityHint(GridRasti, FoundMakerAndTypeColumn, col, row);
+        hint = DraftMarks::MeterIdentityHint(GridRasti, FoundMakerAndTypeColumn, col, row);
     };
 
     const std::pair<QPushButton *, void (TForm1::*)(QObject *)> buttons[] = {
@@ -117,26 +100,20 @@ void TForm1::BindMeterHandlers()
 
 void TForm1::RodytiSkaitikliuLentele()
 {
-    if (DeferPageWork(PageWork::MeterTable))
+    if (Refresh->Defer(PageWork::MeterTable))
         return;
     UpdatingScope updating(Updating);
-    // The grid shows the stored list again, not rows loaded from a file.
-    if (meterListFromFile_) {
-        meterListFromFile_ = false;
-        ShowMeterListSource();
-    }
-    PruneMeterEdits();
+    ConverterDraft &draft = Keitiklis->Draft();
+    draft.Prune();
     // Typed rows a read would hide (the converter's count went down meanwhile) stay in view: the
     // count shown is then the operator's, marked like a typed one.
-    int typedRows = 0;
-    for (auto it = meterCellEdits_.constBegin(); it != meterCellEdits_.constEnd(); ++it)
-        typedRows = std::max(typedRows, it.key() / 4 + 1);
-    if (!meterCountEdit_ && typedRows > SkaitikliuKiekis)
-        meterCountEdit_ = std::clamp(std::max(typedRows, GridSkaitikliuAdresai->RowCount() - 1), 0, MaxMeters);
+    const int typedRows = draft.TypedRows();
+    if (!draft.CountEdit() && typedRows > draft.StoredCount())
+        draft.SetCountEdit(std::clamp(std::max(typedRows, GridSkaitikliuAdresai->RowCount() - 1), 0, MaxMeters));
     // An edited count stays as typed, and the stored count follows it as it follows the field.
-    if (meterCountEdit_)
-        SkaitikliuKiekis = static_cast<int16_t>(*meterCountEdit_);
-    const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
+    if (draft.CountEdit())
+        draft.SetStoredCount(*draft.CountEdit());
+    const int count = draft.StoredCount();
     // Fires the field's change event, which returns at once while Updating is set. A count being
     // typed into the field (taken only with Enter or on leaving it) is not typed over.
     const bool typing = RxSkaitikliuKiekis->hasFocus()
@@ -147,16 +124,14 @@ void TForm1::RodytiSkaitikliuLentele()
     for (int i = 0; i < count; ++i) {
         const int row = i + 1;
         GridSkaitikliuAdresai->SetCellEx(0, row, QString::number(row));
-        for (int col : EditedColumns) {
-            // A cell typed and not yet sent stays as typed.
-            const auto edit = meterCellEdits_.constFind(EditKey(i, col));
-            GridSkaitikliuAdresai->SetCellEx(col, row, edit != meterCellEdits_.constEnd() ? *edit : StoredMeterText(i, col));
-        }
-        ShowMeterIdentity(GridSkaitikliuAdresai, ColMakerAndType, row);
+        // A cell typed and not yet sent stays as typed.
+        for (MeterColumn column : AllMeterColumns)
+            GridSkaitikliuAdresai->SetCellEx(int(column), row, MeterCellText(column, draft.ShownCell(i, column)));
+        DraftMarks::ShowMeterIdentity(GridSkaitikliuAdresai, ColMakerAndType, row);
     }
     GridSkaitikliuAdresai->setVisible(count != 0);
     PanSkaitikliuKonfig->setVisible(true);
-    ShowMeterEditMarks();
+    Marks->ShowMeterEditMarks();
 }
 
 void TForm1::PakestasSkaitikliuKiekis(QObject *)
@@ -165,7 +140,7 @@ void TForm1::PakestasSkaitikliuKiekis(QObject *)
         return;
     const int shown = GridSkaitikliuAdresai->RowCount() - 1;
     // The question below is modal: a step that comes while it is open (a held arrow) is undone.
-    if (askingMeterCount_) {
+    if (Marks->askingMeterCount) {
         UpdatingScope updating(Updating);
         RxSkaitikliuKiekis->SetValue(shown);
         return;
@@ -174,26 +149,18 @@ void TForm1::PakestasSkaitikliuKiekis(QObject *)
     // that would go (their row hidden, or the stored value shown over them) are the operator's
     // to give up.
     try {
+        ConverterDraft &draft = Keitiklis->Draft();
         const int wanted = int(std::clamp<double>(RxSkaitikliuKiekis->Value(), 0, MaxMeters));
-        std::map<int, bool> lostRows;
-        for (auto it = meterCellEdits_.constBegin(); it != meterCellEdits_.constEnd(); ++it) {
-            const int slot = it.key() / 4;
-            const int col = it.key() % 4;
-            if (slot >= wanted || !SameCellValue(col, *it, StoredMeterText(slot, col)))
-                lostRows[slot + 1] = true;
-        }
-        if (!lostRows.empty()) {
-            QList<int> rows;
-            for (const auto &entry : lostRows)
-                rows << entry.first;
+        const QList<int> lostRows = draft.RowsLostAt(wanted);
+        if (!lostRows.isEmpty()) {
             bool yes;
             {
-                UpdatingScope asking(askingMeterCount_);
+                UpdatingScope asking(Marks->askingMeterCount);
                 yes = AskQuestion(tr("Pakeisti skaitiklių kiekį ir atmesti neperduotus lentelės pakeitimus?"),
                                   tr("Lentelė bus parodyta iš naujo pagal išsaugotą sąrašą, todėl įvesti, bet dar "
                                      "neperduoti langeliai eilutėse %1 bus prarasti. Spauskite „Ne“, kad kiekis "
                                      "liktų %2.")
-                                      .arg(RowList(rows))
+                                      .arg(RowList(lostRows))
                                       .arg(shown));
             }
             if (!yes) {
@@ -202,38 +169,31 @@ void TForm1::PakestasSkaitikliuKiekis(QObject *)
                 return;
             }
         }
-        if (meterListFromFile_) {
-            meterListFromFile_ = false;
-            ShowMeterListSource();
-        }
-        SkaitikliuKiekis = static_cast<int16_t>(wanted);
-        meterCellEdits_.clear();
-        meterCountEdit_.reset();
+        draft.SetStoredCount(wanted);
+        draft.DiscardCells();
+        draft.SetCountEdit(std::nullopt);
         RodytiSkaitikliuLentele();
-        // What the rebuilt rows show unlike the converter (values sent and not confirmed) and the
+        // What the rebuilt rows show unlike the list held (values sent and not confirmed) and the
         // count are edits still.
         for (int i = 0; i < wanted; ++i) {
-            for (int col : EditedColumns) {
-                const QString text = GridSkaitikliuAdresai->GetCellEx(col, i + 1);
-                if (!SameCellValue(col, text, MeterBaselineText(i, col)))
-                    meterCellEdits_.insert(EditKey(i, col), text);
-            }
+            for (MeterColumn column : AllMeterColumns)
+                draft.TypeCell(i, column, MeterCellValue(draft.StoredEntry(i), column));
         }
-        if (int(RxSkaitikliuKiekis->Value()) != std::clamp(MeterBaselineCount(), RxSkaitikliuKiekis->minimum(),
+        if (int(RxSkaitikliuKiekis->Value()) != std::clamp(draft.HeldCount(), RxSkaitikliuKiekis->minimum(),
                                                            RxSkaitikliuKiekis->maximum()))
-            meterCountEdit_ = wanted;
-        ShowMeterEditMarks();
+            draft.SetCountEdit(wanted);
+        Marks->ShowMeterEditMarks();
     } catch (...) {
     }
 }
 
 void TForm1::GridSkaitikliuAdresaiCellValidate(QObject *, int ACol, int, QString &Value, bool &Valid)
 {
-    switch (CheckMeterCell(ACol, Value, MaxSkaitikliu)) {
+    switch (CheckMeterCell(ACol, Value, Data().MaxSkaitikliu)) {
     case MeterCellVerdict::Ok:
         break;
     case MeterCellVerdict::IndexTooLarge:
-        ShowError(tr("Skaitiklio indeksas gali būti nuo 0 iki %1").arg(MaxSkaitikliu - 1));
+        ShowError(tr("Skaitiklio indeksas gali būti nuo 0 iki %1").arg(Data().MaxSkaitikliu - 1));
         Valid = false;
         break;
     case MeterCellVerdict::WrongLength:
@@ -264,153 +224,18 @@ void TForm1::GridSkaitikliuAdresaiGetAlignment(QObject *, int ARow, int ACol, Qt
 
 void TForm1::SurinktiSkaitikliuLentele()
 {
-    SkaitikliuKiekis = static_cast<int16_t>(std::clamp<double>(RxSkaitikliuKiekis->Value(), 0, MaxMeters));
-    // A row the grid does not have keeps the stored entry instead of being read as empty cells.
-    const int rows = std::min<int>(SkaitikliuKiekis, GridSkaitikliuAdresai->RowCount() - 1);
+    ConverterDraft &draft = Keitiklis->Draft();
+    draft.SetStoredCount(int(std::clamp<double>(RxSkaitikliuKiekis->Value(), 0, MaxMeters)));
+    // A row the grid does not have keeps the stored entry instead of being read as empty cells;
+    // an unreadable index or hex pair keeps its stored value.
+    const int rows = std::min<int>(draft.StoredCount(), GridSkaitikliuAdresai->RowCount() - 1);
     for (int i = 0; i < rows; ++i) {
         const int row = i + 1;
+        ProfileMeter meter = draft.StoredEntry(i);
         if (const std::optional<int> index = ParseDecimal(GridSkaitikliuAdresai->GetCellEx(ColIndex, row)))
-            SkaitikliuIndeksai[size_t(i)] = static_cast<int16_t>(*index);
-        ParseSerialText(GridSkaitikliuAdresai->GetCellEx(ColSerial, row), SkaitikliuAdresai[size_t(i)]);
-        ParseMakerAndTypeText(GridSkaitikliuAdresai->GetCellEx(ColMakerAndType, row), SkaitikliuAdresai[size_t(i)]);
+            meter.index = static_cast<int16_t>(*index);
+        ParseSerialText(GridSkaitikliuAdresai->GetCellEx(ColSerial, row), meter.address);
+        ParseMakerAndTypeText(GridSkaitikliuAdresai->GetCellEx(ColMakerAndType, row), meter.address);
+        draft.SetStoredEntry(i, meter);
     }
-}
-
-// ---- The maker-and-type code in words ----
-
-void TForm1::ShowMeterIdentity(TAdvStringGrid *grid, int codeCol, int row)
-{
-    const MeterIdentityTexts identity = MeterIdentityFromText(grid->GetCellEx(codeCol, row));
-    grid->SetCellEx(codeCol + 1, row, identity.manufacturer);
-    grid->SetCellEx(codeCol + 2, row, identity.version);
-    grid->SetCellEx(codeCol + 3, row, identity.medium);
-}
-
-QString TForm1::MeterIdentityHint(const TAdvStringGrid *grid, int codeCol, int col, int row)
-{
-    if (row < 1 || col < codeCol || col > codeCol + IdentityColumns)
-        return QString();
-    return MeterIdentityToolTip(grid->GetCellEx(codeCol, row));
-}
-
-// ---- Edits not yet sent ----
-
-QString TForm1::StoredMeterText(int slot, int col) const
-{
-    if (slot < 0 || slot >= MaxMeters)
-        return QString();
-    if (col == ColIndex)
-        return QString::number(SkaitikliuIndeksai[size_t(slot)]);
-    return col == ColSerial ? SerialText(SkaitikliuAdresai[size_t(slot)]) : MakerAndTypeText(SkaitikliuAdresai[size_t(slot)]);
-}
-
-QString TForm1::MeterBaselineText(int slot, int col) const
-{
-    if (meterListFromFile_ && slot >= 0 && slot < meterFileRows_.size()) {
-        const ImportedMeter &row = meterFileRows_[slot];
-        return col == ColIndex ? row.index : col == ColSerial ? row.serial : row.makerAndType;
-    }
-    if (slot < 0 || slot >= MaxMeters)
-        return QString();
-    if (col == ColIndex)
-        return QString::number(meterReadIndexes_[size_t(slot)]);
-    return col == ColSerial ? SerialText(meterReadAddresses_[size_t(slot)])
-                            : MakerAndTypeText(meterReadAddresses_[size_t(slot)]);
-}
-
-int TForm1::MeterBaselineCount() const
-{
-    return meterListFromFile_ ? int(meterFileRows_.size()) : meterReadCount_;
-}
-
-bool TForm1::MeterListEdited() const
-{
-    return !meterCellEdits_.isEmpty() || meterCountEdit_.has_value();
-}
-
-void TForm1::NoteMeterCellEdit(int col, int row)
-{
-    const int slot = row - 1;
-    if (slot < 0 || slot >= MaxMeters || (col != ColIndex && col != ColSerial && col != ColMakerAndType))
-        return;
-    const QString text = GridSkaitikliuAdresai->GetCellEx(col, row);
-    if (SameCellValue(col, text, MeterBaselineText(slot, col)))
-        meterCellEdits_.remove(EditKey(slot, col));
-    else
-        meterCellEdits_.insert(EditKey(slot, col), text);
-    if (col == ColMakerAndType)
-        ShowMeterIdentity(GridSkaitikliuAdresai, ColMakerAndType, row);
-    ShowMeterEditMarks();
-}
-
-void TForm1::PruneMeterEdits()
-{
-    // What the converter (or the file) now holds is no edit any more.
-    for (auto it = meterCellEdits_.begin(); it != meterCellEdits_.end();) {
-        if (SameCellValue(it.key() % 4, *it, MeterBaselineText(it.key() / 4, it.key() % 4)))
-            it = meterCellEdits_.erase(it);
-        else
-            ++it;
-    }
-    if (meterCountEdit_ && *meterCountEdit_ == MeterBaselineCount())
-        meterCountEdit_.reset();
-}
-
-void TForm1::ShowMeterEditMarks()
-{
-    for (int row = 1; row < GridSkaitikliuAdresai->RowCount(); ++row) {
-        for (int col : EditedColumns) {
-            const bool edited = meterCellEdits_.contains(EditKey(row - 1, col));
-            GridSkaitikliuAdresai->SetCellMarked(
-                col, row, edited,
-                edited ? tr("Pakeista ir dar neperduota į keitiklį; buvo %1.").arg(MeterBaselineText(row - 1, col))
-                       : QString());
-        }
-    }
-    MarkEditedWidget(RxSkaitikliuKiekis, meterCountEdit_.has_value(), QString::number(MeterBaselineCount()));
-}
-
-void TForm1::DiscardMeterEdits()
-{
-    meterCellEdits_.clear();
-    meterCountEdit_.reset();
-    if (meterListFromFile_) {
-        ShowMeterRows(meterFileRows_);
-        return;
-    }
-    // The list as the converter was last read to hold it.
-    SkaitikliuIndeksai = meterReadIndexes_;
-    SkaitikliuAdresai = meterReadAddresses_;
-    SkaitikliuKiekis = static_cast<int16_t>(meterReadCount_);
-    if (!PanSkaitikliuKonfig->isHidden())
-        RodytiSkaitikliuLentele();
-    else
-        ShowMeterEditMarks();
-}
-
-bool TForm1::ConfirmDuplicateIndexes()
-{
-    // Meters under one index share the converter's block of current values for that index.
-    std::map<int, QList<int>> rowsOfIndex;
-    const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
-    for (int i = 0; i < count; ++i)
-        rowsOfIndex[SkaitikliuIndeksai[size_t(i)]] << i + 1;
-    QStringList duplicates;
-    int more = 0;
-    for (const auto &[index, rows] : rowsOfIndex) {
-        if (rows.size() < 2)
-            continue;
-        if (duplicates.size() < 10)
-            duplicates << tr("indeksas %1: eilutės %2").arg(index).arg(RowList(rows));
-        else
-            ++more;
-    }
-    if (duplicates.isEmpty())
-        return true;
-    if (more > 0)
-        duplicates << tr("ir dar pasikartojančių indeksų: %1").arg(more);
-    return AskQuestion(tr("Keli skaitikliai turi tą patį indeksą. Vis tiek perduoti sąrašą?"),
-                       tr("Skaitikliai su tuo pačiu indeksu keitiklyje dalijasi vienu esamų reikšmių bloku, "
-                          "todėl vieno jų reikšmės užrašys kito. Pasikartoja: %1.")
-                           .arg(duplicates.join(QStringLiteral("; "))));
 }

@@ -267,12 +267,26 @@ void TForm1::BuildConfigurationPage()
                                              .arg(i + 1));
                 ipLayout->addWidget(*fields[i], 1, i);
             }
+            // The converter's Modbus TCP port and the unit id it answers (its Modbus address):
+            // wrong ones are mended here, also from under the no-link notice.
+            EdTcpPortas = new TSpinField(1, 65535, 1, GrIPNumeris);
+            SetName(EdTcpPortas, "EdTcpPortas");
+            EdTcpPortas->setToolTip(tr("Keitiklio Modbus TCP prievadas (dažniausiai 502); galioja nuo kito "
+                                       "prisijungimo"));
+            EdTcpUnit = new TSpinField(0, 255, 1, GrIPNumeris);
+            SetName(EdTcpUnit, "EdTcpUnit");
+            EdTcpUnit->setToolTip(tr("Keitiklio Modbus adresas (unit id), kuriuo jis klausiamas per TCP/IP; "
+                                     "galioja nuo kitos užklausos"));
+            ipLayout->addWidget(Label(tr("Prievadas"), GrIPNumeris), 2, 0, 1, 2);
+            ipLayout->addWidget(Label(tr("Unit ID"), GrIPNumeris), 2, 2, 1, 2);
+            ipLayout->addWidget(EdTcpPortas, 3, 0, 1, 2);
+            ipLayout->addWidget(EdTcpUnit, 3, 2, 1, 2);
             ConnectBt = FlatButton(tr("Sujungti"), GrIPNumeris);
             SetName(ConnectBt, "ConnectBt");
             ConnectBt->setToolTip(tr("Prisijungti prie keitiklio šiuo IP adresu arba atsijungti"));
             // Hidden while a connection is being made: its place is kept, so nothing else on the
             // page moves (or is laid out and drawn again) meanwhile.
-            ipLayout->addWidget(new ButtonPlace(ConnectBt, {tr("Sujungti"), tr("Atjungti")}, GrIPNumeris), 2, 0, 1, 4);
+            ipLayout->addWidget(new ButtonPlace(ConnectBt, {tr("Sujungti"), tr("Atjungti")}, GrIPNumeris), 4, 0, 1, 4);
         }
         linkLayout->addWidget(GrIPNumeris);
 

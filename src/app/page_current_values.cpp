@@ -4,6 +4,8 @@
 #include "app/control_factory.h"
 #include "core/grid_captions.h"
 #include "app/main_window.h"
+#include "app/values_table.h"
+#include "app/values_watch.h"
 #include "core/value_text.h"
 #include "session/current_values_controller.h"
 #include "widgets/string_grid.h"
@@ -31,59 +33,71 @@ void TForm1::BuildCurrentValuesPage()
 
 TForm1::ValuesCycleNumber::operator uint16_t() const
 {
-    return form_->Values->Cycle();
+    return form_->Keitiklis->Values()->Cycle();
 }
 
 TForm1::ValuesCycleNumber &TForm1::ValuesCycleNumber::operator=(uint16_t cycle)
 {
-    form_->Values->SetCycle(cycle);
+    form_->Keitiklis->Values()->SetCycle(cycle);
     return *this;
 }
 
 void TForm1::NuskaitytiEsamas()
 {
-    Values->NuskaitytiEsamas();
+    Keitiklis->Values()->NuskaitytiEsamas();
 }
 
 void TForm1::RodytiEsamas()
 {
+    Values->ShowAll();
+}
+
+ValuesTable::ValuesTable(TForm1 *form) : QObject(form), f_(form)
+{
+    connect(form->Keitiklis->Values(), &CurrentValuesController::MeterRead, this, &ValuesTable::ShowMeter);
+    connect(form->Keitiklis->Values(), &CurrentValuesController::AllMetersChanged, this, &ValuesTable::ShowAll);
+}
+
+void ValuesTable::ShowAll()
+{
+    TAdvStringGrid *GridEsamos = f_->GridEsamos;
     // The grid ends up exactly as a rewrite of every cell of every row would leave it, but only
     // the rows whose texts can have changed since they were last written are written again: a
     // cycle over 250 meters would otherwise format and write 875,000 cells.
-    const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
+    const int count = std::clamp<int>(f_->Data().SkaitikliuKiekis, 0, MaxMeters);
     const int rows = GridEsamos->RowCount();
     if (rows != count + 1) {
         // Rows the grid drops lose their texts, and rows it adds come empty.
         for (int i = std::max(0, std::min(rows, count + 1) - 1); i < MaxMeters; ++i)
-            EsamuRodoma[size_t(i)].known = false;
+            shown_[size_t(i)].known = false;
         GridEsamos->SetRowCountEx(count + 1);
     }
     bool widthsChanged = rows != count + 1;
     for (int i = 0; i < count; ++i)
-        widthsChanged = WriteCurrentValuesRow(i) || widthsChanged;
+        widthsChanged = WriteRow(i) || widthsChanged;
     if (widthsChanged)
-        FitCurrentValuesColumns(count);
+        FitColumns(count);
     // Rows the grid added come without their look.
-    if (rows != count + 1)
-        ShowWatchRows(true);
+    if (rows != count + 1 && f_->Watch)
+        f_->Watch->ShowRows(true);
 }
 
-void TForm1::ShowMeterValues(int meter)
+void ValuesTable::ShowMeter(int meter)
 {
-    // One meter's block came: its row alone, unless the rows no longer match the count.
-    const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
-    if (GridEsamos->RowCount() != count + 1) {
-        RodytiEsamas();
+    const int count = std::clamp<int>(f_->Data().SkaitikliuKiekis, 0, MaxMeters);
+    if (f_->GridEsamos->RowCount() != count + 1) {
+        ShowAll();
         return;
     }
-    if (meter >= 0 && meter < count && WriteCurrentValuesRow(meter))
-        FitCurrentValuesColumns(count);
+    if (meter >= 0 && meter < count && WriteRow(meter))
+        FitColumns(count);
 }
 
-bool TForm1::WriteCurrentValuesRow(int i)
+bool ValuesTable::WriteRow(int i)
 {
-    const SkaitiklioReiksmes &meter = SkaitikliuReiksmes[size_t(i)];
-    ShownMeterRow &shown = EsamuRodoma[size_t(i)];
+    TAdvStringGrid *GridEsamos = f_->GridEsamos;
+    const SkaitiklioReiksmes &meter = f_->Data().SkaitikliuReiksmes[size_t(i)];
+    ShownRow &shown = shown_[size_t(i)];
     const auto bits = std::bit_cast<std::array<uint32_t, 12>>(meter.Reiksmes);
     // A row without values shows its number only, whatever is stored behind it.
     if (shown.known && shown.valid == meter.Galioja
@@ -93,7 +107,7 @@ bool TForm1::WriteCurrentValuesRow(int i)
         return false;
     const auto texts = CurrentValuesRow(i, meter.Galioja, meter.Reiksmes, meter.NuskaitymoLaikas);
     const std::array<int, CurrentValuesColumns> widthsBefore = shown.textWidths;
-    shown = ShownMeterRow{true, meter.Galioja, bits, meter.NuskaitymoLaikas, {}};
+    shown = ShownRow{true, meter.Galioja, bits, meter.NuskaitymoLaikas, {}};
     for (int c = 0; c < CurrentValuesColumns; ++c) {
         GridEsamos->SetCellEx(c, i + 1, texts[size_t(c)]);
         shown.textWidths[size_t(c)] = texts[size_t(c)].isEmpty() ? 0 : GridEsamos->CellWidthFor(texts[size_t(c)]);
@@ -101,14 +115,15 @@ bool TForm1::WriteCurrentValuesRow(int i)
     return shown.textWidths != widthsBefore;
 }
 
-void TForm1::FitCurrentValuesColumns(int count)
+void ValuesTable::FitColumns(int count)
 {
+    TAdvStringGrid *GridEsamos = f_->GridEsamos;
     // A number cut off at the cell's edge reads as another number: a column is widened to its
     // widest text on show, and goes back to its design width when that text is gone.
     for (int c = 0; c < CurrentValuesColumns; ++c) {
         int width = CurrentValuesWidths[size_t(c)];
         for (int i = 0; i < count; ++i)
-            width = std::max(width, EsamuRodoma[size_t(i)].textWidths[size_t(c)]);
+            width = std::max(width, shown_[size_t(i)].textWidths[size_t(c)]);
         if (width != GridEsamos->ColWidth(c))
             GridEsamos->SetColWidth(c, width);
     }

@@ -4,7 +4,9 @@
 
 #include "app/control_factory.h"
 #include "core/grid_captions.h"
+#include "app/draft_marks.h"
 #include "app/main_window.h"
+#include "app/page_refresh.h"
 #include "core/converter_registers.h"
 #include "core/meter_address.h"
 #include "session/meter_search_controller.h"
@@ -84,30 +86,30 @@ void TForm1::BuildSearchPage()
 
 void TForm1::StartPaieska(QObject *)
 {
-    MeterSearch->Start();
+    Keitiklis->Search()->Start();
     BtAtliktiPaieska->setEnabled(false);
 }
 
 void TForm1::TikrintiPaieska()
 {
-    MeterSearch->Poll();
+    Keitiklis->Search()->Poll();
 }
 
 void TForm1::ShowSearchState()
 {
-    const int state = std::clamp<int>(PaieskosBusena, 0, int(PaieskosBusenosTekstai.size()) - 1);
+    const int state = std::clamp<int>(Data().PaieskosBusena, 0, int(PaieskosBusenosTekstai.size()) - 1);
     BtAtliktiPaieska->setEnabled(state != MeterSearchController::Running);
     LbPaieskosBusena->setText(tr(PaieskosBusenosTekstai[size_t(state)]));
     PnPaieskosInform->setVisible(state == MeterSearchController::Running);
     // A finished search that found nothing shows no list (not the rows of an earlier search).
-    GridRasti->setVisible(state == MeterSearchController::Finished && RastuKiekis != 0);
+    GridRasti->setVisible(state == MeterSearchController::Finished && Data().RastuKiekis != 0);
     BtFiksuotiSurastus->setEnabled(state == MeterSearchController::Finished);
 }
 
 void TForm1::ShowSearchProgress()
 {
-    RxPieskosPozicija->setText(QString::number(MeterSearch->Position()));
-    const auto &command = MeterSearch->Command();
+    RxPieskosPozicija->setText(QString::number(Keitiklis->Search()->Position()));
+    const auto &command = Keitiklis->Search()->Command();
     const QByteArray bytes(reinterpret_cast<const char *>(command.data()), qsizetype(command.size()));
     RxPaieskosKomanda->setText(QString::fromLatin1(bytes.toHex().toUpper()));
 }
@@ -120,16 +122,17 @@ void TForm1::ShowFoundCount(int reported)
 
 void TForm1::RodytiRastus()
 {
-    if (DeferPageWork(PageWork::Found))
+    if (Refresh->Defer(PageWork::Found))
         return;
-    const int count = std::clamp<int>(RastuKiekis, 0, MaxRastu);
+    const ConverterData &data = Data();
+    const int count = std::clamp<int>(data.RastuKiekis, 0, MaxRastu);
     GridRasti->SetRowCountEx(count + 1);
     for (int i = 0; i < count; ++i) {
         const int row = i + 1;
         GridRasti->SetCellEx(0, row, QString::number(row));
-        GridRasti->SetCellEx(1, row, SerialText(RastiAdresai[size_t(i)]));
-        GridRasti->SetCellEx(FoundMakerAndTypeColumn, row, MakerAndTypeText(RastiAdresai[size_t(i)]));
-        ShowMeterIdentity(GridRasti, FoundMakerAndTypeColumn, row);
+        GridRasti->SetCellEx(1, row, SerialText(data.RastiAdresai[size_t(i)]));
+        GridRasti->SetCellEx(FoundMakerAndTypeColumn, row, MakerAndTypeText(data.RastiAdresai[size_t(i)]));
+        DraftMarks::ShowMeterIdentity(GridRasti, FoundMakerAndTypeColumn, row);
     }
     GridRasti->setVisible(count != 0);
 }
@@ -138,26 +141,28 @@ void TForm1::FiksuotiSurastus(QObject *)
 {
     // The converter replaces its list at once and may give meters new indexes, which moves their
     // blocks of current values: never at one stray click.
-    const bool listKnown = meterListReadEpoch_ != 0 && meterListReadEpoch_ == linkEpoch_ && !listOfOtherConverter_
-        && converterRead_.meters;
+    const ConfigurationRecord &record = Keitiklis->Record();
+    const int found = Data().RastuKiekis;
+    const bool listKnown = record.meterListReadEpoch_ != 0 && record.meterListReadEpoch_ == record.linkEpoch_
+        && !record.listOfOtherConverter_ && record.converterRead_.meters;
     QStringList informative;
     informative << (listKnown ? tr("Keitiklio sąraše dabar skaitiklių: %1; paieška rado skaitiklių: %2.")
-                                    .arg(converterRead_.meters->size())
-                                    .arg(RastuKiekis)
+                                    .arg(record.converterRead_.meters->size())
+                                    .arg(found)
                               : tr("Keitiklio sąrašas šiuo ryšiu dar neperskaitytas; paieška rado skaitiklių: %1.")
-                                    .arg(RastuKiekis));
+                                    .arg(found));
     informative << tr("Keitiklis gali suteikti skaitikliams naujus indeksus, todėl jų esamų reikšmių blokai gali "
                       "persikelti.");
-    if (RastuKiekis == 0)
+    if (found == 0)
         informative << tr("Paieška nerado nė vieno skaitiklio: keitiklio sąrašas gali likti tuščias.");
-    if (MeterListEdited())
+    if (Marks->MeterListEdited())
         informative << tr("Neperduoti skaitiklių sąrašo pakeitimai bus atmesti.");
     if (!AskQuestion(tr("Pakeisti keitiklio skaitiklių sąrašą surastais skaitikliais?"),
                      informative.join(QLatin1Char(' '))))
         return;
     // Edits of the list as it was mean nothing for the list the converter makes now.
-    DiscardMeterEdits();
-    MeterSearch->Adopt();
+    Marks->DiscardMeterEdits();
+    Keitiklis->Search()->Adopt();
     // The converter's list as it stands after the adoption, onto the configuration page.
     NuskaitytiSkaitikliuAdresus();
 }

@@ -1,7 +1,8 @@
 // The configuration page's write buttons: each asks before a group never read is written, takes
-// the page's values into the converter data and hands the write to the configuration controller,
-// which checks it by reading the group back.
+// the page's values from the draft and hands them to the configuration controller, which checks
+// the write by reading the group back.
 
+#include "app/draft_marks.h"
 #include "app/main_window.h"
 #include "session/configuration_controller.h"
 #include "widgets/radio_group.h"
@@ -16,27 +17,20 @@ int TForm1::ParitetasIKoda(int item)
 
 void TForm1::SurinktiKonfiguracija()
 {
-    JutiklioAdresas = static_cast<int16_t>(EdJutiklioAdresas->Value());
-    // Over TCP/IP the address is the unit id every request goes to: a number typed into the field
-    // and not sent must not move the link to a converter that is not there.
-    if (Settings.LinkType != mtTCPIP)
-        Settings.Address = JutiklioAdresas;
-    ApklausosPeriodas = static_cast<uint16_t>(RxApklausosPeriodas->Value());
-    ApklausuPauze = static_cast<int16_t>(RxApklausuPauze->Value());
-    // With no item selected (the converter reported a code no item shows) the code read from
-    // the converter is kept, so a write of the group cannot send garbage.
-    if (RgGreitis->ItemIndex() >= 0)
-        GreicioKodas = static_cast<int16_t>(RgGreitis->ItemIndex());
-    if (ParitetasIKoda(RgParitetas->ItemIndex()) >= 0)
-        ParitetoKodas = static_cast<int16_t>(ParitetasIKoda(RgParitetas->ItemIndex()));
-    PerleidimoPeriodas = static_cast<uint16_t>(RxPerleidimoPeriodas->Value());
+    // Every field's value is the draft's already (typed, or as held). Over RTU the address typed
+    // is the settings' too; over TCP/IP the address is the unit id every request goes to, and a
+    // number typed into the field and not sent must not move the link to a converter that is not
+    // there.
+    Marks->TakeControls();
+    if (!Keitiklis->Link().Tcp())
+        Settings.Address = static_cast<int16_t>(EdJutiklioAdresas->Value());
 }
 
 void TForm1::PerduotiAdresa(QObject *)
 {
     if (!ConfirmWriteOfUnread(ConfigGroup::Address, tr("MV-3 ModBus adresas")))
         return;
-    Configuration->PerduotiAdresa(static_cast<int16_t>(EdJutiklioAdresas->Value()));
+    Keitiklis->Configuration()->PerduotiAdresa(static_cast<int16_t>(EdJutiklioAdresas->Value()));
 }
 
 void TForm1::PerduotiLaikus(QObject *)
@@ -44,7 +38,8 @@ void TForm1::PerduotiLaikus(QObject *)
     if (!ConfirmWriteOfUnread(ConfigGroup::PollTimes, tr("Apklausos laikai")))
         return;
     SurinktiKonfiguracija();
-    Configuration->PerduotiLaikus();
+    const ConverterDraft &draft = Keitiklis->Draft();
+    Keitiklis->Configuration()->PerduotiLaikus(draft.Typed(DraftField::PollPeriod), draft.Typed(DraftField::PollPause));
 }
 
 void TForm1::PerduotiRysioParametrus(QObject *)
@@ -52,7 +47,13 @@ void TForm1::PerduotiRysioParametrus(QObject *)
     if (!ConfirmWriteOfUnread(ConfigGroup::LinkParams, tr("Ryšio su skaitikliais parametrai")))
         return;
     SurinktiKonfiguracija();
-    Configuration->PerduotiRysioParametrus();
+    // With no item selected (the converter reported a code no item shows) the code read from
+    // the converter is sent back, so a write of the group cannot send garbage.
+    const ConverterDraft &draft = Keitiklis->Draft();
+    const int speed = draft.Typed(DraftField::Speed) >= 0 ? draft.Typed(DraftField::Speed) : Data().GreicioKodas;
+    const int parity = ParitetasIKoda(draft.Typed(DraftField::Parity)) >= 0 ? ParitetasIKoda(draft.Typed(DraftField::Parity))
+                                                                          : Data().ParitetoKodas;
+    Keitiklis->Configuration()->PerduotiRysioParametrus(speed, parity);
 }
 
 void TForm1::PerduotiPerleidimoLaika(QObject *)
@@ -60,7 +61,7 @@ void TForm1::PerduotiPerleidimoLaika(QObject *)
     if (!ConfirmWriteOfUnread(ConfigGroup::RestartPeriod, tr("MV-3 perleidimo periodas")))
         return;
     SurinktiKonfiguracija();
-    Configuration->PerduotiPerleidimoLaika();
+    Keitiklis->Configuration()->PerduotiPerleidimoLaika(Keitiklis->Draft().Typed(DraftField::RestartPeriod));
 }
 
 void TForm1::PerduotiFloatSeka(QObject *)
@@ -68,9 +69,8 @@ void TForm1::PerduotiFloatSeka(QObject *)
     if (!ConfirmWriteOfUnread(ConfigGroup::FloatLayout, tr("Float skaičiaus išdėstymas")))
         return;
     // With no item selected the layout in force is sent back unchanged.
-    if (RgFloatIsdestymas->ItemIndex() >= 0)
-        FloatIsdestymas = static_cast<int16_t>(RgFloatIsdestymas->ItemIndex());
-    Configuration->PerduotiFloatSeka();
+    const int item = RgFloatIsdestymas->ItemIndex();
+    Keitiklis->Configuration()->PerduotiFloatSeka(item >= 0 ? item : Keitiklis->Configuration()->FloatLayoutInForce());
 }
 
 void TForm1::resetMV3(QObject *)
@@ -80,8 +80,5 @@ void TForm1::resetMV3(QObject *)
                      tr("Keitiklis bus paleistas iš naujo: kelias sekundes jis neatsakys ir neapklaus "
                         "skaitiklių.")))
         return;
-    Configuration->resetMV3();
-    // The converter goes silent while it restarts: its first time-out is already a silence, and it is
-    // read again as at start-up when it answers.
-    restartCommandSent_ = true;
+    Keitiklis->Restart();
 }

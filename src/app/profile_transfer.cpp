@@ -2,6 +2,9 @@
 // loaded into the configuration page (marked as from the file, never as read), and a loaded
 // profile handed to the profile writer, whose report is shown at the end.
 
+#include "app/profile_files.h"
+
+#include "app/draft_marks.h"
 #include "app/main_window.h"
 #include "session/meter_list_controller.h"
 #include "session/profile_writer.h"
@@ -35,29 +38,34 @@ QList<ImportedMeter> MeterRows(const std::vector<ProfileMeter> &meters)
 
 // ---- What was read from the converter ----
 
-ConverterProfile TForm1::ConverterAsRead() const
+ProfileFiles::ProfileFiles(TForm1 *form) : QObject(form), f_(form)
+{
+    connect(form->Keitiklis->Writer(), &ProfileWriter::Finished, this, &ProfileFiles::ProfileWriteFinished);
+}
+
+ConverterProfile ProfileFiles::ConverterAsRead() const
 {
     // Only what was read on the link in use: after a change of link or a silence the values on
     // screen may be another converter's.
-    return ::ConverterAsRead(*this, !MeterList->CountRefused().isEmpty());
+    return f_->Keitiklis->AsRead();
 }
 
 // ---- Save ----
 
-void TForm1::SaveProfile()
+void ProfileFiles::SaveProfile()
 {
     ConverterProfile profile = ConverterAsRead();
     // Parity code 2 is no parity of the converter's; the page shows and writes it as "NONE".
-    if (profile.mbusLine && KodasIParitetas(profile.mbusLine->parityCode) >= 0)
-        profile.mbusLine->parityCode = ParitetasIKoda(KodasIParitetas(profile.mbusLine->parityCode));
+    if (profile.mbusLine && TForm1::KodasIParitetas(profile.mbusLine->parityCode) >= 0)
+        profile.mbusLine->parityCode = TForm1::ParitetasIKoda(TForm1::KodasIParitetas(profile.mbusLine->parityCode));
     QStringList left;
     bool any = false;
     for (ProfilePart part : AllProfileParts) {
         if (!HasPart(profile, part)) {
-            const QString refused = part != ProfilePart::MeterList ? groupRefused_[size_t(part)] : QString();
-            if (part == ProfilePart::MeterList && !MeterList->CountRefused().isEmpty())
+            const QString refused = part != ProfilePart::MeterList ? f_->Keitiklis->Record().groupRefused_[size_t(part)] : QString();
+            if (part == ProfilePart::MeterList && !f_->Keitiklis->MeterList()->CountRefused().isEmpty())
                 left << tr("„%1“ (keitiklis pateikė netinkamą skaitiklių kiekį %2)")
-                            .arg(ProfilePartName(part), MeterList->CountRefused());
+                            .arg(ProfilePartName(part), f_->Keitiklis->MeterList()->CountRefused());
             else if (!refused.isEmpty())
                 left << tr("„%1“ (keitiklis pateikė netinkamą reikšmę: %2)").arg(ProfilePartName(part), refused);
             else
@@ -73,20 +81,20 @@ void TForm1::SaveProfile()
         any = true;
     }
     if (!any) {
-        ShowError(tr("Nėra ką išsaugoti"),
+        f_->ShowError(tr("Nėra ką išsaugoti"),
                   tr("Šiuo ryšiu iš keitiklio dar nieko neperskaityta. Prisijunkite prie keitiklio ir "
                      "spauskite „Nuskaityti visą konfigūraciją“."));
         return;
     }
     if (!left.isEmpty()
-        && !AskQuestion(tr("Išsaugoti profilį be kai kurių dalių?"),
+        && !f_->AskQuestion(tr("Išsaugoti profilį be kai kurių dalių?"),
                         tr("Į failą nepateks: %1. Norėdami pirma perskaityti visą konfigūraciją, "
                            "spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.")
                             .arg(left.join(QStringLiteral(", ")))))
         return;
 
     const QString number = profile.identity ? QString::number(profile.identity->factoryNumber) : QStringLiteral("MV-3");
-    const QString path = AskFileName({true, tr("Išsaugoti keitiklio profilį"),
+    const QString path = f_->AskFileName({true, tr("Išsaugoti keitiklio profilį"),
                                       tr("Keitiklio profilis (*.json)"),
                                       QStringLiteral("MV-3_%1_%2.json")
                                           .arg(number, QDate::currentDate().toString(Qt::ISODate)),
@@ -95,22 +103,22 @@ void TForm1::SaveProfile()
         return;
     const QString error = WriteOperatorFile(path, ProfileToJson(profile));
     if (!error.isEmpty()) {
-        ShowError(tr("Profilio į failą „%1“ įrašyti nepavyko").arg(QFileInfo(path).fileName()), error);
+        f_->ShowError(tr("Profilio į failą „%1“ įrašyti nepavyko").arg(QFileInfo(path).fileName()), error);
         return;
     }
-    SetWriteStatus(tr("Profilis išsaugotas į %1 (%2)").arg(QDir::toNativeSeparators(path), TimeOfDayNow()));
+    f_->SetWriteStatus(tr("Profilis išsaugotas į %1 (%2)").arg(QDir::toNativeSeparators(path), TimeOfDayNow()));
 }
 
 // ---- Load ----
 
-void TForm1::LoadProfile()
+void ProfileFiles::LoadProfile()
 {
     if (ProfileWriteRunning()) {
-        ShowError(tr("Profilis dar įrašomas"),
+        f_->ShowError(tr("Profilis dar įrašomas"),
                   tr("Palaukite, kol bus parodyta įrašymo ataskaita, tada įkelkite kitą profilį."));
         return;
     }
-    const QString path = AskFileName({false, tr("Įkelti keitiklio profilį"),
+    const QString path = f_->AskFileName({false, tr("Įkelti keitiklio profilį"),
                                       tr("Keitiklio profilis (*.json);;Visi failai (*)"), QString(),
                                       QString()});
     if (path.isEmpty())
@@ -119,38 +127,40 @@ void TForm1::LoadProfile()
     const QString refused = tr("Profilio „%1“ įkelti nepavyko").arg(name);
     const FileRead file = ReadOperatorFile(path);
     if (!file.Ok()) {
-        ShowError(refused, file.error);
+        f_->ShowError(refused, file.error);
         return;
     }
     const ProfileRead read = ProfileFromJson(file.bytes);
     if (!read.profile) {
-        ShowError(refused, read.error);
+        f_->ShowError(refused, read.error);
         return;
     }
     const ConverterProfile &profile = *read.profile;
     // The list must fit the register layout of the converter on the link, or it would be
     // written past the converter's blocks.
-    QString fit = MeterListFitProblem(profile, MaxSkaitikliu);
+    QString fit = MeterListFitProblem(profile, f_->Data().MaxSkaitikliu);
     if (!fit.isEmpty()) {
-        if (identityReadEpoch_ == 0 || identityReadEpoch_ != linkEpoch_)
+        const ConfigurationRecord &record = f_->Keitiklis->Record();
+        if (record.identityReadEpoch_ == 0 || record.identityReadEpoch_ != record.linkEpoch_)
             fit += tr(" Šio keitiklio versija šiuo ryšiu dar neperskaityta, todėl laikoma, kad jis talpina "
                       "%1 skaitiklių; nuskaitykite konfigūraciją ir įkelkite profilį dar kartą.")
-                       .arg(MaxSkaitikliu);
-        ShowError(tr("Profilis „%1“ netinka šiam keitikliui").arg(name), fit);
+                       .arg(f_->Data().MaxSkaitikliu);
+        f_->ShowError(tr("Profilis „%1“ netinka šiam keitikliui").arg(name), fit);
         return;
     }
 
     ShowProfileOnPage(profile, name);
-    PgMain->setCurrentWidget(TabKonfiguravimas);
+    f_->PgMain->setCurrentWidget(f_->TabKonfiguravimas);
 
-    if (!ConverterAnswering()) {
-        SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl "
+    if (!f_->ConverterAnswering()) {
+        f_->SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl "
                           "į jį nieko neįrašyta")
                            .arg(name));
         return;
     }
-    if (identityReadEpoch_ == 0 || identityReadEpoch_ != linkEpoch_) {
-        SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); įrašyti jį visą galima tik "
+    const ConfigurationRecord &record = f_->Keitiklis->Record();
+    if (record.identityReadEpoch_ == 0 || record.identityReadEpoch_ != record.linkEpoch_) {
+        f_->SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); įrašyti jį visą galima tik "
                           "perskaičius šio keitiklio konfigūraciją")
                            .arg(name),
                        true);
@@ -160,7 +170,7 @@ void TForm1::LoadProfile()
     if (AddressLeftOutOverTcp(profile))
         written.address.reset();
     if (ProfileWriter::PartNames(written).isEmpty()) {
-        SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio "
+        f_->SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio "
                           "per TCP/IP visas profilis neįrašo")
                            .arg(name));
         return;
@@ -171,7 +181,7 @@ void TForm1::LoadProfile()
         informative << tr("Modbus adresas %1 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu "
                           "%2.")
                            .arg(*profile.address)
-                           .arg(Settings.Address & 0xFF);
+                           .arg(f_->Keitiklis->Link().unit & 0xFF);
     informative << tr("Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi "
                       "skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.");
     if (profile.identity) {
@@ -179,88 +189,90 @@ void TForm1::LoadProfile()
                           "(versija %4).")
                            .arg(profile.identity->factoryNumber)
                            .arg(profile.identity->version)
-                           .arg(GamyklinisNumeris)
-                           .arg(QString::number(Versija, 'f', 2));
+                           .arg(f_->Data().GamyklinisNumeris)
+                           .arg(QString::number(f_->Data().Versija, 'f', 2));
     }
-    if (!AskQuestion(tr("Įrašyti visą profilį „%1“ į keitiklį?").arg(name),
+    if (!f_->AskQuestion(tr("Įrašyti visą profilį „%1“ į keitiklį?").arg(name),
                      informative.join(QLatin1Char(' ')))) {
-        SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); į keitiklį neįrašytas")
+        f_->SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); į keitiklį neįrašytas")
                            .arg(name));
         return;
     }
     WriteProfile();
 }
 
-void TForm1::ShowProfileOnPage(const ConverterProfile &profile, const QString &fileName)
+void ProfileFiles::ShowProfileOnPage(const ConverterProfile &profile, const QString &fileName)
 {
     loadedProfile_ = profile;
     loadedProfileName_ = fileName;
     for (int g = 0; g < int(ConfigGroup::Count); ++g)
         groupFromFile_[size_t(g)] = HasPart(profile, ConfigGroup(g));
     // The groups the file lacks show the converter's values again; the others the file's.
-    RodytiKonfiguracija();
-    ShowGroupReadStates();
+    f_->RodytiKonfiguracija();
+    f_->ShowGroupReadStates();
     if (profile.meters) {
         ShowMeterRows(MeterRows(*profile.meters));
         MarkMeterListFromFile(fileName);
     }
 }
 
-void TForm1::ShowFileValues()
+void ProfileFiles::ShowFileValues()
 {
     // As the converter's values are shown: a field the operator edited keeps the edit.
-    const bool wasUpdating = Updating;
-    Updating = true;
+    const bool wasUpdating = f_->Updating;
+    f_->Updating = true;
     const ConverterProfile &p = loadedProfile_;
+    DraftMarks *marks = f_->Marks;
     if (groupFromFile_[size_t(ConfigGroup::FloatLayout)] && p.floatLayout)
-        ShowFieldValue(ConfigField::FloatLayout, *p.floatLayout);
+        marks->ShowFieldValue(DraftField::FloatLayout, *p.floatLayout);
     if (groupFromFile_[size_t(ConfigGroup::Address)] && p.address)
-        ShowFieldValue(ConfigField::Address, *p.address);
+        marks->ShowFieldValue(DraftField::Address, *p.address);
     if (groupFromFile_[size_t(ConfigGroup::PollTimes)] && p.pollTimes) {
-        ShowFieldValue(ConfigField::PollPeriod, p.pollTimes->period);
-        ShowFieldValue(ConfigField::PollPause, p.pollTimes->pause);
+        marks->ShowFieldValue(DraftField::PollPeriod, p.pollTimes->period);
+        marks->ShowFieldValue(DraftField::PollPause, p.pollTimes->pause);
     }
     if (groupFromFile_[size_t(ConfigGroup::LinkParams)] && p.mbusLine) {
-        ShowFieldValue(ConfigField::Speed, p.mbusLine->speedCode);
-        ShowFieldValue(ConfigField::Parity, KodasIParitetas(p.mbusLine->parityCode));
+        marks->ShowFieldValue(DraftField::Speed, p.mbusLine->speedCode);
+        marks->ShowFieldValue(DraftField::Parity, TForm1::KodasIParitetas(p.mbusLine->parityCode));
     }
     if (groupFromFile_[size_t(ConfigGroup::RestartPeriod)] && p.restartPeriod)
-        ShowFieldValue(ConfigField::RestartPeriod, *p.restartPeriod);
-    Updating = wasUpdating;
+        marks->ShowFieldValue(DraftField::RestartPeriod, *p.restartPeriod);
+    f_->Updating = wasUpdating;
 }
 
 // ---- Write ----
 
-void TForm1::WriteProfile()
+void ProfileFiles::WriteProfile()
 {
     if (ProfileWriteRunning() || loadedProfileName_.isEmpty())
         return;
-    AcIkeltiProfili->setEnabled(false);
-    Writer->Start(loadedProfile_, loadedProfileName_, AddressLeftOutOverTcp(loadedProfile_));
+    f_->AcIkeltiProfili->setEnabled(false);
+    f_->Keitiklis->Writer()->Start(loadedProfile_, loadedProfileName_, AddressLeftOutOverTcp(loadedProfile_));
 }
 
-bool TForm1::ProfileWriteRunning() const
+bool ProfileFiles::ProfileWriteRunning() const
 {
-    return Writer->Running();
+    return f_->Keitiklis->Writer()->Running();
 }
 
-bool TForm1::AddressLeftOutOverTcp(const ConverterProfile &profile) const
+bool ProfileFiles::AddressLeftOutOverTcp(const ConverterProfile &profile) const
 {
-    return Settings.LinkType == mtTCPIP && profile.address && *profile.address != (Settings.Address & 0xFF);
+    const ConverterLinkSettings &link = f_->Keitiklis->Link();
+    return link.Tcp() && profile.address && *profile.address != (link.unit & 0xFF);
 }
 
-void TForm1::ProfileWriteFinished(const ProfileWriteReport &report)
+void ProfileFiles::ProfileWriteFinished(const ProfileWriteReport &report)
 {
-    AcIkeltiProfili->setEnabled(true);
+    f_->AcIkeltiProfili->setEnabled(true);
     // The table shows the file's list, not yet the converter's.
     if (report.listNotChecked)
         MarkMeterListFromFile(report.fileName);
-    SetWriteStatus(report.status, report.problem);
+    f_->SetWriteStatus(report.status, report.problem);
     ShowReport(tr("Profilio įrašymo ataskaita"), report.text, report.informative, report.table);
 }
 
-void TForm1::ShowReport(const QString &caption, const QString &text, const QString &informative,
+void ProfileFiles::ShowReport(const QString &caption, const QString &text, const QString &informative,
                         const QList<QStringList> &table)
 {
-    ShowMessage({ShownMessage::Report, caption, text, informative, table});
+    f_->ShowMessage({ShownMessage::Report, caption, text, informative, table});
 }

@@ -4,35 +4,41 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QTabWidget>
-#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// Waits until the requests handed to the component have been served and the line has been idle
-// for a moment, giving the poll timer at least one tick when a link is open; never longer than
-// a few seconds.
+// Waits until the converter has answered what it was asked and the line has been quiet for a
+// moment, giving the poll timer at least one tick when a link is open; never longer than a few
+// seconds. Driven by the converter's Idle, not by looking at the line in a loop.
 void Settle(TForm1 &form)
 {
-    const bool linkOpen = form.MB->Connected();
-    const qint64 minimumMs = linkOpen ? 2400 : 300;
-    const qint64 maximumMs = 9000;
+    const qint64 minimumMs = form.Keitiklis->IsOpen() ? 2400 : 300;
+    constexpr int MaximumMs = 9000;
+    constexpr int QuietMs = 400;
     QElapsedTimer clock;
     clock.start();
-    qint64 busyAt = 0;
-    while (clock.elapsed() < maximumMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (form.MB->PendingCount() > 0)
-            busyAt = clock.elapsed();
-        if (clock.elapsed() >= minimumMs && clock.elapsed() - busyAt >= 400)
-            break;
-        QThread::msleep(10);
-    }
+    QEventLoop loop;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(QuietMs);
+    QObject::connect(&quiet, &QTimer::timeout, &loop, [&] {
+        if (!form.Keitiklis->Busy() && clock.elapsed() >= minimumMs)
+            loop.quit();
+        else
+            quiet.start(int(std::max<qint64>(QuietMs, minimumMs - clock.elapsed())));
+    });
+    QObject::connect(form.Keitiklis, &Converter::Idle, &quiet, [&quiet] { quiet.start(); });
+    QTimer::singleShot(MaximumMs, &loop, &QEventLoop::quit);
+    quiet.start();
+    loop.exec();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The list of serial ports present, from which the operator maps one onto the chosen COM item.
 
+#include "app/connection_control.h"
 #include "app/main_window.h"
 #include "session/serial_ports.h"
 #include "widgets/radio_group.h"
@@ -77,18 +78,13 @@ void TForm1::AssignSerialDevice(int comIndex, const QString &path)
     if (comIndex < 0 || comIndex > 3 || path.isEmpty())
         return;
     Settings.SerialDevices[size_t(comIndex)] = path;
-    MB->SetSerialDevices(Settings.SerialDevices);
     QString why;
     if (!Settings.SaveSerialDevice(comIndex, &why))
         ReportSettingsNotSaved(why);
     // The item is the one in use: open the device now, as a pick of the item would.
     if (Settings.LinkType == mtRTU && comIndex == Settings.ComIndex) {
-        MB->Disconnect();
-        ReopenTimer->stop();
-        const bool opened = OpenComPort(false);
-        LinkChanged();
-        if (opened)
-            NuskaitytiKonfiguracija();
+        Keitiklis->SetLink(LinkOfSettings());
+        Keitiklis->Open();
     }
-    UpdateLinkView();
+    Connection->Update();
 }

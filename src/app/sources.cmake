@@ -5,12 +5,14 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/control_factory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/values_table.h
   ${CMAKE_CURRENT_LIST_DIR}/page_current_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/values_watch.h
   ${CMAKE_CURRENT_LIST_DIR}/values_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_configuration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_diagnostics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics_view.h
   ${CMAKE_CURRENT_LIST_DIR}/diagnostics_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/poll_timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/traffic_log_window.cpp
@@ -18,15 +20,20 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/message_boxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stop_signals.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/request_helpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection_control.h
   ${CMAKE_CURRENT_LIST_DIR}/connection_control.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unsent_edits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_choice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/draft_marks.h
+  ${CMAKE_CURRENT_LIST_DIR}/draft_marks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_refresh.h
+  ${CMAKE_CURRENT_LIST_DIR}/page_refresh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configuration_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parameter_writes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configuration_controllers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meter_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meter_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile_files.h
   ${CMAKE_CURRENT_LIST_DIR}/profile_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_port_list.cpp

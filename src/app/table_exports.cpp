@@ -2,7 +2,11 @@
 // for a spreadsheet, or written to CSV; and a CSV meter list read into the meter table, each line
 // checked as a typed cell is, to be sent with the table's "Perduoti" as any edit.
 
+#include "app/profile_files.h"
+
+#include "app/draft_marks.h"
 #include "app/main_window.h"
+#include "session/converter_draft.h"
 #include "session/meter_list_controller.h"
 #include "widgets/plain_tooltip.h"
 #include "core/device_time.h"
@@ -36,74 +40,74 @@ QStringList RowOf(const TAdvStringGrid *grid, int row)
 
 } // namespace
 
-TextTable TForm1::CurrentValuesTable() const
+TextTable ProfileFiles::CurrentValuesTable() const
 {
-    TextTable table{RowOf(GridEsamos, 0)};
+    TextTable table{RowOf(f_->GridEsamos, 0)};
     // The rows a reply has filled carry their number; the design rows before the first reply
     // are empty.
-    for (int r = 1; r < GridEsamos->RowCount(); ++r) {
-        if (!GridEsamos->GetCellEx(0, r).isEmpty())
-            table << RowOf(GridEsamos, r);
+    for (int r = 1; r < f_->GridEsamos->RowCount(); ++r) {
+        if (!f_->GridEsamos->GetCellEx(0, r).isEmpty())
+            table << RowOf(f_->GridEsamos, r);
     }
     return table;
 }
 
-TextTable TForm1::MeterListTable() const
+TextTable ProfileFiles::MeterListTable() const
 {
-    TextTable table{RowOf(GridSkaitikliuAdresai, 0)};
+    TextTable table{RowOf(f_->GridSkaitikliuAdresai, 0)};
     // A hidden table (no list read yet, or an empty one) holds no meters.
-    if (PanSkaitikliuKonfig->isHidden() || GridSkaitikliuAdresai->isHidden())
+    if (f_->PanSkaitikliuKonfig->isHidden() || f_->GridSkaitikliuAdresai->isHidden())
         return table;
-    for (int r = 1; r < GridSkaitikliuAdresai->RowCount(); ++r)
-        table << RowOf(GridSkaitikliuAdresai, r);
+    for (int r = 1; r < f_->GridSkaitikliuAdresai->RowCount(); ++r)
+        table << RowOf(f_->GridSkaitikliuAdresai, r);
     return table;
 }
 
-void TForm1::CopyCurrentValues()
+void ProfileFiles::CopyCurrentValues()
 {
     const TextTable table = CurrentValuesTable();
     QGuiApplication::clipboard()->setText(TableToTsv(table));
-    SetWriteStatus(tr("Esamos reikšmės nukopijuotos: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(TimeOfDayNow()));
+    f_->SetWriteStatus(tr("Esamos reikšmės nukopijuotos: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(TimeOfDayNow()));
 }
 
-void TForm1::CopyMeterList()
+void ProfileFiles::CopyMeterList()
 {
     const TextTable table = MeterListTable();
     QGuiApplication::clipboard()->setText(TableToTsv(table));
-    SetWriteStatus(tr("Skaitiklių sąrašas nukopijuotas: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(TimeOfDayNow()));
+    f_->SetWriteStatus(tr("Skaitiklių sąrašas nukopijuotas: eilučių %n (%1)", nullptr, int(table.size() - 1)).arg(TimeOfDayNow()));
 }
 
-void TForm1::ExportCurrentValues()
+void ProfileFiles::ExportCurrentValues()
 {
     WriteTableFile(CurrentValuesTable(), tr("Esamas reikšmes į CSV failą"),
                    tr("esamos-reiksmes_%1.csv").arg(Stamp()));
 }
 
-void TForm1::ExportMeterList()
+void ProfileFiles::ExportMeterList()
 {
     WriteTableFile(MeterListTable(), tr("Skaitiklių sąrašą į CSV failą"),
                    tr("skaitikliai_%1.csv").arg(Stamp()));
 }
 
-bool TForm1::WriteTableFile(const TextTable &table, const QString &caption, const QString &suggestedName)
+bool ProfileFiles::WriteTableFile(const TextTable &table, const QString &caption, const QString &suggestedName)
 {
-    const QString path = AskFileName({true, caption, tr("CSV failas (*.csv)"), suggestedName,
+    const QString path = f_->AskFileName({true, caption, tr("CSV failas (*.csv)"), suggestedName,
                                       QStringLiteral("csv")});
     if (path.isEmpty())
         return false;
     const QString error = WriteOperatorFile(path, TableToCsv(table));
     if (!error.isEmpty()) {
-        ShowError(tr("Failo „%1“ įrašyti nepavyko").arg(QFileInfo(path).fileName()), error);
+        f_->ShowError(tr("Failo „%1“ įrašyti nepavyko").arg(QFileInfo(path).fileName()), error);
         return false;
     }
-    SetWriteStatus(tr("Eilučių %n įrašyta į %1 (%2)", nullptr, int(table.size() - 1))
+    f_->SetWriteStatus(tr("Eilučių %n įrašyta į %1 (%2)", nullptr, int(table.size() - 1))
                        .arg(QDir::toNativeSeparators(path), TimeOfDayNow()));
     return true;
 }
 
-void TForm1::ImportMeterList()
+void ProfileFiles::ImportMeterList()
 {
-    const QString path = AskFileName({false, tr("Skaitiklių sąrašą iš CSV failo"),
+    const QString path = f_->AskFileName({false, tr("Skaitiklių sąrašą iš CSV failo"),
                                       tr("CSV failas (*.csv);;Visi failai (*)"), QString(), QString()});
     if (path.isEmpty())
         return;
@@ -111,19 +115,19 @@ void TForm1::ImportMeterList()
     const QString refusedFile = tr("Skaitiklių sąrašo iš „%1“ įkelti nepavyko").arg(name);
     const FileRead file = ReadOperatorFile(path);
     if (!file.Ok()) {
-        ShowError(refusedFile, file.error);
+        f_->ShowError(refusedFile, file.error);
         return;
     }
-    const MeterListImport import = ImportMeterListCsv(file.bytes, MaxSkaitikliu);
+    const MeterListImport import = ImportMeterListCsv(file.bytes, f_->Data().MaxSkaitikliu);
     if (!import.error.isEmpty()) {
-        ShowError(refusedFile, import.error);
+        f_->ShowError(refusedFile, import.error);
         return;
     }
     if (!import.meters.isEmpty()) {
         ShowMeterRows(import.meters);
         MarkMeterListFromFile(name);
-        PgMain->setCurrentWidget(TabKonfiguravimas);
-        SetWriteStatus(tr("Į lentelę įkelta skaitiklių: %1 iš „%2“; į keitiklį jie išsiunčiami mygtuku "
+        f_->PgMain->setCurrentWidget(f_->TabKonfiguravimas);
+        f_->SetWriteStatus(tr("Į lentelę įkelta skaitiklių: %1 iš „%2“; į keitiklį jie išsiunčiami mygtuku "
                           "„Perduoti“")
                            .arg(import.meters.size())
                            .arg(name),
@@ -147,40 +151,33 @@ void TForm1::ImportMeterList()
                table);
 }
 
-void TForm1::ShowMeterRows(const QList<ImportedMeter> &meters)
+void ProfileFiles::ShowMeterRows(const QList<ImportedMeter> &meters)
 {
-    // As typed cells: the stored list is untouched until "Perduoti" parses the table. The file's
-    // rows replace the table whole, edits typed before included: they are what the page shows now.
-    const bool wasUpdating = Updating;
-    Updating = true;
-    const int count = int(std::min<qsizetype>(meters.size(), MaxMeters));
-    meterFileRows_ = meters.mid(0, count);
-    meterCellEdits_.clear();
-    meterCountEdit_.reset();
-    RxSkaitikliuKiekis->SetValue(count);
-    GridSkaitikliuAdresai->SetRowCountEx(count + 1);
-    for (int i = 0; i < count; ++i) {
-        const int row = i + 1;
-        GridSkaitikliuAdresai->SetCellEx(0, row, QString::number(row));
-        GridSkaitikliuAdresai->SetCellEx(1, row, meters[i].index);
-        GridSkaitikliuAdresai->SetCellEx(2, row, meters[i].serial);
-        GridSkaitikliuAdresai->SetCellEx(3, row, meters[i].makerAndType);
-        ShowMeterIdentity(GridSkaitikliuAdresai, 3, row);
+    // The file's rows replace the table whole, edits typed before included: they are what the
+    // page shows now, held as the file has them, and go to the converter with "Perduoti".
+    ConverterDraft &draft = f_->Keitiklis->Draft();
+    std::vector<ProfileMeter> list;
+    for (const ImportedMeter &row : meters.mid(0, MaxMeters)) {
+        ProfileMeter meter;
+        SetMeterCellValue(meter, MeterColumn::Index, ParseMeterCell(MeterColumn::Index, row.index).value_or(0));
+        SetMeterCellValue(meter, MeterColumn::Serial, ParseMeterCell(MeterColumn::Serial, row.serial).value_or(0));
+        SetMeterCellValue(meter, MeterColumn::MakerAndType,
+                          ParseMeterCell(MeterColumn::MakerAndType, row.makerAndType).value_or(0));
+        list.push_back(meter);
     }
-    GridSkaitikliuAdresai->setVisible(count != 0);
-    PanSkaitikliuKonfig->setVisible(true);
-    ShowMeterEditMarks();
-    Updating = wasUpdating;
+    draft.SetHeldList(list);
+    draft.DiscardList();
+    f_->RodytiSkaitikliuLentele();
 }
 
-void TForm1::MarkMeterListFromFile(const QString &fileName)
+void ProfileFiles::MarkMeterListFromFile(const QString &fileName)
 {
     meterListFromFile_ = true;
     meterListFileName_ = fileName;
     ShowMeterListSource();
 }
 
-void TForm1::ShowMeterListSource()
+void ProfileFiles::ShowMeterListSource()
 {
     // The table's texts in the palette's link colour while they come from a file, as the
     // settings groups loaded from a profile; greyed while they were read before the link changed,
@@ -193,26 +190,34 @@ void TForm1::ShowMeterListSource()
         look = Look::FromFile;
         tip = tr("Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į keitiklį: spauskite „Perduoti“.")
                   .arg(meterListFileName_);
-    } else if (listOfOtherConverter_ || (meterListReadEpoch_ != 0 && meterListReadEpoch_ != linkEpoch_)) {
+    } else if (const ConfigurationRecord &record = f_->Keitiklis->Record();
+               record.listOfOtherConverter_ || (record.meterListReadEpoch_ != 0 && record.meterListReadEpoch_ != record.linkEpoch_)) {
         look = Look::Earlier;
         tip = tr("Skaitiklių sąrašas perskaitytas anksčiau, prieš pasikeičiant ryšiui ar keitikliui: dabartinio "
                  "keitiklio sąrašas gali skirtis.");
     }
-    if (!MeterList->CountRefused().isEmpty()) {
-        const QString refused = tr("Keitiklis pateikė netinkamą skaitiklių kiekį (%1); sąrašas neparodytas")
-                                    .arg(MeterList->CountRefused());
+    if (const QString count = f_->Keitiklis->MeterList()->CountRefused(); !count.isEmpty()) {
+        const QString refused = tr("Keitiklis pateikė netinkamą skaitiklių kiekį (%1); sąrašas neparodytas").arg(count);
         tip = tip.isEmpty() ? refused : refused + QLatin1Char('\n') + tip;
     }
     tip = PlainToolTip(tip);
-    if (PanSkaitikliuKonfig->toolTip() == tip && GridSkaitikliuAdresai->property("look").toInt() == int(look))
+    if (f_->PanSkaitikliuKonfig->toolTip() == tip && f_->GridSkaitikliuAdresai->property("look").toInt() == int(look))
         return;
-    PanSkaitikliuKonfig->setToolTip(tip);
-    GridSkaitikliuAdresai->setProperty("look", int(look));
+    f_->PanSkaitikliuKonfig->setToolTip(tip);
+    f_->GridSkaitikliuAdresai->setProperty("look", int(look));
     QPalette palette;
     if (look == Look::FromFile)
-        palette.setColor(QPalette::Text, PanSkaitikliuKonfig->palette().color(QPalette::Link));
+        palette.setColor(QPalette::Text, f_->PanSkaitikliuKonfig->palette().color(QPalette::Link));
     else if (look == Look::Earlier)
-        palette.setColor(QPalette::Text, PanSkaitikliuKonfig->palette().color(QPalette::Mid));
-    GridSkaitikliuAdresai->setPalette(palette);
-    GridSkaitikliuAdresai->viewport()->update();
+        palette.setColor(QPalette::Text, f_->PanSkaitikliuKonfig->palette().color(QPalette::Mid));
+    f_->GridSkaitikliuAdresai->setPalette(palette);
+    f_->GridSkaitikliuAdresai->viewport()->update();
+}
+
+void ProfileFiles::ListNotFromFile()
+{
+    if (!meterListFromFile_)
+        return;
+    meterListFromFile_ = false;
+    ShowMeterListSource();
 }

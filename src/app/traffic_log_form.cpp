@@ -34,7 +34,7 @@ void TForm1::ShowTrafficLog()
 void TForm1::ListenToTraffic(bool windowOpen)
 {
     const bool listen = trafficLog_ && (windowOpen || trafficLog_->FileOpen());
-    MB->SetTrafficObserver(listen ? trafficLog_.get() : nullptr);
+    Keitiklis->SetTrafficObserver(listen ? trafficLog_.get() : nullptr);
 }
 
 void TForm1::StartTrafficLogFile(const QString &path)
@@ -114,4 +114,11 @@ void TForm1::TellTrafficPipe(const QString &cause, const QString &text)
     shownCauses_.insert(key);
     std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(text));
     std::fflush(stderr);
+}
+
+void TForm1::NoteRuleChange(const QString &text, bool broken)
+{
+    if (!trafficLog_)
+        trafficLog_ = std::make_unique<TrafficLog>();
+    trafficLog_->RuleChanged(text, broken);
 }

@@ -252,22 +252,22 @@ void ValuesLogBar::CycleEnded()
 {
     if (!keeper_.Active())
         return;
-    const QList<int> fresh = newReadings_.Take(*form_);
+    const QList<int> fresh = newReadings_.Take(form_->Data());
     if (trends_)
         FeedTrends();
     QString error;
     // The log's own trouble comes back from its thread (Failed); a broker's is its own.
-    keeper_.Keep(*form_, fresh, &error);
+    keeper_.Keep(form_->Data(), fresh, &error);
 }
 
 void ValuesLogBar::FeedTrends()
 {
     QList<QPair<int, QString>> meters;
-    const int count = std::clamp<int>(form_->SkaitikliuKiekis, 0, MaxMeters);
+    const int count = std::clamp<int>(form_->Data().SkaitikliuKiekis, 0, MaxMeters);
     meters.reserve(count);
     for (int i = 0; i < count; ++i)
-        meters.append({i, SerialText(form_->SkaitikliuAdresai[size_t(i)])});
-    trends_->SetMeters(form_->GamyklinisNumeris, meters);
+        meters.append({i, SerialText(form_->Data().SkaitikliuAdresai[size_t(i)])});
+    trends_->SetMeters(form_->Data().GamyklinisNumeris, meters);
 }
 
 TrendWindow *ValuesLogBar::ShowTrends(int meter, int quantity)
@@ -298,16 +298,16 @@ TrendWindow *ValuesLogBar::ShowTrends(int meter, int quantity)
         UpdateSink();
     }
     FeedTrends();
-    const int count = std::clamp<int>(form_->SkaitikliuKiekis, 0, MaxMeters);
+    const int count = std::clamp<int>(form_->Data().SkaitikliuKiekis, 0, MaxMeters);
     if (meter >= 0 && meter < count && quantity >= 0 && quantity < CurrentValuesPerMeter)
-        trends_->AddSeries(form_->GamyklinisNumeris, meter, SerialText(form_->SkaitikliuAdresai[size_t(meter)]), quantity);
+        trends_->AddSeries(form_->Data().GamyklinisNumeris, meter, SerialText(form_->Data().SkaitikliuAdresai[size_t(meter)]), quantity);
     // What the page shows now is on the plot at once, without waiting for the next cycle.
-    if (meter >= 0 && meter < count && form_->SkaitikliuReiksmes[size_t(meter)].Galioja) {
-        const SkaitiklioReiksmes &m = form_->SkaitikliuReiksmes[size_t(meter)];
+    if (meter >= 0 && meter < count && form_->Data().SkaitikliuReiksmes[size_t(meter)].Galioja) {
+        const SkaitiklioReiksmes &m = form_->Data().SkaitikliuReiksmes[size_t(meter)];
         LoggedReading r;
-        r.converter = form_->GamyklinisNumeris;
+        r.converter = form_->Data().GamyklinisNumeris;
         r.meterIndex = meter;
-        r.serial = SerialText(form_->SkaitikliuAdresai[size_t(meter)]);
+        r.serial = SerialText(form_->Data().SkaitikliuAdresai[size_t(meter)]);
         r.readTime = DateTimeToDeviceTime(m.NuskaitymoLaikas);
         r.values = m.Reiksmes;
         trends_->AddReadings({r});
@@ -472,8 +472,8 @@ void TForm1::BuildValuesLogBar()
     LogBar = new ValuesLogBar(this, TabEsamos);
     if (auto *layout = qobject_cast<QBoxLayout *>(TabEsamos->layout()))
         layout->insertWidget(0, LogBar);
-    connect(Values, &CurrentValuesController::CycleEnded, LogBar, [this] { LogBar->CycleEnded(); });
-    connect(Values, &CurrentValuesController::AllMetersChanged, LogBar, [this] { LogBar->ValuesForgotten(); });
+    connect(Keitiklis->Values(), &CurrentValuesController::CycleEnded, LogBar, [this] { LogBar->CycleEnded(); });
+    connect(Keitiklis->Values(), &CurrentValuesController::AllMetersChanged, LogBar, [this] { LogBar->ValuesForgotten(); });
 }
 
 void TForm1::BuildTrendMenuEntry()

@@ -62,22 +62,19 @@ qint64 AgeStep(std::optional<qint64> age)
 
 } // namespace
 
-ValuesWatchState::ValuesWatchState()
+ValuesWatch::~ValuesWatch() = default;
+
+qint64 ValuesWatch::NowMs() const
 {
-    clock.start();
+    return ClockMs ? ClockMs() : clock_.elapsed();
 }
 
-ValuesWatchState::~ValuesWatchState() = default;
-
-qint64 TForm1::WatchNowMs() const
+ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(form), f_(form)
 {
-    return WatchClockMs ? WatchClockMs() : Watch->clock.elapsed();
-}
-
-void TForm1::StartValuesWatch(const TFormOptions &options)
-{
-    Watch = std::make_unique<ValuesWatchState>();
-    Watch->rulesPath = options.watchRulesPath.isEmpty() ? DefaultWatchRulesPath() : options.watchRulesPath;
+    clock_.start();
+    rulesPath_ = options.watchRulesPath.isEmpty() ? DefaultWatchRulesPath() : options.watchRulesPath;
+    QWidget *StatusLine = f_->StatusLine;
+    TAdvStringGrid *GridEsamos = f_->GridEsamos;
 
     // The status line: the last rule broken or kept again, and the broker's state.
     auto *status = qobject_cast<QHBoxLayout *>(StatusLine->layout());
@@ -95,97 +92,91 @@ void TForm1::StartValuesWatch(const TFormOptions &options)
     GridEsamos->SetNoteColumn(kAgeColumnWidth, tr("Duomenų amžius"));
     GridEsamos->OnGetCellHint = [this](QObject *, int col, int row, QString &hint) {
         if (col == 0 && row > 0)
-            hint = ValuesRowHeaderHint(row);
+            hint = RowHeaderHint(row);
     };
-    connect(Values, &CurrentValuesController::MeterRead, this, &TForm1::WatchMeterRead);
-    connect(Values, &CurrentValuesController::AllMetersChanged, this, &TForm1::WatchAllMetersChanged);
-    connect(ConverterClock, &ClockController::ClockRead, this,
-            [this](qint64 seconds) { Watch->freshness.ClockRead(seconds, WatchNowMs()); });
-    connect(PgMain, &QTabWidget::currentChanged, this, [this] {
-        if (PgMain->currentWidget() == TabEsamos)
-            ShowWatchRows(false);
+    Converter *converter = f_->Keitiklis;
+    connect(converter->Values(), &CurrentValuesController::MeterRead, this, &ValuesWatch::MeterRead);
+    connect(converter->Values(), &CurrentValuesController::AllMetersChanged, this, &ValuesWatch::AllMetersChanged);
+    connect(converter->Clock(), &ClockController::ClockRead, this,
+            [this](qint64 seconds) { freshness_.ClockRead(seconds, NowMs()); });
+    connect(f_->PgMain, &QTabWidget::currentChanged, this, [this] {
+        if (f_->PgMain->currentWidget() == f_->TabEsamos)
+            ShowRows(false);
     });
-    BuildValuesContextMenu();
+    BuildContextMenu();
 
     QString error;
     QStringList skipped;
-    if (!LoadWatchRules(Watch->rulesPath, &Watch->ruleSet, &error, &skipped))
+    if (!LoadWatchRules(rulesPath_, &ruleSet_, &error, &skipped))
         TellWatch(tr("Stebėjimo taisyklės neįkeltos: %1").arg(error), true);
     else if (!skipped.isEmpty())
         TellWatch(tr("Dalis stebėjimo taisyklių praleista: %1").arg(skipped.join(QStringLiteral("; "))), true);
 
     if (!options.mqttBroker.isEmpty())
         StartBroker(options.mqttBroker);
-    ShowWatchRows(true);
+    ShowRows(true);
 }
 
-void TForm1::StartBroker(const QString &broker)
+void ValuesWatch::StartBroker(const QString &broker)
 {
 #ifdef MV3_WITH_MQTT
     MqttOptions mqtt;
     if (const QString bad = ParseMqttBroker(broker, &mqtt); !bad.isEmpty()) {
-        Watch->brokerProblem = bad;
+        brokerProblem_ = bad;
     } else {
         // A broker being connected to at the close gets a moment only: the window is going.
         mqtt.flushWaitMs = 1000;
-        Watch->broker = std::make_unique<MqttPublisher>(mqtt);
+        broker_ = std::make_unique<MqttPublisher>(mqtt);
         QString why;
-        if (Watch->broker->Start(&why)) {
+        if (broker_->Start(&why)) {
             // One keeper for the window: the log bar's, whose cycle end publishes too.
-            LogBar->Keeper().SetPublisher(Watch->broker.get());
-            connect(Watch->broker.get(), &MqttPublisher::ConnectionChanged, this, [this] { ShowBrokerState(); });
+            f_->LogBar->Keeper().SetPublisher(broker_.get());
+            connect(broker_.get(), &MqttPublisher::ConnectionChanged, this, [this] { ShowBrokerState(); });
         } else {
-            Watch->broker.reset();
-            Watch->brokerProblem = why;
+            broker_.reset();
+            brokerProblem_ = why;
         }
     }
     brokerText_ = broker;
 #else
-    Watch->brokerProblem = tr("programa sukurta be MQTT (libmosquitto)");
+    brokerProblem_ = tr("programa sukurta be MQTT (libmosquitto)");
     brokerText_ = broker;
 #endif
     LbBrokeris->show();
     ShowBrokerState();
 }
 
-void TForm1::StopValuesWatch()
+void ValuesWatch::Stop()
 {
-    if (!Watch)
-        return;
 #ifdef MV3_WITH_MQTT
-    if (Watch->broker) {
-        if (Watch->statusFactory != 0)
-            Watch->broker->PublishConverterStatus(Watch->statusFactory, false);
-        LogBar->Keeper().SetPublisher(nullptr);
-        Watch->broker->Stop();
-        Watch->broker.reset();
+    if (broker_) {
+        if (statusFactory_ != 0)
+            broker_->PublishConverterStatus(statusFactory_, false);
+        f_->LogBar->Keeper().SetPublisher(nullptr);
+        broker_->Stop();
+        broker_.reset();
     }
 #endif
 }
 
-MqttPublisher *TForm1::Broker() const
-{
-    return Watch ? Watch->broker.get() : nullptr;
-}
-
-void TForm1::ShowBrokerState()
+void ValuesWatch::ShowBrokerState()
 {
     if (!LbBrokeris || brokerText_.isEmpty())
         return;
     QString text;
     bool problem = true;
 #ifdef MV3_WITH_MQTT
-    if (Watch->broker && Watch->broker->Connected()) {
+    if (broker_ && broker_->Connected()) {
         text = tr("MQTT: prisijungta prie %1").arg(brokerText_);
         problem = false;
-    } else if (Watch->broker) {
-        const QString why = Watch->broker->Problem();
+    } else if (broker_) {
+        const QString why = broker_->Problem();
         text = why.isEmpty() ? tr("MQTT: jungiamasi prie %1").arg(brokerText_)
                              : tr("MQTT: jungiamasi prie %1 (%2)").arg(brokerText_, why);
     } else
 #endif
     {
-        text = tr("MQTT neveikia: %1").arg(Watch->brokerProblem);
+        text = tr("MQTT neveikia: %1").arg(brokerProblem_);
     }
     if (LbBrokeris->text() == text)
         return;
@@ -196,7 +187,7 @@ void TForm1::ShowBrokerState()
     LbBrokeris->setStyleSheet(problem ? QStringLiteral("QLabel { color: #c00000; }") : QString());
 }
 
-void TForm1::TellWatch(const QString &text, bool problem)
+void ValuesWatch::TellWatch(const QString &text, bool problem)
 {
     LbStebejimas->SetFullText(text);
     LbStebejimas->setToolTip(text);
@@ -204,97 +195,94 @@ void TForm1::TellWatch(const QString &text, bool problem)
     LbStebejimas->show();
 }
 
-void TForm1::TellRuleEvents(const QList<WatchRuleEvent> &events)
+void ValuesWatch::TellRuleEvents(const QList<WatchRuleEvent> &events)
 {
     for (const WatchRuleEvent &event : events) {
-        if (!trafficLog_)
-            trafficLog_ = std::make_unique<TrafficLog>();
-        trafficLog_->RuleChanged(event.text, event.broken);
+        f_->NoteRuleChange(event.text, event.broken);
         const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
         TellWatch(event.broken ? tr("%1 Taisyklė pažeista: %2").arg(time, event.text)
                                : tr("%1 Taisyklės vėl laikomasi: %2").arg(time, event.text),
-                  event.broken || Watch->rules.BrokenCount() > 0);
+                  event.broken || rules_.BrokenCount() > 0);
 #ifdef MV3_WITH_MQTT
-        if (Watch->broker && Watch->rulesFactory != 0) {
-            const QString now = Watch->rules.BrokenText(event.meter, *this).replace(QLatin1Char('\n'), QStringLiteral("; "));
-            Watch->broker->PublishRule(Watch->rulesFactory, event.meter, now);
+        if (broker_ && rulesFactory_ != 0) {
+            const QString now = rules_.BrokenText(event.meter, f_->Data()).replace(QLatin1Char('\n'), QStringLiteral("; "));
+            broker_->PublishRule(rulesFactory_, event.meter, now);
         }
 #endif
-        ShowWatchRow(event.meter, false);
+        ShowRow(event.meter, false);
     }
 }
 
-void TForm1::WatchTick()
+void ValuesWatch::Tick()
 {
-    if (!Watch)
-        return;
+    const ConverterData &data = f_->Data();
+    const uint32_t GamyklinisNumeris = data.GamyklinisNumeris;
     // The rules follow the converter on the link, by its factory number.
-    if (GamyklinisNumeris != Watch->rulesFactory) {
-        Watch->rules.Reset();
-        Watch->rulesFactory = GamyklinisNumeris;
-        Watch->rules.SetRules(Watch->ruleSet.value(GamyklinisNumeris), *this);
+    if (GamyklinisNumeris != rulesFactory_) {
+        rules_.Reset();
+        rulesFactory_ = GamyklinisNumeris;
+        rules_.SetRules(ruleSet_.value(GamyklinisNumeris), data);
     }
-    if (!Watch->rules.Rules().isEmpty())
-        TellRuleEvents(Watch->rules.Evaluate(*this, Watch->freshness));
+    if (!rules_.Rules().isEmpty())
+        TellRuleEvents(rules_.Evaluate(f_->Data(), freshness_));
 #ifdef MV3_WITH_MQTT
-    if (Watch->broker) {
+    if (broker_) {
         // The converter's status: online while it answers, under its factory number.
-        const bool online = ConverterAnswering() && GamyklinisNumeris != 0;
-        if (Watch->statusFactory != GamyklinisNumeris || Watch->statusOnline != online) {
-            if (Watch->statusFactory != 0 && Watch->statusFactory != GamyklinisNumeris)
-                Watch->broker->PublishConverterStatus(Watch->statusFactory, false);
+        const bool online = f_->ConverterAnswering() && GamyklinisNumeris != 0;
+        if (statusFactory_ != GamyklinisNumeris || statusOnline_ != online) {
+            if (statusFactory_ != 0 && statusFactory_ != GamyklinisNumeris)
+                broker_->PublishConverterStatus(statusFactory_, false);
             if (GamyklinisNumeris != 0)
-                Watch->broker->PublishConverterStatus(GamyklinisNumeris, online);
-            Watch->statusFactory = GamyklinisNumeris;
-            Watch->statusOnline = online;
+                broker_->PublishConverterStatus(GamyklinisNumeris, online);
+            statusFactory_ = GamyklinisNumeris;
+            statusOnline_ = online;
         }
         ShowBrokerState();
     }
 #endif
-    if (PgMain->currentWidget() == TabEsamos)
-        ShowWatchRows(false);
+    if (f_->PgMain->currentWidget() == f_->TabEsamos)
+        ShowRows(false);
 }
 
-void TForm1::WatchMeterRead(int meter)
+void ValuesWatch::MeterRead(int meter)
 {
     if (meter < 0 || meter >= MaxMeters)
         return;
-    const SkaitiklioReiksmes &m = SkaitikliuReiksmes[size_t(meter)];
-    Watch->freshness.MeterAnswered(meter, m.Galioja, m.Galioja ? DateTimeToDeviceTime(m.NuskaitymoLaikas) : 0,
-                                   WatchNowMs());
-    ShowWatchRow(meter, false);
+    const SkaitiklioReiksmes &m = f_->Data().SkaitikliuReiksmes[size_t(meter)];
+    freshness_.MeterAnswered(meter, m.Galioja, m.Galioja ? DateTimeToDeviceTime(m.NuskaitymoLaikas) : 0,
+                                   NowMs());
+    ShowRow(meter, false);
 }
 
-void TForm1::WatchAllMetersChanged()
+void ValuesWatch::AllMetersChanged()
 {
-    Watch->freshness.Reset();
-    Watch->rules.Reset();
-    ShowWatchRows(true);
+    freshness_.Reset();
+    rules_.Reset();
+    ShowRows(true);
 }
 
-void TForm1::ShowWatchRows(bool force)
+void ValuesWatch::ShowRows(bool force)
 {
-    if (!Watch)
-        return;
-    const int count = std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters);
+    const int count = std::clamp<int>(f_->Data().SkaitikliuKiekis, 0, MaxMeters);
     if (force)
-        Watch->shown.fill({});
+        shown_.fill({});
     for (int i = 0; i < count; ++i)
-        ShowWatchRow(i, false);
+        ShowRow(i, false);
 }
 
-void TForm1::ShowWatchRow(int meter, bool force)
+void ValuesWatch::ShowRow(int meter, bool force)
 {
     const int row = meter + 1;
-    if (!Watch || meter < 0 || meter >= MaxMeters || row >= GridEsamos->RowCount() || meter >= SkaitikliuKiekis)
+    const ConverterData &d = f_->Data();
+    if (meter < 0 || meter >= MaxMeters || row >= f_->GridEsamos->RowCount() || meter >= d.SkaitikliuKiekis)
         return;
-    const int interval = MeterReadInterval(ApklausosPeriodas, ApklausuPauze, SkaitikliuKiekis);
-    const MeterFreshnessInfo info = Watch->freshness.Meter(meter, interval, WatchNowMs());
-    const bool broken = Watch->rules.Broken(meter);
-    const ValuesWatchState::RowKey key{true, info.state, AgeStep(info.ageSeconds), info.ageSeconds.has_value(), broken};
-    if (!force && Watch->shown[size_t(meter)] == key)
+    const int interval = MeterReadInterval(d.ApklausosPeriodas, d.ApklausuPauze, d.SkaitikliuKiekis);
+    const MeterFreshnessInfo info = freshness_.Meter(meter, interval, NowMs());
+    const bool broken = rules_.Broken(meter);
+    const RowKey key{true, info.state, AgeStep(info.ageSeconds), info.ageSeconds.has_value(), broken};
+    if (!force && shown_[size_t(meter)] == key)
         return;
-    Watch->shown[size_t(meter)] = key;
+    shown_[size_t(meter)] = key;
 
     TAdvStringGrid::RowLook look;
     QStringList tip;
@@ -336,82 +324,83 @@ void TForm1::ShowWatchRow(int meter, bool force)
     if (broken) {
         look.tint = kBrokenTint;
         look.noteStrong = true;
-        tip << tr("Pažeistos stebėjimo taisyklės:") + QLatin1Char('\n') + Watch->rules.BrokenText(meter, *this);
+        tip << tr("Pažeistos stebėjimo taisyklės:") + QLatin1Char('\n') + rules_.BrokenText(meter, d);
     }
     look.toolTip = tip.join(QLatin1Char('\n'));
-    GridEsamos->SetRowLook(row, look);
+    f_->GridEsamos->SetRowLook(row, look);
 }
 
-QString TForm1::ValuesRowHeaderHint(int row) const
+QString ValuesWatch::RowHeaderHint(int row) const
 {
     const int meter = row - 1;
-    if (meter < 0 || meter >= std::clamp<int>(SkaitikliuKiekis, 0, MaxMeters))
+    const ConverterData &d = f_->Data();
+    if (meter < 0 || meter >= std::clamp<int>(d.SkaitikliuKiekis, 0, MaxMeters))
         return {};
     return tr("Skaitiklis Nr. %1: indeksas sąraše %2, serijinis numeris %3")
         .arg(row)
-        .arg(SkaitikliuIndeksai[size_t(meter)])
-        .arg(SerialText(SkaitikliuAdresai[size_t(meter)]));
+        .arg(d.SkaitikliuIndeksai[size_t(meter)])
+        .arg(SerialText(d.SkaitikliuAdresai[size_t(meter)]));
 }
 
-void TForm1::BuildValuesContextMenu()
+void ValuesWatch::BuildContextMenu()
 {
     AcStebejimoTaisykles = new QAction(tr("Stebėjimo taisyklės…"), this);
     AcStebejimoTaisykles->setObjectName(QStringLiteral("AcStebejimoTaisykles"));
     AcStebejimoTaisykles->setToolTip(tr("Kada pažymėti skaitiklį: nėra naujų rodmenų N apklausos periodų, "
                                         "reikšmė už nurodytų ribų"));
-    connect(AcStebejimoTaisykles, &QAction::triggered, this, [this] { Guarded([&] { ShowWatchRules(); }); });
+    connect(AcStebejimoTaisykles, &QAction::triggered, this, [this] { f_->Guarded([&] { ShowRules(); }); });
     // After the trends and the log's export, in the same group; the menu button's "Esamos
     // reikšmės" holds the same.
-    GridEsamos->addAction(AcStebejimoTaisykles);
-    for (QObject *holder : AcKopijuotiEsamas->associatedObjects()) {
+    f_->GridEsamos->addAction(AcStebejimoTaisykles);
+    for (QObject *holder : f_->AcKopijuotiEsamas->associatedObjects()) {
         if (auto *menu = qobject_cast<QMenu *>(holder))
             menu->addAction(AcStebejimoTaisykles);
     }
 }
 
-void TForm1::ShowWatchRules()
+void ValuesWatch::ShowRules()
 {
-    const uint32_t factory = GamyklinisNumeris;
+    const uint32_t factory = f_->Data().GamyklinisNumeris;
     if (factory == 0) {
-        ShowError(tr("Stebėjimo taisyklės priskiriamos keitikliui pagal jo gamyklinį numerį, o jis dar nenuskaitytas."),
+        f_->ShowError(tr("Stebėjimo taisyklės priskiriamos keitikliui pagal jo gamyklinį numerį, o jis dar nenuskaitytas."),
                   tr("Prisijunkite prie keitiklio ir palaukite, kol bus nuskaityta jo konfigūracija."));
         return;
     }
-    auto *dialog = new TWatchRulesDialog(factory, Watch->ruleSet.value(factory), this);
+    auto *dialog = new TWatchRulesDialog(factory, ruleSet_.value(factory), f_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, factory] {
-        Guarded([&] { SaveWatchRulesFor(factory, dialog->Taken()); });
+        f_->Guarded([&] { SaveRulesFor(factory, dialog->Taken()); });
     });
     dialog->open();
 }
 
-void TForm1::SaveWatchRulesFor(uint32_t factory, const QList<WatchRule> &rules)
+void ValuesWatch::SaveRulesFor(uint32_t factory, const QList<WatchRule> &rules)
 {
     // Read again first: another window may have saved its converters' rules meanwhile, and a file
     // that is not ours is not written over.
     WatchRuleSet set;
     QString error;
-    if (!LoadWatchRules(Watch->rulesPath, &set, &error)) {
-        ShowError(tr("Stebėjimo taisyklės neišsaugotos"), error);
+    if (!LoadWatchRules(rulesPath_, &set, &error)) {
+        f_->ShowError(tr("Stebėjimo taisyklės neišsaugotos"), error);
         return;
     }
     if (rules.isEmpty())
         set.remove(factory);
     else
         set.insert(factory, rules);
-    if (!SaveWatchRules(Watch->rulesPath, set, &error)) {
-        ShowError(tr("Stebėjimo taisyklės neišsaugotos"), error);
+    if (!SaveWatchRules(rulesPath_, set, &error)) {
+        f_->ShowError(tr("Stebėjimo taisyklės neišsaugotos"), error);
         return;
     }
-    Watch->ruleSet = set;
-    if (factory == Watch->rulesFactory) {
-        TellRuleEvents(Watch->rules.SetRules(rules, *this));
-        TellRuleEvents(Watch->rules.Evaluate(*this, Watch->freshness));
+    ruleSet_ = set;
+    if (factory == rulesFactory_) {
+        TellRuleEvents(rules_.SetRules(rules, f_->Data()));
+        TellRuleEvents(rules_.Evaluate(f_->Data(), freshness_));
     }
     TellWatch(tr("Stebėjimo taisyklės išsaugotos: %1 (%2)")
                   .arg(rules.size())
-                  .arg(QDir::toNativeSeparators(Watch->rulesPath)),
-              Watch->rules.BrokenCount() > 0);
+                  .arg(QDir::toNativeSeparators(rulesPath_)),
+              rules_.BrokenCount() > 0);
 }
 
 // ---- The dialog ----

@@ -15,20 +15,60 @@ class MqttPublisher;
 class QLabel;
 class QTableWidget;
 
-struct ValuesWatchState {
-    ValuesWatchState();
-    ~ValuesWatchState();
+class TElidedLabel;
+class TForm1;
+struct TFormOptions;
+class QAction;
 
-    MeterFreshness freshness;
-    WatchRuleEvaluator rules;
-    WatchRuleSet ruleSet;                  // the rules file as last read or saved
-    QString rulesPath;
-    uint32_t rulesFactory = 0;             // whose rules the evaluator holds
-    QElapsedTimer clock;                   // the tool's monotonic time
-    std::unique_ptr<MqttPublisher> broker;
-    QString brokerProblem;                 // why no broker could be started at all
-    uint32_t statusFactory = 0;            // the converter whose status was published, and as what
-    bool statusOnline = false;
+// The values page's watch: each row's age and freshness, the watch rules of the converter on the
+// link, and the broker (--mqtt) readings, rule changes and the converter's status go to.
+class ValuesWatch : public QObject {
+    Q_OBJECT
+public:
+    ValuesWatch(TForm1 *form, const TFormOptions &options);
+    ~ValuesWatch() override;
+
+    TElidedLabel *LbStebejimas = nullptr;      // the last watch rule broken or kept again
+    QLabel *LbBrokeris = nullptr;              // the broker's state (with --mqtt only)
+    QAction *AcStebejimoTaisykles = nullptr;   // "Stebėjimo taisyklės…"
+    // The monotonic time freshness is judged by, in ms (tests give their own).
+    std::function<qint64()> ClockMs;
+
+    // At every tick of the poll timer: the rules looked at, new readings published, the rows'
+    // ages moved on (on the values page only).
+    void Tick();
+    // Says the converter offline and leaves the broker (at the close).
+    void Stop();
+    MqttPublisher *Broker() const { return broker_.get(); }
+    // The dialog for the rules of the converter on the link (non-modal; saved when accepted).
+    void ShowRules();
+    void SaveRulesFor(uint32_t factory, const QList<WatchRule> &rules);
+    void ShowRows(bool force);
+    void ShowRow(int meter, bool force);
+    QString RowHeaderHint(int row) const;
+
+private:
+    qint64 NowMs() const;
+    void StartBroker(const QString &broker);
+    void ShowBrokerState();
+    void TellWatch(const QString &text, bool problem);
+    void TellRuleEvents(const QList<WatchRuleEvent> &events);
+    void MeterRead(int meter);
+    void AllMetersChanged();
+    void BuildContextMenu();
+
+    TForm1 *f_;
+    MeterFreshness freshness_;
+    WatchRuleEvaluator rules_;
+    WatchRuleSet ruleSet_;                 // the rules file as last read or saved
+    QString rulesPath_;
+    uint32_t rulesFactory_ = 0;            // whose rules the evaluator holds
+    QElapsedTimer clock_;                  // the tool's monotonic time
+    std::unique_ptr<MqttPublisher> broker_;
+    QString brokerText_;
+    QString brokerProblem_;                // why no broker could be started at all
+    uint32_t statusFactory_ = 0;           // the converter whose status was published, and as what
+    bool statusOnline_ = false;
     // What each row shows of its freshness and rules, so that a tick repaints only rows whose
     // look changes.
     struct RowKey {
@@ -39,7 +79,7 @@ struct ValuesWatchState {
         bool broken = false;
         bool operator==(const RowKey &) const = default;
     };
-    std::array<RowKey, MaxMeters> shown{};
+    std::array<RowKey, MaxMeters> shown_{};
 };
 
 // "Stebėjimo taisyklės": one converter's rules, a row each.

@@ -6,9 +6,9 @@ QString SocketErrorWords(int code)
 {
     switch (code) {
     case SocketErrorNumber::Refused:
-        return QCoreApplication::translate("LinkTexts", "ryšys atmestas: šiuo adresu ir prievadu niekas nelaukia ryšio");
+        return QCoreApplication::translate("LinkTexts", "ryšys atmestas");
     case SocketErrorNumber::TimedOut:
-        return QCoreApplication::translate("LinkTexts", "adresas neatsako (baigėsi laukimo laikas)");
+        return QCoreApplication::translate("LinkTexts", "adresas neatsako");
     case SocketErrorNumber::HostUnreachable:
         return QCoreApplication::translate("LinkTexts", "mazgas nepasiekiamas");
     case SocketErrorNumber::NetworkUnreachable:

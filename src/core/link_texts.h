@@ -8,8 +8,8 @@
 #include <QString>
 #include <cstdint>
 
-// "ryšys atmestas: niekas nelaukia ryšio" for SocketErrorNumber::Refused, and so on; an error
-// without words of its own is said as a network error.
+// "ryšys atmestas" for SocketErrorNumber::Refused, and so on, in a few words; an error without
+// words of its own is said as a network error.
 QString SocketErrorWords(int code);
 // Why a serial port did not open, in a few words ("tokio prievado nėra").
 QString OpenFailureWords(OpenFailure failure);

@@ -13,11 +13,17 @@
 QString LinkFailureText(const ConverterLinkOptions &link, const LinkStatus &status)
 {
     switch (status.state) {
-    case LinkState::Failed:
-        return QCoreApplication::translate("mv3ctl", "nepavyko prisijungti prie %1:%2: %3")
-            .arg(link.host)
-            .arg(link.port)
-            .arg(SocketErrorWords(status.errorCode));
+    case LinkState::Failed: {
+        QString text = QCoreApplication::translate("mv3ctl", "nepavyko prisijungti prie %1:%2: %3")
+                           .arg(link.host)
+                           .arg(link.port)
+                           .arg(SocketErrorWords(status.errorCode));
+        if (status.errorCode == SocketErrorNumber::Refused)
+            text += QCoreApplication::translate("mv3ctl", " (šiuo adresu ir prievadu niekas nelaukia ryšio: patikrinkite IP adresą ir prievadą)");
+        else if (status.errorCode == SocketErrorNumber::TimedOut)
+            text += QCoreApplication::translate("mv3ctl", " (patikrinkite, ar keitiklis įjungtas ir pasiekiamas tinkle)");
+        return text;
+    }
     case LinkState::Unavailable: {
         QString text = QCoreApplication::translate("mv3ctl", "nepavyko atidaryti %1: %2")
                            .arg(link.device, OpenFailureWords(status.openFailure));

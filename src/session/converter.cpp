@@ -215,11 +215,6 @@ void Converter::Probe()
     session_->Read({RequestOwner::LinkProbe}, RegVersija, 1);
 }
 
-bool Converter::ReadBackPending() const
-{
-    return readBackRunning_ || configuration_->ReadBackIncomplete();
-}
-
 bool Converter::Busy() const
 {
     return mb_->PendingCount() > 0 || mb_->Connecting();

@@ -14,6 +14,7 @@
 //   - a new epoch of what was read begins with every change of link and every silence.
 
 #include "session/converter_data.h"
+#include "session/converter_draft.h"
 #include "session/configuration_record.h"
 #include "session/converter_link_settings.h"
 #include "session/link_supervisor.h"
@@ -76,6 +77,9 @@ public:
     ConverterProfile AsRead() const;
     // The unit id (TCP) the converter answered at on this link (-1: none yet).
     int ConfirmedUnit() const { return confirmedUnit_; }
+    // The operator's values not yet sent (the window's; a command line has none).
+    ConverterDraft &Draft() { return draft_; }
+    const ConverterDraft &Draft() const { return draft_; }
 
     // ---- The controllers (each request's owner) ----
     ConfigurationController *Configuration() const { return configuration_; }
@@ -94,8 +98,8 @@ public:
     void Restart();
     // One read that changes nothing (is the converter there?).
     void Probe();
-    // A read-back is running or has not ended whole with runs left to try.
-    bool ReadBackPending() const;
+    // A read-back's run is under way.
+    bool ReadBackRunning() const { return readBackRunning_; }
     // Whether an open link reads the configuration by itself (default: yes).
     void SetReadsOnOpen(bool reads) { readsOnOpen_ = reads; }
 
@@ -136,6 +140,7 @@ private:
     ConverterLinkSettings link_;
     ConverterData data_;
     ConfigurationRecord record_;
+    ConverterDraft draft_;
     TFastModbus *mb_ = nullptr;
     ConverterSession *session_ = nullptr;
     LinkSupervisor *supervisor_ = nullptr;

@@ -51,7 +51,7 @@ LinkSupervisor::~LinkSupervisor()
     link_->OnHandlerException = nullptr;
 }
 
-void LinkSupervisor::Enter(LinkState state)
+void LinkSupervisor::Enter(LinkState state, bool notify)
 {
     const LinkState was = status_.state;
     const auto unheard = [](LinkState s) { return s == LinkState::Silent || s == LinkState::Refused; };
@@ -63,7 +63,8 @@ void LinkSupervisor::Enter(LinkState state)
     status_.state = state;
     if (state != LinkState::Refused)
         status_.fault = FrameFault::None;
-    Changed();
+    if (notify)
+        Changed();
 }
 
 void LinkSupervisor::Changed()
@@ -133,8 +134,10 @@ void LinkSupervisor::TryOpenSerial(bool again)
         status_.openFailure = OpenFailure::None;
         ResetSilence();
         EndEpoch();
-        Enter(LinkState::Waiting);
+        // What opening starts (the read-back) is under way before anyone is told the link opened.
+        Enter(LinkState::Waiting, false);
         emit Opened();
+        Changed();
         return;
     }
     // A device that is not there may be an adapter not yet plugged in, one refused may be let in,
@@ -180,8 +183,9 @@ void LinkSupervisor::TcpConnected()
     status_.errorCode = 0;
     ResetSilence();
     EndEpoch();
-    Enter(LinkState::Waiting);
+    Enter(LinkState::Waiting, false);
     emit Opened();
+    Changed();
 }
 
 void LinkSupervisor::TcpFailed(int code)

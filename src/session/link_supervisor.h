@@ -124,7 +124,7 @@ signals:
     void HandlerException(const QString &message);
 
 private:
-    void Enter(LinkState state);
+    void Enter(LinkState state, bool notify = true);
     void Changed();
     void EndEpoch();
     void ResetSilence();

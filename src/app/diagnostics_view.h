@@ -1,0 +1,67 @@
+#pragma once
+// The diagnostics page beyond the converter's counters and memo: the line health beside the
+// counters (the share of polls with errors and without an answer since the page was opened, and
+// where each is going), and the decoding of the captured frame on the memo line the operator
+// picks, below the memo.
+
+#include "core/link_health.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QGridLayout;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTextBlock;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+class TForm1;
+
+class DiagnosticsView : public QObject {
+    Q_OBJECT
+public:
+    // Adds its labels to the counters' grid and its panel to the page's layout.
+    DiagnosticsView(TForm1 *form, QGridLayout *counters, QVBoxLayout *page);
+
+    QLabel *ErrorShareLabel = nullptr;
+    QLabel *MissingShareLabel = nullptr;
+    QLabel *ErrorTrendLabel = nullptr;
+    QLabel *MissingTrendLabel = nullptr;
+    QLabel *HealthSinceLabel = nullptr;
+    // The monotonic time the shares are measured with (tests give their own).
+    std::function<qint64()> HealthClockMs;
+    // Below the memo: the frame of the line picked (click or keys), decoded. It follows the newest
+    // line while that is the one shown.
+    QWidget *CaptureDecodingPanel = nullptr;
+    QLabel *CaptureDecodingTitle = nullptr;
+    QPlainTextEdit *CaptureDecoding = nullptr;
+    QPushButton *CopyDecodingButton = nullptr;
+    QToolButton *CloseDecodingButton = nullptr;
+
+    // The counters and the captured sequence as the converter's diagnostics read them.
+    void ShowCounters();
+    void ShowCapturedSequence(int shown, bool cut);
+    // Counting anew (the page was opened).
+    void StartLinkHealth();
+    void ShowCaptureDecoding(const QTextBlock &line);
+    void CloseCaptureDecoding();
+    void CopyCaptureDecoding();
+
+private:
+    void NoteLinkCounters();
+    void ShowLinkHealth();
+    bool CaptureDecodingFollows() const;
+    void CaptureCursorMoved();
+
+    TForm1 *f_;
+    LinkHealth linkHealth_;
+    qint64 healthStartMs_ = -1;
+    QString healthSince_;                 // time of day counting started
+    bool appendingCapture_ = false;
+    int captureDecodedBlock_ = -1;        // the memo line decoded (block number), -1 none
+    bool captureDecodedLast_ = false;     // it was the memo's last line when decoded
+    QString captureDecodedLine_;          // its text, so an unchanged line is not decoded again
+};

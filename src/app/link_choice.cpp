@@ -1,0 +1,217 @@
+// The operator's choice of link: RTU or TCP/IP, the COM port, the IP address, the TCP port and
+// unit id, and connecting. The link itself is the converter's; what the operator is told about
+// it is ConnectionView's.
+
+#include "app/connection_control.h"
+#include "app/main_window.h"
+#include "app/page_refresh.h"
+#include "core/device_time.h"
+#include "core/ip_address.h"
+#include "widgets/mask_edit.h"
+#include "widgets/radio_group.h"
+#include "widgets/spin_field.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QToolButton>
+
+ConverterLinkSettings TForm1::LinkOfSettings() const
+{
+    ConverterLinkSettings link;
+    link.link = Settings.LinkType == mtTCPIP ? LinkKind::Tcp : LinkKind::Serial;
+    link.comIndex = std::clamp<int>(Settings.ComIndex, 0, 3);
+    link.device = Settings.SerialDevices[size_t(link.comIndex)];
+    link.baudRate = Settings.SerialBaudRate;
+    link.parity = Settings.SerialLineParity;
+    link.host = Settings.IpText;
+    link.port = Settings.TcpPort;
+    link.unit = EdTcpUnit ? int(EdTcpUnit->Value()) : Settings.Address & 0xFF;
+    link.replyTimeoutMs = link.Tcp() ? LinkTimeouts::Tcp : LinkTimeouts::Rtu;
+    return link;
+}
+
+void TForm1::ApplySettings()
+{
+    Interfeisas_rb->SetItemIndex(Settings.ComIndex);
+    EdJutiklioAdresas->SetValue(Settings.Address);
+    EdTcpUnit->SetValue(Settings.Address & 0xFF);
+    EdTcpPortas->SetValue(Settings.TcpPort);
+    MobdusTipoRb->SetItemIndex(Settings.LinkType == mtTCPIP ? 1 : 0);
+    TMaskEdit *fields[4] = {KompiuterioIP1, KompiuterioIP2, KompiuterioIP3, KompiuterioIP4};
+    for (int i = 0; i < 4; ++i)
+        fields[i]->SetText(QString::number(Settings.Ip[i]));
+    // The IP group and the COM port group share the foot of the right-hand column.
+    GrIPNumeris->setVisible(Settings.LinkType == mtTCPIP);
+    Interfeisas_rb->setVisible(Settings.LinkType == mtRTU);
+    BtPortai->setVisible(Settings.LinkType == mtRTU);
+}
+
+bool TForm1::ReadIpFields()
+{
+    // Each field takes only 0..255, so nothing can wrap; an empty field leaves the record as it
+    // was (the caller says so where TCP/IP needs the address).
+    const std::optional<std::array<uint8_t, 4>> octets = OctetsFromFields(
+        {KompiuterioIP1->Text(), KompiuterioIP2->Text(), KompiuterioIP3->Text(), KompiuterioIP4->Text()});
+    if (!octets)
+        return false;
+    Settings.Ip = *octets;
+    Settings.IpText = IpToText(Settings.Ip);
+    return true;
+}
+
+bool TForm1::ReadIpFieldsChecked()
+{
+    if (ReadIpFields())
+        return true;
+    ShowError(tr("IP adresas nepilnas"),
+              tr("Įveskite visus keturis keitiklio IP adreso skaičius (kiekvienas nuo 0 iki 255), "
+                 "tada spauskite „Sujungti“."));
+    return false;
+}
+
+void TForm1::SpreadIpText(int field, const QStringList &parts)
+{
+    TMaskEdit *fields[4] = {KompiuterioIP1, KompiuterioIP2, KompiuterioIP3, KompiuterioIP4};
+    int at = field;
+    for (const QString &part : parts) {
+        if (at >= 4)
+            break;
+        // The first part stays in the field it was typed into; the others fill the fields after.
+        if (at > field)
+            fields[at]->SetText(part);
+        ++at;
+    }
+    // A '.' typed after an octet (or a pasted address) moves on, as in any address entry.
+    const int next = std::min(field + int(parts.size()) - 1, 3);
+    if (next > field) {
+        fields[next]->setFocus();
+        fields[next]->selectAll();
+    }
+}
+
+void TForm1::SetUpLink()
+{
+    if (Settings.LinkType == mtRTU) {
+        Settings.Address = static_cast<int16_t>(EdJutiklioAdresas->Value());
+        // The IP fields are not looked at: whatever they hold cannot keep the port shut. The
+        // system's ports are looked at (a few milliseconds) only when the file names no device
+        // for the COM item in use; the other items get theirs when one is chosen.
+        if (!Settings.SerialDeviceInFile[size_t(std::clamp<int>(Settings.ComIndex, 0, 3))])
+            SuggestSerialDevices();
+    } else {
+        ReadIpFields();
+    }
+    // Also ends a TCP connection attempt still under way, so that it cannot report in later on
+    // a link that has been changed; a port that opens is read as start-up reads it.
+    Keitiklis->SetLink(LinkOfSettings());
+    if (Settings.LinkType == mtRTU) {
+        Keitiklis->Open();
+    } else {
+        ConnectBt->setText(tr("Sujungti"));
+        ConnectBt->setVisible(true);
+    }
+    Connection->Update();
+}
+
+void TForm1::Pakeistas_COMM(QObject *)
+{
+    if (Updating)
+        return;
+    Settings.ComIndex = static_cast<int16_t>(Interfeisas_rb->ItemIndex());
+    SuggestSerialDevices();
+    // The choice reaches the file before the port is tried, even if it then fails to open.
+    SaveSettingsReporting();
+    Keitiklis->SetLink(LinkOfSettings());
+    Keitiklis->Open();
+}
+
+void TForm1::PakeistasRysioTipas(QObject *)
+{
+    if (Updating)
+        return;
+    Settings.LinkType = MobdusTipoRb->ItemIndex() != 0 ? mtTCPIP : mtRTU;
+    GrIPNumeris->setVisible(Settings.LinkType == mtTCPIP);
+    Interfeisas_rb->setVisible(Settings.LinkType == mtRTU);
+    BtPortai->setVisible(Settings.LinkType == mtRTU);
+    SetUpLink();
+}
+
+void TForm1::ValdytiSujungima(QObject *)
+{
+    // "Atjungti" also ends the attempts to make a broken connection again, and brings the pages
+    // back whatever the converter did.
+    const LinkState state = Keitiklis->Status().state;
+    if (Keitiklis->IsOpen() || state == LinkState::Opening || state == LinkState::Reconnecting) {
+        Keitiklis->Close();
+        ConnectBt->setText(tr("Sujungti"));
+        ConnectBt->setVisible(true);
+        return;
+    }
+    if (!ReadIpFieldsChecked())
+        return;
+    ConnectBt->setVisible(false);
+    Settings.TcpPort = static_cast<uint16_t>(EdTcpPortas->Value());
+    Keitiklis->SetLink(LinkOfSettings());
+    Keitiklis->Open();
+    // The file and the link's line are brought up to date while the connection is being made (or
+    // at once if it failed already): the connection does not wait for them. The unit id goes into
+    // the file only once the converter answers at it.
+    if (!Refresh->Defer(PageWork::SaveSettings, true))
+        SaveSettingsReporting();
+    if (!Refresh->Defer(PageWork::LinkView, true))
+        Connection->Update();
+}
+
+void TForm1::TCP_IP_Sujungta(bool again)
+{
+    if (again)
+        SetWriteStatus(tr("Ryšys vėl užmegztas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
+    // Showing the button again lays its group out: after the read-back's replies, not before
+    // the first of them is taken.
+    if (!Refresh->Defer(PageWork::ConnectButton))
+        ShowConnectButton();
+}
+
+void TForm1::ShowConnectButton()
+{
+    // Whatever came since (a broken link, a new attempt under way) has set the button itself.
+    if (Keitiklis->Status().state == LinkState::Opening || !Keitiklis->IsOpen())
+        return;
+    ConnectBt->setText(tr("Atjungti"));
+    ConnectBt->setVisible(true);
+}
+
+void TForm1::TCP_IP_Nesujungta(int32_t)
+{
+    // With the link closed no answer can bring the pages back, and the operator needs the
+    // connect button on them.
+    Connection->ShowPages(true);
+    ConnectBt->setVisible(true);
+    const LinkStatus &status = Keitiklis->Status();
+    if (status.state == LinkState::Reconnecting) {
+        // A connection that was made and broke is made again by itself, quietly: the status line
+        // tells, "Atjungti" stops it.
+        ConnectBt->setText(tr("Atjungti"));
+        if (status.attempts == 1 && status.retryInMs > 0)
+            SetWriteStatus(tr("Ryšys su %1 nutrūko %2; jungiamasi iš naujo").arg(Keitiklis->Link().host, TimeOfDayNow()),
+                           true);
+        return;
+    }
+    ConnectBt->setText(tr("Sujungti"));
+    Connection->ShowTcpError(status.errorCode);
+}
+
+void TForm1::MBTimeOut()
+{
+    Connection->ShowPages(false);
+}
+
+void TForm1::MBReceived()
+{
+    Connection->ShowPages(true);
+}
+
+bool TForm1::NoLinkShown() const
+{
+    return Connection->NoLinkShown();
+}
