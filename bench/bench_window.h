@@ -3,6 +3,7 @@
 // stopped (the benchmark hands over every request), its start-up read-back done, the values page
 // on view for `meters` meters.
 
+#include "support/converter_test_access.h"
 #include "app/main_window.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,8 @@ inline void ShowValuesPage(TForm1 &form, int meters)
     form.show();
     QElapsedTimer settle;
     settle.start();
-    while (form.MB->PendingCount() > 0 && settle.elapsed() < 3000)
+    while (form.Keitiklis->Busy() && settle.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     form.PgMain->setCurrentWidget(form.TabEsamos);
-    form.SkaitikliuKiekis = meters;
+    TEST_DATA(form).SkaitikliuKiekis = meters;
 }

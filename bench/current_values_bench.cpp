@@ -11,6 +11,7 @@
 // Release build: cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //                cmake --build build-release --target bench
 
+#include "support/converter_test_access.h"
 #include "bench_clock.h"
 #include "bench_window.h"
 #include "app/main_window.h"
@@ -116,11 +117,9 @@ int main(int argc, char **argv)
 
     PaintCounter counter;
     form.GridEsamos->viewport()->installEventFilter(&counter);
-    const auto shown = form.MB->OnReceived;
-    form.MB->OnReceived = [shown](uint32_t tag, uint32_t start) {
+    QObject::connect(form.Keitiklis->Supervisor(), &LinkSupervisor::ReplyCame, &form, [](uint32_t, uint32_t) {
         PaintNow();   // the previous reply's paint, before this reply is handled
-        shown(tag, start);
-    };
+    });
 
     auto runCycle = [&](int round, int *paints) {
         if (round >= 0)
@@ -129,7 +128,7 @@ int main(int argc, char **argv)
         counter.paints = 0;
         const double start = ThreadCpuMs();
         form.NuskaitytiEsamas();
-        while (form.EsamuApklausaVyksta || form.MB->PendingCount() > 0)
+        while (form.Data().EsamuApklausaVyksta || form.Keitiklis->Busy())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         PaintNow();
         const double cost = ThreadCpuMs() - start;
@@ -173,13 +172,13 @@ int main(int argc, char **argv)
         counter.paints = 0;
         const double start = ThreadCpuMs();
         for (int reply = 0; reply < kMeters; ++reply) {
-            SkaitiklioReiksmes &m = form.SkaitikliuReiksmes[size_t(reply)];
+            SkaitiklioReiksmes &m = TEST_DATA(form).SkaitikliuReiksmes[size_t(reply)];
             for (int k = 0; k < 12; ++k)
                 m.Reiksmes[size_t(k)] = ValueOf(reply, k, round);
             m.NuskaitymoLaikas = m.NuskaitymoLaikas.addSecs(60);
             grid->SetRowCountEx(kMeters + 1);
             for (int i = 0; i < kMeters; ++i) {
-                const SkaitiklioReiksmes &e = form.SkaitikliuReiksmes[size_t(i)];
+                const SkaitiklioReiksmes &e = form.Data().SkaitikliuReiksmes[size_t(i)];
                 const auto texts = CurrentValuesRow(i, e.Galioja, e.Reiksmes, e.NuskaitymoLaikas);
                 for (int c = 0; c < CurrentValuesColumns; ++c)
                     grid->SetCellEx(c, i + 1, texts[size_t(c)]);

@@ -233,7 +233,7 @@ void MeasurePages(TForm1 &form, PaintCounter &counter, const QList<int> &pages, 
         timed->spentMs.clear();
         timed->count.clear();
         timed->timing = qEnvironmentVariableIsSet("MV3_BENCH_EVENTS");
-        const quint64 requestsBefore = form.Session->HandedOver();
+        const quint64 requestsBefore = form.Keitiklis->Session()->HandedOver();
         const double before = ProcessCpuMs();
         Wait(seconds * 1000);
         const double used = ProcessCpuMs() - before;
@@ -242,7 +242,7 @@ void MeasurePages(TForm1 &form, PaintCounter &counter, const QList<int> &pages, 
         std::printf("  %-22s %7.1f ms CPU per minute  %5.2fx  %5.1f paints %8.0f pixels %4.1f requests per tick\n",
                     qUtf8Printable(name), used * 60.0 / seconds, used * 60.0 / seconds / referenceMs,
                     (counter.paints - paintsBefore) / ticks, double(counter.pixels - pixelsBefore) / ticks,
-                    double(form.Session->HandedOver() - requestsBefore) / ticks);
+                    double(form.Keitiklis->Session()->HandedOver() - requestsBefore) / ticks);
         if (page == 3) {
             std::printf("  %-22s memo: %d lines, scrolled to line %d\n", "", form.MemoGrupe->document()->blockCount(),
                         form.MemoGrupe->verticalScrollBar()->value());
@@ -517,7 +517,7 @@ int main(int argc, char **argv)
         }
         const double closedMs = spent[0] / (measured[0] / 2.0), openMs = spent[1] / (measured[1] / 2.0);
         std::printf("values page, %d meters, one cycle a tick (process CPU per tick, %d s each)\n",
-                    form->SkaitikliuKiekis, measured[1]);
+                    form->Data().SkaitikliuKiekis, measured[1]);
         std::printf("  %-22s %7.2f ms\n", "log closed", closedMs);
         std::printf("  %-22s %7.2f ms   %+6.2f ms a cycle for the open log\n", "log open", openMs, openMs - closedMs);
         form->RysioZurnalas->close();

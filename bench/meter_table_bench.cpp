@@ -116,7 +116,7 @@ void Print(const char *what, Stats s)
 
 void DrainLine(TForm1 &form)
 {
-    while (form.MB->PendingCount() > 0)
+    while (form.Keitiklis->Busy())
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     form.show();
     DrainLine(form);
     std::printf("meter table: %d rows shown, %d meter slots\n", form.GridSkaitikliuAdresai->RowCount() - 1,
-                int(form.MaxSkaitikliu));
+                int(form.Data().MaxSkaitikliu));
     if (form.GridSkaitikliuAdresai->RowCount() != kMeters + 1) {
         std::fprintf(stderr, "the start-up read did not fill the table\n");
         return 1;
@@ -152,9 +152,9 @@ int main(int argc, char **argv)
     // Alternating between the two lists, every reply changes what the table shows.
     auto fillFromReplies = [&](int i) {
         for (Reply &r : replies[i % 2].addresses)
-            form.MeterList->PriimtiSkaitikliuAdresai(r.id, &r.body);
+            form.Keitiklis->MeterList()->PriimtiSkaitikliuAdresai(r.id, &r.body);
         for (Reply &r : replies[i % 2].indexes)
-            form.MeterList->PriimtiSkaitikliuIndeksai(r.id, &r.body);
+            form.Keitiklis->MeterList()->PriimtiSkaitikliuIndeksai(r.id, &r.body);
     };
 
     // What a real line leaves to the UI thread for a whole read: the 18 list replies' handlers.
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     Print("fill: one index reply (50 indexes stored, 250 rows rebuilt)",
           Measure(500, [&](int i) {
               Reply &r = replies[(i / 5) % 2].indexes[size_t(i % 5)];
-              form.MeterList->PriimtiSkaitikliuIndeksai(r.id, &r.body);
+              form.Keitiklis->MeterList()->PriimtiSkaitikliuIndeksai(r.id, &r.body);
           }));
     Print("fill: the 18 reply handlers + the one paint they schedule",
           Measure(100, [&](int i) {

@@ -224,24 +224,23 @@ public:
         form.Timer1->stop();   // no clock reads in between
         if (tcp) {
             form.ValdytiSujungima(nullptr);
-            if (!WaitFor([&] { return form.MB->Connected(); }, 5000)) {
+            if (!WaitFor([&] { return form.Keitiklis->IsOpen(); }, 5000)) {
                 std::fprintf(stderr, "window: no TCP connection\n");
                 return;
             }
         }
         // The start-up or connection read-back first.
-        if (!WaitFor([&] { return form.MB->PendingCount() == 0; }, 10000))
+        if (!WaitFor([&] { return !form.Keitiklis->Busy(); }, 10000))
             return;
-        const auto shown = form.MB->OnReceived;
+        QMetaObject::Connection shown;
         // The component calls a reply's handler right after this event, in the same turn of the
         // event loop: once the last has arrived, the round ends when that turn returns.
-        form.MB->OnReceived = [this, shown](uint32_t a, uint32_t b) {
+        shown = QObject::connect(form.Keitiklis->Supervisor(), &LinkSupervisor::ReplyCame, &form, [this](uint32_t, uint32_t) {
             if (++received_ == expected_) {
                 lastReplyNs_ = clock_.nsecsElapsed();
                 roundDone_ = true;
             }
-            shown(a, b);
-        };
+        });
         ready_ = true;
     }
 
@@ -250,7 +249,7 @@ public:
     bool RestedRound(bool reconnect, qint64 *lastReply, qint64 *drawn)
     {
         TForm1 &form = *form_;
-        if (reconnect && form.MB->Connected())
+        if (reconnect && form.Keitiklis->IsOpen())
             form.ValdytiSujungima(form.ConnectBt);
         Rest(1000);
         received_ = 0;
@@ -275,7 +274,7 @@ public:
         form.repaint();
         *drawn = clock_.nsecsElapsed();
         expected_ = ReadCount;
-        return WaitFor([this] { return form_->MB->PendingCount() == 0; }, 10000);
+        return WaitFor([this] { return !form_->Keitiklis->Busy(); }, 10000);
     }
 
     bool Ready() const { return ready_; }
@@ -298,7 +297,7 @@ public:
         }
         const qint64 elapsed = clock_.nsecsElapsed();
         // Whatever the read-back queues beyond the seven reads is not timed.
-        WaitFor([this] { return form_->MB->PendingCount() == 0; }, 10000);
+        WaitFor([this] { return !form_->Keitiklis->Busy(); }, 10000);
         return elapsed;
     }
 

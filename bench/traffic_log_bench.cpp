@@ -88,7 +88,7 @@ void Cycle(Setup &s, bool counted)
     TForm1 &form = *s.form;
     const double start = ThreadCpuMs();
     form.NuskaitytiEsamas();
-    while (form.EsamuApklausaVyksta || form.MB->PendingCount() > 0)
+    while (form.Data().EsamuApklausaVyksta || form.Keitiklis->Busy())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     const double replied = ThreadCpuMs();
     // Whatever the cycle left to do: the log window's sync a little later, every paint.
@@ -151,8 +151,8 @@ int main(int argc, char **argv)
             form.RysioZurnalas->close();
         QCoreApplication::processEvents();
     }
-    if (setups[0]->form->MB->TrafficObserverInUse() || setups[1]->form->MB->TrafficObserverInUse()
-        || !setups[2]->form->MB->TrafficObserverInUse() || !setups[3]->form->MB->TrafficObserverInUse()) {
+    if (setups[0]->form->Keitiklis->TrafficObserverInUse() || setups[1]->form->Keitiklis->TrafficObserverInUse()
+        || !setups[2]->form->Keitiklis->TrafficObserverInUse() || !setups[3]->form->Keitiklis->TrafficObserverInUse()) {
         std::fprintf(stderr, "the log listens where it should not, or not where it should\n");
         return 1;
     }

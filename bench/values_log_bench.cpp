@@ -16,6 +16,7 @@
 #include "bench_clock.h"
 #include "bench_settings.h"
 #include "bench_window.h"
+#include "support/converter_test_access.h"
 #include "app/main_window.h"
 #include "app/values_log_bar.h"
 #include "core/converter_registers.h"
@@ -117,11 +118,9 @@ int main(int argc, char **argv)
     TForm1 form(nullptr, options);
     ShowValuesPage(form, kMeters);
     QCoreApplication::processEvents();
-    const auto shown = form.MB->OnReceived;
-    form.MB->OnReceived = [shown](uint32_t tag, uint32_t start) {
+    QObject::connect(form.Keitiklis->Supervisor(), &LinkSupervisor::ReplyCame, &form, [](uint32_t, uint32_t) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        shown(tag, start);
-    };
+    });
     ValuesLogBar *bar = form.LogBar;
 #ifdef MV3_WITH_MQTT
     MqttOptions nowhere;
@@ -141,7 +140,7 @@ int main(int argc, char **argv)
         const double startProcess = ProcessCpuMs();
         const double start = ThreadCpuMs();
         form.NuskaitytiEsamas();
-        while (form.EsamuApklausaVyksta || form.MB->PendingCount() > 0)
+        while (form.Data().EsamuApklausaVyksta || form.Keitiklis->Busy())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         const double cost = ThreadCpuMs() - start;
@@ -220,7 +219,7 @@ int main(int argc, char **argv)
         for (int mode = 0; mode < Modes; ++mode) {
             setMode(mode);
             for (int i = 0; i < kMeters; ++i)
-                form.SkaitikliuReiksmes[size_t(i)].NuskaitymoLaikas = form.SkaitikliuReiksmes[size_t(i)].NuskaitymoLaikas.addSecs(60);
+                TEST_DATA(form).SkaitikliuReiksmes[size_t(i)].NuskaitymoLaikas = form.Data().SkaitikliuReiksmes[size_t(i)].NuskaitymoLaikas.addSecs(60);
             const double start = ThreadCpuMs();
             bar->CycleEnded();
             end[mode].push_back(ThreadCpuMs() - start);

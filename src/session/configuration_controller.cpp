@@ -141,7 +141,6 @@ void ConfigurationController::PriimtasFloatIsdestymas(const RequestId &Id, MODBU
         return;
     }
     data_->FloatIsdestymas = Reply->Data[1];
-    floatLayoutInForce_ = data_->FloatIsdestymas;
     MarkGroupRead(ConfigGroup::FloatLayout);
     MarkPiece(Piece::FloatLayout, Id);
     ReadBackRequestEnded(Id, true);
@@ -154,7 +153,6 @@ void ConfigurationController::NeraFloatIsdestymo(const RequestId &Id, uint32_t E
     // stays as it was and the read-back counts the read as missing.
     if (ExceptionCode == ExceptionIllegalFunction || ExceptionCode == ExceptionIllegalDataAddress) {
         data_->FloatIsdestymas = 0;
-        floatLayoutInForce_ = 0;
         MarkGroupRead(ConfigGroup::FloatLayout);
         MarkPiece(Piece::FloatLayout, Id);
         ReadBackRequestEnded(Id, true);
@@ -536,13 +534,17 @@ void ConfigurationController::PerduotiFloatSeka(int layout)
     // The current values are decoded with the new layout from now on, before the converter has
     // answered.
     pendingFloatWrite_ = layout;
-    floatLayoutInForce_ = layout;
     ConverterProfile written;
     written.floatLayout = layout;
     emit GroupWriteStarted(ConfigGroup::FloatLayout, written);
     session_->Write(MakeRequestId(RequestOwner::ParameterWrite, ParameterWritePurpose::Write,
                                   uint16_t(ConfigGroup::FloatLayout)),
                     RegFloatIsdestymas, {uint16_t(layout)}, WriteHandlers());
+}
+
+int ConfigurationController::FloatLayoutInForce() const
+{
+    return pendingFloatWrite_ >= 0 ? pendingFloatWrite_ : data_->FloatIsdestymas;
 }
 
 void ConfigurationController::resetMV3()

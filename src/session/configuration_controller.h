@@ -98,9 +98,9 @@ public:
     // The current values are decoded with `layout` from now on, before the converter answers.
     void PerduotiFloatSeka(int layout);
     void resetMV3();
-    // The float layout the current values are decoded with: the last written, or read, whichever
-    // came last.
-    int FloatLayoutInForce() const { return floatLayoutInForce_; }
+    // The float layout the current values are decoded with: one written and not yet read back,
+    // else the one read.
+    int FloatLayoutInForce() const;
     // The read that checks a group's write, and the group a write or its check is of (Count:
     // none).
     static RequestId WriteCheckId(ConfigGroup group);
@@ -209,7 +209,6 @@ private:
     int pendingAddressWrite_ = -1;
     int pendingFloatWrite_ = -1;
     int unconfirmedAddress_ = -1;
-    int floatLayoutInForce_ = 0;
     struct AddressMove {
         bool active = false;   // over TCP/IP: a new address written, not yet confirmed
         int from = 0;          // the unit id the converter answered at

@@ -225,6 +225,11 @@ bool Converter::InReply() const
     return mb_->InCallback();
 }
 
+int Converter::PendingRequests() const
+{
+    return mb_->PendingCount();
+}
+
 quint64 Converter::HandedOver() const
 {
     return session_->HandedOver();

@@ -109,8 +109,10 @@ public:
     // True while a reply's handler (or a link event) runs: a modal box opened now would hold up
     // every reply after it.
     bool InReply() const;
-    // Requests handed over so far (a poll tells by it whether it asked for anything).
+    // Requests handed over so far (a poll tells by it whether it asked for anything), and those
+    // handed over and not yet ended.
     quint64 HandedOver() const;
+    int PendingRequests() const;
     // When the first request went onto a line (QDeadlineTimer's clock, ms), -1 before.
     qint64 FirstSendMs() const;
     // Gives every request still waiting for an answer up (their handlers are not called).
@@ -133,6 +135,8 @@ signals:
     void HandlerException(const QString &message);
 
 private:
+    // Tests set a converter's state without a line (tests/support/converter_test_access.h).
+    friend class ConverterTestAccess;
     void ApplyLink();
     void Opened();
     void EpochEnded();

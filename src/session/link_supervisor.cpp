@@ -29,7 +29,7 @@ LinkSupervisor::LinkSupervisor(TFastModbus *link, QObject *parent)
     connect(reconnectTimer_, &QTimer::timeout, this, &LinkSupervisor::TryReconnect);
 
     link_->OnTimeOut = [this](uint32_t tag, uint32_t start) { TimedOut(tag, start); };
-    link_->OnReceived = [this](uint32_t, uint32_t) { Received(); };
+    link_->OnReceived = [this](uint32_t tag, uint32_t start) { Received(tag, start); };
     link_->OnRefused = [this](uint32_t tag, uint32_t start, FrameFault fault) { Refused(tag, start, fault); };
     link_->OnTCPConnected = [this](uint32_t, uint32_t) { TcpConnected(); };
     link_->OnTCP_Error = [this](uint32_t, uint32_t, int32_t code) { TcpFailed(code); };
@@ -253,8 +253,9 @@ void LinkSupervisor::Refused(uint32_t tag, uint32_t start, FrameFault fault)
         Changed();
 }
 
-void LinkSupervisor::Received()
+void LinkSupervisor::Received(uint32_t tag, uint32_t start)
 {
+    emit ReplyCame(tag, start);
     timedOut_.pending = false;
     timeOutsInRow_ = 0;
     status_.lastAnswerMs = NowMs();

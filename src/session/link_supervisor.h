@@ -113,6 +113,9 @@ signals:
     void StatusChanged();
     // A link opened or was made again: what is read from now on belongs to it.
     void Opened();
+    // An answer (a reply or an exception response) came for request `tag` of register `start`,
+    // before anything else hears of it.
+    void ReplyCame(uint32_t tag, uint32_t start);
     // An answer came: `again` after a marked silence (the converter may have restarted or been
     // swapped and is read anew), else an answer like any other.
     void Answered(bool again);
@@ -132,7 +135,7 @@ private:
     void TryReopen();
     void TryReconnect();
     void TimedOut(uint32_t tag, uint32_t start);
-    void Received();
+    void Received(uint32_t tag, uint32_t start);
     void Refused(uint32_t tag, uint32_t start, FrameFault fault);
     void TcpConnected();
     void TcpFailed(int code);

@@ -48,7 +48,7 @@ void CheckConfigurationShown(TForm1 &form)
     QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 0);
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                 .match(form.TxLaikas->text()).hasMatch());
-    QCOMPARE(form.MaxSkaitikliu, int16_t(250));
+    QCOMPARE(form.Data().MaxSkaitikliu, int16_t(250));
 }
 
 } // namespace
@@ -68,7 +68,7 @@ private slots:
         h.realTransports = true;
         h.WriteConfig(converter.WindowConfig());
         TForm1 &form = h.Start();
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
         QTRY_COMPARE_WITH_TIMEOUT(form.RxPerleidimoPeriodas->Value(), 3600.0, 10000);
         CheckConfigurationShown(form);
         QVERIFY(h.messages.isEmpty());

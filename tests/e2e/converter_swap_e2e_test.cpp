@@ -32,16 +32,16 @@ private slots:
         TForm1 &form = h.Start();
         form.Timer1->stop();
         form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(form.ReadBackDone() && form.MB->PendingCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.ReadBackDone() && !form.Keitiklis->Busy(), 15000);
         QVERIFY(!form.ReadBackIncomplete());
-        QCOMPARE(form.MaxSkaitikliu, int16_t(250));
+        QCOMPARE(form.Data().MaxSkaitikliu, int16_t(250));
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 7);
 
         // Unplugged: the clock reads of the configuration page go unanswered.
         QCOMPARE(converter.sim.Stop(), 0);
         for (int i = 0; i < 2; ++i) {
             QMetaObject::invokeMethod(form.Timer1, "timeout");
-            QTRY_VERIFY_WITH_TIMEOUT(form.MB->PendingCount() == 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!form.Keitiklis->Busy(), 10000);
         }
         QVERIFY(form.NoLinkShown());
         QCOMPARE(form.GroupReadState(TForm1::ConfigGroup::PollTimes), TForm1::ReadState::Earlier);
@@ -57,16 +57,16 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         while (!(form.LbVersija->text() == QLatin1String("Versija: 1.40") && form.ReadBackDone()
-                 && form.MB->PendingCount() == 0)
+                 && !form.Keitiklis->Busy())
                && waited.elapsed() < 20000) {
-            if (form.MB->PendingCount() == 0)
+            if (!form.Keitiklis->Busy())
                 QMetaObject::invokeMethod(form.Timer1, "timeout");
             QTest::qWait(20);
         }
         QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija: 1.40"));
         QVERIFY(!form.ReadBackIncomplete());
         QCOMPARE(form.Lb_GamyklinisNumeris->text(), QStringLiteral("Numeris: 30400001"));
-        QCOMPARE(form.MaxSkaitikliu, int16_t(100));
+        QCOMPARE(form.Data().MaxSkaitikliu, int16_t(100));
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 4);
         QCOMPARE(form.GroupReadState(TForm1::ConfigGroup::PollTimes), TForm1::ReadState::Current);
 
@@ -76,7 +76,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ReadLines(log).join(QLatin1Char('\n')).contains(
                                      QLatin1String("fc=16 start=1500 count=2 data=")),
                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(form.MB->PendingCount() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Keitiklis->Busy(), 10000);
         for (const QString &line : ReadLines(log)) {
             if (line.contains(QLatin1String("fc=16")))
                 QVERIFY2(line.contains(QLatin1String(" answered")), qPrintable(line));

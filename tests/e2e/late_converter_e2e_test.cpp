@@ -27,7 +27,7 @@ void CheckConfigurationShown(TForm1 &form)
     QCOMPARE(int(form.RxApklausuPauze->Value()), 2);
     QCOMPARE(int(form.RxPerleidimoPeriodas->Value()), 3600);
     QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 0);
-    QCOMPARE(form.MaxSkaitikliu, int16_t(250));
+    QCOMPARE(form.Data().MaxSkaitikliu, int16_t(250));
     // The clock read (registers 75-76) shows today, not another pair of registers as a clock.
     const QRegularExpressionMatch clock =
         QRegularExpression(QStringLiteral("^(\\d{4})-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(form.TxLaikas->text());
@@ -118,7 +118,7 @@ private slots:
         h.WriteConfig(converter.WindowConfig() + (line.contains(QStringLiteral("1200")) ? "Greitis=1200\n" : ""));
         TForm1 &form = h.Start();
         form.show();
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
         QTRY_VERIFY_WITH_TIMEOUT(form.NoLinkShown(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!form.NoLinkShown(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(form.RxPerleidimoPeriodas->Value(), 3600.0, 30000);
@@ -156,7 +156,7 @@ private slots:
         h.WriteConfig(converter.WindowConfig());
         TForm1 &form = h.Start();
         form.show();
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
         // Every value must be right whenever it is shown, not only in the end.
         int wrongPeriods = 0;
         QTimer watch;
@@ -182,7 +182,7 @@ private slots:
         // A few clock reads more, then quiet.
         QTest::qWait(5000);
         form.Timer1->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(form.MB->PendingCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Keitiklis->PendingRequests(), 0, 20000);
         watch.stop();
         CheckConfigurationShown(form);
         QCOMPARE(wrongPeriods, 0);

@@ -45,7 +45,7 @@ private slots:
         h.WriteConfig(converter.WindowConfig());
         TForm1 &form = h.Start();
         form.Timer1->stop();
-        form.MB->SetTimeOut(kTimeoutMs);
+        form.Keitiklis->SetReplyTimeout(kTimeoutMs);
         form.show();
         const auto tick = [&form] { QMetaObject::invokeMethod(form.Timer1, "timeout"); };
 
@@ -53,28 +53,27 @@ private slots:
         // runs the read-back again for what it has not got.
         QElapsedTimer clock;
         clock.start();
-        while ((form.ReadBackIncomplete() || !form.ReadBackDone() || form.MB->PendingCount() > 0)
+        while ((form.ReadBackIncomplete() || !form.ReadBackDone() || form.Keitiklis->Busy())
                && clock.elapsed() < 60000) {
-            if (form.MB->PendingCount() == 0)
+            if (!form.Keitiklis->Busy())
                 tick();
             QTest::qWait(20);
         }
         QVERIFY2(!form.ReadBackIncomplete() && form.ReadBackDone(), qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(kMeters));
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(kMeters));
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), kMeters + 1);
         const qint64 readBackMs = clock.elapsed();
 
         // Every meter's block answered at least once.
-        const auto previous = form.MB->OnReceived;
-        form.MB->OnReceived = [&answered, previous](uint32_t tag, uint32_t start) {
+        QMetaObject::Connection previous;
+        previous = QObject::connect(form.Keitiklis->Supervisor(), &LinkSupervisor::ReplyCame, &form, [&answered](uint32_t, uint32_t start) {
             if (start >= RegEsamos && start < RegEsamos + EsamuBlokas * kMeters)
                 answered.set((start - RegEsamos) / EsamuBlokas);
-            previous(tag, start);
-        };
+        });
         form.PgMain->setCurrentWidget(form.TabEsamos);
         clock.restart();
         while (answered.count() < size_t(kMeters) && clock.elapsed() < 240000) {
-            if (!form.EsamuApklausaVyksta)
+            if (!form.Data().EsamuApklausaVyksta)
                 tick();
             QTest::qWait(10);
         }
@@ -93,7 +92,7 @@ private slots:
             lost += line.contains(QLatin1String("no answer")) ? 1 : 0;
         QVERIFY2(lost > kMeters / 7, qPrintable(QString::number(lost)));
         QVERIFY(h.messages.isEmpty());
-        form.MB->OnReceived = previous;
+        QObject::disconnect(previous);
     }
 };
 

@@ -73,7 +73,7 @@ private slots:
             QCOMPARE(Row(grid, i + 1).mid(0, 3),
                      (QStringList{QString::number(i + 1), QString::number(*twin.Register(uint16_t(23000 + i))), serial}));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(form.MB->PendingCount() == 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Keitiklis->Busy(), 5000);
 
         // One address edited and sent: the count, one address chunk, one index chunk, then the
         // list read back from the converter.

@@ -8,6 +8,7 @@
 #include "core/converter_registers.h"
 #include "sim/support/sim_process.h"
 #include "support/window_harness.h"
+#include "support/converter_test_access.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
@@ -50,9 +51,9 @@ struct CycleWatch {
 
     void Attach(TForm1 &form)
     {
-        const auto previous = form.MB->OnReceived;
-        form.MB->OnReceived = [this, previous, &form](uint32_t tag, uint32_t start) {
-            const RequestId *id = form.Session->IdentityOf(tag);
+        QMetaObject::Connection previous;
+        previous = QObject::connect(form.Keitiklis->Supervisor(), &LinkSupervisor::ReplyCame, &form, [this, &form](uint32_t tag, uint32_t) {
+            const RequestId *id = form.Keitiklis->Session()->IdentityOf(tag);
             if (id && id->owner == RequestOwner::CurrentValues) {
                 const int meter = int(id->item);
                 if (meter == 0) {
@@ -65,8 +66,7 @@ struct CycleWatch {
                     ++done;
                 }
             }
-            previous(tag, start);
-        };
+        });
     }
 };
 
@@ -117,16 +117,16 @@ private slots:
         if (!rtu)
             QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(form.RxApklausosPeriodas->Value(), 3600.0, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(form.MB->PendingCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Keitiklis->PendingRequests(), 0, 5000);
 
         // The list's count as the meter list read would set it.
-        form.SkaitikliuKiekis = kMeters;
+        TEST_DATA(form).SkaitikliuKiekis = kMeters;
         cycles.Attach(form);
         form.PgMain->setCurrentWidget(form.TabEsamos);
         QMetaObject::invokeMethod(form.Timer1, "timeout");
         // Every meter has been read by the simulator 6 s after its start; take a cycle begun after.
         QTRY_VERIFY_WITH_TIMEOUT(cycles.doneCycleStartedAt >= 6000, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.EsamuApklausaVyksta, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Data().EsamuApklausaVyksta, 5000);
         const QList<QStringList> reference = GridRows(form.GridEsamos);
         QCOMPARE(reference.size(), kMeters);
         int withValues = 0;
@@ -147,15 +147,15 @@ private slots:
         // Each byte order: written with "Perduoti", read back, and the same values shown.
         for (int code : {1, 2, 3, 0}) {
             form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
-            QTRY_VERIFY_WITH_TIMEOUT(!form.EsamuApklausaVyksta && form.MB->PendingCount() == 0, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!form.Data().EsamuApklausaVyksta && !form.Keitiklis->Busy(), 5000);
             form.RgFloatIsdestymas->Button(code)->click();
             QTest::mouseClick(form.LMDButton8, Qt::LeftButton);
             const QString written = QStringLiteral("%1 slave=%2 fc=16 start=657 count=1 data=000%3 answered")
                                         .arg(link).arg(rtu ? 254 : 1).arg(code);
             QTRY_VERIFY_WITH_TIMEOUT(ReadLines(log).join(QLatin1Char('\n')).contains(written), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(form.MB->PendingCount() == 0 && form.LbVersija->text().contains(QLatin1String("2.05")),
+            QTRY_VERIFY_WITH_TIMEOUT(!form.Keitiklis->Busy() && form.LbVersija->text().contains(QLatin1String("2.05")),
                                      5000);
-            QCOMPARE(form.FloatIsdestymas, int16_t(code));
+            QCOMPARE(form.Data().FloatIsdestymas, int16_t(code));
             QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), code);
 
             const uint32_t before = cycles.doneCycle;

@@ -65,21 +65,21 @@ private slots:
         form.show();
         QTRY_COMPARE_WITH_TIMEOUT(form.LbVersija->text(), QStringLiteral("Versija: 2.05"), 10000);
         QCOMPARE(form.Settings.SerialDevices[0], stable);
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
         QTRY_VERIFY_WITH_TIMEOUT(form.ConverterAnswering(), 5000);
 
         // Pulled out: the line vanishes under the open port.
         line.sim.Stop();
         line.pty.Stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.MB->Connected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Keitiklis->IsOpen(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(h.MessageTexts(), QStringList{QStringLiteral("Blogas portas COM1")}, 5000);
-        QVERIFY(form.ReopenTimer->isActive());
+        QVERIFY(form.Keitiklis->Supervisor()->ReopenTimer()->isActive());
 
         // Plugged back in (the same stable name, a new device behind it): opened again, quietly,
         // and the converter read as at start-up.
         form.LbVersija->setText(QString());
         QVERIFY2(line.Start(&error), qPrintable(error));
-        QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->IsOpen(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(form.LbVersija->text(), QStringLiteral("Versija: 2.05"), 10000);
         QCOMPARE(h.messages.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(form.ConverterAnswering(), 5000);

@@ -138,13 +138,13 @@ private slots:
         h.WriteConfig(converter.WindowConfig());
         TForm1 &form = h.Start();
         form.show();
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
         // The read-back, its retries after the faults, and the clock every two seconds.
         QTRY_VERIFY_WITH_TIMEOUT(ReadLines(simLog).size() >= 30, 30000);
         // The write goes out on a line at rest: on this lossy line a time-out of a request still
         // waiting ahead of it would end it unsent.
         form.Timer1->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(form.ReadBackDone() && form.MB->PendingCount() == 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.ReadBackDone() && !form.Keitiklis->Busy(), 60000);
         form.RxApklausosPeriodas->SetValue(900);
         form.RxApklausuPauze->SetValue(7);
         QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
@@ -152,7 +152,7 @@ private slots:
 
         // Quiet: no poll, nothing pending, the last request's end written.
         form.Timer1->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(form.MB->PendingCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Keitiklis->PendingRequests(), 0, 10000);
         bool complete = false;
         QTRY_VERIFY_WITH_TIMEOUT((ToolRequests(ReadLines(toolLog), &complete), complete), 5000);
 

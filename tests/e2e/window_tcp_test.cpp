@@ -48,7 +48,7 @@ private slots:
         QVERIFY(h.messages.first().informative.contains(QString::number(port)));
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
         QVERIFY(form.ConnectBt->isVisibleTo(&form));
-        QVERIFY(!form.MB->Connected());
+        QVERIFY(!form.Keitiklis->IsOpen());
     }
 
     void newAddressIsFollowedOnceConfirmed()
@@ -88,11 +88,11 @@ private slots:
         TForm1 &form = h.Start();
         form.show();
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->IsOpen(), 10000);
         // The read-back and the clock reads soon pass 12 requests: the link breaks and is made
         // again by itself, without a box.
-        QTRY_VERIFY_WITH_TIMEOUT(form.TcpReconnectTimer->isActive() || !form.MB->Connected(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected() && form.ConverterAnswering(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->Supervisor()->ReconnectTimer()->isActive() || !form.Keitiklis->IsOpen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->IsOpen() && form.ConverterAnswering(), 15000);
         QVERIFY2(h.messages.isEmpty(), qPrintable(h.MessageTexts().join(QLatin1Char('\n'))));
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
         sim.Stop();

@@ -21,6 +21,19 @@ private slots:
 
     void cleanup() { mb.reset(); }
 
+    // The component's properties as a new one has them (the converter object makes one and sets
+    // what its link needs).
+    void designProperties()
+    {
+        const TFastModbus fresh;
+        QCOMPARE(fresh.ComPort, pnCOM2);
+        QCOMPARE(fresh.FullDuplex, true);
+        QCOMPARE(fresh.ASCIIMode, mdZEVURO);
+        QCOMPARE(fresh.TimeOutValue, LinkTimeouts::Design);
+        QCOMPARE(fresh.TCP_Portas, uint16_t(0));
+        QVERIFY(!fresh.ClientIP.isEmpty());
+    }
+
     void settingsTakeEffectAtTheNextConnect()
     {
         mb->SetSerialDevices({"/dev/one", "/dev/two", "/dev/three", "/dev/four"});

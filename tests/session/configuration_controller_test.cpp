@@ -264,9 +264,7 @@ private slots:
             writes.RefuseEveryWrite(4);
         b.status.clear();
         b.line.ClearLog();
-        b.data.ApklausosPeriodas = 1200;
-        b.data.ApklausuPauze = 9;
-        b.config.PerduotiLaikus();
+        b.config.PerduotiLaikus(1200, 9);
         QVERIFY(b.WaitIdle());
         QCOMPARE(b.status.size(), 1);
         QVERIFY2(b.LastStatus().startsWith(told), qPrintable(b.LastStatus()));
@@ -312,8 +310,7 @@ private slots:
         if (address) {
             b.config.PerduotiAdresa(12);
         } else {
-            b.data.FloatIsdestymas = 2;
-            b.config.PerduotiFloatSeka();
+            b.config.PerduotiFloatSeka(2);
         }
         QVERIFY(b.WaitIdle());
         QCOMPARE(b.status.size(), 1);

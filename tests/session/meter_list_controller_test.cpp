@@ -48,13 +48,13 @@ struct ListBench : ControllerBench {
     }
 
     // A list of `count` meters unlike any the converter holds.
-    void FillList(int count)
+    // The list a write sends.
+    std::vector<ProfileMeter> List(int count) const
     {
-        data.SkaitikliuKiekis = int16_t(count);
-        for (int i = 0; i < count; ++i) {
-            data.SkaitikliuIndeksai[size_t(i)] = int16_t((i * 7) % count);
-            data.SkaitikliuAdresai[size_t(i)] = {uint8_t(i), 0x12, 0x34, 0x56, 0xA7, 0x32, 0x01, 0x04};
-        }
+        std::vector<ProfileMeter> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back({(i * 7) % count, {uint8_t(i), 0x12, 0x34, 0x56, 0xA7, 0x32, 0x01, 0x04}});
+        return list;
     }
 };
 
@@ -187,8 +187,7 @@ private slots:
                 if (n == writeCount)
                     b.line.SilenceNext();
             };
-        b.FillList(meters);
-        QVERIFY(b.list.PerduotiSkaitikliuAdresus());
+        QVERIFY(b.list.PerduotiSkaitikliuAdresus(b.List(meters)));
         QVERIFY(b.list.WriteRunning());
         QVERIFY(b.WaitIdle());
         QVERIFY(!b.list.WriteRunning());
@@ -209,8 +208,7 @@ private slots:
         b.config.NuskaitytiKonfiguracija();
         QVERIFY(b.WaitIdle());
         b.line.ClearLog();
-        b.FillList(101);
-        QVERIFY(!b.list.PerduotiSkaitikliuAdresus());
+        QVERIFY(!b.list.PerduotiSkaitikliuAdresus(b.List(101)));
         QVERIFY(b.WaitIdle());
         QVERIFY(b.line.Log().isEmpty());
         QCOMPARE(b.converter->MeterCount(), 6);

@@ -30,7 +30,7 @@ struct WriterBench : ControllerBench {
                  ConverterAddressLink{.overTcp = [] { return false; },
                                       .address = [this] { return unit; },
                                       .setAddress = [this](int a) { unit = a; }}),
-          list(&session, &data, &record, &config), writer(&session, &data, &record, &config, &list)
+          list(&session, &data, &record, &config), writer(&session, &record, &config, &list, [this] { return mb.Connected() && !mb.ConverterSilent(); })
     {
         config.SetMeterList(&list);
         QObject::connect(&writer, &ProfileWriter::Finished, &writer,

@@ -181,13 +181,13 @@ int main(int argc, char **argv)
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         const qint64 at = clock.elapsed();
         form->PgMain->setCurrentIndex(pages[std::min<qint64>(3, at * 4 / totalMs)]);
-        const int pending = form->MB->PendingCount();
+        const int pending = form->Keitiklis->PendingRequests();
         maxPending = std::max(maxPending, pending);
         (at < totalMs / 2 ? maxPendingEarly : maxPendingLate) = std::max(at < totalMs / 2 ? maxPendingEarly : maxPendingLate, pending);
         if (rssAfterWarmUp == 0 && at > 10000)
             rssAfterWarmUp = ResidentKb();
         // The operator presses "Sujungti" again after a dropped connection.
-        if (!form->MB->Connected() && form->ConnectBt->isVisible() && form->ConnectBt->text() == u"Sujungti") {
+        if (!form->Keitiklis->IsOpen() && form->ConnectBt->isVisible() && form->ConnectBt->text() == u"Sujungti") {
             ++reconnects;
             form->ConnectBt->click();
         }

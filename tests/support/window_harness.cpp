@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 WindowHarness::WindowHarness()
@@ -99,7 +100,7 @@ void WaitIdle(TForm1 &form, int timeoutMs)
     // A few turns of the loop even when nothing is pending, so queued dispatches run.
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    while (form.MB->PendingCount() > 0 && clock.elapsed() < timeoutMs)
+    while (form.Keitiklis->Busy() && clock.elapsed() < timeoutMs)
         QTest::qWait(5);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();

@@ -3,7 +3,23 @@
 // register map (or another backend) instead of a serial port or socket, and the message boxes it
 // raises collected instead of shown.
 
+#include "app/connection_control.h"
+#include "app/diagnostics_view.h"
+#include "app/draft_marks.h"
 #include "app/main_window.h"
+#include "app/page_refresh.h"
+#include "app/profile_files.h"
+#include "app/values_table.h"
+#include "app/values_watch.h"
+#include "session/clock_controller.h"
+#include "session/configuration_controller.h"
+#include "session/converter_session.h"
+#include "session/current_values_controller.h"
+#include "session/diagnostics_controller.h"
+#include "session/meter_list_controller.h"
+#include "session/meter_search_controller.h"
+#include "session/profile_writer.h"
+#include "support/converter_test_access.h"
 #include "support/inprocess_transport.h"
 #include "support/register_map_backend.h"
 

@@ -96,7 +96,7 @@ private slots:
         FillConverter(h.registers);
         h.WriteConfig("[SERIAL]\nCOMM=1\nAdresas=9\n");
         TForm1 &form = h.Start();
-        QCOMPARE(form.MB->TimeOutValue, uint16_t(1000));
+        QCOMPARE(form.Keitiklis->Link().ReplyTimeoutMs(), uint16_t(1000));
         WaitIdle(form);
 
         COMPARE_REQUESTS(h.Requests(), FullReadBack());
@@ -110,14 +110,14 @@ private slots:
         QCOMPARE(form.RgGreitis->ItemIndex(), 4);
         QCOMPARE(form.RgParitetas->ItemIndex(), 1);
         QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), 2);
-        QCOMPARE(form.FloatIsdestymas, int16_t(2));
+        QCOMPARE(form.Data().FloatIsdestymas, int16_t(2));
         QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:56"));
         // Version 2.05 switches the meter list to its second layout.
-        QCOMPARE(form.RegSkaitikliuKiekis, SecondMeterListLayout.count);
-        QCOMPARE(form.RegSkaitikliuAdresai, SecondMeterListLayout.addresses);
-        QCOMPARE(form.RegSkaitikliuIndeksai, SecondMeterListLayout.indexes);
-        QCOMPARE(form.RegFiksuotiRastus, SecondMeterListLayout.adopt);
-        QCOMPARE(form.MaxSkaitikliu, SecondMeterListLayout.meterSlots);
+        QCOMPARE(form.Data().RegSkaitikliuKiekis, SecondMeterListLayout.count);
+        QCOMPARE(form.Data().RegSkaitikliuAdresai, SecondMeterListLayout.addresses);
+        QCOMPARE(form.Data().RegSkaitikliuIndeksai, SecondMeterListLayout.indexes);
+        QCOMPARE(form.Data().RegFiksuotiRastus, SecondMeterListLayout.adopt);
+        QCOMPARE(form.Data().MaxSkaitikliu, SecondMeterListLayout.meterSlots);
         // The read-back changes the record in memory only; the file keeps the operator's address.
         QVERIFY(!h.ConfigExists() || !h.ReadConfig().contains("Adresas=5"));
         QVERIFY(h.messages.isEmpty());
@@ -166,8 +166,8 @@ private slots:
         WaitIdle(form);
 
         QCOMPARE(form.LbVersija->text(), versionText);
-        QCOMPARE(form.MaxSkaitikliu, int16_t(secondLayout ? 250 : 100));
-        QCOMPARE(form.RegSkaitikliuKiekis, int16_t(secondLayout ? 21000 : 1000));
+        QCOMPARE(form.Data().MaxSkaitikliu, int16_t(secondLayout ? 250 : 100));
+        QCOMPARE(form.Data().RegSkaitikliuKiekis, int16_t(secondLayout ? 21000 : 1000));
         QCOMPARE(form.Lb_GamyklinisNumeris->text(), factoryText);
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), shown[0]);
         QCOMPARE(int(form.RxApklausuPauze->Value()), shown[1]);
@@ -184,13 +184,13 @@ private slots:
         h.WriteConfig("[SERIAL]\nCOMM=1\n");
         TForm1 &form = h.Start();
         WaitIdle(form);
-        QCOMPARE(form.MaxSkaitikliu, SecondMeterListLayout.meterSlots);
+        QCOMPARE(form.Data().MaxSkaitikliu, SecondMeterListLayout.meterSlots);
         h.registers.SetRegister(RegVersija, 0x0199);
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
         QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija: 1.99"));
-        QCOMPARE(form.MaxSkaitikliu, FirstMeterListLayout.meterSlots);
-        QCOMPARE(form.RegFiksuotiRastus, FirstMeterListLayout.adopt);
+        QCOMPARE(form.Data().MaxSkaitikliu, FirstMeterListLayout.meterSlots);
+        QCOMPARE(form.Data().RegFiksuotiRastus, FirstMeterListLayout.adopt);
     }
 
     void parityMaps()
@@ -287,7 +287,7 @@ private slots:
                                QString::number(form.RgParitetas->ItemIndex()),
                                QString::number(form.RgFloatIsdestymas->ItemIndex()),
                                QString::number(form.Settings.Address),
-                               QString::number(form.FloatIsdestymas),
+                               QString::number(form.Data().FloatIsdestymas),
                                form.TxLaikas->text()};
         };
         const QStringList before = page();
@@ -373,7 +373,7 @@ private slots:
         WaitIdle(form);
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(501, "04d20005"), Read(501, 2)}));
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 1234);
-        QVERIFY(form.FieldEdited(TForm1::ConfigField::PollPeriod));
+        QVERIFY(form.Marks->FieldEdited(DraftField::PollPeriod));
         QVERIFY(form.RxApklausosPeriodas->toolTip().endsWith(QStringLiteral("buvo 900.")));
 
         // Float layout: taken at once, before and without an answer; nothing follows.
@@ -381,10 +381,10 @@ private slots:
         form.RgFloatIsdestymas->Button(1)->click();
         h.line.SilenceNext();
         QTest::mouseClick(form.LMDButton8, Qt::LeftButton);
-        QCOMPARE(form.FloatIsdestymas, int16_t(1));
+        QCOMPARE(form.Data().FloatIsdestymas, int16_t(1));
         WaitIdle(form);
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(657, "0001")}));
-        QCOMPARE(form.FloatIsdestymas, int16_t(1));
+        QCOMPARE(form.Data().FloatIsdestymas, int16_t(1));
 
         // A write the converter refuses is not read back.
         h.line.ClearLog();
@@ -408,7 +408,7 @@ private slots:
         form.show();
         QVERIFY(h.Requests().isEmpty());
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->IsOpen(), 2000);
         WaitIdle(form);
         COMPARE_REQUESTS(h.Requests(), FullReadBack(7));
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
@@ -458,12 +458,12 @@ private slots:
         h.WriteConfig("[SERIAL]\nCOMM=1\n");
         TForm1 &form = h.Start();
         WaitIdle(form);
-        QCOMPARE(form.FloatIsdestymas, int16_t(3));
+        QCOMPARE(form.Data().FloatIsdestymas, int16_t(3));
 
         h.line.RejectNext(static_cast<uint8_t>(exceptionCode));
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
-        QCOMPARE(form.FloatIsdestymas, int16_t(layout));
+        QCOMPARE(form.Data().FloatIsdestymas, int16_t(layout));
         QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), layout);
         // The rest of the read-back goes on either way (firmware 1.40: the first meter-list layout).
         COMPARE_REQUESTS(h.Requests().mid(FullReadBack().size()), FullReadBack(254, 1000));
@@ -480,7 +480,7 @@ private slots:
         h.line.SilenceNext();
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
-        QCOMPARE(form.FloatIsdestymas, int16_t(3));
+        QCOMPARE(form.Data().FloatIsdestymas, int16_t(3));
     }
 
     void failedVersionReadStopsTheChain()

@@ -70,10 +70,7 @@ private slots:
 
         QCOMPARE(form.Timer1->interval(), 2000);
         QVERIFY(form.Timer1->isActive());
-        QCOMPARE(form.MB->FullDuplex, true);
-        QCOMPARE(form.MB->ASCIIMode, mdZEVURO);
-        QCOMPARE(form.MB->TCP_Portas, uint16_t(0));
-        QVERIFY(!form.MB->ClientIP.isEmpty());
+        QVERIFY(!form.Settings.IpText.isEmpty());
     }
 
     void configurationPage()

@@ -226,7 +226,7 @@ private slots:
         TForm1 &form = StartOn(t.h);
         t.h.line.ClearLog();
         form.AcIkeltiProfili->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Files->ProfileWriteRunning(), 10000);
         WaitIdle(form);
 
         QCOMPARE(t.h.questions.size(), 1);
@@ -299,10 +299,10 @@ private slots:
         QVERIFY(form.PanSkaitikliuKonfig->toolTip().contains(QStringLiteral("įkeltas iš failo „MV-3_30505532.json“")));
         // ...but nothing of the converter's in memory: the values are decoded, and the requests
         // addressed, as before; the current values still poll the converter's three meters.
-        QCOMPARE(form.FloatIsdestymas, int16_t(0));
+        QCOMPARE(form.Data().FloatIsdestymas, int16_t(0));
         QCOMPARE(form.Settings.Address, int16_t(1));
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(3));
-        QCOMPARE(form.ConverterAsRead().pollTimes->period, 60);
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(3));
+        QCOMPARE(form.Files->ConverterAsRead().pollTimes->period, 60);
 
         // One group written and read back shows the converter's value; the others stay the file's.
         QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
@@ -475,11 +475,11 @@ private slots:
         form.Timer1->stop();
         form.show();
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-        QTRY_VERIFY(form.MB->Connected());
+        QTRY_VERIFY(form.Keitiklis->IsOpen());
         WaitIdle(form);
         t.h.line.ClearLog();
         form.AcIkeltiProfili->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Files->ProfileWriteRunning(), 10000);
 
         QVERIFY2(t.h.questions[0].informative.contains(
                      QStringLiteral("Modbus adresas 7 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu 1.")),
@@ -533,7 +533,7 @@ private slots:
         t.h.answer = [](const ShownMessage &) { return true; };
         TForm1 &form = StartOn(t.h);
         form.AcIkeltiProfili->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Files->ProfileWriteRunning(), 10000);
         WaitIdle(form);
 
         const ShownMessage *report = nullptr;
@@ -565,7 +565,7 @@ private slots:
         TForm1 &form = StartOn(t.h);
         t.h.line.ClearLog();
         form.AcIkeltiProfili->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Files->ProfileWriteRunning(), 10000);
 
         // The first write went unanswered: nothing more was sent, and the report says so.
         COMPARE_REQUESTS(Writes(t.h.Requests()), QList<RequestRecord>{Write(657, "0002")});

@@ -8,6 +8,7 @@
 #include "support/lossy_backend.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
+#include "support/converter_test_access.h"
 #include "widgets/string_grid.h"
 
 #include <QTabWidget>
@@ -83,7 +84,7 @@ TForm1 &StartOnValuesPage(WindowHarness &h, int meters)
     FillReadableConverter(h.registers);
     TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
     form.PgMain->setCurrentWidget(form.TabEsamos);
-    form.SkaitikliuKiekis = int16_t(meters);
+    TEST_DATA(form).SkaitikliuKiekis = int16_t(meters);
     h.line.ClearLog();
     return form;
 }
@@ -104,10 +105,10 @@ QStringList GridRow(const TAdvStringGrid *grid, int row)
 // What the page's full rebuild gives from the stored values: the row count, then every row.
 QList<QStringList> FullRebuild(const TForm1 &form)
 {
-    const int count = std::clamp<int>(form.SkaitikliuKiekis, 0, MaxMeters);
+    const int count = std::clamp<int>(form.Data().SkaitikliuKiekis, 0, MaxMeters);
     QList<QStringList> rows{{QString::number(count + 1)}};
     for (int i = 0; i < count; ++i) {
-        const SkaitiklioReiksmes &m = form.SkaitikliuReiksmes[size_t(i)];
+        const SkaitiklioReiksmes &m = form.Data().SkaitikliuReiksmes[size_t(i)];
         const auto texts = CurrentValuesRow(i, m.Galioja, m.Reiksmes, m.NuskaitymoLaikas);
         rows << QStringList(texts.begin(), texts.end());
     }
@@ -132,17 +133,16 @@ struct AnswerWatch {
 
     void Attach(TForm1 &form)
     {
-        const auto previous = form.MB->OnReceived;
-        form.MB->OnReceived = [this, &form, previous](uint32_t tag, uint32_t start) {
+        QMetaObject::Connection previous;
+        previous = QObject::connect(form.Keitiklis->Supervisor(), &LinkSupervisor::ReplyCame, &form, [this, &form](uint32_t tag, uint32_t start) {
             const int n = int(tags.size());
-            flagBefore << form.EsamuApklausaVyksta;
-            const RequestId *id = form.Session->IdentityOf(tag);
+            flagBefore << form.Data().EsamuApklausaVyksta;
+            const RequestId *id = form.Keitiklis->Session()->IdentityOf(tag);
             tags << (id ? *id : RequestId{});
             starts << start;
             if (action)
                 action(n);
-            previous(tag, start);
-        };
+        });
     }
 };
 
@@ -198,16 +198,16 @@ private slots:
         Tick(form);
         WaitIdle(form);
         QVERIFY(h.Requests().isEmpty());
-        QVERIFY(!form.EsamuApklausaVyksta);
+        QVERIFY(!form.Data().EsamuApklausaVyksta);
         QCOMPARE(form.GridEsamos->RowCount(), 80);
 
         // A count set later is polled on the next tick: one read per meter, identified by its meter
         // and its cycle.
-        form.SkaitikliuKiekis = 3;
+        TEST_DATA(form).SkaitikliuKiekis = 3;
         AnswerWatch watch;
         watch.Attach(form);
         Tick(form);
-        QVERIFY(form.EsamuApklausaVyksta);
+        QVERIFY(form.Data().EsamuApklausaVyksta);
         Tick(form);   // the cycle is still out: this tick asks nothing
         WaitIdle(form);
         COMPARE_REQUESTS(h.Requests(), Cycle(3));
@@ -216,7 +216,7 @@ private slots:
             QCOMPARE(watch.tags[i].item, uint16_t(i));
         QVERIFY(watch.tags[0].run == watch.tags[2].run);
         QCOMPARE(watch.flagBefore, (QList<bool>{true, true, true}));
-        QVERIFY(!form.EsamuApklausaVyksta);
+        QVERIFY(!form.Data().EsamuApklausaVyksta);
         QCOMPARE(form.GridEsamos->RowCount(), 4);
         QCOMPARE(GridRow(form.GridEsamos, 3).mid(0, 4),
                  (QStringList{"3", "2024-06-15 12:34:58", "200.00", "201.00"}));
@@ -239,16 +239,16 @@ private slots:
         Tick(form);
         WaitIdle(form);
         COMPARE_REQUESTS(h.Requests(), Cycle(MaxMeters));
-        QVERIFY(!form.EsamuApklausaVyksta);
+        QVERIFY(!form.Data().EsamuApklausaVyksta);
         QCOMPARE(form.GridEsamos->RowCount(), MaxMeters + 1);
         QCOMPARE(form.GridEsamos->GetCellEx(0, MaxMeters), QStringLiteral("250"));
 
         h.line.ClearLog();
-        form.SkaitikliuKiekis = -3;
+        TEST_DATA(form).SkaitikliuKiekis = -3;
         Tick(form);
         WaitIdle(form);
         QVERIFY(h.Requests().isEmpty());
-        QVERIFY(!form.EsamuApklausaVyksta);
+        QVERIFY(!form.Data().EsamuApklausaVyksta);
     }
 
     // How a cycle ends. `script` says what happens as answer n arrives (n = -1: before the
@@ -308,7 +308,7 @@ private slots:
                     continue;
                 const QString what = parts[1];
                 if (what.startsWith(QLatin1String("grow")) || what.startsWith(QLatin1String("lower")))
-                    form.SkaitikliuKiekis = int16_t(what.section(QLatin1Char(' '), 1).toInt());
+                    TEST_DATA(form).SkaitikliuKiekis = int16_t(what.section(QLatin1Char(' '), 1).toInt());
                 else if (what == QLatin1String("short"))
                     h.line.ShortenNext();
                 else if (what == QLatin1String("silence"))
@@ -322,7 +322,7 @@ private slots:
         Tick(form);
         WaitIdle(form);
         QCOMPARE(watch.flagBefore.mid(0, flagBefore.size()), flagBefore);
-        QVERIFY(!form.EsamuApklausaVyksta);
+        QVERIFY(!form.Data().EsamuApklausaVyksta);
         QCOMPARE(form.GridEsamos->RowCount(), rows);
 
         // The poll goes on at the next tick.
@@ -331,7 +331,7 @@ private slots:
         Tick(form);
         WaitIdle(form);
         QCOMPARE(BlockReads(h.Requests()), nextCycle);
-        QVERIFY(!form.EsamuApklausaVyksta);
+        QVERIFY(!form.Data().EsamuApklausaVyksta);
     }
 
     // A time-out cuts a cycle short: the next cycle takes it up after the meter that failed, and the
@@ -359,7 +359,7 @@ private slots:
             for (int i : meters)
                 reads << BlockRead(i);
             COMPARE_REQUESTS(h.Requests(), reads);
-            QVERIFY(!form.EsamuApklausaVyksta);
+            QVERIFY(!form.Data().EsamuApklausaVyksta);
         }
         for (int i = 0; i < 10; ++i)
             QCOMPARE(GridRow(form.GridEsamos, i + 1)[3], QString::number(i * 100 + 1) + QStringLiteral(".00"));
@@ -386,7 +386,7 @@ private slots:
             for (int i : expected[tick])
                 reads << BlockRead(i);
             COMPARE_REQUESTS(h.Requests(), reads);
-            QVERIFY(!form.EsamuApklausaVyksta);
+            QVERIFY(!form.Data().EsamuApklausaVyksta);
         }
         // Meter 0's turn again, and it answers: the converter is heard again.
         h.line.ClearLog();
@@ -420,7 +420,7 @@ private slots:
         int ticks = 0;
         auto shown = [&form] {
             int n = 0;
-            for (const SkaitiklioReiksmes &meter : form.SkaitikliuReiksmes)
+            for (const SkaitiklioReiksmes &meter : form.Data().SkaitikliuReiksmes)
                 n += meter.Galioja ? 1 : 0;
             return n;
         };
@@ -461,7 +461,7 @@ private slots:
         h.registers.SetRegisters(RegEsamos + 1, {uint16_t(uint8_t(eight[0]) << 8 | uint8_t(eight[1])),
                                                  uint16_t(uint8_t(eight[2]) << 8 | uint8_t(eight[3]))});
         TForm1 &form = StartOnValuesPage(h, 1);
-        form.FloatIsdestymas = int16_t(code);
+        TEST_DATA(form).FloatIsdestymas = int16_t(code);
         Tick(form);
         WaitIdle(form);
         QCOMPARE(GridRow(form.GridEsamos, 1),
@@ -475,7 +475,7 @@ private slots:
         WindowHarness h;
         SetBlock(h.registers, 0, 0xFFFF, SomeValues(0), 0, 0);
         TForm1 &form = StartOnValuesPage(h, 1);
-        form.FloatIsdestymas = 7;
+        TEST_DATA(form).FloatIsdestymas = 7;
         Tick(form);
         WaitIdle(form);
         QCOMPARE(GridRow(form.GridEsamos, 1).mid(3, 2), (QStringList{"1.00", "2.00"}));
@@ -508,8 +508,8 @@ private slots:
         QStringList onlyNumber(14);
         onlyNumber[0] = QStringLiteral("2");
         QCOMPARE(GridRow(form.GridEsamos, 2), onlyNumber);
-        QVERIFY(!form.SkaitikliuReiksmes[1].Galioja);
-        QCOMPARE(form.SkaitikliuReiksmes[1].Reiksmes, SomeValues(1));
+        QVERIFY(!form.Data().SkaitikliuReiksmes[1].Galioja);
+        QCOMPARE(form.Data().SkaitikliuReiksmes[1].Reiksmes, SomeValues(1));
 
         // A good block shows again; the same values as before come back as they were.
         SetBlock(h.registers, 1, 0xFFFF, SomeValues(1), 834842097);
@@ -554,13 +554,13 @@ private slots:
                 for (int m = 0; m < kMeters; ++m)
                     SetBlock(h.registers, m, (m + round) % 3 == 0 ? 0x0000 : 0xFFFF, SomeValues(m, round % 2),
                              uint32_t(1000 + m));
-            } else if (story == QLatin1String("count") && i == 5 && form.SkaitikliuKiekis == kMeters) {
-                form.SkaitikliuKiekis = 4;
-            } else if (story == QLatin1String("count") && i == 2 && form.SkaitikliuKiekis == 4) {
-                form.SkaitikliuKiekis = kMeters;   // the stored values of meters 4.. show again
+            } else if (story == QLatin1String("count") && i == 5 && form.Data().SkaitikliuKiekis == kMeters) {
+                TEST_DATA(form).SkaitikliuKiekis = 4;
+            } else if (story == QLatin1String("count") && i == 2 && form.Data().SkaitikliuKiekis == 4) {
+                TEST_DATA(form).SkaitikliuKiekis = kMeters;   // the stored values of meters 4.. show again
             } else if (story == QLatin1String("order") && i == 6) {
                 // Values decoded in the wrong order are anything: huge, NaN, infinite.
-                form.FloatIsdestymas = int16_t((form.FloatIsdestymas + 1) % 4);
+                TEST_DATA(form).FloatIsdestymas = int16_t((form.Data().FloatIsdestymas + 1) % 4);
             }
         };
         watch.Attach(form);

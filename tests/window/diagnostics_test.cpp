@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(form.RxOk->text(), QStringLiteral("4294967295"));
         QCOMPARE(form.RxBadCRC->text(), QStringLiteral("2147483649"));
         QCOMPARE(form.RxTimeOut->text(), QStringLiteral("0"));
-        QCOMPARE(form.PriimtaTeisingai, 4294967295u);
+        QCOMPARE(form.Data().PriimtaTeisingai, 4294967295u);
 
         // Unanswered and refused reads change nothing; every tick asks again.
         h.registers.SetRegisters(RegStatistika, {0, 12, 0, 3, 0, 4});
@@ -176,7 +176,7 @@ private slots:
         if (registersRead > 0)
             expected << Read(RegGrupe, uint16_t(registersRead));
         COMPARE_REQUESTS(h.Requests(), expected);
-        QCOMPARE(form.GrupesIlgis, int16_t(length));
+        QCOMPARE(form.Data().GrupesIlgis, int16_t(length));
 
         const QStringList lines = MemoLines(form);
         QCOMPARE(lines.size(), bytesShown > 0 ? 1 : 0);
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(lines[0].mid(23), ExpectedHex(bytesShown, cut));
         // The copy holds what was shown and nothing beyond it.
         for (int p = 0; p < GrupesTalpa; ++p)
-            QCOMPARE(form.GrupesBaitai[size_t(p)], p < bytesShown ? CaptureByte(p) : uint8_t(0));
+            QCOMPARE(form.Data().GrupesBaitai[size_t(p)], p < bytesShown ? CaptureByte(p) : uint8_t(0));
     }
 
     void sequenceShowsTheLengthItWasReadFor()
@@ -196,16 +196,15 @@ private slots:
         WindowHarness h;
         FillConverter(h.registers, 11);
         TForm1 &form = StartOnDiagnosticsPage(h);
-        const auto previous = form.MB->OnReceived;
+        QMetaObject::Connection previous;
         bool ticked = false;
-        form.MB->OnReceived = [&](uint32_t tag, uint32_t start) {
+        previous = QObject::connect(form.Keitiklis->Supervisor(), &LinkSupervisor::ReplyCame, &form, [&](uint32_t, uint32_t start) {
             if (start == RegGrupesIlgis && !ticked) {
                 ticked = true;
                 QMetaObject::invokeMethod(form.Timer1, "timeout");
                 h.registers.SetRegister(RegGrupesIlgis, 30);
             }
-            previous(tag, start);
-        };
+        });
         Tick(form);
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Read(RegStatistika, 6), Read(RegGrupesIlgis, 1),
                                                              Read(RegStatistika, 6), Read(RegGrupesIlgis, 1),
@@ -321,13 +320,13 @@ private slots:
         Tick(form);
         QCOMPARE(MemoLines(form).size(), 2);
         // Lines the program adds open nothing.
-        QVERIFY(form.CaptureDecodingPanel->isHidden());
+        QVERIFY(form.Diagnostics->CaptureDecodingPanel->isHidden());
 
         ClickLine(form, 0);
-        QVERIFY(form.CaptureDecodingPanel->isVisible());
+        QVERIFY(form.Diagnostics->CaptureDecodingPanel->isVisible());
         const QString stamp = MemoLines(form)[0].left(19);
-        QCOMPARE(form.CaptureDecodingTitle->text(), QStringLiteral("Eilutė 1, užfiksuota %1").arg(stamp));
-        const QString decoded = form.CaptureDecoding->toPlainText();
+        QCOMPARE(form.Diagnostics->CaptureDecodingTitle->text(), QStringLiteral("Eilutė 1, užfiksuota %1").arg(stamp));
+        const QString decoded = form.Diagnostics->CaptureDecoding->toPlainText();
         QCOMPARE(decoded, mbus::FrameText(mbus::DecodeFrame(frame)));
         for (const char *fact : {"Kadras: ilgasis", "Gamintojas: KAM", "Identifikavimo numeris: 30512345",
                                  "Kadras iššifruotas visas."})
@@ -339,32 +338,32 @@ private slots:
         // The keys move to the next line: the bytes that are no frame, with why.
         form.MemoGrupe->setFocus();
         QTest::keyClick(form.MemoGrupe, Qt::Key_Down);
-        QVERIFY(form.CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 2, ")));
-        const QString notDecoded = form.CaptureDecoding->toPlainText();
+        QVERIFY(form.Diagnostics->CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 2, ")));
+        const QString notDecoded = form.Diagnostics->CaptureDecoding->toPlainText();
         QVERIFY2(notDecoded.contains(QStringLiteral("Neiššifruota: ")), qPrintable(notDecoded));
         QVERIFY2(notDecoded.contains(ExpectedHex(11).trimmed()), qPrintable(notDecoded));
         QVERIFY(notDecoded.endsWith(QStringLiteral("Kadras iššifruotas ne visas: problemų 1.")));
 
         // Copied whole with the button; the view itself is read-only and selectable.
         QApplication::clipboard()->clear();
-        QTest::mouseClick(form.CopyDecodingButton, Qt::LeftButton);
-        QCOMPARE(QApplication::clipboard()->text(), form.CaptureDecodingTitle->text() + u'\n' + notDecoded);
-        QVERIFY(form.CaptureDecoding->isReadOnly());
-        QVERIFY(form.CaptureDecoding->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QTest::mouseClick(form.Diagnostics->CopyDecodingButton, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), form.Diagnostics->CaptureDecodingTitle->text() + u'\n' + notDecoded);
+        QVERIFY(form.Diagnostics->CaptureDecoding->isReadOnly());
+        QVERIFY(form.Diagnostics->CaptureDecoding->textInteractionFlags() & Qt::TextSelectableByKeyboard);
 
         // A line typed into the memo that is not hex (the operator is back in the memo).
         form.MemoGrupe->setFocus();
         QTest::keyClick(form.MemoGrupe, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(form.MemoGrupe, Qt::Key_Return);
         QTest::keyClicks(form.MemoGrupe, QStringLiteral("68 zz"));
-        QVERIFY2(form.CaptureDecoding->toPlainText().startsWith(QStringLiteral("Eilutė neiššifruota: ")),
-                 qPrintable(form.CaptureDecoding->toPlainText()));
+        QVERIFY2(form.Diagnostics->CaptureDecoding->toPlainText().startsWith(QStringLiteral("Eilutė neiššifruota: ")),
+                 qPrintable(form.Diagnostics->CaptureDecoding->toPlainText()));
 
         // Closed, it stays closed while lines come.
-        QTest::mouseClick(form.CloseDecodingButton, Qt::LeftButton);
-        QVERIFY(form.CaptureDecodingPanel->isHidden());
+        QTest::mouseClick(form.Diagnostics->CloseDecodingButton, Qt::LeftButton);
+        QVERIFY(form.Diagnostics->CaptureDecodingPanel->isHidden());
         Tick(form);
-        QVERIFY(form.CaptureDecodingPanel->isHidden());
+        QVERIFY(form.Diagnostics->CaptureDecodingPanel->isHidden());
         QVERIFY(form.MemoGrupe->extraSelections().isEmpty());
     }
 
@@ -379,17 +378,17 @@ private slots:
         Tick(form);
         Tick(form);
         ClickLine(form, 1);
-        QVERIFY(form.CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 2, ")));
+        QVERIFY(form.Diagnostics->CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 2, ")));
         Tick(form);
-        QVERIFY(form.CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 3, ")));
+        QVERIFY(form.Diagnostics->CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 3, ")));
         QCOMPARE(form.MemoGrupe->extraSelections().size(), 1);
         QCOMPARE(form.MemoGrupe->extraSelections()[0].cursor.blockNumber(), 2);
 
         ClickLine(form, 0);
-        const QString shown = form.CaptureDecoding->toPlainText();
+        const QString shown = form.Diagnostics->CaptureDecoding->toPlainText();
         Tick(form);
-        QVERIFY(form.CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 1, ")));
-        QCOMPARE(form.CaptureDecoding->toPlainText(), shown);
+        QVERIFY(form.Diagnostics->CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 1, ")));
+        QCOMPARE(form.Diagnostics->CaptureDecoding->toPlainText(), shown);
         QCOMPARE(MemoLines(form).size(), 4);
     }
 
@@ -402,32 +401,32 @@ private slots:
         qint64 now = 0;
         h.registers.SetRegisters(RegStatistika, {0, 100, 0, 10, 0, 5});
         TForm1 &form = StartOnDiagnosticsPage(h);
-        form.HealthClockMs = [&] { return now; };
+        form.Diagnostics->HealthClockMs = [&] { return now; };
         form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
         form.PgMain->setCurrentWidget(form.TabDiagnostika);
         const auto shown = [&] {
-            return QStringList{form.ErrorShareLabel->text(), form.ErrorTrendLabel->text(),
-                               form.MissingShareLabel->text(), form.MissingTrendLabel->text()};
+            return QStringList{form.Diagnostics->ErrorShareLabel->text(), form.Diagnostics->ErrorTrendLabel->text(),
+                               form.Diagnostics->MissingShareLabel->text(), form.Diagnostics->MissingTrendLabel->text()};
         };
         QCOMPARE(shown(), (QStringList{"", "", "", ""}));
 
         // The first reading starts the count: no polls yet, nothing divided by zero.
         Tick(form);
         QCOMPARE(shown(), (QStringList{"—", "—", "—", "—"}));
-        QVERIFY(form.HealthSinceLabel->toolTip().endsWith(QStringLiteral("apklausų 0.")));
+        QVERIFY(form.Diagnostics->HealthSinceLabel->toolTip().endsWith(QStringLiteral("apklausų 0.")));
 
         now = 2000;
         h.registers.SetRegisters(RegStatistika, {0, 180, 0, 15, 0, 10});   // 90 polls: 5 and 5
         Tick(form);
         QCOMPARE(shown(), (QStringList{"5.6 %", "—", "5.6 %", "—"}));
-        QVERIFY(form.ErrorShareLabel->toolTip().endsWith(QStringLiteral(": 5 iš 90 apklausų.")));
+        QVERIFY(form.Diagnostics->ErrorShareLabel->toolTip().endsWith(QStringLiteral(": 5 iš 90 apklausų.")));
 
         // A minute on: the last minute had half its polls with errors and none missing.
         now = 64000;
         h.registers.SetRegisters(RegStatistika, {0, 200, 0, 35, 0, 10});
         Tick(form);
         QCOMPARE(shown(), (QStringList{"19.2 %", "↑ didėja", "3.8 %", "↓ mažėja"}));
-        QVERIFY(form.ErrorTrendLabel->toolTip().startsWith(QStringLiteral("Per paskutinę minutę 50.0 % (20 iš 40 apklausų)")));
+        QVERIFY(form.Diagnostics->ErrorTrendLabel->toolTip().startsWith(QStringLiteral("Per paskutinę minutę 50.0 % (20 iš 40 apklausų)")));
 
         // The converter restarted (its counters went back): counted anew.
         now = 66000;

@@ -9,6 +9,7 @@
 #include "app/traffic_log_window.h"
 #include "app/values_log_bar.h"
 #include "support/window_harness.h"
+#include "support/converter_test_access.h"
 #include "trend/trend_window.h"
 #include "widgets/elided_label.h"
 #include "widgets/radio_group.h"
@@ -292,7 +293,7 @@ private slots:
         ClockReadAnsweredRefusedUnanswered(h, form);
         QTRY_COMPARE(form.RysioZurnalas->TvZurnalas->model()->rowCount(), 6);
         // The trend window with a series: its controls, and the plot's legend and axis title.
-        form.SkaitikliuKiekis = 2;
+        TEST_DATA(form).SkaitikliuKiekis = 2;
         TrendWindow *trends = form.LogBar->ShowTrends(1, 8);
         QVERIFY(trends);
         QStringList shown = ShownTexts(form);

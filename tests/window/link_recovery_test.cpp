@@ -38,7 +38,7 @@ TForm1 &StartConnectedOverTcp(WindowHarness &h)
     h.line.SetTcpUnit([&h] { return h.registers.Register(RegAdresas) & 0xFF; });
     TForm1 &form = h.StartShown(TcpConfig);
     QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-    if (!QTest::qWaitFor([&form] { return form.MB->Connected(); }, 2000))
+    if (!QTest::qWaitFor([&form] { return form.Keitiklis->IsOpen(); }, 2000))
         qWarning("the TCP connection was not made");
     WaitIdle(form);
     return form;
@@ -148,23 +148,23 @@ private slots:
         FillReadableConverter(h.registers);
         h.line.SetPortFails(0, OpenFailure(failure));
         TForm1 &form = h.StartShown(RtuConfig);
-        QVERIFY(!form.MB->Connected());
+        QVERIFY(!form.Keitiklis->IsOpen());
         QCOMPARE(h.MessageTexts(), QStringList{QStringLiteral("Blogas portas COM1")});
-        QVERIFY(form.ReopenTimer->isActive());
+        QVERIFY(form.Keitiklis->Supervisor()->ReopenTimer()->isActive());
         QVERIFY2(form.LbRysys->FullText().contains(advice), qPrintable(form.LbRysys->FullText()));
         QVERIFY2(form.LbRysys->FullText().contains(QStringLiteral("bandoma")), qPrintable(form.LbRysys->FullText()));
 
         // Still refused: tried again quietly.
-        Fire(form, form.ReopenTimer);
-        QVERIFY(form.ReopenTimer->isActive());
+        Fire(form, form.Keitiklis->Supervisor()->ReopenTimer());
+        QVERIFY(form.Keitiklis->Supervisor()->ReopenTimer()->isActive());
         QCOMPARE(h.messages.size(), 1);
 
         // Let in: opened, and read as at start-up.
         h.line.ClearLog();
         h.line.SetPortWorks(0);
-        Fire(form, form.ReopenTimer);
-        QVERIFY(form.MB->Connected());
-        QVERIFY(!form.ReopenTimer->isActive());
+        Fire(form, form.Keitiklis->Supervisor()->ReopenTimer());
+        QVERIFY(form.Keitiklis->IsOpen());
+        QVERIFY(!form.Keitiklis->Supervisor()->ReopenTimer()->isActive());
         QCOMPARE(h.messages.size(), 1);
         QVERIFY(!h.Requests().isEmpty());
         QCOMPARE(h.Requests().first().start, RegFloatIsdestymas);
@@ -176,7 +176,7 @@ private slots:
         WindowHarness h;
         FillReadableConverter(h.registers);   // no meters in the list
         TForm1 &form = h.StartShown(RtuConfig);
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(0));
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(0));
 
         // One unanswered request (the clock, on the configuration page) raises the notice; the
         // operator is on the values page by then.
@@ -246,23 +246,23 @@ private slots:
         h.line.SetTcpRefused(10061);
         h.line.DropTcpConnections(10054);
         WaitIdle(form);
-        QVERIFY(!form.MB->Connected());
+        QVERIFY(!form.Keitiklis->IsOpen());
         QVERIFY(h.messages.isEmpty());
-        QVERIFY(form.TcpReconnectTimer->isActive());
-        QCOMPARE(form.TcpReconnectTimer->interval(), 1000);
+        QVERIFY(form.Keitiklis->Supervisor()->ReconnectTimer()->isActive());
+        QCOMPARE(form.Keitiklis->Supervisor()->ReconnectTimer()->interval(), 1000);
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
         QVERIFY2(form.LbRysys->FullText().contains(QStringLiteral("jungiamasi iš naujo")),
                  qPrintable(form.LbRysys->FullText()));
-        Fire(form, form.TcpReconnectTimer);
-        QTRY_VERIFY_WITH_TIMEOUT(form.TcpReconnectTimer->isActive(), 2000);
-        QCOMPARE(form.TcpReconnectTimer->interval(), 2000);
+        Fire(form, form.Keitiklis->Supervisor()->ReconnectTimer());
+        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->Supervisor()->ReconnectTimer()->isActive(), 2000);
+        QCOMPARE(form.Keitiklis->Supervisor()->ReconnectTimer()->interval(), 2000);
         QVERIFY(h.messages.isEmpty());
 
         // It listens again: connected, and the configuration read anew.
         h.line.SetTcpRefused(0);
         h.line.ClearLog();
-        Fire(form, form.TcpReconnectTimer);
-        QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected(), 2000);
+        Fire(form, form.Keitiklis->Supervisor()->ReconnectTimer());
+        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->IsOpen(), 2000);
         WaitIdle(form);
         QVERIFY(!h.Requests().isEmpty());
         QCOMPARE(h.Requests().first(), Read(RegFloatIsdestymas, 1, 7));
@@ -272,8 +272,8 @@ private slots:
 
         // "Atjungti" ends it: a connection the operator closed is not made again.
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-        QVERIFY(!form.MB->Connected());
-        QVERIFY(!form.TcpReconnectTimer->isActive());
+        QVERIFY(!form.Keitiklis->IsOpen());
+        QVERIFY(!form.Keitiklis->Supervisor()->ReconnectTimer()->isActive());
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
     }
 
@@ -285,7 +285,7 @@ private slots:
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!h.messages.isEmpty(), 2000);
         QVERIFY(h.messages.first().text.startsWith(QStringLiteral("Negalimas sujungimas su ")));
-        QVERIFY(!form.TcpReconnectTimer->isActive());
+        QVERIFY(!form.Keitiklis->Supervisor()->ReconnectTimer()->isActive());
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
     }
 };

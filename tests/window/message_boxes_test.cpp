@@ -71,13 +71,13 @@ private slots:
             if (!box) {
                 box = modal;
                 boxText = modal->text();
-                openedInsideDelivery = form.MB->InCallback();
+                openedInsideDelivery = form.Keitiklis->InReply();
                 sentWhileOpen = -int(h.line.Log().size());
                 open.start();
                 // The converter's clock moves on while the box is open.
                 SetClock(h.registers, WallClock(QDate(2024, 6, 15), QTime(12, 30, 0)));
             }
-            maxPending = std::max(maxPending, form.MB->PendingCount());
+            maxPending = std::max(maxPending, form.Keitiklis->PendingRequests());
             if (open.elapsed() >= 400) {
                 sentWhileOpen += int(h.line.Log().size());
                 clockWhileOpen = form.TxLaikas->text();
@@ -86,7 +86,7 @@ private slots:
         });
         watcher.start();
 
-        form.ReadRegisters(RegLaikas, 2, {.OnReply = TReplyHandler{&ThrowLithuanian, nullptr}});
+        form.Keitiklis->Session()->Read({}, RegLaikas, 2, {.OnReply = TReplyHandler{&ThrowLithuanian, nullptr}});
         QTRY_VERIFY_WITH_TIMEOUT(box != nullptr && !clockWhileOpen.isEmpty(), 5000);
         watcher.stop();
         form.Timer1->stop();
@@ -110,7 +110,7 @@ private slots:
         form.Timer1->stop();
         form.show();
         WaitIdle(form);
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
 
         // While the box about the pulled adapter is open, the adapter comes back: the retry opens
         // the port and the box goes by itself, nobody pressing OK.
@@ -125,7 +125,7 @@ private slots:
             boxText = modal->text();
             pluggedBack = true;
             h.line.SetPortWorks(0);
-            QMetaObject::invokeMethod(form.ReopenTimer, "timeout");
+            QMetaObject::invokeMethod(form.Keitiklis->Supervisor()->ReopenTimer(), "timeout");
         });
         watcher.start();
         h.line.UnplugPort(0);
@@ -133,7 +133,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 5000);
         watcher.stop();
         QCOMPARE(boxText, QStringLiteral("Blogas portas COM1"));
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
     }
 
     void exceptionTextsArriveIntact_data()
@@ -160,12 +160,12 @@ private slots:
             form.Guarded([] { throw std::runtime_error("„“ nėra teisingas sveikasis skaičius"); });
         } else {
             QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-            QTRY_VERIFY(form.MB->Connected());
+            QTRY_VERIFY(form.Keitiklis->IsOpen());
             WaitIdle(form);
             h.messages.clear();
-            form.ReadRegisters(RegLaikas, 2,
-                               {.OnReply = TReplyHandler{path == u"reply" ? &ThrowLithuanian : &ThrowNothingReadable,
-                                                         nullptr}});
+            form.Keitiklis->Session()->Read(
+                {}, RegLaikas, 2,
+                {.OnReply = TReplyHandler{path == u"reply" ? &ThrowLithuanian : &ThrowNothingReadable, nullptr}});
         }
         QTRY_COMPARE(h.messages.size(), 1);
         QCOMPARE(h.messages.first().kind, ShownMessage::Exception);

@@ -190,7 +190,7 @@ private slots:
                 QVERIFY(!grid->CellMarked(col, row));
         }
         QVERIFY(h.Requests().isEmpty());
-        QVERIFY(!form.MeterListEdited());
+        QVERIFY(!form.Marks->MeterListEdited());
 
         // An identity column whose caption resembles the code's does not stand in for it.
         QFile file(path);

@@ -6,6 +6,7 @@
 #include "support/keyboard.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
+#include "support/converter_test_access.h"
 #include "support/write_filter_backend.h"
 #include "widgets/elided_label.h"
 #include "widgets/spin_field.h"
@@ -146,7 +147,7 @@ private slots:
         COMPARE_REQUESTS(h.Requests(), SettingsReadBack + listReads);
         QVERIFY(form.PanSkaitikliuKonfig->isVisible());
         QVERIFY(form.GridSkaitikliuAdresai->isVisible());
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(shown));
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(shown));
         QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), shown);
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), shown + 1);
         // Each chunk landed in its own slots: first, a chunk's edge and the last row.
@@ -155,8 +156,8 @@ private slots:
                 QCOMPARE(Row(form.GridSkaitikliuAdresai, i + 1), SlotRow(i));
         // Beyond the count the stored list mirrors the converter's slots too.
         const int slotCount = LayoutOf(version).meterSlots;
-        QCOMPARE(SerialText(form.SkaitikliuAdresai[size_t(slotCount - 1)]), SerialOf(slotCount - 1));
-        QCOMPARE(form.SkaitikliuIndeksai[size_t(slotCount - 1)], int16_t(SlotIndex(slotCount - 1)));
+        QCOMPARE(SerialText(form.Data().SkaitikliuAdresai[size_t(slotCount - 1)]), SerialOf(slotCount - 1));
+        QCOMPARE(form.Data().SkaitikliuIndeksai[size_t(slotCount - 1)], int16_t(SlotIndex(slotCount - 1)));
         QVERIFY(h.messages.isEmpty());
     }
 
@@ -179,7 +180,7 @@ private slots:
         // Nothing to show yet: the read ended at the count and the panel stays hidden.
         COMPARE_REQUESTS(h.Requests(), SettingsReadBack + QList<RequestRecord>{Read(1000, 1)});
         QVERIFY(!form.PanSkaitikliuKonfig->isVisible());
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(0));
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(0));
 
         h.registers.SetRegister(1000, 2);
         form.NuskaitytiSkaitikliuAdresus();
@@ -319,7 +320,7 @@ private slots:
         WindowHarness h;
         h.WriteConfig("[MODBUS]\nTIPAS=1\n");
         TForm1 &form = h.Start();
-        form.SetMeterListLayout(slotCount == 100 ? FirstMeterListLayout : SecondMeterListLayout);
+        TEST_DATA(form).SetMeterListLayout(slotCount == 100 ? FirstMeterListLayout : SecondMeterListLayout);
 
         bool accepted = true;
         form.GridSkaitikliuAdresaiCellValidate(form.GridSkaitikliuAdresai, col, 1, text, accepted);

@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(form.GridRasti->RowCount(), 46);
         for (int k : {0, 19, 20, 39, 40, 44})
             QCOMPARE(Row(form.GridRasti, k + 1), FoundRow(k));
-        QVERIFY(form.RastiNuskaityti);
+        QVERIFY(form.Data().RastiNuskaityti);
         COMPARE_REQUESTS(Poll(h, form), QList<RequestRecord>{StateRead});
 
         // Read-only, like the current values.
@@ -172,7 +172,7 @@ private slots:
         SetSearch(h.registers, 1, 2);
         COMPARE_REQUESTS(Poll(h, form), (QList<RequestRecord>{StateRead, ProgressRead, CountRead}));
         QVERIFY(!form.GridRasti->isVisible());
-        QVERIFY(!form.RastiNuskaityti);
+        QVERIFY(!form.Data().RastiNuskaityti);
         SetSearch(h.registers, 2, 3);
         COMPARE_REQUESTS(Poll(h, form), (QList<RequestRecord>{StateRead, CountRead, Read(17001, 12)}));
         QCOMPARE(form.GridRasti->RowCount(), 4);
@@ -191,13 +191,13 @@ private slots:
         QCOMPARE(form.GridRasti->RowCount(), 46);
         QCOMPARE(Row(form.GridRasti, 40), FoundRow(39));
         QCOMPARE(Row(form.GridRasti, 41), (QStringList{"41", "00000000", "00000000"}));
-        QVERIFY(!form.RastiNuskaityti);
+        QVERIFY(!form.Data().RastiNuskaityti);
 
         COMPARE_REQUESTS(Poll(h, form), fetch);
         SetSearch(h.registers, 2, 45);
         COMPARE_REQUESTS(Poll(h, form), fetch);
         QCOMPARE(Row(form.GridRasti, 45), FoundRow(44));
-        QVERIFY(form.RastiNuskaityti);
+        QVERIFY(form.Data().RastiNuskaityti);
         COMPARE_REQUESTS(Poll(h, form), QList<RequestRecord>{StateRead});
     }
 

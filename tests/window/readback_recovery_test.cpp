@@ -25,7 +25,7 @@ namespace {
 using G = TForm1::ConfigGroup;
 using S = TForm1::ReadState;
 
-ConverterConfig Converter(int major, int minor, uint32_t factoryNumber, int meters)
+ConverterConfig ConverterSetup(int major, int minor, uint32_t factoryNumber, int meters)
 {
     ConverterConfig config;
     config.firmwareMajor = major;
@@ -94,7 +94,7 @@ class ReadbackRecoveryTest : public QObject {
 private slots:
     void runAgainAsksOnlyForWhatIsMissing()
     {
-        Bench b(Converter(2, 5, 30512345, 250));
+        Bench b(ConverterSetup(2, 5, 30512345, 250));
         // The second address chunk is lost: the chunks after it are not sent while the converter
         // counts as silent.
         b.lossy.SilenceNextAt(21081);
@@ -131,11 +131,11 @@ private slots:
     // are the values page's alone, and the read-back still ends, counted whole.
     void valuesCycleOfTheReadBacksNumberLeavesItAlone()
     {
-        Bench b(Converter(2, 5, 30512345, 6));
+        Bench b(ConverterSetup(2, 5, 30512345, 6));
         TForm1 &form = b.Start();
         form.Timer1->stop();
         QVERIFY(form.ReadBackDone());
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(6));
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(6));
         // The start-up read-back was the first run, the button's is the second; so is the cycle.
         form.EsamuCiklas = 1;
         b.h.line.ClearLog();
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(form.EsamuCiklas, uint16_t(2));
         WaitIdle(form);
         QCOMPARE(b.h.Requests().size(), WholeReadBack(SecondMeterListLayout).size() + 6);
-        QVERIFY(!form.EsamuApklausaVyksta);
+        QVERIFY(!form.Data().EsamuApklausaVyksta);
         QVERIFY(form.ReadBackDone());
         QVERIFY(!form.ReadBackIncomplete());
         QVERIFY2(form.LbIrasymas->FullText().startsWith(QStringLiteral("Konfigūracija perskaityta")),
@@ -153,7 +153,7 @@ private slots:
 
     void lossyLineReadsTheWholeConfiguration()
     {
-        Bench b(Converter(2, 5, 30512345, 250));
+        Bench b(ConverterSetup(2, 5, 30512345, 250));
         b.lossy = LossyBackend(&b.converter, 7);
         TForm1 &form = b.Start();
         QVERIFY(form.ReadBackIncomplete());
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(b.lossy.Lost() >= 3);
         ExpectAllCurrent(form);
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 900);
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(250));
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(250));
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 251);
         // Nothing that came was asked for again: each settings read went out once more for every
         // time it was lost at most.
@@ -181,7 +181,7 @@ private slots:
     // start-up when the converter answers.
     void silenceIsReadAgainButALostReplyIsNot()
     {
-        Bench b(Converter(2, 5, 30512345, 6));
+        Bench b(ConverterSetup(2, 5, 30512345, 6));
         TForm1 &form = b.Start();
         ExpectAllCurrent(form);
 
@@ -213,7 +213,7 @@ private slots:
     // a silence, and it is read again as at start-up when it answers.
     void restartedConverterIsReadAgain()
     {
-        Bench b(Converter(2, 5, 30512345, 6));
+        Bench b(ConverterSetup(2, 5, 30512345, 6));
         b.h.answer = [](const ShownMessage &) { return true; };
         TForm1 &form = b.Start();
         QTest::mouseClick(form.LMDButton7, Qt::LeftButton);
@@ -237,16 +237,16 @@ private slots:
     // is written there.
     void anotherConverterIsReadAsNew()
     {
-        Bench b(Converter(2, 5, 30512345, 6));
-        ConverterModel older(Converter(1, 40, 30400001, 3), &b.clock);
+        Bench b(ConverterSetup(2, 5, 30512345, 6));
+        ConverterModel older(ConverterSetup(1, 40, 30400001, 3), &b.clock);
         b.h.answer = [](const ShownMessage &) { return true; };
         TForm1 &form = b.Start();
-        QCOMPARE(form.MaxSkaitikliu, SecondMeterListLayout.meterSlots);
+        QCOMPARE(form.Data().MaxSkaitikliu, SecondMeterListLayout.meterSlots);
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 7);
         // The values page has shown the first converter's meters.
         form.PgMain->setCurrentWidget(form.TabEsamos);
         b.Tick();
-        QVERIFY(form.SkaitikliuReiksmes[0].Galioja);
+        QVERIFY(form.Data().SkaitikliuReiksmes[0].Galioja);
         form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
 
         // Unplugged, the other one plugged in.
@@ -260,17 +260,17 @@ private slots:
         // It has no float layout register (the read is refused) and keeps its list from 1000.
         COMPARE_REQUESTS(b.h.Requests(), (ClockRead + WholeReadBack(FirstMeterListLayout)));
         QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija: 1.40"));
-        QCOMPARE(form.MaxSkaitikliu, FirstMeterListLayout.meterSlots);
-        QCOMPARE(form.RegSkaitikliuKiekis, FirstMeterListLayout.count);
-        QCOMPARE(form.RegFiksuotiRastus, FirstMeterListLayout.adopt);
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(3));
+        QCOMPARE(form.Data().MaxSkaitikliu, FirstMeterListLayout.meterSlots);
+        QCOMPARE(form.Data().RegSkaitikliuKiekis, FirstMeterListLayout.count);
+        QCOMPARE(form.Data().RegFiksuotiRastus, FirstMeterListLayout.adopt);
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(3));
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 4);
         ExpectAllCurrent(form);
         QVERIFY(form.PanSkaitikliuKonfig->toolTip().isEmpty());
         QVERIFY2(form.LbIrasymas->FullText().startsWith(QStringLiteral("Prijungtas kitas keitiklis")),
                  qPrintable(form.LbIrasymas->FullText()));
         // What the values page showed was the other converter's meters.
-        for (const SkaitiklioReiksmes &meter : form.SkaitikliuReiksmes)
+        for (const SkaitiklioReiksmes &meter : form.Data().SkaitikliuReiksmes)
             QVERIFY(!meter.Galioja);
 
         // "Perduoti" writes the list where this converter keeps it, and it takes it.
@@ -292,7 +292,7 @@ private slots:
     // A list write the converter refuses is told, not passed over in silence.
     void refusedListWriteIsTold()
     {
-        Bench b(Converter(2, 5, 30512345, 6));
+        Bench b(ConverterSetup(2, 5, 30512345, 6));
         TForm1 &form = b.Start();
         b.h.line.RejectNextAt(21000, 4);
         QTest::mouseClick(form.LMDButton5, Qt::LeftButton);

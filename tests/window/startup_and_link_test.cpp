@@ -33,17 +33,17 @@ QStringList IpFields(TForm1 &form)
             form.KompiuterioIP4->Text()};
 }
 
-// Hands over a plain read with no handler, as the window's own requests are prepared.
+// Hands over a plain read with no handler.
 void SendRead(TForm1 &form, uint16_t start, uint8_t count)
 {
-    form.ReadRegisters(start, count);
+    form.Keitiklis->Session()->Read({}, start, count);
 }
 
 // Connects over TCP/IP and waits for the connected state.
 void ConnectTcp(TForm1 &form)
 {
     QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->IsOpen(), 2000);
     WaitIdle(form);
 }
 
@@ -115,7 +115,7 @@ private slots:
         QVERIFY(form.GrIPNumeris->isVisibleTo(&form));
         QVERIFY(!form.Interfeisas_rb->isVisibleTo(&form));
         QCOMPARE(IpFields(form), (QStringList{"10", "0", "0", "5"}));
-        QCOMPARE(form.MB->ModbusType(), mtTCPIP);
+        QCOMPARE(form.Keitiklis->Link().Tcp(), true);
 
         // The poll timer's requests on a link that is not open end quietly: the pages stay.
         form.PgMain->setCurrentWidget(form.TabDiagnostika);
@@ -155,7 +155,7 @@ private slots:
         h.onMessage = [&](const ShownMessage &) { fileWhenBoxShown = h.ReadConfig(); };
         TForm1 &form = h.Start();
         const int opensBefore = h.line.OpenCount();
-        const uint16_t timeOutBefore = form.MB->TimeOutValue;
+        const uint16_t timeOutBefore = form.Keitiklis->Link().ReplyTimeoutMs();
 
         form.show();
         form.Interfeisas_rb->Button(3)->click();   // as the operator's click
@@ -165,10 +165,10 @@ private slots:
         QVERIFY(fileWhenBoxShown.contains("COMM=4"));
         QVERIFY(fileWhenBoxShown.startsWith("; keep me\n"));
         QCOMPARE(h.line.OpenCount(), opensBefore);   // counts the opens that succeeded
-        QVERIFY(!form.MB->Connected());
+        QVERIFY(!form.Keitiklis->IsOpen());
 
         // The time-out is not touched by a port change.
-        QCOMPARE(form.MB->TimeOutValue, timeOutBefore);
+        QCOMPARE(form.Keitiklis->Link().ReplyTimeoutMs(), timeOutBefore);
     }
 
     void tcpConnectTransitions()
@@ -190,14 +190,13 @@ private slots:
         LayoutRequests layouts;
         form.GrIPNumeris->installEventFilter(&layouts);
         const int buttonWidth = form.ConnectBt->width();
-        const auto received = form.MB->OnReceived;
-        form.MB->OnReceived = [&](uint32_t tag, uint32_t start) {
+        QMetaObject::Connection received;
+        received = QObject::connect(form.Keitiklis->Supervisor(), &LinkSupervisor::ReplyCame, &form, [&](uint32_t, uint32_t) {
             if (replies++ == 0) {
                 shownAtFirstReply = form.ConnectBt->isVisibleTo(&form);
                 layoutsBeforeFirstReply = layouts.count;
             }
-            received(tag, start);
-        };
+        });
         // The edited field's own layout pass done first.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         layouts.count = 0;
@@ -205,24 +204,24 @@ private slots:
         QVERIFY(!form.ConnectBt->isVisibleTo(&form));
         QTRY_VERIFY_WITH_TIMEOUT(h.ReadConfig().contains("IP=10.0.0.9"), 2000);
         QVERIFY(h.ReadConfig().startsWith("; hand-written settings\r\n"));
-        QCOMPARE(form.MB->ClientIP, QStringLiteral("10.0.0.9"));
+        QCOMPARE(form.Keitiklis->Link().host, QStringLiteral("10.0.0.9"));
 
         // Connecting -> connected.
         QTRY_VERIFY_WITH_TIMEOUT(form.ConnectBt->isVisibleTo(&form), 2000);
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Atjungti"));
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
         QVERIFY(replies > 0);
         QVERIFY(!shownAtFirstReply);
         QCOMPARE(layoutsBeforeFirstReply, 0);
         QCOMPARE(layouts.count, 0);
-        form.MB->OnReceived = received;
+        QObject::disconnect(received);
         // In the same place, wide enough for either caption.
         QCOMPARE(form.ConnectBt->width(), buttonWidth);
         QVERIFY(form.ConnectBt->width() >= form.ConnectBt->sizeHint().width());
 
         // Connected -> idle, silently.
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-        QVERIFY(!form.MB->Connected());
+        QVERIFY(!form.Keitiklis->IsOpen());
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
         QVERIFY(form.ConnectBt->isVisibleTo(&form));
         QVERIFY(h.messages.isEmpty());
@@ -235,7 +234,7 @@ private slots:
         QCOMPARE(h.messages.first().caption, QStringLiteral("Klaida"));
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
         QVERIFY(form.ConnectBt->isVisibleTo(&form));
-        QVERIFY(!form.MB->Connected());
+        QVERIFY(!form.Keitiklis->IsOpen());
     }
 
     void emptyIpFieldIsAnErrorAndNothingHappens()
@@ -273,7 +272,7 @@ private slots:
         TForm1 &form = h.Start();
         form.show();
         WaitIdle(form);
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
         QVERIFY(!form.NoLinkShown());
 
         h.line.SetSilent(true);
@@ -310,9 +309,9 @@ private slots:
         form.show();
         form.MobdusTipoRb->Button(1)->click();   // as the operator's click
         QCOMPARE(form.Settings.LinkType, int16_t(1));
-        QVERIFY(!form.MB->Connected());
-        QCOMPARE(form.MB->TimeOutValue, uint16_t(3000));
-        QCOMPARE(form.MB->TCPPort(), uint16_t(502));
+        QVERIFY(!form.Keitiklis->IsOpen());
+        QCOMPARE(form.Keitiklis->Link().ReplyTimeoutMs(), uint16_t(3000));
+        QCOMPARE(form.Keitiklis->Link().port, uint16_t(502));
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
         QVERIFY(form.GrIPNumeris->isVisibleTo(&form));
         QVERIFY(!form.Interfeisas_rb->isVisibleTo(&form));
@@ -328,9 +327,9 @@ private slots:
 
         // Back to RTU: the TCP connection is closed and the port reopened, time-out 800.
         form.MobdusTipoRb->Button(0)->click();   // as the operator's click
-        QVERIFY(form.MB->Connected());
-        QCOMPARE(form.MB->ModbusType(), mtRTU);
-        QCOMPARE(form.MB->TimeOutValue, uint16_t(800));
+        QVERIFY(form.Keitiklis->IsOpen());
+        QCOMPARE(form.Keitiklis->Link().Tcp(), false);
+        QCOMPARE(form.Keitiklis->Link().ReplyTimeoutMs(), uint16_t(800));
     }
 
     void addressOutsideTheFieldIsClampedBySetUp()
@@ -423,7 +422,7 @@ private slots:
         QVERIFY2(messages.first().informative.contains(says), qPrintable(messages.first().informative));
         QCOMPARE(form.Settings.ComIndex, int16_t{0});
         QCOMPARE(form.Settings.SerialDevices[0], DefaultSerialDevices()[0]);
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
     }
 
 };

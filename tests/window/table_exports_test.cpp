@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), 4);
         QCOMPARE(GridRow(form.GridSkaitikliuAdresai, 2), (QStringList{"2", "42", "0000ABCD", "A5A5A5A5"}));
         QCOMPARE(GridRow(form.GridSkaitikliuAdresai, 4), (QStringList{"4", "7", "AABBCCDD", "EEFF0011"}));
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(1));   // the stored list waits for "Perduoti"
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(1));   // the stored list waits for "Perduoti"
         QVERIFY(form.PanSkaitikliuKonfig->toolTip().contains(QStringLiteral("įkeltas iš failo „skaitikliai.csv“")));
 
         QCOMPARE(h.messages.size(), 1);
@@ -209,7 +209,7 @@ private slots:
             expected << Read(uint16_t(1001 + 4 * first), 80);
         expected << Read(1500, 100);
         COMPARE_REQUESTS(h.Requests(), expected);
-        QCOMPARE(form.SkaitikliuKiekis, int16_t(4));
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(4));
         QCOMPARE(GridRow(form.GridSkaitikliuAdresai, 3), (QStringList{"3", "99", "87654321", "11223344"}));
         QVERIFY(form.PanSkaitikliuKonfig->toolTip().isEmpty());
     }

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(form.ConnectBt->isVisible());
         h.line.SetSilent(false);
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-        QTRY_VERIFY(form.MB->Connected());
+        QTRY_VERIFY(form.Keitiklis->IsOpen());
         WaitIdle(form);
         QVERIFY(!form.NoLinkShown());
     }
@@ -274,7 +274,7 @@ private slots:
         form.KompiuterioIP3->SetText(QString());
         form.MobdusTipoRb->Button(0)->click();
         WaitIdle(form);
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
         QVERIFY(h.messages.isEmpty());
     }
 
@@ -299,7 +299,7 @@ private slots:
             {"TCP/IP chosen, not connected", [&] { form.MobdusTipoRb->Button(1)->click(); }, false},
             {"TCP/IP connected and answering", [&] {
                  QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-                 QTRY_VERIFY(form.MB->Connected());
+                 QTRY_VERIFY(form.Keitiklis->IsOpen());
                  WaitIdle(form);
              }, true},
             {"disconnected", [&] { QTest::mouseClick(form.ConnectBt, Qt::LeftButton); }, false},
@@ -370,21 +370,21 @@ private slots:
         WindowHarness h;
         FillReadableConverter(h.registers);
         TForm1 &form = h.StartShown(RtuConfig);
-        QVERIFY(form.MB->Connected());
+        QVERIFY(form.Keitiklis->IsOpen());
 
         h.line.UnplugPort(0);
         WaitIdle(form);
-        QVERIFY(!form.MB->Connected());
+        QVERIFY(!form.Keitiklis->IsOpen());
         QCOMPARE(h.MessageTexts(), QStringList{QStringLiteral("Blogas portas COM1")});
-        QVERIFY(form.ReopenTimer->isActive());
+        QVERIFY(form.Keitiklis->Supervisor()->ReopenTimer()->isActive());
         QVERIFY2(form.LbRysys->FullText().contains(QStringLiteral("bandoma")), qPrintable(form.LbRysys->FullText()));
 
         // Plugged in again: opened within a few seconds, quietly, and the configuration read.
         h.line.ClearLog();
         h.line.SetPortWorks(0);
-        QTRY_VERIFY_WITH_TIMEOUT(form.MB->Connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->IsOpen(), 5000);
         WaitIdle(form);
-        QVERIFY(!form.ReopenTimer->isActive());
+        QVERIFY(!form.Keitiklis->Supervisor()->ReopenTimer()->isActive());
         QCOMPARE(h.messages.size(), 1);
         QVERIFY(!h.Requests().isEmpty());
         QCOMPARE(h.Requests().first().start, RegFloatIsdestymas);
@@ -412,7 +412,7 @@ private slots:
 
         // A refused write says so.
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
-        QTRY_VERIFY(form.MB->Connected());
+        QTRY_VERIFY(form.Keitiklis->IsOpen());
         WaitIdle(form);
         h.line.RejectNext(3);
         QTest::mouseClick(form.LMDButton4, Qt::LeftButton);

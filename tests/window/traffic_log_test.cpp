@@ -178,7 +178,7 @@ private slots:
         TForm1 &form = StartIdle(h);
         // Closed, nothing listens: the reply path only tests a null pointer.
         QVERIFY(form.Traffic() == nullptr);
-        QVERIFY(form.MB->TrafficObserverInUse() == nullptr);
+        QVERIFY(form.Keitiklis->TrafficObserverInUse() == nullptr);
         QCOMPARE(form.AcRysioZurnalas->text(), QStringLiteral("Ryšio žurnalas"));
         QVERIFY(form.BtMeniu->menu()->actions().contains(form.AcRysioZurnalas));
 
@@ -186,7 +186,7 @@ private slots:
         QVERIFY(window);
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Ryšio žurnalas"));
-        QVERIFY(form.MB->TrafficObserverInUse() == form.Traffic());
+        QVERIFY(form.Keitiklis->TrafficObserverInUse() == form.Traffic());
         QVERIFY(LogLines(form).isEmpty());   // the start-up read-back went by with the log closed
 
         FourOutcomes(h, form);
@@ -203,7 +203,7 @@ private slots:
         // Closed again, the component stops reporting; what was logged stays for the next opening.
         window->close();
         QVERIFY(!window->isVisible());
-        QVERIFY(form.MB->TrafficObserverInUse() == nullptr);
+        QVERIFY(form.Keitiklis->TrafficObserverInUse() == nullptr);
         h.line.SetSilent(false);
         form.NuskaitytiLaika();
         WaitIdle(form);
@@ -224,7 +224,7 @@ private slots:
         TForm1 &form = StartIdle(h, "[SERIAL]\nAdresas=1\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\n");
         form.AcRysioZurnalas->trigger();
         form.ValdytiSujungima(nullptr);
-        QTRY_VERIFY(form.MB->Connected());
+        QTRY_VERIFY(form.Keitiklis->IsOpen());
         WaitIdle(form);
         // The connection's read-back begins with the float layout (register 657, empty here):
         // transaction 1, protocol 0, six bytes after the length, unit 1.
@@ -362,7 +362,7 @@ private slots:
         TForm1 &form = StartIdle(h);
         // Listening from start-up on, the window never opened.
         QVERIFY(form.RysioZurnalas == nullptr);
-        QVERIFY(form.MB->TrafficObserverInUse() != nullptr);
+        QVERIFY(form.Keitiklis->TrafficObserverInUse() != nullptr);
         QStringList lines = LogLines(form);
         QVERIFY(lines.size() >= 16);
         QCOMPARE(lines.first(), QStringLiteral("→\t254\t3\t657\t1\t\tFE 03 02 91 00 01 C0 50"));
@@ -372,7 +372,7 @@ private slots:
         form.ShowTrafficLog();
         form.RysioZurnalas->SetPaused(true);
         form.RysioZurnalas->close();
-        QVERIFY(form.MB->TrafficObserverInUse() != nullptr);
+        QVERIFY(form.Keitiklis->TrafficObserverInUse() != nullptr);
         form.NuskaitytiLaika();
         WaitIdle(form);
         QCOMPARE(LogLines(form), lines);
@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(h.messages.size(), 1);
         QCOMPARE(h.messages.first().text,
                  QStringLiteral("Nepavyko atverti ryšio žurnalo failo %1").arg(QDir::toNativeSeparators(dir.path())));
-        QVERIFY(form.MB->TrafficObserverInUse() == nullptr);
+        QVERIFY(form.Keitiklis->TrafficObserverInUse() == nullptr);
     }
 
     // A named pipe: the window starts while nobody reads it, with no box, and says so on the status
@@ -434,7 +434,7 @@ private slots:
                                 "rašomos, kai atsiras naujas.")
                      .arg(shown));
         QVERIFY(h.messages.isEmpty());
-        QVERIFY(form.MB->TrafficObserverInUse() != nullptr);
+        QVERIFY(form.Keitiklis->TrafficObserverInUse() != nullptr);
         form.NuskaitytiLaika();
         WaitIdle(form);
         QCOMPARE(LogLines(form).mid(LogLines(form).size() - 2), (QStringList{ClockSent, ClockAnswered}));

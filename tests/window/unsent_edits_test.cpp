@@ -346,7 +346,7 @@ private slots:
             for (int col = 1; col < 4; ++col)
                 QVERIFY2(!grid->CellMarked(col, row), qPrintable(QStringLiteral("%1,%2").arg(col).arg(row)));
         QVERIFY(!Marked(form.RxSkaitikliuKiekis));
-        QVERIFY(!form.HasUnsentEdits());
+        QVERIFY(!form.Marks->HasUnsentEdits());
     }
 
     void readOfAShorterListKeepsTypedRowsInView()
@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(h.questions.size(), 2);
         QCOMPARE(grid->GetCellEx(2, 3), SerialOf(2));
         QVERIFY(!grid->CellMarked(2, 3));
-        QVERIFY(!form.HasUnsentEdits());
+        QVERIFY(!form.Marks->HasUnsentEdits());
         QVERIFY(h.Requests().isEmpty());
     }
 
@@ -575,7 +575,7 @@ private slots:
         QCOMPARE(h.Requests().at(1), Read(uint16_t(FirstMeterListLayout.count), 1));
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
         QCOMPARE(form.GridSkaitikliuAdresai->GetCellEx(1, 2), QStringLiteral("11"));
-        QVERIFY(!form.HasUnsentEdits());
+        QVERIFY(!form.Marks->HasUnsentEdits());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/converter_registers.h"
 #include "core/float_order.h"
 #include "support/window_harness.h"
+#include "support/converter_test_access.h"
 #ifdef MV3_WITH_MQTT
 #include "publish/mqtt_publisher.h"
 #endif
@@ -111,23 +112,23 @@ private slots:
         SetBlock(h.registers, 0, 70, kClock);
         TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
         form.PgMain->setCurrentWidget(form.TabEsamos);
-        form.SkaitikliuKiekis = 1;
-        QVERIFY(form.LbBrokeris->isVisibleTo(&form));
+        TEST_DATA(form).SkaitikliuKiekis = 1;
+        QVERIFY(form.Watch->LbBrokeris->isVisibleTo(&form));
 
         // No broker yet: the status line says it is being tried, and the values are polled on.
         for (int i = 0; i < 3; ++i)
             Tick(form);
-        QVERIFY2(form.LbBrokeris->text().startsWith(QStringLiteral("MQTT: jungiamasi prie 127.0.0.1:%1").arg(port)),
-                 qPrintable(form.LbBrokeris->text()));
+        QVERIFY2(form.Watch->LbBrokeris->text().startsWith(QStringLiteral("MQTT: jungiamasi prie 127.0.0.1:%1").arg(port)),
+                 qPrintable(form.Watch->LbBrokeris->text()));
         QVERIFY(BlockReads(h) >= 2);
-        QCOMPARE(form.SkaitikliuReiksmes[0].Galioja, true);
+        QCOMPARE(form.Data().SkaitikliuReiksmes[0].Galioja, true);
 
         {
             Broker broker;
             QVERIFY(broker.Start(port));
-            QTRY_VERIFY_WITH_TIMEOUT(form.Broker()->Connected(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(form.Watch->Broker()->Connected(), 15000);
             Tick(form);
-            QCOMPARE(form.LbBrokeris->text(), QStringLiteral("MQTT: prisijungta prie 127.0.0.1:%1").arg(port));
+            QCOMPARE(form.Watch->LbBrokeris->text(), QStringLiteral("MQTT: prisijungta prie 127.0.0.1:%1").arg(port));
             QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/status")), QStringLiteral("online"), 10000);
             const QJsonObject reading =
                 QJsonDocument::fromJson(Retained(port, QStringLiteral("mv3/1/meters/0/reading")).toUtf8()).object();
@@ -147,18 +148,18 @@ private slots:
         }
 
         // The broker went (and forgot everything): said on the status line, polling goes on.
-        QTRY_VERIFY_WITH_TIMEOUT(!form.Broker()->Connected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Watch->Broker()->Connected(), 10000);
         const int before = BlockReads(h);
         SetBlock(h.registers, 0, 71, kClock + 180);
         Tick(form);
         Tick(form);
-        QVERIFY(form.LbBrokeris->text().startsWith(QStringLiteral("MQTT: jungiamasi")));
+        QVERIFY(form.Watch->LbBrokeris->text().startsWith(QStringLiteral("MQTT: jungiamasi")));
         QVERIFY(BlockReads(h) >= before + 2);
 
         // Back: the latest reading gets there.
         Broker again;
         QVERIFY(again.Start(port));
-        QTRY_VERIFY_WITH_TIMEOUT(form.Broker()->Connected(), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Watch->Broker()->Connected(), 40000);
         QTRY_VERIFY_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/meters/0/reading")).contains(QStringLiteral("12:37:56")),
                                  10000);
 

@@ -15,6 +15,7 @@
 #include "store/reading_export.h"
 #include "store/reading_log.h"
 #include "support/window_harness.h"
+#include "support/converter_test_access.h"
 #include "trend/trend_window.h"
 #include "widgets/string_grid.h"
 
@@ -81,7 +82,7 @@ TForm1 &StartOnValuesPage(WindowHarness &h, int meters)
     FillBlocks(h.registers, meters, 0);
     TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
     form.PgMain->setCurrentWidget(form.TabEsamos);
-    form.SkaitikliuKiekis = int16_t(meters);
+    TEST_DATA(form).SkaitikliuKiekis = int16_t(meters);
     return form;
 }
 
@@ -89,7 +90,7 @@ TForm1 &StartOnValuesPage(WindowHarness &h, int meters)
 void RunCycle(TForm1 &form)
 {
     bool ended = false;
-    const auto c = QObject::connect(form.Values, &CurrentValuesController::CycleEnded, [&] { ended = true; });
+    const auto c = QObject::connect(form.Keitiklis->Values(), &CurrentValuesController::CycleEnded, [&] { ended = true; });
     QMetaObject::invokeMethod(form.Timer1, "timeout");
     QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
     QObject::disconnect(c);
@@ -154,11 +155,11 @@ void ValuesLogTest::CyclesKeptResumedAndRemembered()
     QCOMPARE(h.fileQuestions.size(), 1);
     QVERIFY(h.fileQuestions[0].save);
     RunCycle(form);
-    QList<LoggedReading> kept = ReadLog(path, form.GamyklinisNumeris);
+    QList<LoggedReading> kept = ReadLog(path, form.Data().GamyklinisNumeris);
     QCOMPARE(kept.size(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(kept[i].meterIndex, i);
-        QCOMPARE(kept[i].serial, SerialText(form.SkaitikliuAdresai[size_t(i)]));
+        QCOMPARE(kept[i].serial, SerialText(form.Data().SkaitikliuAdresai[size_t(i)]));
         QCOMPARE(kept[i].readTime, kBaseTime + uint32_t(i));
         QCOMPARE(kept[i].values, SomeValues(i, 0));
         QVERIFY(qAbs(kept[i].loggedAt - QDateTime::currentSecsSinceEpoch()) < 60);
@@ -168,10 +169,10 @@ void ValuesLogTest::CyclesKeptResumedAndRemembered()
 
     // Nothing moved: nothing new; one meter read again: one row.
     RunCycle(form);
-    QCOMPARE(ReadLog(path, form.GamyklinisNumeris).size(), 3);
+    QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), 3);
     SetBlock(h.registers, 1, 0xFFFF, SomeValues(1, 1), kBaseTime + 61);
     RunCycle(form);
-    kept = ReadLog(path, form.GamyklinisNumeris);
+    kept = ReadLog(path, form.Data().GamyklinisNumeris);
     QCOMPARE(kept.size(), 4);
     QCOMPARE(kept[2].readTime, kBaseTime + 61);
     QCOMPARE(kept[2].values, SomeValues(1, 1));
@@ -183,7 +184,7 @@ void ValuesLogTest::CyclesKeptResumedAndRemembered()
     QVERIFY(!bar->Keeper().Active());
     SetBlock(h.registers, 2, 0xFFFF, SomeValues(2, 2), kBaseTime + 122);
     RunCycle(form);
-    QCOMPARE(ReadLog(path, form.GamyklinisNumeris).size(), 4);
+    QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), 4);
     QVERIFY2(h.ReadConfig().contains("[Zurnalas]"), h.ReadConfig().constData());
     QVERIFY(h.ReadConfig().contains(("Failas=" + path).toUtf8()));
     QVERIFY(h.ReadConfig().contains("COMM=1"));
@@ -199,12 +200,12 @@ void ValuesLogTest::CyclesKeptResumedAndRemembered()
     SetBlock(again.registers, 2, 0xFFFF, SomeValues(2, 2), kBaseTime + 122);
     TForm1 &second = again.StartShown(h.ReadConfig());
     second.PgMain->setCurrentWidget(second.TabEsamos);
-    second.SkaitikliuKiekis = 3;
+    TEST_DATA(second).SkaitikliuKiekis = 3;
     second.LogBar->Box()->click();
     QVERIFY(second.LogBar->Logging());
     QCOMPARE(again.fileQuestions.size(), 0);
     RunCycle(second);
-    kept = ReadLog(path, second.GamyklinisNumeris);
+    kept = ReadLog(path, second.Data().GamyklinisNumeris);
     QCOMPARE(kept.size(), 5);
     QCOMPARE(kept.last().readTime, kBaseTime + 122);
     QVERIFY2(second.LogBar->StatusText().contains(QStringLiteral("žurnale reikšmių: 5")),
@@ -254,7 +255,7 @@ void ValuesLogTest::ForeignAndUnopenableFilesRefused()
         QVERIFY(!h.ReadConfig().contains("[Zurnalas]"));
         // The polling goes on.
         RunCycle(form);
-        QVERIFY(form.SkaitikliuReiksmes[1].Galioja);
+        QVERIFY(form.Data().SkaitikliuReiksmes[1].Galioja);
     }
 }
 
@@ -284,14 +285,14 @@ void ValuesLogTest::FullDiskStopsLoggingPollingGoesOn()
     QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašinėjimas sustabdytas: ")),
              qPrintable(form.LogBar->StatusText()));
     // Whole cycles only: every meter has as many readings as the others.
-    const QList<LoggedReading> kept = ReadLog(path, form.GamyklinisNumeris);
+    const QList<LoggedReading> kept = ReadLog(path, form.Data().GamyklinisNumeris);
     QVERIFY(!kept.isEmpty());
     QCOMPARE(kept.size() % 60, 0);
     // The polling goes on, and nothing more is asked of the log.
     h.line.ClearLog();
     FillBlocks(h.registers, 60, ++minute);
     RunCycle(form);
-    QCOMPARE(form.SkaitikliuReiksmes[59].NuskaitymoLaikas, DeviceTimeToDateTime(kBaseTime + uint32_t(60 * minute + 59)));
+    QCOMPARE(form.Data().SkaitikliuReiksmes[59].NuskaitymoLaikas, DeviceTimeToDateTime(kBaseTime + uint32_t(60 * minute + 59)));
     QVERIFY(h.line.Requests().size() >= 60);
     QCOMPARE(h.messages.size(), 1);
 }
@@ -316,7 +317,7 @@ void ValuesLogTest::NanAndInfinitiesKeptAndExportedAsTheGridShowsThem()
     SetBlock(h.registers, 1, 0xFFFF, odd, kBaseTime + 1);
     form.LogBar->Box()->click();
     RunCycle(form);
-    const QList<LoggedReading> kept = ReadLog(path, form.GamyklinisNumeris);
+    const QList<LoggedReading> kept = ReadLog(path, form.Data().GamyklinisNumeris);
     QCOMPARE(kept.size(), 2);
     for (int k = 0; k < 12; ++k)
         QVERIFY2(SameBits(kept[1].values[size_t(k)], odd[size_t(k)]) || (std::isnan(odd[size_t(k)]) && std::isnan(kept[1].values[size_t(k)])),
@@ -327,14 +328,14 @@ void ValuesLogTest::NanAndInfinitiesKeptAndExportedAsTheGridShowsThem()
     form.LogBar->ExportLog();
     const QList<QStringList> rows = CsvRows(csv);
     QCOMPARE(rows.size(), 3);
-    const TextTable grid = form.CurrentValuesTable();
+    const TextTable grid = form.Files->CurrentValuesTable();
     QCOMPARE(rows[0].mid(2), grid[0]);
     QCOMPARE(rows[0][0], QStringLiteral("Keitiklis"));
     QCOMPARE(rows[0][1], QStringLiteral("Sk. numeris"));
     for (int r = 1; r <= 2; ++r) {
         QCOMPARE(rows[r].mid(2), grid[r]);
-        QCOMPARE(rows[r][0], QString::number(form.GamyklinisNumeris));
-        QCOMPARE(rows[r][1], SerialText(form.SkaitikliuAdresai[size_t(r - 1)]));
+        QCOMPARE(rows[r][0], QString::number(form.Data().GamyklinisNumeris));
+        QCOMPARE(rows[r][1], SerialText(form.Data().SkaitikliuAdresai[size_t(r - 1)]));
     }
     QCOMPARE(rows[2][4], QStringLiteral(" "));
     QCOMPARE(rows[2][5], QStringLiteral("∞"));
@@ -354,7 +355,7 @@ void ValuesLogTest::ExportTakesTheStretchAndMetersChosen()
         FillBlocks(h.registers, 3, minute);
         RunCycle(form);
     }
-    QCOMPARE(ReadLog(path, form.GamyklinisNumeris).size(), 15);
+    QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), 15);
     struct Case {
         const char *name;
         QList<int> meters;
@@ -370,7 +371,7 @@ void ValuesLogTest::ExportTakesTheStretchAndMetersChosen()
     for (const Case &c : cases) {
         ReadingExportChoice choice;
         for (int m : c.meters)
-            choice.meters.append({form.GamyklinisNumeris, m, SerialText(form.SkaitikliuAdresai[size_t(m)])});
+            choice.meters.append({form.Data().GamyklinisNumeris, m, SerialText(form.Data().SkaitikliuAdresai[size_t(m)])});
         choice.from = uint32_t(qint64(kBaseTime) + 60 * c.firstMinute);
         choice.to = uint32_t(qint64(kBaseTime) + 60 * c.lastMinute + 59);
         const QString out = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
@@ -548,7 +549,7 @@ void ValuesLogTest::TrendFromGridContextMenuFollowsThePolling()
     QVERIFY(trends);
     QVERIFY(trends->isVisible());
     QCOMPARE(trends->SeriesNames(),
-             QStringList{TrendWindow::SeriesName(1, SerialText(form.SkaitikliuAdresai[1]), 6)});
+             QStringList{TrendWindow::SeriesName(1, SerialText(form.Data().SkaitikliuAdresai[1]), 6)});
     QCOMPARE(trends->PointCount(0), 1);   // what the grid shows now
     QVERIFY(form.LogBar->Keeper().Active());
 

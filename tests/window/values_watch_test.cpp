@@ -12,6 +12,7 @@
 #include "monitor/traffic_log.h"
 #include "support/keyboard.h"
 #include "support/window_harness.h"
+#include "support/converter_test_access.h"
 #include "widgets/elided_label.h"
 #include "widgets/string_grid.h"
 
@@ -59,14 +60,14 @@ struct Bench {
         h.watchRulesPath = dir.filePath(QStringLiteral("rules.json"));
         form = &h.StartShown("[SERIAL]\nCOMM=1\n");
         for (int i = 0; i < meters; ++i) {
-            form->SkaitikliuIndeksai[size_t(i)] = int16_t(i);
-            form->SkaitikliuAdresai[size_t(i)].fill(uint8_t(0x11 * (i + 1)));
+            TEST_DATA(*form).SkaitikliuIndeksai[size_t(i)] = int16_t(i);
+            TEST_DATA(*form).SkaitikliuAdresai[size_t(i)].fill(uint8_t(0x11 * (i + 1)));
         }
-        form->WatchClockMs = [this] { return now; };
+        form->Watch->ClockMs = [this] { return now; };
         form->NuskaitytiLaika();   // the clock read at the fake clock's 0
         WaitIdle(*form);
         form->PgMain->setCurrentWidget(form->TabEsamos);
-        form->SkaitikliuKiekis = int16_t(meters);
+        TEST_DATA(*form).SkaitikliuKiekis = int16_t(meters);
     }
     void Cycle()
     {
@@ -124,7 +125,7 @@ private slots:
     void rowsTellFreshStaleNoDataAndNotRead()
     {
         Bench b(3);
-        QCOMPARE(b.form->ApklausosPeriodas, 60);
+        QCOMPARE(b.form->Data().ApklausosPeriodas, 60);
 
         SetBlock(b.h.registers, 0, 0xFFFF, 70, kClock - 30);    // fresh
         SetBlock(b.h.registers, 1, 0xFFFF, 70, kClock - 600);   // ten minutes old: stale
@@ -143,14 +144,14 @@ private slots:
         QCOMPARE(b.Look(3).placeholderCol, 1);
         QCOMPARE(grid->GetCellEx(1, 3), QString());
         // A row added to the list and not read yet.
-        b.form->SkaitikliuKiekis = 4;
+        TEST_DATA(*b.form).SkaitikliuKiekis = 4;
         b.form->RodytiEsamas();
         QCOMPARE(b.Look(4).placeholder, QStringLiteral("dar nenuskaityta"));
         QCOMPARE(b.Look(4).note, QString());
 
         // The fourteen columns stay what copies and exports take; the age is no cell.
         QCOMPARE(grid->GetColCountEx(), 14);
-        const TextTable table = b.form->CurrentValuesTable();
+        const TextTable table = b.form->Files->CurrentValuesTable();
         QCOMPARE(table.first().size(), 14);
         for (const QStringList &row : table) {
             QVERIFY(!row.join(u' ').contains(QStringLiteral("prieš")));
@@ -178,8 +179,8 @@ private slots:
         QApplication::processEvents();
         tally.Clear();
         b.now = 31000;
-        b.form->WatchTick();
-        b.form->WatchTick();
+        b.form->Watch->Tick();
+        b.form->Watch->Tick();
         QApplication::processEvents();
         QCOMPARE(tally.Listed(), QString());
     }
@@ -190,11 +191,11 @@ private slots:
         SetBlock(b.h.registers, 0, 0xFFFF, 70, kClock);
         SetBlock(b.h.registers, 1, 0xFFFF, 70, kClock);
         b.Cycle();
-        QVERIFY(!b.form->LbStebejimas->isVisible());
+        QVERIFY(!b.form->Watch->LbStebejimas->isVisible());
 
         // From the values grid's context menu, as the operator opens it.
-        QVERIFY(b.form->GridEsamos->actions().contains(b.form->AcStebejimoTaisykles));
-        b.form->AcStebejimoTaisykles->trigger();
+        QVERIFY(b.form->GridEsamos->actions().contains(b.form->Watch->AcStebejimoTaisykles));
+        b.form->Watch->AcStebejimoTaisykles->trigger();
         auto *dialog = b.form->findChild<TWatchRulesDialog *>();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("BtPridetiTaisykle")), Qt::LeftButton);
@@ -231,9 +232,9 @@ private slots:
         QVERIFY(b.Look(2).tint.isValid());
         QVERIFY(b.Look(2).tint != b.Look(1).tint);
         QVERIFY2(b.Look(2).toolTip.contains(QStringLiteral("Paduod. temerat. daugiau nei 80.5")), qPrintable(b.Look(2).toolTip));
-        QVERIFY(b.form->LbStebejimas->isVisible());
-        QVERIFY2(b.form->LbStebejimas->FullText().contains(QStringLiteral("Taisyklė pažeista: skaitiklis 2 (22222222)")),
-                 qPrintable(b.form->LbStebejimas->FullText()));
+        QVERIFY(b.form->Watch->LbStebejimas->isVisible());
+        QVERIFY2(b.form->Watch->LbStebejimas->FullText().contains(QStringLiteral("Taisyklė pažeista: skaitiklis 2 (22222222)")),
+                 qPrintable(b.form->Watch->LbStebejimas->FullText()));
         TrafficLog *log = b.form->Traffic();
         QVERIFY(log);
         QCOMPARE(log->Size(), 1);
@@ -253,7 +254,7 @@ private slots:
         const TrafficLine *kept = log->At(log->FirstSeq() + 1);
         QVERIFY(TrafficFilterPasses(TrafficFilter::Rules, *kept));
         QVERIFY(!TrafficFilterPasses(TrafficFilter::Problems, *kept));
-        QVERIFY(b.form->LbStebejimas->FullText().contains(QStringLiteral("Taisyklės vėl laikomasi")));
+        QVERIFY(b.form->Watch->LbStebejimas->FullText().contains(QStringLiteral("Taisyklės vėl laikomasi")));
         QVERIFY(!b.Look(2).tint.isValid());
     }
 
@@ -274,7 +275,7 @@ private slots:
         Bench b(2);
         SetBlock(b.h.registers, 0, 0xFFFF, 70, kClock);
         b.Cycle();
-        b.form->AcStebejimoTaisykles->trigger();
+        b.form->Watch->AcStebejimoTaisykles->trigger();
         auto *dialog = b.form->findChild<TWatchRulesDialog *>();
         QVERIFY(dialog);
         dialog->show();
@@ -323,17 +324,17 @@ private slots:
         hot.kind = WatchRule::Kind::Range;
         hot.value = 8;
         hot.max = 90;
-        b.form->SaveWatchRulesFor(1, {hot});
+        b.form->Watch->SaveRulesFor(1, {hot});
         SetBlock(b.h.registers, 0, 0xFFFF, 71.5f, kClock - 20);
         SetBlock(b.h.registers, 1, 0xFFFF, 68.25f, kClock - 90);
         SetBlock(b.h.registers, 2, 0xFFFF, 70, kClock - 1500);
         SetBlock(b.h.registers, 3, 0x0000, 70, kClock);
         SetBlock(b.h.registers, 4, 0xFFFF, 96.5f, kClock - 40);
         b.Cycle();
-        b.form->SkaitikliuKiekis = 6;
+        TEST_DATA(*b.form).SkaitikliuKiekis = 6;
         b.form->RodytiEsamas();
         b.now = 30000;
-        b.form->WatchTick();
+        b.form->Watch->Tick();
         const QStringList notes{b.Look(1).note, b.Look(2).note, b.Look(3).note, b.Look(4).placeholder,
                                 b.Look(5).note, b.Look(6).placeholder};
         QCOMPARE(notes, (QStringList{QStringLiteral("ką tik"), QStringLiteral("prieš 2 min"), QStringLiteral("prieš 25 min"),
@@ -348,7 +349,7 @@ private slots:
             SaveShot(b.form, QStringLiteral("values-watch-light-") + suffix);
             SaveDarkShot(b.form, QStringLiteral("values-watch-dark-") + suffix);
         }
-        b.form->ShowWatchRules();
+        b.form->Watch->ShowRules();
         auto *dialog = b.form->findChild<TWatchRulesDialog *>();
         QVERIFY(dialog);
         WatchRule quiet;
