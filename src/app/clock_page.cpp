@@ -21,8 +21,12 @@ void TForm1::ShowClock()
     TxLaikas->setText(FormatWallClock(DeviceTimeToDateTime(uint32_t(Keitiklis->Clock()->Seconds()))));
 }
 
-void TForm1::ShowClockRefused(const QString &)
+void TForm1::ShowClockRefused(const QString &rawValue)
 {
+    // A count that is no date (the converter's calendar ends before it) is said as such, never
+    // shown as a time: the button below mends it.
+    if (!rawValue.isEmpty())
+        TxLaikas->setText(tr("ne data (%1)").arg(rawValue));
     ShowHeardState();
 }
 

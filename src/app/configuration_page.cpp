@@ -160,8 +160,13 @@ void TForm1::ShowGroupReadStates()
                      "skirtis.")
                       .arg(TimeOfDayText(record.groupReadAtSecond_[size_t(g)]));
         if (!record.groupRefused_[size_t(g)].isEmpty()) {
-            const QString refused = tr("Keitiklis pateikė netinkamą reikšmę (%1); ji neparodyta")
-                                        .arg(record.groupRefused_[size_t(g)]);
+            const bool codes = ConfigGroup(g) == ConfigGroup::LinkParams || ConfigGroup(g) == ConfigGroup::FloatLayout;
+            const QString refused = codes ? tr("Keitiklis pateikė kodą, kurio nėra tarp pasirinkimų (%1): nė vienas "
+                                               "nepažymėtas, „Perduoti“ grąžintų tą patį kodą")
+                                                .arg(record.groupRefused_[size_t(g)])
+                                          : tr("Keitiklis pateikė reikšmę už leistinų ribų (%1): rodoma artimiausia "
+                                               "leistina, ją ir įrašytų „Perduoti“")
+                                                .arg(record.groupRefused_[size_t(g)]);
             tip = tip.isEmpty() ? refused : refused + QLatin1Char('\n') + tip;
         }
         tip = PlainToolTip(tip);
@@ -194,7 +199,8 @@ void TForm1::ShowHeardState()
     TxLaikas->setToolTip(unheard ? tr("Laikas perskaitytas prieš keitikliui nustojant atsakyti (%1); jis nebeeina.")
                                        .arg(since)
                              : refused.isEmpty() ? QString()
-                                                 : tr("Keitiklis pateikė netinkamą reikšmę (%1); ji neparodyta").arg(refused));
+                                                 : tr("Keitiklio laikrodis rodo ne datą (%1): spauskite „Nustatyti esamą laiką“")
+                                                       .arg(refused));
 }
 
 bool TForm1::ConfirmWriteOfUnread(ConfigGroup group, const QString &what)

@@ -5,6 +5,7 @@
 #include "app/connection_control.h"
 #include "app/main_window.h"
 #include "app/page_refresh.h"
+#include "core/converter_registers.h"
 #include "core/device_time.h"
 #include "core/ip_address.h"
 #include "widgets/mask_edit.h"
@@ -34,7 +35,7 @@ void TForm1::ApplySettings()
 {
     Interfeisas_rb->SetItemIndex(Settings.ComIndex);
     EdJutiklioAdresas->SetValue(Settings.Address);
-    EdTcpUnit->SetValue(Settings.Address & 0xFF);
+    EdTcpUnit->SetValue(std::clamp<int>(Settings.Address, AddressRange.min, AddressRange.max));
     EdTcpPortas->SetValue(Settings.TcpPort);
     MobdusTipoRb->SetItemIndex(Settings.LinkType == mtTCPIP ? 1 : 0);
     TMaskEdit *fields[4] = {KompiuterioIP1, KompiuterioIP2, KompiuterioIP3, KompiuterioIP4};
@@ -91,8 +92,12 @@ void TForm1::SpreadIpText(int field, const QStringList &parts)
 
 void TForm1::SetUpLink()
 {
-    if (Settings.LinkType == mtRTU) {
+    // The address as the field holds it (clamped to what it can show). Over TCP/IP the unit id
+    // asked is the unit field's, and the settings keep an address only once the converter
+    // answered at it.
+    if (Settings.LinkType == mtRTU || !AddressRange.Holds(Settings.Address))
         Settings.Address = static_cast<int16_t>(EdJutiklioAdresas->Value());
+    if (Settings.LinkType == mtRTU) {
         // The IP fields are not looked at: whatever they hold cannot keep the port shut. The
         // system's ports are looked at (a few milliseconds) only when the file names no device
         // for the COM item in use; the other items get theirs when one is chosen.
@@ -121,7 +126,10 @@ void TForm1::Pakeistas_COMM(QObject *)
     SuggestSerialDevices();
     // The choice reaches the file before the port is tried, even if it then fails to open.
     SaveSettingsReporting();
-    Keitiklis->SetLink(LinkOfSettings());
+    // The time-out in force stays as it is.
+    ConverterLinkSettings link = LinkOfSettings();
+    link.replyTimeoutMs = Keitiklis->Link().replyTimeoutMs;
+    Keitiklis->SetLink(link);
     Keitiklis->Open();
 }
 

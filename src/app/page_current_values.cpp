@@ -102,12 +102,11 @@ bool ValuesTable::WriteRow(int i)
     // A row without values shows its number only, whatever is stored behind it.
     if (shown.known && shown.valid == meter.Galioja
         && (!meter.Galioja
-            || (shown.valueBits == bits && shown.readAt == meter.NuskaitymoLaikas
-                && shown.readAt.timeSpec() == meter.NuskaitymoLaikas.timeSpec())))
+            || (shown.valueBits == bits && shown.readSeconds == meter.NuskaitymoSekundes)))
         return false;
     const auto texts = CurrentValuesRow(i, meter.Galioja, meter.Reiksmes, meter.NuskaitymoLaikas);
     const std::array<int, CurrentValuesColumns> widthsBefore = shown.textWidths;
-    shown = ShownRow{true, meter.Galioja, bits, meter.NuskaitymoLaikas, {}};
+    shown = ShownRow{true, meter.Galioja, bits, meter.NuskaitymoSekundes, {}};
     for (int c = 0; c < CurrentValuesColumns; ++c) {
         GridEsamos->SetCellEx(c, i + 1, texts[size_t(c)]);
         shown.textWidths[size_t(c)] = texts[size_t(c)].isEmpty() ? 0 : GridEsamos->CellWidthFor(texts[size_t(c)]);

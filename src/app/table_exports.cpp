@@ -197,7 +197,9 @@ void ProfileFiles::ShowMeterListSource()
                  "keitiklio sąrašas gali skirtis.");
     }
     if (const QString count = f_->Keitiklis->MeterList()->CountRefused(); !count.isEmpty()) {
-        const QString refused = tr("Keitiklis pateikė netinkamą skaitiklių kiekį (%1); sąrašas neparodytas").arg(count);
+        const QString refused = tr("Keitiklis pateikė skaitiklių kiekį %1, daugiau nei talpina jo sąrašas: rodomi %2")
+                                    .arg(count)
+                                    .arg(f_->Data().MaxSkaitikliu);
         tip = tip.isEmpty() ? refused : refused + QLatin1Char('\n') + tip;
     }
     tip = PlainToolTip(tip);

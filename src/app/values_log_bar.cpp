@@ -308,7 +308,7 @@ TrendWindow *ValuesLogBar::ShowTrends(int meter, int quantity)
         r.converter = form_->Data().GamyklinisNumeris;
         r.meterIndex = meter;
         r.serial = SerialText(form_->Data().SkaitikliuAdresai[size_t(meter)]);
-        r.readTime = DateTimeToDeviceTime(m.NuskaitymoLaikas);
+        r.readTime = m.NuskaitymoSekundes;
         r.values = m.Reiksmes;
         trends_->AddReadings({r});
     }

@@ -32,7 +32,7 @@ private:
         bool known = false;                 // false: the row's cells are to be written anew
         bool valid = false;
         std::array<uint32_t, 12> valueBits{};
-        QDateTime readAt;
+        uint32_t readSeconds = 0;
         std::array<int, 14> textWidths{};   // what each cell's text needs to show whole
     };
     TForm1 *f_;

@@ -249,7 +249,7 @@ void ValuesWatch::MeterRead(int meter)
     if (meter < 0 || meter >= MaxMeters)
         return;
     const SkaitiklioReiksmes &m = f_->Data().SkaitikliuReiksmes[size_t(meter)];
-    freshness_.MeterAnswered(meter, m.Galioja, m.Galioja ? DateTimeToDeviceTime(m.NuskaitymoLaikas) : 0,
+    freshness_.MeterAnswered(meter, m.Galioja, m.Galioja ? m.NuskaitymoSekundes : 0,
                                    NowMs());
     ShowRow(meter, false);
 }

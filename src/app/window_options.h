@@ -2,7 +2,7 @@
 // What the window is given when it is made (TFormOptions), and what it hands to the operator or
 // to a test in its place: the boxes it shows and the file names it asks for.
 
-#include "link/transport.h"
+#include "session/converter_link_settings.h"
 
 #include <QList>
 #include <QString>
@@ -41,7 +41,7 @@ struct FileQuestion {
 
 struct TFormOptions {
     QString configPath;                   // empty: konfig.ini beside the executable
-    TransportFactory transportFactory;    // empty: the real serial and TCP transports
+    ConverterTransportFactory transportFactory;   // empty: the real serial and TCP transports
     // When set, message boxes go here instead of opening a modal dialog (tests, screenshots).
     std::function<void(const ShownMessage &)> messageSink;
     // When set, questions go here and its answer is taken; with only messageSink set every

@@ -22,15 +22,16 @@ inline constexpr uint16_t RegFloatIsdestymas = 657;       // float byte order 0.
 // Firmware below this version (major * 100 + minor) has no register 657.
 inline constexpr int FloatLayoutFromVersion = 150;
 
-// What each settings register may hold. A value read outside its range is none the converter
-// keeps (a reply mixed up on the line, a converter in trouble): it is never shown as read, and
-// the page's fields take the same limits.
+// What each settings register may hold: the page's fields take the same limits. A value read
+// outside its range is kept as read and shown clamped to the nearest limit (a later write of its
+// group sends what is shown); a code no item stands for selects no item.
 struct RegisterRange {
     int min;
     int max;
     constexpr bool Holds(int value) const { return value >= min && value <= max; }
+    constexpr int Clamp(int value) const { return value < min ? min : value > max ? max : value; }
 };
-inline constexpr RegisterRange AddressRange{1, 255};             // 500: the whole register (high byte 0)
+inline constexpr RegisterRange AddressRange{1, 255};             // 500: its low byte
 inline constexpr RegisterRange PollPeriodRange{1, 28800};        // 501
 inline constexpr RegisterRange PauseRange{1, 20};                // 502
 inline constexpr RegisterRange RestartPeriodRange{0, 30000};     // 531

@@ -1,5 +1,7 @@
 #include "core/device_time.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -63,8 +65,9 @@ QDateTime DeviceTimeToDateTime(uint32_t seconds)
     rest %= kDay;
     const QDate date(year, month, day);
     const QTime time(int(rest / 3600), int(rest % 3600 / 60), int(rest % 60));
+    // The converter's 2100-02-29 is no date: invalid, never taken for any moment (now included).
     if (!date.isValid() || !time.isValid())
-        return CurrentWallClock();   // the converter's 2100-02-29
+        return QDateTime();
     return WallClock(date, time);
 }
 
@@ -87,6 +90,14 @@ QString TimeOfDayText(qint64 secondsSinceEpoch)
 QString TimeOfDayNow()
 {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString DeviceTimeText(uint32_t seconds)
+{
+    const QDateTime at = DeviceTimeToDateTime(seconds);
+    if (at.isValid())
+        return FormatWallClock(at);
+    return QCoreApplication::translate("DeviceTime", "ne data (%1)").arg(seconds);
 }
 
 QString FormatWallClock(const QDateTime &wallClock)

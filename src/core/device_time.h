@@ -17,8 +17,11 @@ int DeviceDaysInMonth(int year, int month);
 uint32_t DateTimeToDeviceTime(const QDateTime &wallClock);
 
 // A count whose date cannot be formed in the standard calendar (the converter's 2100-02-29)
-// gives the computer's current wall-clock time instead.
+// gives an invalid date-time: it is no moment, and is never shown or taken as one.
 QDateTime DeviceTimeToDateTime(uint32_t seconds);
+// The converter's time as the pages show it: the date and time, or "ne data (N)" for a count
+// that is no date.
+QString DeviceTimeText(uint32_t seconds);
 
 // The wall-clock container for a date and a time.
 QDateTime WallClock(const QDate &date, const QTime &time);

@@ -1,5 +1,7 @@
 #include "core/value_text.h"
 
+#include <QCoreApplication>
+
 #include "core/device_time.h"
 
 #include <charconv>
@@ -66,7 +68,7 @@ std::array<QString, CurrentValuesColumns> CurrentValuesRow(int index, bool valid
     row[0] = QString::number(index + 1);
     if (!valid)
         return row;
-    row[1] = FormatWallClock(readAt);
+    row[1] = readAt.isValid() ? FormatWallClock(readAt) : QCoreApplication::translate("DeviceTime", "ne data");
     for (int k = 0; k < CurrentValuesPerMeter; ++k)
         row[size_t(k) + 2] = CurrentValueText(values[size_t(k)]);
     return row;

@@ -98,16 +98,17 @@ void ClockJob::AfterReading(bool)
 {
     ClockController *clock = Device()->Clock();
     connect(clock, &ClockController::ClockRead, this, &ClockJob::ClockRead);
-    connect(clock, &ClockController::ClockRefusedChanged, this, [this](const QString &raw) {
-        if (!raw.isEmpty())
-            Fail(QCoreApplication::translate("mv3ctl", "keitiklio laikrodis rodo netinkamą reikšmę (%1)").arg(raw));
-    });
-    connect(clock, &ClockController::ReadEnded, this, [this](bool taken) {
-        if (taken || Ended())
+    connect(clock, &ClockController::ReadEnded, this, [this](bool answered) {
+        if (Ended())
             return;
-        if (written_ >= 0)
-            Audit(WriteVerdict::Unconfirmed);
-        Fail(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į laiko užklausą"));
+        if (!answered) {
+            if (written_ >= 0)
+                Audit(WriteVerdict::Unconfirmed);
+            Fail(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė į laiko užklausą"));
+            return;
+        }
+        if (const QString raw = Device()->Clock()->RefusedValue(); !raw.isEmpty())
+            NoDate(raw);
     });
     connect(clock, &ClockController::ClockSet, this, [this] { Read(); });
     connect(clock, &ClockController::SetUnanswered, this, [this] {
@@ -116,9 +117,31 @@ void ClockJob::AfterReading(bool)
     });
     connect(clock, &ClockController::SetRefused, this, [this](uint32_t code, uint32_t) {
         Audit(WriteVerdict::Refused);
-        Fail(QCoreApplication::translate("mv3ctl", "keitiklis atmetė laiko nustatymą (klaida %1)").arg(code));
+        Fail(QCoreApplication::translate("mv3ctl", "keitiklis atmetė laiko nustatymą: %1").arg(ModbusExceptionText(code)));
     });
     Read();
+}
+
+void ClockJob::NoDate(const QString &raw)
+{
+    // A clock that holds no date is what --set is there to mend.
+    if (set_ && written_ < 0) {
+        before_ = -1;
+        written_ = DateTimeToDeviceTime(CurrentWallClock());
+        Device()->Clock()->NustatytiLaika(uint32_t(written_));
+        return;
+    }
+    if (written_ >= 0)
+        Audit(WriteVerdict::Differs);
+    JobOutcome outcome;
+    outcome.status = JobOutcome::Status::Differences;
+    outcome.text = written_ >= 0 ? QCoreApplication::translate("mv3ctl", "nustatytas, bet keitiklio laikrodis vis tiek rodo ne datą")
+                                 : QCoreApplication::translate("mv3ctl", "keitiklio laikrodis rodo ne datą: nustatykite jį (--set)");
+    outcome.output = QCoreApplication::translate("mv3ctl", "Keitiklio laikrodis: %1\nKompiuterio laikas: %2\n")
+                         .arg(DeviceTimeText(raw.toUInt()), FormatWallClock(CurrentWallClock()))
+                         .toUtf8();
+    outcome.outputSuffix = QStringLiteral(".txt");
+    Finish(outcome);
 }
 
 void ClockJob::Read()
@@ -162,8 +185,8 @@ void ClockJob::ClockRead(qint64 seconds)
 
 void ClockJob::Audit(WriteVerdict verdict)
 {
-    AuditWrite(QStringLiteral("clock"), before_ >= 0 ? FormatWallClock(DeviceTimeToDateTime(uint32_t(before_))) : QString(),
-               FormatWallClock(DeviceTimeToDateTime(uint32_t(written_))), verdict);
+    AuditWrite(QStringLiteral("clock"), before_ >= 0 ? DeviceTimeText(uint32_t(before_)) : QString(),
+               DeviceTimeText(uint32_t(written_)), verdict);
 }
 
 namespace {
@@ -401,7 +424,7 @@ void ValuesJob::AfterReading(bool whole)
         if (meter < 0 || meter >= MaxMeters)
             return;
         const SkaitiklioReiksmes &m = Data().SkaitikliuReiksmes[size_t(meter)];
-        freshness_.MeterAnswered(meter, m.Galioja, m.Galioja ? DateTimeToDeviceTime(m.NuskaitymoLaikas) : 0,
+        freshness_.MeterAnswered(meter, m.Galioja, m.Galioja ? m.NuskaitymoSekundes : 0,
                                  running_.elapsed());
     });
     if (options_.rules && options_.everySeconds > 0)

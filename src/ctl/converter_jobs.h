@@ -59,6 +59,7 @@ protected:
 private:
     void Read();
     void ClockRead(qint64 seconds);
+    void NoDate(const QString &raw);
     void Audit(WriteVerdict verdict);
     bool set_;
     bool readCame_ = false;

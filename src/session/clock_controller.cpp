@@ -22,7 +22,8 @@ void ClockController::NuskaitytiLaika()
 void ClockController::PriimtasLaikas(const RequestId &, MODBUS_BODY *reply)
 {
     reading_ = false;
-    emit ReadEnded(TakeReply(reply));
+    TakeReply(reply);
+    emit ReadEnded(reply->RegisterCount >= 2);
 }
 
 void ClockController::NeraLaiko(const RequestId &, MODBUS_BODY *)

@@ -19,8 +19,8 @@ public:
     // asked for: a slow converter's polls do not queue up behind each other.
     void NuskaitytiLaika();
     bool ReadRunning() const { return reading_; }
-    // A reply to a read of the clock registers, whoever asked: false when the value is none the
-    // converter's calendar names (it is then not taken, and Refused tells).
+    // A reply to a read of the clock registers, whoever asked: false when the value is no date of
+    // the converter's calendar (the time shown stays, and RefusedValue tells the count).
     bool TakeReply(const MODBUS_BODY *reply);
     // Sets the converter's clock to `deviceSeconds`; nothing is read back.
     void NustatytiLaika(uint32_t deviceSeconds);
@@ -34,9 +34,9 @@ signals:
     // A good reading; or a reading refused for its range (the time shown stays).
     void ClockRead(qint64 seconds);
     void ClockRefusedChanged(const QString &rawValue);
-    // The clock's own read ended: answered with a clock (taken), or not (unanswered, refused, or
-    // a value no date).
-    void ReadEnded(bool taken);
+    // The clock's own read ended: answered (a date, or a count that is no date: RefusedValue()
+    // tells), or not (unanswered or refused).
+    void ReadEnded(bool answered);
     // A set begins (the converter's seconds written); then the set command: answered, unanswered
     // or refused.
     void SetStarted(uint32_t deviceSeconds);

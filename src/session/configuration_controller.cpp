@@ -134,15 +134,15 @@ void ConfigurationController::NuskaitytiPerleidimoLaika(const RequestId &id)
 
 void ConfigurationController::PriimtasFloatIsdestymas(const RequestId &Id, MODBUS_BODY *Reply)
 {
-    // Only the low byte carries the code; the page shows it with the next group read.
-    if (!FloatLayoutRange.Holds(Reply->Data[1])) {
-        GroupValueRefused(ConfigGroup::FloatLayout, Id, Reply);
-        ReadBackRequestEnded(Id, false);
-        return;
-    }
+    // Only the low byte carries the code; the page shows it with the next group read. A code no
+    // layout stands for is kept as read (the page selects no item, a write sends it back).
     data_->FloatIsdestymas = Reply->Data[1];
+    NoteOutOfRange(ConfigGroup::FloatLayout, !FloatLayoutRange.Holds(Reply->Data[1]), Reply);
     MarkGroupRead(ConfigGroup::FloatLayout);
     MarkPiece(Piece::FloatLayout, Id);
+    // Shown at once: a layout read again alone (the first read refused) is followed by no other
+    // group's read that would show it.
+    emit ConfigurationRead();
     ReadBackRequestEnded(Id, true);
 }
 
@@ -155,6 +155,7 @@ void ConfigurationController::NeraFloatIsdestymo(const RequestId &Id, uint32_t E
         data_->FloatIsdestymas = 0;
         MarkGroupRead(ConfigGroup::FloatLayout);
         MarkPiece(Piece::FloatLayout, Id);
+        emit ConfigurationRead();
         ReadBackRequestEnded(Id, true);
     } else {
         ReadBackRequestEnded(Id, false);
@@ -163,16 +164,15 @@ void ConfigurationController::NeraFloatIsdestymo(const RequestId &Id, uint32_t E
 
 void ConfigurationController::PriimtasAdresas(const RequestId &Id, MODBUS_BODY *Reply)
 {
-    // The address is the low byte; a high byte that is not 0 is no address the converter keeps.
-    if (!AddressRange.Holds(ReadWordBE(Reply->Data))) {
-        GroupValueRefused(ConfigGroup::Address, Id, Reply);
-        ReadBackRequestEnded(Id, false);
-        return;
+    // The address is the register's low byte, whatever its high byte holds.
+    const int address = Reply->Data[1];
+    data_->JutiklioAdresas = static_cast<int16_t>(address);
+    NoteOutOfRange(ConfigGroup::Address, !AddressRange.Holds(address), Reply);
+    if (AddressRange.Holds(address)) {
+        // In force for the next request under TCP/IP; over RTU it is the converter's setting.
+        link_.setAddress(address);
+        emit AddressRead(address);
     }
-    // In force for the next request under TCP/IP; the settings file keeps the operator's address.
-    link_.setAddress(Reply->Data[1]);
-    data_->JutiklioAdresas = Reply->Data[1];
-    emit AddressRead(Reply->Data[1]);
     MarkGroupRead(ConfigGroup::Address);
     MarkPiece(Piece::Address, Id);
     emit ConfigurationRead();
@@ -216,25 +216,26 @@ void ConfigurationController::PriimtaVersija(const RequestId &Id, MODBUS_BODY *R
 
 void ConfigurationController::PriimtasLaikas(const RequestId &Id, MODBUS_BODY *Reply)
 {
-    if (!clock_ || !clock_->TakeReply(Reply)) {
+    // A clock that holds no date (past the converter's calendar) has been read all the same: the
+    // page says so, and the read-back is not left incomplete for it.
+    if (!clock_ || Reply->RegisterCount < 2) {
         ReadBackRequestEnded(Id, false);
         return;
     }
+    clock_->TakeReply(Reply);
     MarkPiece(Piece::Clock, Id);
     ReadBackRequestEnded(Id, true);
 }
 
 void ConfigurationController::PriimtiApklausosLaikai(const RequestId &Id, MODBUS_BODY *Reply)
 {
+    // A value beyond its field's limits is kept as read and shown clamped, as a later write of the
+    // group sends it; the read is no less whole for it.
     const uint16_t period = ReadWordBE(Reply->Data);
     const uint16_t pause = ReadWordBE(Reply->Data + 2);
-    if (!PollPeriodRange.Holds(period) || !PauseRange.Holds(pause)) {
-        GroupValueRefused(ConfigGroup::PollTimes, Id, Reply);
-        ReadBackRequestEnded(Id, false);
-        return;
-    }
     data_->ApklausosPeriodas = period;
     data_->ApklausuPauze = static_cast<int16_t>(pause);
+    NoteOutOfRange(ConfigGroup::PollTimes, !PollPeriodRange.Holds(period) || !PauseRange.Holds(pause), Reply);
     MarkGroupRead(ConfigGroup::PollTimes);
     MarkPiece(Piece::PollTimes, Id);
     emit ConfigurationRead();
@@ -244,15 +245,13 @@ void ConfigurationController::PriimtiApklausosLaikai(const RequestId &Id, MODBUS
 
 void ConfigurationController::PriimtiRysioParametrai(const RequestId &Id, MODBUS_BODY *Reply)
 {
+    // A code no item stands for is kept as read: the page selects no item, and the group's next
+    // write sends the converter's own code back.
     const uint16_t speed = ReadWordBE(Reply->Data);
     const uint16_t parity = ReadWordBE(Reply->Data + 2);
-    if (!SpeedCodeRange.Holds(speed) || !ParityCodeRange.Holds(parity)) {
-        GroupValueRefused(ConfigGroup::LinkParams, Id, Reply);
-        ReadBackRequestEnded(Id, false);
-        return;
-    }
     data_->GreicioKodas = static_cast<int16_t>(speed);
     data_->ParitetoKodas = static_cast<int16_t>(parity);
+    NoteOutOfRange(ConfigGroup::LinkParams, !SpeedCodeRange.Holds(speed) || !ParityCodeRange.Holds(parity), Reply);
     MarkGroupRead(ConfigGroup::LinkParams);
     MarkPiece(Piece::LinkParams, Id);
     emit ConfigurationRead();
@@ -263,12 +262,8 @@ void ConfigurationController::PriimtiRysioParametrai(const RequestId &Id, MODBUS
 void ConfigurationController::PriimtasPerleidimoLaikas(const RequestId &Id, MODBUS_BODY *Reply)
 {
     const uint16_t period = ReadWordBE(Reply->Data);
-    if (!RestartPeriodRange.Holds(period)) {
-        GroupValueRefused(ConfigGroup::RestartPeriod, Id, Reply);
-        ReadBackRequestEnded(Id, false);
-        return;
-    }
     data_->PerleidimoPeriodas = period;
+    NoteOutOfRange(ConfigGroup::RestartPeriod, !RestartPeriodRange.Holds(period), Reply);
     MarkGroupRead(ConfigGroup::RestartPeriod);
     MarkPiece(Piece::RestartPeriod, Id);
     emit ConfigurationRead();
@@ -293,18 +288,13 @@ void ConfigurationController::Replaced()
     emit ConverterReplaced();
 }
 
-void ConfigurationController::GroupValueRefused(ConfigGroup group, const RequestId &id, const MODBUS_BODY *Reply)
+void ConfigurationController::NoteOutOfRange(ConfigGroup group, bool outOfRange, const MODBUS_BODY *Reply)
 {
-    record_->groupRefused_[size_t(group)] = RegisterValues(Reply);
+    const QString raw = outOfRange ? RegisterValues(Reply) : QString();
+    if (record_->groupRefused_[size_t(group)] == raw)
+        return;
+    record_->groupRefused_[size_t(group)] = raw;
     emit GroupRefused(group);
-    // A write's check read that brought garbage has checked nothing.
-    if (IsWriteCheck(id) && WrittenGroup(id) == group) {
-        pendingWrites_[size_t(group)].clear();
-        emit WriteStatus(QCoreApplication::translate("TForm1", "Įrašas nepatikrintas: keitiklis pateikė netinkamą reikšmę (%1; %2)")
-                             .arg(record_->groupRefused_[size_t(group)], TimeOfDayNow()),
-                         true);
-        EndGroupWrite(group, WriteVerdict::Unconfirmed);
-    }
 }
 
 void ConfigurationController::MarkGroupRead(ConfigGroup group)
@@ -314,10 +304,6 @@ void ConfigurationController::MarkGroupRead(ConfigGroup group)
     record_->groupReadEpoch_[g] = record_->linkEpoch_;
     record_->groupReadAtSecond_[g] = QDateTime::currentSecsSinceEpoch();
     NoteGroupValues(group);
-    if (!record_->groupRefused_[g].isEmpty()) {
-        record_->groupRefused_[g].clear();
-        changed = true;
-    }
     emit GroupRead(group, changed);
 }
 
@@ -330,16 +316,18 @@ void ConfigurationController::NoteGroupValues(ConfigGroup group)
         read.floatLayout = data_->FloatIsdestymas;
         break;
     case ConfigGroup::Address:
-        read.address = link_.address() & 0xFF;
+        // As the page shows it (clamped): the address a write of the group would send.
+        read.address = AddressRange.Clamp(data_->JutiklioAdresas & 0xFF);
         break;
     case ConfigGroup::PollTimes:
-        read.pollTimes = ProfilePollTimes{data_->ApklausosPeriodas, data_->ApklausuPauze};
+        read.pollTimes = ProfilePollTimes{PollPeriodRange.Clamp(data_->ApklausosPeriodas),
+                                          PauseRange.Clamp(uint16_t(data_->ApklausuPauze))};
         break;
     case ConfigGroup::LinkParams:
         read.mbusLine = ProfileMbusLine{data_->GreicioKodas, data_->ParitetoKodas};
         break;
     case ConfigGroup::RestartPeriod:
-        read.restartPeriod = data_->PerleidimoPeriodas;
+        read.restartPeriod = RestartPeriodRange.Clamp(data_->PerleidimoPeriodas);
         break;
     case ConfigGroup::Count:
         break;
@@ -385,7 +373,7 @@ void ConfigurationController::FinishAttempt()
     // A run that read something new but not everything goes again at once for what is missing
     // (a lossy line), before its writes are judged; one that read nothing waits for the converter's
     // next answer.
-    if (incomplete_ && progressed_ && (!retryAtOnce_ || retryAtOnce_()) && retries_ < MaxReadBackRetries) {
+    if (incomplete_ && progressed_ && retryAtOnce_ && retryAtOnce_() && retries_ < MaxReadBackRetries) {
         ++retries_;
         RunAttempt();
         return;

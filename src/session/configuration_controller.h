@@ -57,7 +57,8 @@ public:
                             ClockController *clock, ConverterAddressLink link, QObject *parent = nullptr);
 
     void SetMeterList(MeterListReadBack *list) { list_ = list; }
-    // Whether a run that read something new but not all is run again at once (unset: yes).
+    // Whether a run that read something new but not all is run again at once (unset: no; it runs
+    // again when RetryIncompleteReadBack is called).
     void SetRetryAtOnce(std::function<bool()> rule) { retryAtOnce_ = std::move(rule); }
 
     // ---- Read-back ----
@@ -111,8 +112,8 @@ public:
     static QString WriteRefusedText(uint32_t exceptionCode, uint32_t startRegister);
 
 signals:
-    // A group read from the converter (changed: its read state or refusal changed); a group's
-    // value refused for its range (ConfigurationRecord::groupRefused_ holds it).
+    // A group read from the converter (changed: its read state changed); a group's note of a value
+    // read beyond its field's limits came or went (ConfigurationRecord::groupRefused_ holds it).
     void GroupRead(ConfigGroup group, bool changed);
     void GroupRefused(ConfigGroup group);
     // Configuration fields read (the page shows them), the identity read, another converter found.
@@ -150,7 +151,8 @@ private:
     void ReportReadBackWrites();
     void MarkGroupRead(ConfigGroup group);
     void NoteGroupValues(ConfigGroup group);
-    void GroupValueRefused(ConfigGroup group, const RequestId &id, const MODBUS_BODY *Reply);
+    // A value read beyond its field's limits (or a code no item stands for) noted for the page.
+    void NoteOutOfRange(ConfigGroup group, bool outOfRange, const MODBUS_BODY *Reply);
     void Replaced();
     void CheckWrite(const RequestId &id, const MODBUS_BODY *Reply);
     void WriteCheckUnanswered(const RequestId &id);

@@ -29,7 +29,8 @@ struct ConfigurationRecord {
     bool listOfOtherConverter_ = false;
     // The values as read (parts never read are absent).
     ConverterProfile converterRead_;
-    // Per group: the raw values of the last read refused for its range (empty: none).
+    // Per group: the raw values of the last read when they were beyond the group's limits (shown
+    // clamped) or a code no item stands for (empty: none).
     std::array<QString, GroupCount> groupRefused_{};
 };
 

@@ -178,7 +178,7 @@ TrafficObserver *Converter::TrafficObserverInUse() const
 
 ConverterProfile Converter::AsRead() const
 {
-    return ConverterAsRead(record_, !meterList_->CountRefused().isEmpty());
+    return ConverterAsRead(record_, false);
 }
 
 void Converter::Opened()

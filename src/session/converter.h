@@ -32,14 +32,10 @@ class CurrentValuesController;
 class DiagnosticsController;
 class MeterListController;
 class MeterSearchController;
-class ModbusTransport;
 class ProfileWriter;
 class TFastModbus;
 class TrafficObserver;
 class WriteAudit;
-struct LinkParams;
-
-using ConverterTransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;
 
 class Converter : public QObject {
     Q_OBJECT

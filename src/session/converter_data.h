@@ -15,7 +15,8 @@
 struct SkaitiklioReiksmes {
     bool Galioja = false;
     std::array<float, 12> Reiksmes{};
-    QDateTime NuskaitymoLaikas;
+    QDateTime NuskaitymoLaikas;        // invalid when the converter's count is no date
+    uint32_t NuskaitymoSekundes = 0;   // the read time as the converter counts it
 };
 
 struct ConverterData {

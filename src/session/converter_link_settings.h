@@ -7,6 +7,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class ModbusTransport;
+struct LinkParams;
+
+// What puts a transport under a converter's link (tests: an in-process line); empty: the serial
+// port or TCP socket the link names.
+using ConverterTransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;
 
 enum class LinkKind : uint8_t { Tcp, Serial };
 

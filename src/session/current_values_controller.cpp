@@ -107,7 +107,8 @@ void CurrentValuesController::PriimtosEsamos(const RequestId &Id, MODBUS_BODY *R
         const int layout = layout_ ? layout_() : int(data_->FloatIsdestymas);
         for (int k = 0; k < CurrentValuesPerMeter; ++k)
             meter.Reiksmes[size_t(k)] = FloatFromBytes(Reply->Data + kValuesAt + 4 * k, layout);
-        meter.NuskaitymoLaikas = DeviceTimeToDateTime(ReadLongBE(Reply->Data + kReadTimeAt));
+        meter.NuskaitymoSekundes = ReadLongBE(Reply->Data + kReadTimeAt);
+        meter.NuskaitymoLaikas = DeviceTimeToDateTime(meter.NuskaitymoSekundes);
     }
     emit MeterRead(i);
     // A late reply of an earlier cycle ends nothing.

@@ -92,20 +92,14 @@ void MeterListController::NuskaitytiSkaitikliuAdresus(const RequestId &list)
 
 void MeterListController::PriimtasSkaitikliuKiekis(const RequestId &Id, MODBUS_BODY *Reply)
 {
-    // More meters than the layout has slots (or a value that reads negative) is no count the
-    // converter keeps: the list held stays as it was, and the read-back reads it again.
-    const uint16_t count = ReadWordBE(Reply->Data);
-    if (!MeterCountRange(data_->MaxSkaitikliu).Holds(count)) {
-        countRefused_ = QString::number(count);
-        readCount_ = -1;
-        emit ListSourceChanged();
-        if (configuration_)
-            configuration_->ReadBackRequestEnded(Id, false);
-        OwnReadEnded(Id);
-        return;
-    }
-    if (!countRefused_.isEmpty()) {
-        countRefused_.clear();
+    // More meters than the layout has slotCount (or a value that reads negative) is cut to the slotCount:
+    // those are the entries the converter can hold, and they are read; the count as read is noted.
+    const uint16_t raw = ReadWordBE(Reply->Data);
+    const int slotCount = SlotsOf(data_->MaxSkaitikliu);
+    const int count = std::min<int>(raw, slotCount);
+    const QString refused = raw > slotCount ? QString::number(raw) : QString();
+    if (refused != countRefused_) {
+        countRefused_ = refused;
         emit ListSourceChanged();
     }
     data_->SkaitikliuKiekis = static_cast<int16_t>(count);

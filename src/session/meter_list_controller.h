@@ -39,7 +39,8 @@ public:
     void PriimtasSkaitikliuKiekis(const RequestId &Id, MODBUS_BODY *Reply);
     void PriimtiSkaitikliuAdresai(const RequestId &Id, MODBUS_BODY *Reply);
     void PriimtiSkaitikliuIndeksai(const RequestId &Id, MODBUS_BODY *Reply);
-    // The raw count of the last read refused for the layout's range (empty: none).
+    // The raw count of the last read when it was beyond the layout's slots (read as the slots;
+    // empty: none).
     const QString &CountRefused() const { return countRefused_; }
 
     // MeterListReadBack

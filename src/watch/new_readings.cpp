@@ -1,5 +1,7 @@
 #include "watch/new_readings.h"
 
+#include "core/device_time.h"
+
 #include <algorithm>
 
 QList<int> NewReadings::Take(const ConverterData &data)
@@ -8,13 +10,12 @@ QList<int> NewReadings::Take(const ConverterData &data)
     const int count = std::clamp<int>(data.SkaitikliuKiekis, 0, MaxMeters);
     for (int i = 0; i < count; ++i) {
         const SkaitiklioReiksmes &meter = data.SkaitikliuReiksmes[size_t(i)];
-        QDateTime &taken = taken_[size_t(i)];
-        // Local and UTC times compare apart here: the converter's zero time and an unset one are
-        // not the same reading.
-        if (!meter.Galioja
-            || (taken.isValid() && taken == meter.NuskaitymoLaikas && taken.timeSpec() == meter.NuskaitymoLaikas.timeSpec()))
+        // By the converter's own count: a read time that is no date is still one reading, taken
+        // once.
+        std::optional<uint32_t> &taken = taken_[size_t(i)];
+        if (!meter.Galioja || (taken && *taken == meter.NuskaitymoSekundes))
             continue;
-        taken = meter.NuskaitymoLaikas;
+        taken = meter.NuskaitymoSekundes;
         meters << i;
     }
     return meters;
@@ -22,12 +23,12 @@ QList<int> NewReadings::Take(const ConverterData &data)
 
 void NewReadings::Reset()
 {
-    taken_.fill(QDateTime());
+    taken_.fill(std::nullopt);
 }
 
 QDateTime NewReadings::LastTaken(int meter) const
 {
-    if (meter < 0 || meter >= MaxMeters)
+    if (meter < 0 || meter >= MaxMeters || !taken_[size_t(meter)])
         return {};
-    return taken_[size_t(meter)];
+    return DeviceTimeToDateTime(*taken_[size_t(meter)]);
 }

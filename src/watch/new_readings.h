@@ -1,12 +1,13 @@
 #pragma once
 // Which meters the converter read again since we last looked: a meter counts as read anew when
-// its block carried values and its read time is not the one last taken.
+// its block carried values and its read time (the converter's own count) is not the one last taken.
 
 #include "session/converter_data.h"
 
 #include <QDateTime>
 #include <QList>
 #include <array>
+#include <optional>
 
 class NewReadings {
 public:
@@ -20,5 +21,5 @@ public:
     QDateTime LastTaken(int meter) const;
 
 private:
-    std::array<QDateTime, MaxMeters> taken_{};
+    std::array<std::optional<uint32_t>, MaxMeters> taken_{};
 };

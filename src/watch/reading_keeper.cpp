@@ -16,6 +16,9 @@ namespace {
 // "yyyy-MM-ddTHH:mm:ss", without a format string parsed for each of a cycle's readings.
 QString ReadTimeText(const QDateTime &at)
 {
+    // A read time that is no date is published as none.
+    if (!at.isValid())
+        return QString();
     const QDate d = at.date();
     const QTime t = at.time();
     char text[32];
@@ -42,7 +45,7 @@ bool ReadingKeeper::Keep(const ConverterData &data, const QList<int> &meters, QS
         r.converter = data.GamyklinisNumeris;
         r.meterIndex = i;
         r.serial = SerialText(data.SkaitikliuAdresai[size_t(i)]);
-        r.readTime = DateTimeToDeviceTime(meter.NuskaitymoLaikas);
+        r.readTime = meter.NuskaitymoSekundes;
         r.values = meter.Reiksmes;
         r.loggedAt = now;
         cycle << r;

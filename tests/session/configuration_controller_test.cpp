@@ -274,9 +274,8 @@ private slots:
             ? QList<uint16_t>{RegApklausosPeriodas}
             : QList<uint16_t>{RegApklausosPeriodas, RegApklausosPeriodas};
         QCOMPARE(b.Starts(), expected);
-        QCOMPARE(b.data.ApklausosPeriodas, converterDoes == QLatin1String("keep") ? uint16_t(1200)
-                                           : converterDoes == QLatin1String("forget") ? uint16_t(900)
-                                                                                       : uint16_t(1200));
+        // The data is what was read: the value written only once the check read shows it.
+        QCOMPARE(b.data.ApklausosPeriodas, converterDoes == QLatin1String("keep") ? uint16_t(1200) : uint16_t(900));
         const AuditLog::ReadResult log = AuditLog(dir.filePath(QStringLiteral("audit.jsonl"))).Read();
         QCOMPARE(log.records.size(), 1);
         const AuditRecord &record = log.records.first();

@@ -129,24 +129,44 @@ private slots:
         QCOMPARE(b.data.SkaitikliuAdresai[size_t(AddressesPerChunk + 1)], b.Held(AddressesPerChunk + 1).second);
     }
 
-    // A count beyond the layout's slots is no list the converter keeps: refused, the list held
-    // stays as it was, and the read-back is not complete.
-    void countBeyondTheLayoutIsRefused()
+    // A count beyond the layout's slots (or one that reads negative) is cut to the slots: those
+    // entries are read, the list counts as read whole, and the count as read is noted.
+    void countBeyondTheLayoutIsCutToTheSlots_data()
     {
+        QTest::addColumn<uint16_t>("count");
+        QTest::newRow("251") << uint16_t(251);
+        QTest::newRow("300") << uint16_t(300);
+        QTest::newRow("0x8000") << uint16_t(0x8000);
+        QTest::newRow("0xFFFF") << uint16_t(0xFFFF);
+    }
+
+    void countBeyondTheLayoutIsCutToTheSlots()
+    {
+        QFETCH(uint16_t, count);
         ListBench b(Converter(2, 5, 6));
         QVERIFY(b.Open());
         b.config.NuskaitytiKonfiguracija();
         QVERIFY(b.WaitIdle());
-        const auto before = b.data.SkaitikliuAdresai;
         RegisterMapBackend liar;
-        liar.SetRegister(SecondMeterListLayout.count, 251);
+        liar.SetRegister(SecondMeterListLayout.count, count);
+        for (int i = 0; i < SecondMeterListLayout.meterSlots; ++i) {
+            liar.SetRegister(uint16_t(SecondMeterListLayout.indexes + i), uint16_t(i));
+            for (int r = 0; r < RegistersPerAddress; ++r)
+                liar.SetRegister(uint16_t(SecondMeterListLayout.addresses + RegistersPerAddress * i + r), uint16_t(i + r));
+        }
         b.line.SetBackend(&liar);
+        b.line.ClearLog();
         b.list.NuskaitytiSkaitikliuAdresus();
         QVERIFY(b.WaitIdle());
-        QCOMPARE(b.list.CountRefused(), QStringLiteral("251"));
-        QCOMPARE(int(b.data.SkaitikliuKiekis), 6);
-        QVERIFY(b.data.SkaitikliuAdresai == before);
-        QVERIFY(!b.list.MeterListReadWhole());
+        QCOMPARE(b.list.CountRefused(), QString::number(count));
+        QCOMPARE(int(b.data.SkaitikliuKiekis), SecondMeterListLayout.meterSlots);
+        QVERIFY(b.list.MeterListReadWhole());
+        QCOMPARE(b.data.SkaitikliuIndeksai[size_t(249)], int16_t(249));
+        QVERIFY(b.record.converterRead_.meters.has_value());
+        QCOMPARE(int(b.record.converterRead_.meters->size()), SecondMeterListLayout.meterSlots);
+        // The count once, then the slots' chunks, nothing asked twice.
+        const int slots250 = SecondMeterListLayout.meterSlots;
+        QCOMPARE(int(b.line.Log().size()), 1 + int(SplitIntoChunks(slots250, AddressesPerChunk).size()) + 5);
     }
 
     // A list written is read back; the status tells what the converter holds of it.

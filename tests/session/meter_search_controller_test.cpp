@@ -154,7 +154,8 @@ private slots:
         QCOMPARE(counts.size(), 1);
         QCOMPARE(counts[0][0].toInt(), std::max(0, int(int16_t(countRegister))));
         QVERIFY(lists.size() >= 1);
-        QCOMPARE(f.data.RastiNuskaityti, fetched > 0);
+        // A finished search that found nothing has its list, an empty one.
+        QVERIFY(f.data.RastiNuskaityti);
         if (fetched > 0)
             QCOMPARE(f.data.RastiAdresai[size_t(fetched - 1)][0], uint8_t(fetched - 1));
     }

@@ -63,6 +63,8 @@ BackendReply InProcessLine::Answer(const LinkParams &link, uint8_t slave, const 
         entry.outcome = QStringLiteral("other unit");
     } else if (rejectionsAt_.contains(entry.request.start)) {
         reply.pdu = ExceptionPdu(entry.request.function, rejectionsAt_.take(entry.request.start));
+    } else if (alwaysRejectedAt_.contains(entry.request.start)) {
+        reply.pdu = ExceptionPdu(entry.request.function, alwaysRejectedAt_.value(entry.request.start));
     } else if (!rejections_.empty()) {
         const uint8_t code = rejections_.front();
         rejections_.pop_front();

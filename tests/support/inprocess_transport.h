@@ -40,6 +40,15 @@ public:
     void RejectNext(uint8_t exceptionCode) { rejections_.push_back(exceptionCode); }
     // The next request that starts at `start` is refused with this code (others go on).
     void RejectNextAt(uint16_t start, uint8_t exceptionCode) { rejectionsAt_.insert(start, exceptionCode); }
+    // Every request that starts at `start` is refused with this code, until told otherwise
+    // (0: answered again).
+    void RejectEveryAt(uint16_t start, uint8_t exceptionCode)
+    {
+        if (exceptionCode == 0)
+            alwaysRejectedAt_.remove(start);
+        else
+            alwaysRejectedAt_.insert(start, exceptionCode);
+    }
     void SilenceNext(int count = 1) { silenceNext_ += count; }
     void ShortenNext(int count = 1) { shortenNext_ += count; }  // answer one register fewer
     void SetLatencyMs(int ms) { latencyMs_ = ms; }             // delay before an answer
@@ -83,6 +92,7 @@ private:
     bool immediateTimeout_ = true;
     std::deque<uint8_t> rejections_;
     QHash<uint16_t, uint8_t> rejectionsAt_;
+    QHash<uint16_t, uint8_t> alwaysRejectedAt_;
     int silenceNext_ = 0;
     int shortenNext_ = 0;
     int latencyMs_ = 0;

@@ -90,15 +90,15 @@ private slots:
                  60u * 86400u + 3723u);
     }
 
-    void converterOnlyDateFallsBackToNow()
+    void converterOnlyDateIsNoDate()
     {
-        // 2100-02-28 exists in both calendars; the converter's next day does not.
+        // 2100-02-28 exists in both calendars; the converter's next day does not: it is no date
+        // (never taken for now, or any other moment), and said so.
         const uint32_t feb28 = DateTimeToDeviceTime(WallClock({2100, 2, 28}, {0, 0, 0}));
         QCOMPARE(DeviceTimeToDateTime(feb28).date(), QDate(2100, 2, 28));
-        const QDateTime before = CurrentWallClock();
-        const QDateTime fallback = DeviceTimeToDateTime(feb28 + 86400u + 3600u);
-        const QDateTime after = CurrentWallClock();
-        QVERIFY(fallback >= before.addSecs(-1) && fallback <= after.addSecs(1));
+        QVERIFY(!DeviceTimeToDateTime(feb28 + 86400u + 3600u).isValid());
+        QCOMPARE(DeviceTimeText(feb28 + 86400u), QStringLiteral("ne data (%1)").arg(feb28 + 86400u));
+        QCOMPARE(DeviceTimeText(feb28), QStringLiteral("2100-02-28 00:00:00"));
         // The converter's 2100-03-01 is a date again.
         QCOMPARE(DeviceTimeToDateTime(feb28 + 2 * 86400u).date(), QDate(2100, 3, 1));
     }

@@ -139,10 +139,10 @@ private slots:
         QTest::newRow("minor nibbles taken as they come") << uint16_t(0x011F) << "Versija: 1.25" << false
                               << QList<uint16_t>{1, 1, 1, 0, 3, 0x8000, 0} << QList<int>{1, 1, 1, 0, 3}
                               << "Numeris: -2147483648";
-        // Values outside their registers' ranges are not taken: the page keeps what it showed (here
-        // the start values). Version and factory number have no range.
-        QTest::newRow("out of range, not shown") << uint16_t(0x0300) << "Versija: 3.00" << true
-                              << QList<uint16_t>{40000, 30, 7, 9, 5, 0xFFFF, 0xFFFF} << QList<int>{1, 1, 0, 0, 0}
+        // Values outside their fields' limits are shown clamped; codes no item stands for select
+        // none. Version and factory number have no range.
+        QTest::newRow("out of range, clamped") << uint16_t(0x0300) << "Versija: 3.00" << true
+                              << QList<uint16_t>{40000, 30, 7, 9, 5, 0xFFFF, 0xFFFF} << QList<int>{28800, 20, -1, -1, -1}
                               << "Numeris: -1";
     }
 
@@ -251,29 +251,52 @@ private slots:
     // A value outside its register's range (a reply taken for another on the line, a converter in
     // trouble) is not shown as read: the page keeps what it showed, the group says why, the
     // read-back counts as incomplete, and the group's write sends what the page shows.
-    void valueOutsideItsRangeIsNotShown_data()
+    void valueOutsideItsRangeIsShownClamped_data()
     {
         QTest::addColumn<uint16_t>("start");
         QTest::addColumn<QList<uint16_t>>("values");
+        QTest::addColumn<int>("field");           // the entry of the page that changes
+        QTest::addColumn<QString>("shown");       // what it shows then
+        QTest::addColumn<QString>("note");        // how the group's tooltip begins ("": none)
         QTest::addColumn<int>("button");          // the group's "Perduoti" (0: none)
         QTest::addColumn<QByteArray>("written");  // what it then writes
-        QTest::newRow("address with a high byte") << uint16_t(500) << QList<uint16_t>{0x0105} << 2 << QByteArray("0005");
-        QTest::newRow("address 0") << uint16_t(500) << QList<uint16_t>{0} << 2 << QByteArray("0005");
-        QTest::newRow("poll period 0") << uint16_t(501) << QList<uint16_t>{0, 5} << 1 << QByteArray("03840005");
-        QTest::newRow("poll period 28801") << uint16_t(501) << QList<uint16_t>{28801, 5} << 1 << QByteArray("03840005");
-        QTest::newRow("pause 0") << uint16_t(501) << QList<uint16_t>{900, 0} << 1 << QByteArray("03840005");
-        QTest::newRow("pause 21") << uint16_t(501) << QList<uint16_t>{900, 21} << 1 << QByteArray("03840005");
-        QTest::newRow("restart period 30001") << uint16_t(531) << QList<uint16_t>{30001} << 4 << QByteArray("0078");
-        QTest::newRow("speed code 6") << uint16_t(620) << QList<uint16_t>{6, 1} << 3 << QByteArray("00040001");
-        QTest::newRow("parity code 4") << uint16_t(620) << QList<uint16_t>{4, 4} << 3 << QByteArray("00040001");
-        QTest::newRow("float layout 4") << uint16_t(657) << QList<uint16_t>{4} << 8 << QByteArray("0002");
-        QTest::newRow("clock in 2100") << uint16_t(75) << QList<uint16_t>{0xBFDB, 0x7A80} << 0 << QByteArray();
+        const QString limits = QStringLiteral("Keitiklis pateikė reikšmę už leistinų ribų (");
+        const QString code = QStringLiteral("Keitiklis pateikė kodą, kurio nėra tarp pasirinkimų (");
+        // The address is the register's low byte.
+        QTest::newRow("address with a high byte") << uint16_t(500) << QList<uint16_t>{0x0107} << 0 << "7" << "" << 2
+                                                  << QByteArray("0007");
+        QTest::newRow("address 0") << uint16_t(500) << QList<uint16_t>{0} << 0 << "1" << limits << 2 << QByteArray("0001");
+        QTest::newRow("poll period 0") << uint16_t(501) << QList<uint16_t>{0, 5} << 1 << "1" << limits << 1
+                                       << QByteArray("00010005");
+        QTest::newRow("poll period 30000") << uint16_t(501) << QList<uint16_t>{30000, 5} << 1 << "28800" << limits << 1
+                                           << QByteArray("70800005");
+        QTest::newRow("pause 0") << uint16_t(501) << QList<uint16_t>{900, 0} << 2 << "1" << limits << 1
+                                 << QByteArray("03840001");
+        QTest::newRow("pause 30") << uint16_t(501) << QList<uint16_t>{900, 30} << 2 << "20" << limits << 1
+                                  << QByteArray("03840014");
+        QTest::newRow("restart period 40000") << uint16_t(531) << QList<uint16_t>{40000} << 3 << "30000" << limits << 4
+                                              << QByteArray("7530");
+        // A code no item stands for selects none; the group's write sends it back as read.
+        QTest::newRow("speed code 6") << uint16_t(620) << QList<uint16_t>{6, 1} << 4 << "-1" << code << 3
+                                      << QByteArray("00060001");
+        QTest::newRow("parity code 4") << uint16_t(620) << QList<uint16_t>{4, 4} << 5 << "-1" << code << 3
+                                       << QByteArray("00040004");
+        QTest::newRow("float layout 4") << uint16_t(657) << QList<uint16_t>{4} << 6 << "-1" << code << 8
+                                        << QByteArray("0004");
+        // A clock that is no date is said so, never shown as a time.
+        QTest::newRow("clock in 2100") << uint16_t(75) << QList<uint16_t>{0xBFDB, 0x7A80} << 9 << "ne data (3218832000)"
+                                       << QStringLiteral("Keitiklio laikrodis rodo ne datą (") << 0 << QByteArray();
     }
 
-    void valueOutsideItsRangeIsNotShown()
+    // A value beyond its field's limits is read all the same (the read-back is whole), shown as
+    // the field shows it, said in the group's tooltip, and a write of the group sends what is shown.
+    void valueOutsideItsRangeIsShownClamped()
     {
         QFETCH(uint16_t, start);
         QFETCH(QList<uint16_t>, values);
+        QFETCH(int, field);
+        QFETCH(QString, shown);
+        QFETCH(QString, note);
         QFETCH(int, button);
         QFETCH(QByteArray, written);
         WindowHarness h;
@@ -290,24 +313,39 @@ private slots:
                                QString::number(form.Data().FloatIsdestymas),
                                form.TxLaikas->text()};
         };
-        const QStringList before = page();
-        QCOMPARE(before, (QStringList{"5", "900", "5", "120", "4", "1", "2", "5", "2", "2024-06-15 12:34:56"}));
+        QStringList expected = page();
+        QCOMPARE(expected, (QStringList{"5", "900", "5", "120", "4", "1", "2", "5", "2", "2024-06-15 12:34:56"}));
         QVERIFY(!form.ReadBackIncomplete());
 
         for (int i = 0; i < values.size(); ++i)
             h.registers.SetRegister(uint16_t(start + i), values[i]);
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
-        QCOMPARE(page(), before);
-        QVERIFY(form.ReadBackIncomplete());
+        expected[field] = shown;
+        // The settings keep an address read over RTU when it is one (saved on close).
+        if (start == 500 && shown != QLatin1String("1"))
+            expected[7] = shown;
+        if (start == 657)
+            expected[8] = QString::number(values[0]);
+        QCOMPARE(page(), expected);
+        QVERIFY(!form.ReadBackIncomplete());
         QWidget *const shownIn = start == 500 ? static_cast<QWidget *>(form.GrAdresas)
                                  : start == 501 ? static_cast<QWidget *>(form.GrApklausosLaikai)
                                  : start == 531 ? static_cast<QWidget *>(form.GrPerleidimoPeriodas)
                                  : start == 620 ? static_cast<QWidget *>(form.GrRysioParametrai)
                                  : start == 657 ? static_cast<QWidget *>(form.RgFloatIsdestymas)
                                                 : static_cast<QWidget *>(form.TxLaikas);
-        QVERIFY2(shownIn->toolTip().startsWith(QStringLiteral("Keitiklis pateikė netinkamą reikšmę (")),
-                 qPrintable(shownIn->toolTip()));
+        if (note.isEmpty())
+            QVERIFY2(shownIn->toolTip().isEmpty(), qPrintable(shownIn->toolTip()));
+        else
+            QVERIFY2(shownIn->toolTip().startsWith(note), qPrintable(shownIn->toolTip()));
+        if (start != 75)
+            QCOMPARE(form.GroupReadState(start == 500   ? TForm1::ConfigGroup::Address
+                                         : start == 501 ? TForm1::ConfigGroup::PollTimes
+                                         : start == 531 ? TForm1::ConfigGroup::RestartPeriod
+                                         : start == 620 ? TForm1::ConfigGroup::LinkParams
+                                                        : TForm1::ConfigGroup::FloatLayout),
+                     TForm1::ReadState::Current);
 
         if (button != 0) {
             QPushButton *buttons[] = {nullptr, form.LMDButton1, form.LMDButton2, form.LMDButton3, form.LMDButton4,
@@ -318,8 +356,6 @@ private slots:
             QVERIFY(h.questions.isEmpty());
             QVERIFY(!h.Requests().isEmpty());
             COMPARE_REQUESTS(h.Requests().mid(0, 1), QList<RequestRecord>{Write(start, written)});
-            // Read back whole now: the group is the converter's again and says nothing more.
-            QVERIFY(!shownIn->toolTip().contains(QStringLiteral("netinkamą")));
         } else {
             // The last second the converter's calendar names like ours is shown again.
             h.registers.SetRegisters(RegLaikas, {0xBFDB, 0x7A7F});
@@ -330,7 +366,7 @@ private slots:
         }
     }
 
-    // A write whose check read brings a value outside its range has checked nothing.
+    // A write whose check read brings a value outside its range is told as not held.
     void writeCheckedAgainstAValueOutOfRange()
     {
         WindowHarness h;
@@ -353,9 +389,11 @@ private slots:
         QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
         WaitIdle(form);
         const QString status = form.LbIrasymas->FullText();
-        QVERIFY2(status.startsWith(QStringLiteral("Įrašas nepatikrintas: keitiklis pateikė netinkamą reikšmę (900, 0;")),
+        QVERIFY2(status.startsWith(QStringLiteral("Įrašyta, bet keitiklis laiko kitas reikšmes: 0 vietoj 9")),
                  qPrintable(status));
+        // The typed value stays, marked: the converter holds another one.
         QCOMPARE(int(form.RxApklausuPauze->Value()), 9);
+        QVERIFY(form.Marks->FieldEdited(DraftField::PollPause));
         h.line.SetBackend(&h.registers);
     }
 
@@ -381,10 +419,10 @@ private slots:
         form.RgFloatIsdestymas->Button(1)->click();
         h.line.SilenceNext();
         QTest::mouseClick(form.LMDButton8, Qt::LeftButton);
-        QCOMPARE(form.Data().FloatIsdestymas, int16_t(1));
+        QCOMPARE(form.Keitiklis->Configuration()->FloatLayoutInForce(), 1);
         WaitIdle(form);
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(657, "0001")}));
-        QCOMPARE(form.Data().FloatIsdestymas, int16_t(1));
+        QCOMPARE(form.Keitiklis->Configuration()->FloatLayoutInForce(), 1);
 
         // A write the converter refuses is not read back.
         h.line.ClearLog();
@@ -463,10 +501,21 @@ private slots:
         h.line.RejectNext(static_cast<uint8_t>(exceptionCode));
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
+        // What the accepted read holds (a register the firmware has not: layout 0); never a layout
+        // not read.
         QCOMPARE(form.Data().FloatIsdestymas, int16_t(layout));
         QCOMPARE(form.RgFloatIsdestymas->ItemIndex(), layout);
-        // The rest of the read-back goes on either way (firmware 1.40: the first meter-list layout).
-        COMPARE_REQUESTS(h.Requests().mid(FullReadBack().size()), FullReadBack(254, 1000));
+        QCOMPARE(form.GroupReadState(TForm1::ConfigGroup::FloatLayout), TForm1::ReadState::Current);
+        // The rest of the read-back goes on either way (firmware 1.40: the first meter-list layout);
+        // a layout read refused for no reason of the firmware is asked again at once.
+        const bool again = exceptionCode != 1 && exceptionCode != 2;
+        COMPARE_REQUESTS(h.Requests().mid(FullReadBack().size()),
+                         FullReadBack(254, 1000) + (again ? QList<RequestRecord>{Read(657, 1)} : QList<RequestRecord>{}));
+        // Its "Perduoti" sends what the page shows, which is what was read.
+        h.line.ClearLog();
+        QTest::mouseClick(form.LMDButton8, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(h.Requests().value(0), Write(657, QByteArray::number(layout, 16).rightJustified(4, '0')));
     }
 
     void unansweredFloatLayoutReadKeepsTheLayout()
@@ -494,14 +543,14 @@ private slots:
         const QString versionBefore = form.LbVersija->text();
 
         // 657 and 500 answered, 600-602 refused: nothing after it is read, although the poll
-        // times would now read differently.
+        // times would now read differently; the version alone is asked again at once.
         h.registers.Clear();
         h.registers.SetRegisters(500, {1, 333, 5});
         h.registers.SetRegister(657, 0);
         h.line.ClearLog();
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
-        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Read(657, 1), Read(500, 1), Read(600, 3)}));
+        COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Read(657, 1), Read(500, 1), Read(600, 3), Read(600, 3)}));
         QCOMPARE(form.LbVersija->text(), versionBefore);
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 77);
     }

@@ -378,8 +378,9 @@ private slots:
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 4);
     }
 
-    // A meter count the layout cannot hold is no list read: left out of the profile, and said why.
-    void countOutsideTheLayoutIsLeftOut_data()
+    // A meter count the layout cannot hold is cut to the layout's slots: those are read, shown,
+    // saved (nothing to ask), and the count as read is said in the table's tooltip.
+    void countOutsideTheLayoutIsCutToTheSlots_data()
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<int>("count");
@@ -388,7 +389,7 @@ private slots:
         QTest::newRow("101 in 100 slots") << 0x0199 << 101;
     }
 
-    void countOutsideTheLayoutIsLeftOut()
+    void countOutsideTheLayoutIsCutToTheSlots()
     {
         QFETCH(int, version);
         QFETCH(int, count);
@@ -396,22 +397,23 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("p.json"));
         WindowHarness h;
         FillConverter(h.registers, uint16_t(version), {0, 1, 60, 2, 3, 0, 3600}, SourceMeters);
-        h.registers.SetRegister(uint16_t(version >= 0x0200 ? SecondMeterListLayout.count : FirstMeterListLayout.count),
-                                uint16_t(count));
+        const MeterListLayout &layout = version >= 0x0200 ? SecondMeterListLayout : FirstMeterListLayout;
+        h.registers.SetRegister(uint16_t(layout.count), uint16_t(count));
         h.fileAnswer = [&](const FileQuestion &) { return path; };
         h.answer = [](const ShownMessage &) { return true; };
         TForm1 &form = StartOn(h);
+        QVERIFY(!form.ReadBackIncomplete());
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), layout.meterSlots + 1);
+        QVERIFY2(form.PanSkaitikliuKonfig->toolTip().contains(QStringLiteral("skaitiklių kiekį %1").arg(count)),
+                 qPrintable(form.PanSkaitikliuKonfig->toolTip()));
         form.AcIssaugotiProfili->trigger();
-        QCOMPARE(h.questions.size(), 1);
-        QVERIFY2(h.questions[0].informative.startsWith(
-                     QStringLiteral("Į failą nepateks: „Skaitiklių sąrašas“ (keitiklis pateikė netinkamą skaitiklių "
-                                    "kiekį %1)").arg(count)),
-                 qPrintable(h.questions[0].informative));
+        QVERIFY2(h.questions.isEmpty(), qPrintable(h.questions.isEmpty() ? QString() : h.questions[0].informative));
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const ProfileRead read = ProfileFromJson(saved.readAll());
         QVERIFY2(read.profile, qPrintable(read.error));
-        QVERIFY(!read.profile->meters);
+        QVERIFY(read.profile->meters);
+        QCOMPARE(int(read.profile->meters->size()), layout.meterSlots);
         QVERIFY(read.profile->pollTimes);
     }
 
@@ -420,10 +422,11 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.json"));
         WindowHarness h;
-        // A pause of 30 s is outside its register's range: that group is not taken as read.
+        // A pause of 30 s is outside its register's range: the group is read, shown and saved as
+        // the page shows it (clamped to 20 s).
         FillConverter(h.registers, 0x0205, {0, 1, 60, 30, 3, 0, 3600}, {});
         // The converter refuses its M-Bus parameters: that group is never read.
-        h.line.RejectNextAt(RegGreitis, 2);
+        h.line.RejectEveryAt(RegGreitis, 2);
         h.fileAnswer = [&](const FileQuestion &) { return path; };
         TForm1 &form = StartOn(h);
         QCOMPARE(form.GroupReadState(G::LinkParams), S::Never);
@@ -433,9 +436,8 @@ private slots:
         QCOMPARE(h.questions.size(), 1);
         QCOMPARE(h.questions[0].text, QStringLiteral("Išsaugoti profilį be kai kurių dalių?"));
         QCOMPARE(h.questions[0].informative,
-                 QStringLiteral("Į failą nepateks: „Apklausos laikai“ (keitiklis pateikė netinkamą reikšmę: 60, 30), "
-                                "„Ryšio su skaitikliais parametrai“ (neperskaityta šiuo ryšiu). Norėdami pirma perskaityti "
-                                "visą konfigūraciją, "
+                 QStringLiteral("Į failą nepateks: „Ryšio su skaitikliais parametrai“ (neperskaityta šiuo ryšiu). Norėdami "
+                                "pirma perskaityti visą konfigūraciją, "
                                 "spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“."));
         QVERIFY(h.fileQuestions.isEmpty());
         QVERIFY(!QFile::exists(path));
@@ -447,7 +449,9 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const ProfileRead read = ProfileFromJson(saved.readAll());
         QVERIFY2(read.profile, qPrintable(read.error));
-        QVERIFY(!read.profile->pollTimes && !read.profile->mbusLine);
+        QVERIFY(read.profile->pollTimes && !read.profile->mbusLine);
+        QCOMPARE(read.profile->pollTimes->period, 60);
+        QCOMPARE(read.profile->pollTimes->pause, 20);
         QCOMPARE(read.profile->restartPeriod, std::optional<int>(3600));
         QVERIFY(read.profile->meters && read.profile->meters->empty());
         QCOMPARE(read.profile->identity->factoryNumber, 30505532u);

@@ -161,22 +161,11 @@ private slots:
         QVERIFY(h.messages.isEmpty());
     }
 
-    void noCountLeavesTheTable_data()
-    {
-        QTest::addColumn<uint16_t>("countRegister");
-        QTest::newRow("0") << uint16_t(0);
-        // More meters than the first layout's 100 slots is no count the converter keeps.
-        QTest::newRow("101") << uint16_t(101);
-        QTest::newRow("300") << uint16_t(300);
-        QTest::newRow("32768") << uint16_t(0x8000);
-        QTest::newRow("65535") << uint16_t(0xFFFF);
-    }
-
+    // An empty list: nothing to show; once shown, an empty list read leaves the table as it is.
     void noCountLeavesTheTable()
     {
-        QFETCH(uint16_t, countRegister);
         WindowHarness h;
-        TForm1 &form = StartOnConverter(h, 0x0199, countRegister);
+        TForm1 &form = StartOnConverter(h, 0x0199, 0);
         // Nothing to show yet: the read ended at the count and the panel stays hidden.
         COMPARE_REQUESTS(h.Requests(), SettingsReadBack + QList<RequestRecord>{Read(1000, 1)});
         QVERIFY(!form.PanSkaitikliuKonfig->isVisible());
@@ -187,17 +176,34 @@ private slots:
         WaitIdle(form);
         QVERIFY(form.PanSkaitikliuKonfig->isVisible());
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
+    }
 
-        // Once shown, a count that is no count leaves the table as it is.
-        h.registers.SetRegister(1000, countRegister);
-        h.line.ClearLog();
-        form.NuskaitytiSkaitikliuAdresus();
-        WaitIdle(form);
-        COMPARE_REQUESTS(h.Requests(), QList<RequestRecord>{Read(1000, 1)});
+    // More meters than the layout's slots (or a count that reads negative) is cut to the slots:
+    // the list is read and shown whole, and the count as read is said.
+    void countBeyondTheSlotsIsCutToThem_data()
+    {
+        QTest::addColumn<uint16_t>("countRegister");
+        QTest::newRow("101") << uint16_t(101);
+        QTest::newRow("300") << uint16_t(300);
+        QTest::newRow("32768") << uint16_t(0x8000);
+        QTest::newRow("65535") << uint16_t(0xFFFF);
+    }
+
+    void countBeyondTheSlotsIsCutToThem()
+    {
+        QFETCH(uint16_t, countRegister);
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, 0x0199, countRegister);
+        COMPARE_REQUESTS(h.Requests(), SettingsReadBack + QList<RequestRecord>{Read(1000, 1)} + ListReads(FirstMeterListLayout));
+        QVERIFY(!form.ReadBackIncomplete());
         QVERIFY(form.PanSkaitikliuKonfig->isVisible());
-        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
-        QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), 2);
-        QCOMPARE(Row(form.GridSkaitikliuAdresai, 2), SlotRow(1));
+        QCOMPARE(form.Data().SkaitikliuKiekis, int16_t(100));
+        QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 101);
+        QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), 100);
+        QCOMPARE(Row(form.GridSkaitikliuAdresai, 100), SlotRow(99));
+        QVERIFY2(form.PanSkaitikliuKonfig->toolTip().contains(QString::number(countRegister)),
+                 qPrintable(form.PanSkaitikliuKonfig->toolTip()));
+        QVERIFY(!form.Marks->MeterListEdited());
     }
 
     void sendsTheList_data()

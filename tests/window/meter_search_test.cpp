@@ -102,7 +102,8 @@ private slots:
         QTest::newRow("0x0101 running (low byte)") << uint16_t(0x0101)
                                                    << QList<RequestRecord>{StateRead, ProgressRead, CountRead}
                                                    << "Paieška vykdoma" << true << false;
-        // Nothing found: the count is asked again at every poll, no list is fetched.
+        // Nothing found: the count is asked once (an empty list is fetched as any other), no list
+        // is read; later polls ask the state only.
         QTest::newRow("2 finished, nothing found") << uint16_t(0x0002) << QList<RequestRecord>{StateRead, CountRead}
                                                    << "Paieška atlikta" << false << true;
     }
@@ -119,7 +120,7 @@ private slots:
         TForm1 &form = StartOnSearchPage(h);
 
         for (int poll = 0; poll < 2; ++poll) {
-            COMPARE_REQUESTS(Poll(h, form), requests);
+            COMPARE_REQUESTS(Poll(h, form), poll > 0 && finished ? QList<RequestRecord>{StateRead} : requests);
             QCOMPARE(form.LbPaieskosBusena->text(), label);
             QCOMPARE(form.BtAtliktiPaieska->isEnabled(), !running);
             QCOMPARE(form.PnPaieskosInform->isVisible(), running);
@@ -255,7 +256,7 @@ private slots:
         QVERIFY(form.BtAtliktiPaieska->isEnabled());
         QVERIFY(!form.GridRasti->isVisible());
         QCOMPARE(form.GridRasti->RowCount(), 1);
-        COMPARE_REQUESTS(Poll(h, form), (QList<RequestRecord>{StateRead, CountRead}));
+        COMPARE_REQUESTS(Poll(h, form), (QList<RequestRecord>{StateRead}));
         QVERIFY(!form.GridRasti->isVisible());
     }
 

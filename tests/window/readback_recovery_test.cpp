@@ -103,10 +103,11 @@ private slots:
         COMPARE_REQUESTS(b.h.Requests(),
                          (SettingsReadBack + QList<RequestRecord>{Read(21000, 1), Read(21001, 80), Read(21081, 80)}));
 
-        // The next answer (the tick's clock read) runs it again: only the chunks still missing.
+        // The next tick runs it again, before any clock read (an unfinished read-back keeps the
+        // line): only the chunks still missing.
         b.h.line.ClearLog();
         b.Tick();
-        COMPARE_REQUESTS(b.h.Requests(), (ClockRead + ListChunks(SecondMeterListLayout, 1)));
+        COMPARE_REQUESTS(b.h.Requests(), ListChunks(SecondMeterListLayout, 1));
         QVERIFY(!form.ReadBackIncomplete());
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 251);
         QVERIFY(form.LbIrasymas->FullText().startsWith(QStringLiteral("Konfigūracija perskaityta")));
@@ -118,8 +119,7 @@ private slots:
         QVERIFY(form.ReadBackIncomplete());
         b.h.line.ClearLog();
         b.Tick();
-        COMPARE_REQUESTS(b.h.Requests(), (ClockRead + QList<RequestRecord>{Read(501, 2), Read(620, 2), Read(531, 1),
-                                                                           Read(21000, 1)}
+        COMPARE_REQUESTS(b.h.Requests(), (QList<RequestRecord>{Read(501, 2), Read(620, 2), Read(531, 1), Read(21000, 1)}
                                           + ListChunks(SecondMeterListLayout, 0)));
         QVERIFY(!form.ReadBackIncomplete());
         ExpectAllCurrent(form);

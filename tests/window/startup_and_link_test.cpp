@@ -230,7 +230,8 @@ private slots:
         h.line.SetTcpRefused(10061);
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(h.messages.size(), 1, 2000);
-        QCOMPARE(h.messages.first().text, QStringLiteral("Negalimas sujungimas su 10.0.0.9  Klaida 10061"));
+        // In words: the number of another system's sockets says nothing to an operator.
+        QCOMPARE(h.messages.first().text, QStringLiteral("Negalimas sujungimas su 10.0.0.9  Klaida: ryšys atmestas"));
         QCOMPARE(h.messages.first().caption, QStringLiteral("Klaida"));
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
         QVERIFY(form.ConnectBt->isVisibleTo(&form));
@@ -318,7 +319,7 @@ private slots:
         ConnectTcp(form);
 
         h.line.ClearLog();
-        form.Settings.Address = 0x0105;
+        form.Keitiklis->SetUnit(0x0105);
         SendRead(form, 500, 1);
         WaitIdle(form);
         QCOMPARE(h.Requests().size(), 1);
