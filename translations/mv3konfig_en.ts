@@ -44,25 +44,6 @@
     </message>
 </context>
 <context>
-    <name>ConverterLink</name>
-    <message>
-        <source>ryšys nutrūko</source>
-        <translation>the link broke</translation>
-    </message>
-    <message>
-        <source>nepavyko atidaryti %1: %2</source>
-        <translation>could not open %1: %2</translation>
-    </message>
-    <message>
-        <source>nepavyko prisijungti prie %1:%2 (klaida %3)</source>
-        <translation>could not connect to %1:%2 (error %3)</translation>
-    </message>
-    <message>
-        <source>%1:%2 neatsakė per %3 s</source>
-        <translation>%1:%2 did not answer within %3 s</translation>
-    </message>
-</context>
-<context>
     <name>ConverterProfile</name>
     <message>
         <source>%1 %2 už ribų %3–%4</source>
@@ -253,6 +234,159 @@
     <message>
         <source>Skaitiklis %1: gamintojas ir tipas</source>
         <translation>Meter %1: manufacturer and type</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTime</name>
+    <message>
+        <source>ne data (%1)</source>
+        <translation>not a date (%1)</translation>
+    </message>
+    <message>
+        <source>ne data</source>
+        <translation>not a date</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticsView</name>
+    <message>
+        <source>↑ didėja</source>
+        <translation>↑ rising</translation>
+    </message>
+    <message>
+        <source>↓ mažėja</source>
+        <translation>↓ falling</translation>
+    </message>
+    <message>
+        <source>→ stabilu</source>
+        <translation>→ steady</translation>
+    </message>
+    <message>
+        <source>Dalys nuo %1</source>
+        <translation>Shares since %1</translation>
+    </message>
+    <message>
+        <source>Kopijuoti</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Kopijuoti visą iššifravimą į iškarpinę</source>
+        <translation>Copy the whole decoding to the clipboard</translation>
+    </message>
+    <message>
+        <source>Uždaryti iššifravimą</source>
+        <translation>Close the decoding</translation>
+    </message>
+    <message>
+        <source>Nuo %1 keitiklis dar neapklausė skaitiklių.</source>
+        <translation>The converter has not polled its meters since %1.</translation>
+    </message>
+    <message>
+        <source>Atsakymų su klaidomis nuo %1: %2 iš %3 apklausų.</source>
+        <translation>Answers with errors since %1: %2 of %3 polls.</translation>
+    </message>
+    <message>
+        <source>Negautų atsakymų nuo %1: %2 iš %3 apklausų.</source>
+        <translation>Answers not received since %1: %2 of %3 polls.</translation>
+    </message>
+    <message>
+        <source>Kryptis bus parodyta, kai bus apklausų ilgiau nei per minutę nuo %1.</source>
+        <translation>The trend shows once polls have run for more than a minute since %1.</translation>
+    </message>
+    <message>
+        <source>Per paskutinę minutę %1 % (%2 iš %3 apklausų), nuo %4 – %5 %.</source>
+        <translation>Last minute %1 % (%2 of %3 polls), since %4 %5 %.</translation>
+    </message>
+    <message>
+        <source>Dalys skaičiuojamos nuo %1, kai atidarytas šis puslapis: apklausų %2.</source>
+        <translation>Shares are counted from %1, when this page was opened: %2 polls.</translation>
+    </message>
+    <message>
+        <source>Eilutė %1</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>Eilutė tuščia: pasirinkite eilutę su užfiksuotu kadru.</source>
+        <translation>The line is empty: pick a line with a captured frame.</translation>
+    </message>
+    <message>
+        <source>Eilutė neiššifruota: ji ilgesnė nei %1 simbolių, tai ne užfiksuotas kadras.</source>
+        <translation>Line not decoded: it is longer than %1 characters, no captured frame.</translation>
+    </message>
+    <message>
+        <source>Eilutė %1, užfiksuota %2</source>
+        <translation>Line %1, captured %2</translation>
+    </message>
+    <message>
+        <source>Eilutė neiššifruota: %1</source>
+        <translation>Line not decoded: %1</translation>
+    </message>
+    <message>
+        <source>Eilutės tekstas: %1</source>
+        <translation>Line text: %1</translation>
+    </message>
+    <message>
+        <source>Eilutėje nėra baitų.</source>
+        <translation>The line holds no bytes.</translation>
+    </message>
+    <message>
+        <source>Kadras eilutėje ne visas: keitiklis jo turi daugiau, nei grąžina vienas skaitymas.</source>
+        <translation>The frame on this line is not whole: the converter holds more of it than one read returns.</translation>
+    </message>
+</context>
+<context>
+    <name>DraftMarks</name>
+    <message>
+        <source>nepasirinkta</source>
+        <translation>none selected</translation>
+    </message>
+    <message>
+        <source>Pakeista ir dar neperduota į keitiklį; buvo %1.</source>
+        <translation>Changed and not yet sent to the converter; was %1.</translation>
+    </message>
+    <message>
+        <source>Float skaičiaus išdėstymas</source>
+        <translation>Float byte order</translation>
+    </message>
+    <message>
+        <source>MV-3 ModBus adresas</source>
+        <translation>MV-3 Modbus address</translation>
+    </message>
+    <message>
+        <source>Apklausos laikai</source>
+        <translation>Poll times</translation>
+    </message>
+    <message>
+        <source>Ryšio su skaitikliais parametrai</source>
+        <translation>Meter line parameters</translation>
+    </message>
+    <message>
+        <source>MV-3 perleidimo periodas</source>
+        <translation>MV-3 restart period</translation>
+    </message>
+    <message>
+        <source>„%1“</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>skaitiklių sąrašas</source>
+        <translation>meter list</translation>
+    </message>
+    <message>
+        <source>indeksas %1: eilutės %2</source>
+        <translation>index %1: rows %2</translation>
+    </message>
+    <message>
+        <source>ir dar pasikartojančių indeksų: %1</source>
+        <translation>more repeated indexes: %1</translation>
+    </message>
+    <message>
+        <source>Keli skaitikliai turi tą patį indeksą. Vis tiek perduoti sąrašą?</source>
+        <translation>Several meters have the same index. Send the list anyway?</translation>
+    </message>
+    <message>
+        <source>Skaitikliai su tuo pačiu indeksu keitiklyje dalijasi vienu esamų reikšmių bloku, todėl vieno jų reikšmės užrašys kito. Pasikartoja: %1.</source>
+        <translation>Meters with the same index share one block of current values in the converter, so the values of one overwrite the other&apos;s. Repeated: %1.</translation>
     </message>
 </context>
 <context>
@@ -503,6 +637,53 @@
     <message>
         <source>per daug keitiklių: daugiau kaip %1</source>
         <translation>too many converters: more than %1</translation>
+    </message>
+</context>
+<context>
+    <name>LinkTexts</name>
+    <message>
+        <source>ryšys atmestas</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>adresas neatsako</source>
+        <translation>address does not answer</translation>
+    </message>
+    <message>
+        <source>mazgas nepasiekiamas</source>
+        <translation>host unreachable</translation>
+    </message>
+    <message>
+        <source>tinklas nepasiekiamas</source>
+        <translation>network unreachable</translation>
+    </message>
+    <message>
+        <source>ryšį nutraukė kita pusė</source>
+        <translation>closed by the other side</translation>
+    </message>
+    <message>
+        <source>mazgas nerastas</source>
+        <translation>host not found</translation>
+    </message>
+    <message>
+        <source>tinklo klaida</source>
+        <translation>network error</translation>
+    </message>
+    <message>
+        <source>tokio prievado nėra</source>
+        <translation>no such port</translation>
+    </message>
+    <message>
+        <source>nėra teisės jį atidaryti</source>
+        <translation>no permission to open it</translation>
+    </message>
+    <message>
+        <source>jį naudoja kita programa</source>
+        <translation>another program is using it</translation>
+    </message>
+    <message>
+        <source>jo atidaryti nepavyko</source>
+        <translation>it could not be opened</translation>
     </message>
 </context>
 <context>
@@ -2322,6 +2503,229 @@
     </message>
 </context>
 <context>
+    <name>ProfileFiles</name>
+    <message>
+        <source>„%1“ (keitiklis pateikė netinkamą skaitiklių kiekį %2)</source>
+        <translation>“%1” (the converter gave an impossible meter count, %2)</translation>
+    </message>
+    <message>
+        <source>„%1“ (keitiklis pateikė netinkamą reikšmę: %2)</source>
+        <translation>“%1” (the converter gave an impossible value: %2)</translation>
+    </message>
+    <message>
+        <source>„%1“ (neperskaityta šiuo ryšiu)</source>
+        <translation>“%1” (not read on this link)</translation>
+    </message>
+    <message>
+        <source>„%1“ (%2)</source>
+        <translation>“%1” (%2)</translation>
+    </message>
+    <message>
+        <source>Nėra ką išsaugoti</source>
+        <translation>Nothing to save</translation>
+    </message>
+    <message>
+        <source>Šiuo ryšiu iš keitiklio dar nieko neperskaityta. Prisijunkite prie keitiklio ir spauskite „Nuskaityti visą konfigūraciją“.</source>
+        <translation>Nothing has been read from the converter on this link yet. Connect to the converter and press “Read whole configuration”.</translation>
+    </message>
+    <message>
+        <source>Išsaugoti profilį be kai kurių dalių?</source>
+        <translation>Save the profile without some of its parts?</translation>
+    </message>
+    <message>
+        <source>Į failą nepateks: %1. Norėdami pirma perskaityti visą konfigūraciją, spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.</source>
+        <translation>Left out of the file: %1. To read the whole configuration first, press “No”, then “Read whole configuration”.</translation>
+    </message>
+    <message>
+        <source>Išsaugoti keitiklio profilį</source>
+        <translation>Save converter profile</translation>
+    </message>
+    <message>
+        <source>Keitiklio profilis (*.json)</source>
+        <translation>Converter profile (*.json)</translation>
+    </message>
+    <message>
+        <source>Profilio į failą „%1“ įrašyti nepavyko</source>
+        <translation>Could not write the profile to the file “%1”</translation>
+    </message>
+    <message>
+        <source>Profilis išsaugotas į %1 (%2)</source>
+        <translation>Profile saved to %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Profilis dar įrašomas</source>
+        <translation>A profile is still being written</translation>
+    </message>
+    <message>
+        <source>Palaukite, kol bus parodyta įrašymo ataskaita, tada įkelkite kitą profilį.</source>
+        <translation>Wait until the write&apos;s report is shown, then load another profile.</translation>
+    </message>
+    <message>
+        <source>Įkelti keitiklio profilį</source>
+        <translation>Load converter profile</translation>
+    </message>
+    <message>
+        <source>Keitiklio profilis (*.json);;Visi failai (*)</source>
+        <translation>Converter profile (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Profilio „%1“ įkelti nepavyko</source>
+        <translation>Could not load the profile “%1”</translation>
+    </message>
+    <message>
+        <source> Šio keitiklio versija šiuo ryšiu dar neperskaityta, todėl laikoma, kad jis talpina %1 skaitiklių; nuskaitykite konfigūraciją ir įkelkite profilį dar kartą.</source>
+        <translation> This converter&apos;s version has not been read on this link yet, so it is taken to hold %1 meters; read the configuration and load the profile again.</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ netinka šiam keitikliui</source>
+        <translation>The profile “%1” does not fit this converter</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl į jį nieko neįrašyta</source>
+        <translation>Profile “%1” loaded onto the page (values in blue); the converter does not answer, so nothing was written to it</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); įrašyti jį visą galima tik perskaičius šio keitiklio konfigūraciją</source>
+        <translation>Profile “%1” loaded onto the page (values in blue); it can be written as a whole only after this converter&apos;s configuration was read</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio per TCP/IP visas profilis neįrašo</source>
+        <translation>Profile “%1” loaded onto the page (values in blue); it holds only the Modbus address, which a whole-profile write over TCP/IP leaves out</translation>
+    </message>
+    <message>
+        <source>Bus įrašyta: %1.</source>
+        <translation>To be written: %1.</translation>
+    </message>
+    <message>
+        <source>Modbus adresas %1 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu %2.</source>
+        <translation>Modbus address %1 is not written: over TCP/IP the link uses the converter&apos;s present address %2.</translation>
+    </message>
+    <message>
+        <source>Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.</source>
+        <translation>After each part the converter&apos;s values are read back, and at the end every difference from the file is shown. Press “No” to only look at the values.</translation>
+    </message>
+    <message>
+        <source>Profilis išsaugotas iš keitiklio Nr. %1 (versija %2), šis keitiklis Nr. %3 (versija %4).</source>
+        <translation>The profile was saved from converter no. %1 (version %2); this converter is no. %3 (version %4).</translation>
+    </message>
+    <message>
+        <source>Įrašyti visą profilį „%1“ į keitiklį?</source>
+        <translation>Write the whole profile “%1” to the converter?</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); į keitiklį neįrašytas</source>
+        <translation>Profile “%1” loaded onto the page (values in blue); not written to the converter</translation>
+    </message>
+    <message>
+        <source>Profilio įrašymo ataskaita</source>
+        <translation>Profile write report</translation>
+    </message>
+    <message numerus="yes">
+        <source>Esamos reikšmės nukopijuotos: eilučių %n (%1)</source>
+        <translation>
+            <numerusform>Current values copied: %n row (%1)</numerusform>
+            <numerusform>Current values copied: %n rows (%1)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Skaitiklių sąrašas nukopijuotas: eilučių %n (%1)</source>
+        <translation>
+            <numerusform>Meter list copied: %n row (%1)</numerusform>
+            <numerusform>Meter list copied: %n rows (%1)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Esamas reikšmes į CSV failą</source>
+        <translation>Current values to a CSV file</translation>
+    </message>
+    <message>
+        <source>esamos-reiksmes_%1.csv</source>
+        <translation>current-values_%1.csv</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašą į CSV failą</source>
+        <translation>Meter list to a CSV file</translation>
+    </message>
+    <message>
+        <source>skaitikliai_%1.csv</source>
+        <translation>meters_%1.csv</translation>
+    </message>
+    <message>
+        <source>CSV failas (*.csv)</source>
+        <translation>CSV file (*.csv)</translation>
+    </message>
+    <message>
+        <source>Failo „%1“ įrašyti nepavyko</source>
+        <translation>Could not write the file “%1”</translation>
+    </message>
+    <message numerus="yes">
+        <source>Eilučių %n įrašyta į %1 (%2)</source>
+        <translation>
+            <numerusform>%n row written to %1 (%2)</numerusform>
+            <numerusform>%n rows written to %1 (%2)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašą iš CSV failo</source>
+        <translation>Meter list from a CSV file</translation>
+    </message>
+    <message>
+        <source>CSV failas (*.csv);;Visi failai (*)</source>
+        <translation>CSV file (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašo iš „%1“ įkelti nepavyko</source>
+        <translation>Could not load the meter list from “%1”</translation>
+    </message>
+    <message>
+        <source>Į lentelę įkelta skaitiklių: %1 iš „%2“; į keitiklį jie išsiunčiami mygtuku „Perduoti“</source>
+        <translation>Meters loaded into the table: %1 from “%2”; the “Send” button sends them to the converter</translation>
+    </message>
+    <message>
+        <source>Eilutė</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Priežastis</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Eilutės tekstas</source>
+        <translation>Text of the line</translation>
+    </message>
+    <message numerus="yes">
+        <source>Iš „%1“ neįkelta nė vieno skaitiklio: atmesta eilučių %n.</source>
+        <translation>
+            <numerusform>No meter loaded from “%1”: %n line refused.</numerusform>
+            <numerusform>No meter loaded from “%1”: %n lines refused.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Iš „%1“ įkelta skaitiklių: %2; atmesta eilučių: %3.</source>
+        <translation>Loaded from “%1”: meters %2; lines refused: %3.</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašo importas</source>
+        <translation>Meter list import</translation>
+    </message>
+    <message>
+        <source>Atmestos eilutės neatitinka taisyklių, kurias turi atitikti lentelėje įvesta reikšmė.</source>
+        <translation>The refused lines break the rules that a value typed into the table must follow.</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į keitiklį: spauskite „Perduoti“.</source>
+        <translation>The meter list was loaded from the file “%1” and is not sent to the converter yet: press “Send”.</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas perskaitytas anksčiau, prieš pasikeičiant ryšiui ar keitikliui: dabartinio keitiklio sąrašas gali skirtis.</source>
+        <translation>The meter list was read earlier, before the link or the converter changed: the list of the converter now on the link may differ.</translation>
+    </message>
+    <message>
+        <source>Keitiklis pateikė skaitiklių kiekį %1, daugiau nei talpina jo sąrašas: rodomi %2</source>
+        <translation>The converter gave a meter count of %1, more than its list holds: %2 are shown</translation>
+    </message>
+</context>
+<context>
     <name>ProfileTransfer</name>
     <message>
         <source>skaitiklių sąrašas (%1)</source>
@@ -2632,13 +3036,6 @@ Correct the file and start the program again.</translation>
         <source>Ne</source>
         <translation>No</translation>
     </message>
-    <message numerus="yes">
-        <source>Per ilgas įrašas: %n registrų</source>
-        <translation>
-            <numerusform>Write too long: %n register</numerusform>
-            <numerusform>Write too long: %n registers</numerusform>
-        </translation>
-    </message>
     <message>
         <source>IP adresas nepilnas</source>
         <translation>IP address incomplete</translation>
@@ -2692,20 +3089,8 @@ Correct the file and start the program again.</translation>
         <translation>Disconnect</translation>
     </message>
     <message>
-        <source>klaida %1</source>
-        <translation>error %1</translation>
-    </message>
-    <message>
-        <source>Negalimas sujungimas su %1  Klaida %2</source>
-        <translation>Cannot connect to %1  Error %2</translation>
-    </message>
-    <message>
         <source>TCP %1:%2, unit %3</source>
         <translation>TCP %1:%2, unit %3</translation>
-    </message>
-    <message>
-        <source>COM%1 → %2, %3 8%4%5, slave %6</source>
-        <translation>COM%1 → %2, %3 8%4%5, slave %6</translation>
     </message>
     <message>
         <source>prijungta</source>
@@ -2982,110 +3367,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Search finished</translation>
     </message>
     <message>
-        <source>„%1“ (neperskaityta šiuo ryšiu)</source>
-        <translation>“%1” (not read on this link)</translation>
-    </message>
-    <message>
-        <source>„%1“ (%2)</source>
-        <translation>“%1” (%2)</translation>
-    </message>
-    <message>
-        <source>Nėra ką išsaugoti</source>
-        <translation>Nothing to save</translation>
-    </message>
-    <message>
-        <source>Šiuo ryšiu iš keitiklio dar nieko neperskaityta. Prisijunkite prie keitiklio ir spauskite „Nuskaityti visą konfigūraciją“.</source>
-        <translation>Nothing has been read from the converter on this link yet. Connect to the converter and press “Read whole configuration”.</translation>
-    </message>
-    <message>
-        <source>Išsaugoti profilį be kai kurių dalių?</source>
-        <translation>Save the profile without some of its parts?</translation>
-    </message>
-    <message>
-        <source>Į failą nepateks: %1. Norėdami pirma perskaityti visą konfigūraciją, spauskite „Ne“, tada „Nuskaityti visą konfigūraciją“.</source>
-        <translation>Left out of the file: %1. To read the whole configuration first, press “No”, then “Read whole configuration”.</translation>
-    </message>
-    <message>
-        <source>Išsaugoti keitiklio profilį</source>
-        <translation>Save converter profile</translation>
-    </message>
-    <message>
-        <source>Keitiklio profilis (*.json)</source>
-        <translation>Converter profile (*.json)</translation>
-    </message>
-    <message>
-        <source>Profilio į failą „%1“ įrašyti nepavyko</source>
-        <translation>Could not write the profile to the file “%1”</translation>
-    </message>
-    <message>
-        <source>Profilis išsaugotas į %1 (%2)</source>
-        <translation>Profile saved to %1 (%2)</translation>
-    </message>
-    <message>
-        <source>Profilis dar įrašomas</source>
-        <translation>A profile is still being written</translation>
-    </message>
-    <message>
-        <source>Palaukite, kol bus parodyta įrašymo ataskaita, tada įkelkite kitą profilį.</source>
-        <translation>Wait until the write&apos;s report is shown, then load another profile.</translation>
-    </message>
-    <message>
-        <source>Įkelti keitiklio profilį</source>
-        <translation>Load converter profile</translation>
-    </message>
-    <message>
-        <source>Keitiklio profilis (*.json);;Visi failai (*)</source>
-        <translation>Converter profile (*.json);;All files (*)</translation>
-    </message>
-    <message>
-        <source>Profilio „%1“ įkelti nepavyko</source>
-        <translation>Could not load the profile “%1”</translation>
-    </message>
-    <message>
-        <source> Šio keitiklio versija šiuo ryšiu dar neperskaityta, todėl laikoma, kad jis talpina %1 skaitiklių; nuskaitykite konfigūraciją ir įkelkite profilį dar kartą.</source>
-        <translation> This converter&apos;s version has not been read on this link yet, so it is taken to hold %1 meters; read the configuration and load the profile again.</translation>
-    </message>
-    <message>
-        <source>Profilis „%1“ netinka šiam keitikliui</source>
-        <translation>The profile “%1” does not fit this converter</translation>
-    </message>
-    <message>
-        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl į jį nieko neįrašyta</source>
-        <translation>Profile “%1” loaded onto the page (values in blue); the converter does not answer, so nothing was written to it</translation>
-    </message>
-    <message>
-        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); įrašyti jį visą galima tik perskaičius šio keitiklio konfigūraciją</source>
-        <translation>Profile “%1” loaded onto the page (values in blue); it can be written as a whole only after this converter&apos;s configuration was read</translation>
-    </message>
-    <message>
-        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio per TCP/IP visas profilis neįrašo</source>
-        <translation>Profile “%1” loaded onto the page (values in blue); it holds only the Modbus address, which a whole-profile write over TCP/IP leaves out</translation>
-    </message>
-    <message>
-        <source>Bus įrašyta: %1.</source>
-        <translation>To be written: %1.</translation>
-    </message>
-    <message>
-        <source>Modbus adresas %1 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu %2.</source>
-        <translation>Modbus address %1 is not written: over TCP/IP the link uses the converter&apos;s present address %2.</translation>
-    </message>
-    <message>
-        <source>Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.</source>
-        <translation>After each part the converter&apos;s values are read back, and at the end every difference from the file is shown. Press “No” to only look at the values.</translation>
-    </message>
-    <message>
-        <source>Profilis išsaugotas iš keitiklio Nr. %1 (versija %2), šis keitiklis Nr. %3 (versija %4).</source>
-        <translation>The profile was saved from converter no. %1 (version %2); this converter is no. %3 (version %4).</translation>
-    </message>
-    <message>
-        <source>Įrašyti visą profilį „%1“ į keitiklį?</source>
-        <translation>Write the whole profile “%1” to the converter?</translation>
-    </message>
-    <message>
-        <source>Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); į keitiklį neįrašytas</source>
-        <translation>Profile “%1” loaded onto the page (values in blue); not written to the converter</translation>
-    </message>
-    <message>
         <source>Įrašomas profilis „%1“: %2 (%3 iš %4)</source>
         <translation>Writing profile “%1”: %2 (%3 of %4)</translation>
     </message>
@@ -3132,106 +3413,6 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes, skirtumų: %2 (%3)</source>
         <translation>Profile “%1” written, but the converter holds other values, differences: %2 (%3)</translation>
-    </message>
-    <message>
-        <source>Profilio įrašymo ataskaita</source>
-        <translation>Profile write report</translation>
-    </message>
-    <message numerus="yes">
-        <source>Esamos reikšmės nukopijuotos: eilučių %n (%1)</source>
-        <translation>
-            <numerusform>Current values copied: %n row (%1)</numerusform>
-            <numerusform>Current values copied: %n rows (%1)</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Skaitiklių sąrašas nukopijuotas: eilučių %n (%1)</source>
-        <translation>
-            <numerusform>Meter list copied: %n row (%1)</numerusform>
-            <numerusform>Meter list copied: %n rows (%1)</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Esamas reikšmes į CSV failą</source>
-        <translation>Current values to a CSV file</translation>
-    </message>
-    <message>
-        <source>esamos-reiksmes_%1.csv</source>
-        <translation>current-values_%1.csv</translation>
-    </message>
-    <message>
-        <source>Skaitiklių sąrašą į CSV failą</source>
-        <translation>Meter list to a CSV file</translation>
-    </message>
-    <message>
-        <source>skaitikliai_%1.csv</source>
-        <translation>meters_%1.csv</translation>
-    </message>
-    <message>
-        <source>CSV failas (*.csv)</source>
-        <translation>CSV file (*.csv)</translation>
-    </message>
-    <message>
-        <source>Failo „%1“ įrašyti nepavyko</source>
-        <translation>Could not write the file “%1”</translation>
-    </message>
-    <message numerus="yes">
-        <source>Eilučių %n įrašyta į %1 (%2)</source>
-        <translation>
-            <numerusform>%n row written to %1 (%2)</numerusform>
-            <numerusform>%n rows written to %1 (%2)</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Skaitiklių sąrašą iš CSV failo</source>
-        <translation>Meter list from a CSV file</translation>
-    </message>
-    <message>
-        <source>CSV failas (*.csv);;Visi failai (*)</source>
-        <translation>CSV file (*.csv);;All files (*)</translation>
-    </message>
-    <message>
-        <source>Skaitiklių sąrašo iš „%1“ įkelti nepavyko</source>
-        <translation>Could not load the meter list from “%1”</translation>
-    </message>
-    <message>
-        <source>Į lentelę įkelta skaitiklių: %1 iš „%2“; į keitiklį jie išsiunčiami mygtuku „Perduoti“</source>
-        <translation>Meters loaded into the table: %1 from “%2”; the “Send” button sends them to the converter</translation>
-    </message>
-    <message>
-        <source>Eilutė</source>
-        <translation>Line</translation>
-    </message>
-    <message>
-        <source>Priežastis</source>
-        <translation>Reason</translation>
-    </message>
-    <message>
-        <source>Eilutės tekstas</source>
-        <translation>Text of the line</translation>
-    </message>
-    <message numerus="yes">
-        <source>Iš „%1“ neįkelta nė vieno skaitiklio: atmesta eilučių %n.</source>
-        <translation>
-            <numerusform>No meter loaded from “%1”: %n line refused.</numerusform>
-            <numerusform>No meter loaded from “%1”: %n lines refused.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Iš „%1“ įkelta skaitiklių: %2; atmesta eilučių: %3.</source>
-        <translation>Loaded from “%1”: meters %2; lines refused: %3.</translation>
-    </message>
-    <message>
-        <source>Skaitiklių sąrašo importas</source>
-        <translation>Meter list import</translation>
-    </message>
-    <message>
-        <source>Atmestos eilutės neatitinka taisyklių, kurias turi atitikti lentelėje įvesta reikšmė.</source>
-        <translation>The refused lines break the rules that a value typed into the table must follow.</translation>
-    </message>
-    <message>
-        <source>Skaitiklių sąrašas įkeltas iš failo „%1“ ir dar neperduotas į keitiklį: spauskite „Perduoti“.</source>
-        <translation>The meter list was loaded from the file “%1” and is not sent to the converter yet: press “Send”.</translation>
     </message>
     <message>
         <source>Keitiklio profilis faile, lentelių kopijavimas ir eksportas į CSV, skaitiklių sąrašo importas, ryšio žurnalas</source>
@@ -3294,10 +3475,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Connected again %1; reading the configuration</translation>
     </message>
     <message>
-        <source>ryšys nutrūko (klaida %1); jungiamasi iš naujo po %2 s</source>
-        <translation>connection broken (error %1); connecting again in %2 s</translation>
-    </message>
-    <message>
         <source>Ryšys su %1 nutrūko %2; jungiamasi iš naujo</source>
         <translation>The connection to %1 broke %2; connecting again</translation>
     </message>
@@ -3334,28 +3511,8 @@ Choose the port to assign to COM%1:</translation>
         <translation>The reader of the traffic log file %1 cannot keep up: some lines were skipped.</translation>
     </message>
     <message>
-        <source>Keitiklis vėl atsako (%1); konfigūracija skaitoma iš naujo</source>
-        <translation>The converter answers again (%1); reading the configuration anew</translation>
-    </message>
-    <message>
-        <source>Keitiklis pateikė netinkamą reikšmę (%1); ji neparodyta</source>
-        <translation>The converter gave an invalid value (%1); it is not shown</translation>
-    </message>
-    <message>
         <source>Prijungtas kitas keitiklis (%1, numeris %2); jo konfigūracija skaitoma iš naujo</source>
         <translation>Another converter is connected (%1, factory no. %2); reading its configuration anew</translation>
-    </message>
-    <message>
-        <source>Įrašas nepatikrintas: keitiklis pateikė netinkamą reikšmę (%1; %2)</source>
-        <translation>Write not checked: the converter gave an invalid value (%1; %2)</translation>
-    </message>
-    <message>
-        <source>Skaitiklių sąrašas perskaitytas anksčiau, prieš pasikeičiant ryšiui ar keitikliui: dabartinio keitiklio sąrašas gali skirtis.</source>
-        <translation>The meter list was read earlier, before the link or the converter changed: the list of the converter now on the link may differ.</translation>
-    </message>
-    <message>
-        <source>Keitiklis pateikė netinkamą skaitiklių kiekį (%1); sąrašas neparodytas</source>
-        <translation>The converter gave an invalid meter count (%1); the list is not shown</translation>
     </message>
     <message>
         <source>Keitiklis atmetė skaitiklių sąrašą (registras %1: %2); jis laiko %3 iš %4 įrašų kaip išsiųsta, skaitiklių kiekis %5 (%6)</source>
@@ -3372,14 +3529,6 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Skaitiklių sąrašas nepatikrintas: keitiklis neatsakė į patikrinimą; patvirtinta įrašų %1 iš %2 (%3)</source>
         <translation>Meter list not checked: the converter did not answer the check; entries confirmed: %1 of %2 (%3)</translation>
-    </message>
-    <message>
-        <source>„%1“ (keitiklis pateikė netinkamą skaitiklių kiekį %2)</source>
-        <translation>“%1” (the converter gave an impossible meter count, %2)</translation>
-    </message>
-    <message>
-        <source>„%1“ (keitiklis pateikė netinkamą reikšmę: %2)</source>
-        <translation>“%1” (the converter gave an impossible value: %2)</translation>
     </message>
     <message numerus="yes">
         <source>%n skaitiklių</source>
@@ -3413,22 +3562,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Changed but not yet sent: %1. Closing the program loses these changes; press “No” to send them first.</translation>
     </message>
     <message>
-        <source>nepasirinkta</source>
-        <translation>none selected</translation>
-    </message>
-    <message>
-        <source>Pakeista ir dar neperduota į keitiklį; buvo %1.</source>
-        <translation>Changed and not yet sent to the converter; was %1.</translation>
-    </message>
-    <message>
-        <source>„%1“</source>
-        <translation>“%1”</translation>
-    </message>
-    <message>
-        <source>skaitiklių sąrašas</source>
-        <translation>meter list</translation>
-    </message>
-    <message>
         <source>Nuskaityti konfigūraciją iš keitiklio ir atmesti neperduotus pakeitimus?</source>
         <translation>Read the configuration from the converter and discard the changes not sent?</translation>
     </message>
@@ -3443,22 +3576,6 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Lentelė bus parodyta iš naujo pagal išsaugotą sąrašą, todėl įvesti, bet dar neperduoti langeliai eilutėse %1 bus prarasti. Spauskite „Ne“, kad kiekis liktų %2.</source>
         <translation>The table will be shown again from the stored list, so the cells typed but not yet sent will be lost (rows: %1). Press “No” to keep the number at %2.</translation>
-    </message>
-    <message>
-        <source>indeksas %1: eilutės %2</source>
-        <translation>index %1: rows %2</translation>
-    </message>
-    <message>
-        <source>ir dar pasikartojančių indeksų: %1</source>
-        <translation>more repeated indexes: %1</translation>
-    </message>
-    <message>
-        <source>Keli skaitikliai turi tą patį indeksą. Vis tiek perduoti sąrašą?</source>
-        <translation>Several meters have the same index. Send the list anyway?</translation>
-    </message>
-    <message>
-        <source>Skaitikliai su tuo pačiu indeksu keitiklyje dalijasi vienu esamų reikšmių bloku, todėl vieno jų reikšmės užrašys kito. Pasikartoja: %1.</source>
-        <translation>Meters with the same index share one block of current values in the converter, so the values of one overwrite the other&apos;s. Repeated: %1.</translation>
     </message>
     <message>
         <source>Keitiklio sąraše dabar skaitiklių: %1; paieška rado skaitiklių: %2.</source>
@@ -3485,206 +3602,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Replace the converter&apos;s meter list with the meters found?</translation>
     </message>
     <message>
-        <source>↑ didėja</source>
-        <translation>↑ rising</translation>
-    </message>
-    <message>
-        <source>↓ mažėja</source>
-        <translation>↓ falling</translation>
-    </message>
-    <message>
-        <source>→ stabilu</source>
-        <translation>→ steady</translation>
-    </message>
-    <message>
-        <source>Kopijuoti</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>Kopijuoti visą iššifravimą į iškarpinę</source>
-        <translation>Copy the whole decoding to the clipboard</translation>
-    </message>
-    <message>
-        <source>Uždaryti iššifravimą</source>
-        <translation>Close the decoding</translation>
-    </message>
-    <message>
-        <source>Kryptis bus parodyta, kai bus apklausų ilgiau nei per minutę nuo %1.</source>
-        <translation>The trend shows once polls have run for more than a minute since %1.</translation>
-    </message>
-    <message>
-        <source>Per paskutinę minutę %1 % (%2 iš %3 apklausų), nuo %4 – %5 %.</source>
-        <translation>Last minute %1 % (%2 of %3 polls), since %4 %5 %.</translation>
-    </message>
-    <message>
-        <source>Eilutė %1</source>
-        <translation>Line %1</translation>
-    </message>
-    <message>
-        <source>Eilutė tuščia: pasirinkite eilutę su užfiksuotu kadru.</source>
-        <translation>The line is empty: pick a line with a captured frame.</translation>
-    </message>
-    <message>
-        <source>Eilutė neiššifruota: ji ilgesnė nei %1 simbolių, tai ne užfiksuotas kadras.</source>
-        <translation>Line not decoded: it is longer than %1 characters, no captured frame.</translation>
-    </message>
-    <message>
-        <source>Eilutė %1, užfiksuota %2</source>
-        <translation>Line %1, captured %2</translation>
-    </message>
-    <message>
-        <source>Eilutė neiššifruota: %1</source>
-        <translation>Line not decoded: %1</translation>
-    </message>
-    <message>
-        <source>Eilutės tekstas: %1</source>
-        <translation>Line text: %1</translation>
-    </message>
-    <message>
-        <source>Eilutėje nėra baitų.</source>
-        <translation>The line holds no bytes.</translation>
-    </message>
-    <message>
-        <source>Kadras eilutėje ne visas: keitiklis jo turi daugiau, nei grąžina vienas skaitymas.</source>
-        <translation>The frame on this line is not whole: the converter holds more of it than one read returns.</translation>
-    </message>
-    <message>
-        <source>Nuo %1 keitiklis dar neapklausė skaitiklių.</source>
-        <translation>The converter has not polled its meters since %1.</translation>
-    </message>
-    <message>
-        <source>Atsakymų su klaidomis nuo %1: %2 iš %3 apklausų.</source>
-        <translation>Answers with errors since %1: %2 of %3 polls.</translation>
-    </message>
-    <message>
-        <source>Negautų atsakymų nuo %1: %2 iš %3 apklausų.</source>
-        <translation>Answers not received since %1: %2 of %3 polls.</translation>
-    </message>
-    <message>
-        <source>Dalys nuo %1</source>
-        <translation>Shares since %1</translation>
-    </message>
-    <message>
-        <source>Dalys skaičiuojamos nuo %1, kai atidarytas šis puslapis: apklausų %2.</source>
-        <translation>Shares are counted from %1, when this page was opened: %2 polls.</translation>
-    </message>
-    <message>
-        <source>Duomenų amžius</source>
-        <translation>Data age</translation>
-    </message>
-    <message>
-        <source>Stebėjimo taisyklės neįkeltos: %1</source>
-        <translation>Watch rules not loaded: %1</translation>
-    </message>
-    <message>
-        <source>Dalis stebėjimo taisyklių praleista: %1</source>
-        <translation>Some watch rules were left out: %1</translation>
-    </message>
-    <message>
-        <source>programa sukurta be MQTT (libmosquitto)</source>
-        <translation>the program was built without MQTT (libmosquitto)</translation>
-    </message>
-    <message>
-        <source>MQTT: prisijungta prie %1</source>
-        <translation>MQTT: connected to %1</translation>
-    </message>
-    <message>
-        <source>MQTT: jungiamasi prie %1</source>
-        <translation>MQTT: connecting to %1</translation>
-    </message>
-    <message>
-        <source>MQTT: jungiamasi prie %1 (%2)</source>
-        <translation>MQTT: connecting to %1 (%2)</translation>
-    </message>
-    <message>
-        <source>MQTT neveikia: %1</source>
-        <translation>MQTT not working: %1</translation>
-    </message>
-    <message>
-        <source>Rodmenys skelbiami, kai brokeris pasiekiamas; kol jo nėra, laukia tik naujausias kiekvienos temos pranešimas, o apklausa nesustoja.</source>
-        <translation>Readings are published when the broker can be reached; until then only the latest message of each topic waits, and polling does not stop.</translation>
-    </message>
-    <message>
-        <source>Rodmenys, taisyklių pažeidimai ir keitiklio būsena skelbiami šiam brokeriui.</source>
-        <translation>Readings, broken rules and the converter&apos;s status are published to this broker.</translation>
-    </message>
-    <message>
-        <source>%1 Taisyklė pažeista: %2</source>
-        <translation>%1 Rule broken: %2</translation>
-    </message>
-    <message>
-        <source>%1 Taisyklės vėl laikomasi: %2</source>
-        <translation>%1 Rule kept again: %2</translation>
-    </message>
-    <message>
-        <source>Keitiklio laikrodis dar nenuskaitytas, todėl duomenų amžius nežinomas (laikrodis nuskaitomas su konfigūracija ir konfigūravimo puslapyje).</source>
-        <translation>The converter&apos;s clock has not been read yet, so the data&apos;s age is not known (the clock is read with the configuration and on the configuration page).</translation>
-    </message>
-    <message>
-        <source>dar nenuskaityta</source>
-        <translation>not read yet</translation>
-    </message>
-    <message>
-        <source>Šio skaitiklio reikšmės iš keitiklio dar nenuskaitytos.</source>
-        <translation>This meter&apos;s values have not been read from the converter yet.</translation>
-    </message>
-    <message>
-        <source>nėra duomenų</source>
-        <translation>no data</translation>
-    </message>
-    <message>
-        <source>Keitiklis šio skaitiklio reikšmių neturi: paskutinis nuskaitytas blokas buvo be duomenų.</source>
-        <translation>The converter has no values of this meter: the last block read carried none.</translation>
-    </message>
-    <message>
-        <source>Paskutinis rodmuo su duomenimis: %1.</source>
-        <translation>Last reading with data: %1.</translation>
-    </message>
-    <message>
-        <source>Nuskaityta %1 pagal keitiklio laikrodį.</source>
-        <translation>Read %1 by the converter&apos;s clock.</translation>
-    </message>
-    <message>
-        <source>pasenę</source>
-        <translation>stale</translation>
-    </message>
-    <message>
-        <source>Pasenę duomenys: keitiklis šio skaitiklio nenuskaitė iš naujo ilgiau nei %1 apklausos periodus (%2 be naujo rodmens, periodas %3).</source>
-        <translation>Stale data: the converter has not read this meter again for more than %1 poll periods (%2 without a new reading, period %3).</translation>
-    </message>
-    <message>
-        <source>Pažeistos stebėjimo taisyklės:</source>
-        <translation>Watch rules broken:</translation>
-    </message>
-    <message>
-        <source>Skaitiklis Nr. %1: indeksas sąraše %2, serijinis numeris %3</source>
-        <translation>Meter no. %1: index in the list %2, serial number %3</translation>
-    </message>
-    <message>
-        <source>Stebėjimo taisyklės…</source>
-        <translation>Watch rules…</translation>
-    </message>
-    <message>
-        <source>Kada pažymėti skaitiklį: nėra naujų rodmenų N apklausos periodų, reikšmė už nurodytų ribų</source>
-        <translation>When to mark a meter: no new reading for N poll periods, a value outside the given bounds</translation>
-    </message>
-    <message>
-        <source>Stebėjimo taisyklės priskiriamos keitikliui pagal jo gamyklinį numerį, o jis dar nenuskaitytas.</source>
-        <translation>Watch rules belong to a converter by its factory number, which has not been read yet.</translation>
-    </message>
-    <message>
-        <source>Prisijunkite prie keitiklio ir palaukite, kol bus nuskaityta jo konfigūracija.</source>
-        <translation>Connect to the converter and wait until its configuration has been read.</translation>
-    </message>
-    <message>
-        <source>Stebėjimo taisyklės neišsaugotos</source>
-        <translation>Watch rules not saved</translation>
-    </message>
-    <message>
-        <source>Stebėjimo taisyklės išsaugotos: %1 (%2)</source>
-        <translation>Watch rules saved: %1 (%2)</translation>
-    </message>
-    <message>
         <source>Tendencijos…</source>
         <translation>Trends…</translation>
     </message>
@@ -3699,6 +3616,94 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Įrašyti pasirinkto laikotarpio ir skaitiklių reikšmes iš žurnalo į CSV failą</source>
         <translation>Write the readings of the chosen period and meters from the log to a CSV file</translation>
+    </message>
+    <message>
+        <source>Keitiklio Modbus TCP prievadas (dažniausiai 502); galioja nuo kito prisijungimo</source>
+        <translation>The converter&apos;s Modbus TCP port (usually 502); takes effect from the next connection</translation>
+    </message>
+    <message>
+        <source>Keitiklio Modbus adresas (unit id), kuriuo jis klausiamas per TCP/IP; galioja nuo kitos užklausos</source>
+        <translation>The converter&apos;s Modbus address (unit id) it is asked by over TCP/IP; takes effect from the next request</translation>
+    </message>
+    <message>
+        <source>Prievadas</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Unit ID</source>
+        <translation>Unit ID</translation>
+    </message>
+    <message>
+        <source>COM%1 → %2, %3, slave %4</source>
+        <translation>COM%1 → %2, %3, slave %4</translation>
+    </message>
+    <message>
+        <source>Negalimas sujungimas su %1  Klaida: %2</source>
+        <translation>Cannot connect to %1  Error: %2</translation>
+    </message>
+    <message>
+        <source>%1: prievadas dingo %2, adapteris greičiausiai ištrauktas. Prijunkite jį vėl; programa bando atidaryti prievadą kas %3 s.</source>
+        <translation>%1: the port disappeared %2, the adapter was most likely unplugged. Plug it in again; the program tries to open the port every %3 s.</translation>
+    </message>
+    <message>
+        <source>%1: atsakymai ateina, bet atmetami (%2) nuo %3. Kiekvieną kadrą rodo ryšio žurnalas.</source>
+        <translation>%1: answers come but are rejected (%2) since %3. The traffic log shows every frame.</translation>
+    </message>
+    <message>
+        <source>%1: šiuo Modbus adresu (unit id %2) niekas neatsako. Jei keitiklio adresas kitas, įveskite jį lauke „Unit ID“ žemiau (dažnai tai 1; adresą rodo per RTU perskaityta konfigūracija) arba spauskite „Atjungti“.</source>
+        <translation>%1: nothing answers at this Modbus address (unit id %2). If the converter&apos;s address is another, enter it in the &quot;Unit ID&quot; field below (often it is 1; a configuration read over RTU shows the address) or press &quot;Disconnect&quot;.</translation>
+    </message>
+    <message>
+        <source>%1: keitiklis neatsako nuo %2. Programa klausia toliau; „Atjungti“ grąžina puslapius.</source>
+        <translation>%1: the converter has not answered since %2. The program keeps asking; &quot;Disconnect&quot; brings the pages back.</translation>
+    </message>
+    <message>
+        <source>%1: keitiklis neatsako nuo %2. Patikrinkite laidus, ar pasirinktas tas prievadas ir ar keitiklio prievado greitis ir paritetas tokie patys.</source>
+        <translation>%1: the converter has not answered since %2. Check the wires, that the right port is chosen and that the converter&apos;s port speed and parity are the same.</translation>
+    </message>
+    <message>
+        <source>ryšys nutrūko (%1); jungiamasi iš naujo po %2 s</source>
+        <translation>connection lost (%1); connecting again in %2 s</translation>
+    </message>
+    <message>
+        <source>keitiklis atsako lėtai (per %1 s)</source>
+        <translation>the converter answers slowly (in %1 s)</translation>
+    </message>
+    <message>
+        <source>Adapteris dingo %1</source>
+        <translation>Adapter gone %1</translation>
+    </message>
+    <message>
+        <source>ne data (%1)</source>
+        <translation>not a date (%1)</translation>
+    </message>
+    <message>
+        <source>Keitiklis pateikė kodą, kurio nėra tarp pasirinkimų (%1): nė vienas nepažymėtas, „Perduoti“ grąžintų tą patį kodą</source>
+        <translation>The converter gave a code that is not among the choices (%1): none is selected, &quot;Send&quot; would write the same code back</translation>
+    </message>
+    <message>
+        <source>Keitiklis pateikė reikšmę už leistinų ribų (%1): rodoma artimiausia leistina, ją ir įrašytų „Perduoti“</source>
+        <translation>The converter gave a value outside the allowed range (%1): the nearest allowed one is shown, and &quot;Send&quot; would write it</translation>
+    </message>
+    <message>
+        <source>Keitiklis neatsako nuo %1: rodomos paskutinės gautos reikšmės.</source>
+        <translation>The converter has not answered since %1: the last values received are shown.</translation>
+    </message>
+    <message>
+        <source>Laikas perskaitytas prieš keitikliui nustojant atsakyti (%1); jis nebeeina.</source>
+        <translation>Time read before the converter stopped answering (%1); it no longer runs.</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikrodis rodo ne datą (%1): spauskite „Nustatyti esamą laiką“</source>
+        <translation>The converter&apos;s clock shows no date (%1): press &quot;Set current time&quot;</translation>
+    </message>
+    <message>
+        <source>Keitiklis atmetė paieškos pradžią: %1 (%2)</source>
+        <translation>The converter refused the start of the search: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Keitiklis neatsakė į paieškos pradžią (%1); spauskite „Atlikti paiešką“ dar kartą</source>
+        <translation>The converter did not answer the start of the search (%1); press &quot;Run search&quot; again</translation>
     </message>
 </context>
 <context>
@@ -4402,6 +4407,125 @@ Choose the port to assign to COM%1:</translation>
     </message>
 </context>
 <context>
+    <name>ValuesWatch</name>
+    <message>
+        <source>Duomenų amžius</source>
+        <translation>Data age</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės neįkeltos: %1</source>
+        <translation>Watch rules not loaded: %1</translation>
+    </message>
+    <message>
+        <source>Dalis stebėjimo taisyklių praleista: %1</source>
+        <translation>Some watch rules were left out: %1</translation>
+    </message>
+    <message>
+        <source>programa sukurta be MQTT (libmosquitto)</source>
+        <translation>the program was built without MQTT (libmosquitto)</translation>
+    </message>
+    <message>
+        <source>MQTT: prisijungta prie %1</source>
+        <translation>MQTT: connected to %1</translation>
+    </message>
+    <message>
+        <source>MQTT: jungiamasi prie %1</source>
+        <translation>MQTT: connecting to %1</translation>
+    </message>
+    <message>
+        <source>MQTT: jungiamasi prie %1 (%2)</source>
+        <translation>MQTT: connecting to %1 (%2)</translation>
+    </message>
+    <message>
+        <source>MQTT neveikia: %1</source>
+        <translation>MQTT not working: %1</translation>
+    </message>
+    <message>
+        <source>Rodmenys skelbiami, kai brokeris pasiekiamas; kol jo nėra, laukia tik naujausias kiekvienos temos pranešimas, o apklausa nesustoja.</source>
+        <translation>Readings are published when the broker can be reached; until then only the latest message of each topic waits, and polling does not stop.</translation>
+    </message>
+    <message>
+        <source>Rodmenys, taisyklių pažeidimai ir keitiklio būsena skelbiami šiam brokeriui.</source>
+        <translation>Readings, broken rules and the converter&apos;s status are published to this broker.</translation>
+    </message>
+    <message>
+        <source>%1 Taisyklė pažeista: %2</source>
+        <translation>%1 Rule broken: %2</translation>
+    </message>
+    <message>
+        <source>%1 Taisyklės vėl laikomasi: %2</source>
+        <translation>%1 Rule kept again: %2</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikrodis dar nenuskaitytas, todėl duomenų amžius nežinomas (laikrodis nuskaitomas su konfigūracija ir konfigūravimo puslapyje).</source>
+        <translation>The converter&apos;s clock has not been read yet, so the data&apos;s age is not known (the clock is read with the configuration and on the configuration page).</translation>
+    </message>
+    <message>
+        <source>dar nenuskaityta</source>
+        <translation>not read yet</translation>
+    </message>
+    <message>
+        <source>Šio skaitiklio reikšmės iš keitiklio dar nenuskaitytos.</source>
+        <translation>This meter&apos;s values have not been read from the converter yet.</translation>
+    </message>
+    <message>
+        <source>nėra duomenų</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>Keitiklis šio skaitiklio reikšmių neturi: paskutinis nuskaitytas blokas buvo be duomenų.</source>
+        <translation>The converter has no values of this meter: the last block read carried none.</translation>
+    </message>
+    <message>
+        <source>Paskutinis rodmuo su duomenimis: %1.</source>
+        <translation>Last reading with data: %1.</translation>
+    </message>
+    <message>
+        <source>Nuskaityta %1 pagal keitiklio laikrodį.</source>
+        <translation>Read %1 by the converter&apos;s clock.</translation>
+    </message>
+    <message>
+        <source>pasenę</source>
+        <translation>stale</translation>
+    </message>
+    <message>
+        <source>Pasenę duomenys: keitiklis šio skaitiklio nenuskaitė iš naujo ilgiau nei %1 apklausos periodus (%2 be naujo rodmens, periodas %3).</source>
+        <translation>Stale data: the converter has not read this meter again for more than %1 poll periods (%2 without a new reading, period %3).</translation>
+    </message>
+    <message>
+        <source>Pažeistos stebėjimo taisyklės:</source>
+        <translation>Watch rules broken:</translation>
+    </message>
+    <message>
+        <source>Skaitiklis Nr. %1: indeksas sąraše %2, serijinis numeris %3</source>
+        <translation>Meter no. %1: index in the list %2, serial number %3</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės…</source>
+        <translation>Watch rules…</translation>
+    </message>
+    <message>
+        <source>Kada pažymėti skaitiklį: nėra naujų rodmenų N apklausos periodų, reikšmė už nurodytų ribų</source>
+        <translation>When to mark a meter: no new reading for N poll periods, a value outside the given bounds</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės priskiriamos keitikliui pagal jo gamyklinį numerį, o jis dar nenuskaitytas.</source>
+        <translation>Watch rules belong to a converter by its factory number, which has not been read yet.</translation>
+    </message>
+    <message>
+        <source>Prisijunkite prie keitiklio ir palaukite, kol bus nuskaityta jo konfigūracija.</source>
+        <translation>Connect to the converter and wait until its configuration has been read.</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės neišsaugotos</source>
+        <translation>Watch rules not saved</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės išsaugotos: %1 (%2)</source>
+        <translation>Watch rules saved: %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>WatchRules</name>
     <message>
         <source>ne objektas</source>
@@ -4793,16 +4917,8 @@ No answer: %3
         <translation>, part shown</translation>
     </message>
     <message>
-        <source>keitiklio laikrodis rodo netinkamą reikšmę (%1)</source>
-        <translation>the converter&apos;s clock shows a value it cannot hold (%1)</translation>
-    </message>
-    <message>
         <source>keitiklis neatsakė į laiko nustatymą</source>
         <translation>the converter did not answer the clock setting</translation>
-    </message>
-    <message>
-        <source>keitiklis atmetė laiko nustatymą (klaida %1)</source>
-        <translation>the converter refused the clock setting (error %1)</translation>
     </message>
     <message>
         <source>keitiklis neatsakė į laiko užklausą</source>
@@ -5097,6 +5213,74 @@ Difference: %3 s
     <message>
         <source>reikšmių žurnalo dalis į CSV</source>
         <translation>part of a reading log to CSV</translation>
+    </message>
+    <message>
+        <source>nepavyko prisijungti prie %1:%2: %3</source>
+        <translation>could not connect to %1:%2: %3</translation>
+    </message>
+    <message>
+        <source> (šiuo adresu ir prievadu niekas nelaukia ryšio: patikrinkite IP adresą ir prievadą)</source>
+        <translation> (nothing waits for connections at this address and port: check the IP address and the port)</translation>
+    </message>
+    <message>
+        <source> (patikrinkite, ar keitiklis įjungtas ir pasiekiamas tinkle)</source>
+        <translation> (check that the converter is on and reachable on the network)</translation>
+    </message>
+    <message>
+        <source>nepavyko atidaryti %1: %2</source>
+        <translation>could not open %1: %2</translation>
+    </message>
+    <message>
+        <source>ryšys nutrūko: %1 dingo (adapteris ištrauktas?)</source>
+        <translation>link lost: %1 disappeared (adapter unplugged?)</translation>
+    </message>
+    <message>
+        <source>ryšys nutrūko</source>
+        <translation>the link broke</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsakė: %1:%2 paklaustas Modbus adresu (unit id) %3, atsakymo nėra. Jei keitiklio adresas kitas, nurodykite jį su --unit N (adresą rodo keitiklio konfigūracija, perskaityta per RTU; dažnai tai 1)</source>
+        <translation>the converter did not answer: %1:%2 was asked at Modbus address (unit id) %3, no answer. If the converter&apos;s address is another, give it with --unit N (the converter&apos;s configuration read over RTU shows the address; often it is 1)</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsakė per %1 (%2, adresas %3): patikrinkite laidus ir ar keitiklio prievado greitis ir paritetas tokie patys (--baud, --parity)</source>
+        <translation>the converter did not answer on %1 (%2, address %3): check the wires and that the converter&apos;s port speed and parity are the same (--baud, --parity)</translation>
+    </message>
+    <message>
+        <source>keitiklis atmetė laiko nustatymą: %1</source>
+        <translation>the converter refused the time setting: %1</translation>
+    </message>
+    <message>
+        <source>nustatytas, bet keitiklio laikrodis vis tiek rodo ne datą</source>
+        <translation>set, but the converter&apos;s clock still shows no date</translation>
+    </message>
+    <message>
+        <source>keitiklio laikrodis rodo ne datą: nustatykite jį (--set)</source>
+        <translation>the converter&apos;s clock shows no date: set it (--set)</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikrodis: %1
+Kompiuterio laikas: %2
+</source>
+        <translation>Converter clock: %1
+Computer time: %2
+</translation>
+    </message>
+    <message>
+        <source>keitiklis atmetė paieškos pradžią: %1</source>
+        <translation>the converter refused the start of the search: %1</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsakė į paieškos pradžią</source>
+        <translation>the converter did not answer the start of the search</translation>
+    </message>
+    <message>
+        <source>keitiklis atmetė surastų skaitiklių perėmimą: %1</source>
+        <translation>the converter refused taking over the meters found: %1</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsakė į surastų skaitiklių perėmimą</source>
+        <translation>the converter did not answer taking over the meters found</translation>
     </message>
 </context>
 </TS>

@@ -44,7 +44,8 @@ private slots:
         form.show();
         QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(h.messages.size(), 1, 10000);
-        QCOMPARE(h.messages.first().text, QStringLiteral("Negalimas sujungimas su 127.0.0.1  Klaida 10061"));
+        // The error in words, not a number of another system's socket library.
+        QCOMPARE(h.messages.first().text, QStringLiteral("Negalimas sujungimas su 127.0.0.1  Klaida: ryšys atmestas"));
         QVERIFY(h.messages.first().informative.contains(QString::number(port)));
         QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
         QVERIFY(form.ConnectBt->isVisibleTo(&form));

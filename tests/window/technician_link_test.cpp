@@ -89,13 +89,14 @@ private slots:
         QVERIFY(!h.Requests().isEmpty());
         QCOMPARE(h.Requests().first().start, RegFloatIsdestymas);
 
-        // Switching to TCP/IP and connecting are just as reachable while the notice shows; the
-        // notice itself goes, as ever, with the first answer.
+        // Switching to TCP/IP is just as reachable while the notice shows; a change of link type
+        // brings the pages back (the new link has not been tried yet), with the TCP fields.
         h.line.SetSilent(true);
         Tick(form);
         QVERIFY(form.NoLinkShown());
         form.MobdusTipoRb->Button(1)->click();
-        QVERIFY(form.NoLinkShown());
+        QVERIFY(!form.NoLinkShown());
+        QVERIFY(form.PgMain->isVisible());
         QVERIFY(form.GrIPNumeris->isVisible());
         QVERIFY(form.ConnectBt->isVisible());
         h.line.SetSilent(false);
@@ -181,18 +182,33 @@ private slots:
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 900);
         QCOMPARE(form.GroupReadState(TForm1::ConfigGroup::PollTimes), TForm1::ReadState::Current);
 
-        // One refused reply of a read-back: it is run again at the next answer, and not for ever.
+        const auto versionReads = [&h] {
+            int reads = 0;
+            for (const RequestRecord &r : h.Requests())
+                reads += r.start == RegVersija ? 1 : 0;
+            return reads;
+        };
+        // One refused reply of a read-back while the rest is answered: what is missing is asked
+        // again at once, not a tick later.
         h.line.ClearLog();
         h.line.RejectNextAt(RegVersija, 4);   // the converter is busy for one read
         QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
         WaitIdle(form);
-        QVERIFY(form.ReadBackIncomplete());
-        Tick(form);
         QVERIFY(!form.ReadBackIncomplete());
-        int readBacks = 0;
-        for (const RequestRecord &r : h.Requests())
-            readBacks += r.start == RegVersija ? 1 : 0;
-        QCOMPARE(readBacks, 2);
+        QCOMPARE(versionReads(), 2);
+
+        // A piece the converter keeps refusing is asked again a bounded number of times, then
+        // at the converter's next answers, and the read-back stays marked incomplete.
+        h.line.ClearLog();
+        h.line.RejectEveryAt(RegVersija, 4);
+        QTest::mouseClick(form.LMDButton6, Qt::LeftButton);
+        WaitIdle(form);
+        QVERIFY(form.ReadBackIncomplete());
+        const int atOnce = versionReads();
+        QVERIFY2(atOnce >= 1 && atOnce <= 4, qPrintable(QString::number(atOnce)));
+        Tick(form);
+        QVERIFY(form.ReadBackIncomplete());
+        QVERIFY(versionReads() <= atOnce + 4);
     }
 
     void restartAsksFirst()

@@ -39,7 +39,8 @@ const QString ClockAnswered = QStringLiteral("←\t254\t3\t75\t2\tpriimta\tFE 03
 const QString ClockRefused =
     QStringLiteral("←\t254\t3\t75\t2\tišimtis: neleistinas registro adresas (2)\tFE 83 02 F0 C1");
 const QString ClockUnanswered = QStringLiteral("\t254\t3\t75\t2\tneatsakė per 1000 ms\t");
-const QString ClockNotSent = QStringLiteral("\t254\t3\t75\t2\tneišsiųsta: keitiklis neatsako\t");
+const QString CountersNotSent = QStringLiteral("\t254\t3\t50000\t6\tneišsiųsta: keitiklis neatsako\t");
+const QString ErrorsNotSent = QStringLiteral("\t254\t3\t13000\t1\tneišsiųsta: keitiklis neatsako\t");
 
 QString WithoutTime(const QString &line)
 {
@@ -103,12 +104,12 @@ TTrafficLogWindow *OpenWithShortcut(TForm1 &form)
 }
 
 // The clock read answered, refused with exception 2, unanswered, and then (the converter silent,
-// only a probe goes out) handed over twice at once.
+// only a probe goes out) handed over with the diagnostics' counters behind it.
 void FourOutcomes(WindowHarness &h, TForm1 &form)
 {
     ClockReadAnsweredRefusedUnanswered(h, form);
     form.NuskaitytiLaika();
-    form.NuskaitytiLaika();
+    form.NuskaitytiDiagnostika();
     WaitIdle(form);
 }
 
@@ -132,10 +133,11 @@ QString RepaintedAtMost(QTableView *table, PaintTally &tally, int rows, const ch
     return problem;
 }
 
-// The probe goes out as it is handed over (the line is free), so the second request's refusal is
+// The probe goes out as it is handed over (the line is free), so the diagnostics' refusals are
 // listed between the probe's frame and its outcome.
-const QStringList FourOutcomesLines{ClockSent, ClockAnswered,   ClockSent,    ClockRefused,   ClockSent,
-                                    ClockUnanswered, ClockSent, ClockNotSent, ClockUnanswered};
+const QStringList FourOutcomesLines{ClockSent,       ClockAnswered, ClockSent,       ClockRefused,
+                                    ClockSent,       ClockUnanswered, ClockSent,     CountersNotSent,
+                                    ErrorsNotSent,   ClockUnanswered};
 
 // A plain table over the same rows, with the log table's looks, sizes, selection and scroll
 // position: what the standard delegate draws.
@@ -248,7 +250,7 @@ private slots:
         QTest::newRow("no answer") << 4
                                    << QStringList{ClockSent, ClockUnanswered, ClockSent, ClockUnanswered};
         QTest::newRow("rejected") << 5 << QStringList{};
-        QTest::newRow("not sent") << 6 << QStringList{ClockNotSent};
+        QTest::newRow("not sent") << 6 << (QStringList{CountersNotSent, ErrorsNotSent});
     }
 
     void filterShowsTheChosenOutcomes()
@@ -267,7 +269,7 @@ private slots:
         QTRY_COMPARE(ShownLines(window), FourOutcomesLines);
         window->CbRodyti->setCurrentIndex(item);
         QCOMPARE(ShownLines(window), shown);
-        QVERIFY(window->LbEilutes->text().contains(QStringLiteral("%1 iš 9").arg(shown.size())));
+        QVERIFY(window->LbEilutes->text().contains(QStringLiteral("%1 iš 10").arg(shown.size())));
     }
 
     void pauseHoldsTheViewAndCountsWhatPassed()
@@ -283,6 +285,7 @@ private slots:
         QTest::mouseClick(window->BtPristabdyti, Qt::LeftButton);
         QCOMPARE(window->BtPristabdyti->text(), QStringLiteral("Tęsti"));
         form.NuskaitytiLaika();
+        WaitIdle(form);
         form.NuskaitytiLaika();
         WaitIdle(form);
         QTest::qWait(2 * TrafficLogModel::SyncIntervalMs);
@@ -480,9 +483,10 @@ private slots:
             const TrafficLogModel *rows = window->Model();
             QTRY_VERIFY(rows->LineAt(rows->rowCount() - 1) == log->At(log->EndSeq() - 1));
         };
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 40; ++i) {
             form.NuskaitytiLaika();
-        WaitIdle(form);
+            WaitIdle(form);
+        }
         QTRY_COMPARE(table->model()->rowCount(), 80);
         QTest::qWait(50);
         PaintTally tally;
