@@ -96,13 +96,13 @@ private slots:
         QCOMPARE(UnknownExceptionText(), QStringLiteral("Unknown error"));
         QCOMPARE(QCoreApplication::translate("TForm1", "Nėra ryšio su MV-3"), QStringLiteral("No link to MV-3"));
         // Plurals: one English form for 1, the other for the rest; Lithuanian keeps its one text.
-        QCOMPARE(QCoreApplication::translate("TForm1", "Eilučių %n įrašyta į %1 (%2)", nullptr, 1),
+        QCOMPARE(QCoreApplication::translate("ProfileFiles", "Eilučių %n įrašyta į %1 (%2)", nullptr, 1),
                  QStringLiteral("1 row written to %1 (%2)"));
-        QCOMPARE(QCoreApplication::translate("TForm1", "Eilučių %n įrašyta į %1 (%2)", nullptr, 7),
+        QCOMPARE(QCoreApplication::translate("ProfileFiles", "Eilučių %n įrašyta į %1 (%2)", nullptr, 7),
                  QStringLiteral("7 rows written to %1 (%2)"));
         QVERIFY(QCoreApplication::removeTranslator(english.get()));
         QCOMPARE(UnknownExceptionText(), QStringLiteral("Nežinoma klaida"));
-        QCOMPARE(QCoreApplication::translate("TForm1", "Eilučių %n įrašyta į %1 (%2)", nullptr, 7),
+        QCOMPARE(QCoreApplication::translate("ProfileFiles", "Eilučių %n įrašyta į %1 (%2)", nullptr, 7),
                  QStringLiteral("Eilučių 7 įrašyta į %1 (%2)"));
     }
 };
