@@ -3,13 +3,18 @@
 // converter address is followed once the converter answers at it, and a connection the converter
 // drops is made again by itself.
 
+#include "session/link_supervisor.h"
 #include "sim/support/sim_process.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
 #include "widgets/indicator_lamp.h"
+#include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +25,21 @@ QByteArray TcpConfig(quint16 port, int address)
 {
     return "[SERIAL]\nAdresas=" + QByteArray::number(address) + "\n[MODBUS]\nTIPAS=1\n[Ethernet]\nIP=127.0.0.1\nPortas="
            + QByteArray::number(port) + "\n";
+}
+
+// Replaces a spin field's text as an operator does: select all, type, Enter.
+void TypeInto(TSpinField *field, const QString &text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+QString NoticeText(const TForm1 &form)
+{
+    const auto *detail = form.findChild<QLabel *>(QStringLiteral("LbNeraRysioPriezastis"));
+    return detail ? detail->text() : QString();
 }
 
 } // namespace
@@ -74,6 +94,65 @@ private slots:
         QVERIFY(h.ReadConfig().contains("Adresas=12"));
         QVERIFY(!form.NoLinkShown());
         QVERIFY(form.ConnectInd->Lit());
+        sim.Stop();
+    }
+
+    void wrongUnitIsNamedAndMendedOnTheNotice()
+    {
+        // A converter at unit 1; the technician asks unit 7.
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--address"),
+                           QStringLiteral("1")}));
+        WindowHarness h;
+        h.realTransports = true;
+        h.WriteConfig(TcpConfig(sim.TcpPort(), 1));
+        TForm1 &form = h.Start();
+        form.show();
+        TypeInto(form.EdTcpUnit, QStringLiteral("7"));
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+
+        // Nothing answers: after the first request's time-out the notice names the address, the
+        // port and the unit asked, and the unit and port fields stand on it.
+        qint64 openedAt = -1;
+        connect(form.Keitiklis->Supervisor(), &LinkSupervisor::Opened, this,
+                [&] { openedAt = form.Keitiklis->Status().sinceMs; });
+        QTRY_VERIFY_WITH_TIMEOUT(form.NoLinkShown(), 10000);
+        const LinkStatus &status = form.Keitiklis->Status();
+        QVERIFY(openedAt >= 0 || status.sinceMs >= 0);
+        if (openedAt >= 0)
+            QVERIFY2(status.sinceMs - openedAt <= form.Keitiklis->Link().ReplyTimeoutMs() + 500,
+                     qPrintable(QStringLiteral("silent %1 ms after the connection").arg(status.sinceMs - openedAt)));
+        const QString place = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+        const QString notice = NoticeText(form);
+        QVERIFY2(notice.contains(place) && notice.contains(QStringLiteral("unit id 7")), qPrintable(notice));
+        QVERIFY(form.EdTcpUnit->isVisible());
+        QVERIFY(form.EdTcpPortas->isVisible());
+        QVERIFY(form.ConnectBt->isVisible());
+        // The unit asked is not saved until the converter confirms it.
+        QVERIFY(h.ReadConfig().contains("Adresas=1"));
+
+        // "Atjungti" brings the pages back.
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QVERIFY(!form.NoLinkShown());
+        QVERIFY(form.PgMain->isVisible());
+        QCOMPARE(form.ConnectBt->text(), QStringLiteral("Sujungti"));
+
+        // Again with 7; the right unit typed on the notice is asked from the next request on.
+        QTest::mouseClick(form.ConnectBt, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.NoLinkShown(), 10000);
+        TypeInto(form.EdTcpUnit, QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!form.NoLinkShown() && form.ConverterAnswering(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.ReadConfig().contains("Adresas=1"), 5000);
+        QCOMPARE(form.Settings.Address, int16_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(form.ReadBackDone(), 10000);
+
+        // A wrong unit once more, and a change of link type brings the pages back as well.
+        TypeInto(form.EdTcpUnit, QStringLiteral("9"));
+        QTRY_VERIFY_WITH_TIMEOUT(form.NoLinkShown(), 10000);
+        form.MobdusTipoRb->Button(0)->click();
+        QVERIFY(!form.NoLinkShown());
+        QVERIFY(form.PgMain->isVisible());
+        QVERIFY(!h.ReadConfig().contains("Adresas=9"));
         sim.Stop();
     }
 

@@ -11,6 +11,7 @@
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
+#include "widgets/text_tone.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -395,15 +396,60 @@ private slots:
         QVERIFY(form.Keitiklis->Supervisor()->ReopenTimer()->isActive());
         QVERIFY2(form.LbRysys->FullText().contains(QStringLiteral("bandoma")), qPrintable(form.LbRysys->FullText()));
 
-        // Plugged in again: opened within a few seconds, quietly, and the configuration read.
+        // Plugged in again: opened at the next try, quietly, and the configuration read.
         h.line.ClearLog();
         h.line.SetPortWorks(0);
-        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->IsOpen(), 5000);
+        form.Keitiklis->Supervisor()->ReopenTimer()->start(0);   // the try comes now
+        QTRY_VERIFY(form.Keitiklis->IsOpen());
         WaitIdle(form);
         QVERIFY(!form.Keitiklis->Supervisor()->ReopenTimer()->isActive());
         QCOMPARE(h.messages.size(), 1);
         QVERIFY(!h.Requests().isEmpty());
         QCOMPARE(h.Requests().first().start, RegFloatIsdestymas);
+        QVERIFY(form.ConnectInd->Lit());
+    }
+
+    void lostAdapterIsShownAsASilentConverterIs()
+    {
+        WindowHarness h;
+        FillReadableConverter(h.registers);
+        TForm1 &form = h.StartShown(RtuConfig);
+        form.PgMain->setCurrentWidget(form.TabEsamos);
+        QVERIFY(!form.NoLinkShown());
+        QCOMPARE(TextToneOf(form.GridEsamos), TextTone::Normal);
+        QCOMPARE(TextToneOf(form.TxLaikas), TextTone::Normal);
+
+        // The adapter pulled: the box, and then every page as for a silent converter: the notice
+        // naming the port, the values and the clock greyed and said to be from before.
+        h.line.UnplugPort(0);
+        WaitIdle(form);
+        QCOMPARE(h.MessageTexts(), QStringList{QStringLiteral("Blogas portas COM1")});
+        const auto lostShown = [&form] {
+            const auto *detail = form.findChild<QLabel *>(QStringLiteral("LbNeraRysioPriezastis"));
+            return form.NoLinkShown() && detail && detail->text().contains(form.Keitiklis->Link().device)
+                   && detail->text().contains(QStringLiteral("ištrauktas"))
+                   && TextToneOf(form.GridEsamos) == TextTone::Greyed && TextToneOf(form.TxLaikas) == TextTone::Greyed
+                   && form.TxLaikas->toolTip().contains(QStringLiteral("nebeeina"))
+                   && form.LbAtsakymas->text().startsWith(QStringLiteral("Adapteris dingo"))
+                   && !form.ConnectInd->Lit();
+        };
+        QVERIFY(lostShown());
+        // The poll's ticks while the port is gone change none of it.
+        h.line.ClearLog();
+        Tick(form);
+        Tick(form);
+        QVERIFY(lostShown());
+        QVERIFY(h.Requests().isEmpty());
+
+        // Back: the pages as they were, and the values and the clock no longer greyed.
+        h.line.SetPortWorks(0);
+        form.Keitiklis->Supervisor()->ReopenTimer()->start(0);
+        QTRY_VERIFY(form.Keitiklis->IsOpen());
+        WaitIdle(form);
+        QVERIFY(!form.NoLinkShown());
+        QCOMPARE(form.PgMain->currentWidget(), form.TabEsamos);
+        QCOMPARE(TextToneOf(form.GridEsamos), TextTone::Normal);
+        QCOMPARE(TextToneOf(form.TxLaikas), TextTone::Normal);
         QVERIFY(form.ConnectInd->Lit());
     }
 
