@@ -441,6 +441,36 @@ private slots:
         QVERIFY2(run.err.contains(reason), qPrintable(run.err));
     }
 
+    // mv3sim as shipped answers unit 1 over TCP; mv3ctl's default unit is another. Nothing answers:
+    // mv3ctl says at once which unit it asked where and how to give the right one, rather than
+    // reading on until a whole configuration fails.
+    void tcpUnitThatNothingAnswersIsNamed()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
+        const QString place = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+        // No settings file yet: a fresh account.
+        QProcessEnvironment fresh = QProcessEnvironment::systemEnvironment();
+        fresh.insert(QStringLiteral("HOME"), dir.path());
+        fresh.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        // Bounded well below the old reading on (about 12 s): the first request's time-out decides.
+        const Run run = RunCtl({QStringLiteral("read"), QStringLiteral("--timeout"), QStringLiteral("500"),
+                                QStringLiteral("--tcp"), place},
+                               3000, fresh);
+        QCOMPARE(run.code, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains(place) && run.err.contains(QStringLiteral("(unit id) 254"))
+                     && run.err.contains(QStringLiteral("--unit")),
+                 qPrintable(run.err));
+        // The unit it gives works.
+        const Run right = RunCtl({QStringLiteral("read"), QStringLiteral("--tcp"), place, QStringLiteral("--unit"),
+                                  QStringLiteral("1")},
+                                 60000, fresh);
+        QCOMPARE(right.code, 0);
+        QVERIFY(!right.out.isEmpty());
+    }
+
     void silentConverterFailsWithinItsTimeOut()
     {
         QTemporaryDir dir;
