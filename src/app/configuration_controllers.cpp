@@ -57,6 +57,14 @@ void TForm1::CreateConfigurationControllers()
                            [this] { return AuditLinkText(); }, this);
     Audit->setObjectName(QStringLiteral("Audit"));
     Audit->Watch(MeterSearch);
+    // A write the audit log cannot take: said on the status line each time, in a box once.
+    connect(Audit, &WriteAudit::Unaudited, this, [this](const QString &why) {
+        SetWriteStatus(tr("Įrašymas nepateko į įrašymų žurnalą: %1").arg(why), true);
+        ShowErrorOnce(QStringLiteral("audit-log"), tr("Įrašymų į keitiklį žurnalas nerašomas"),
+                      tr("%1\n\nĮrašymai į keitiklį vyksta, bet lieka neužrašyti. Pataisykite žurnalo vietą "
+                         "(MV3_AUDIT_LOG) arba atlaisvinkite vietos diske.")
+                          .arg(why));
+    });
 
     Writer = new ProfileWriter(Session, this, this, Configuration, MeterList, this);
     Writer->setObjectName(QStringLiteral("Writer"));

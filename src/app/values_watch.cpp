@@ -134,6 +134,7 @@ void TForm1::StartBroker(const QString &broker)
             // One keeper for the window: the log bar's, whose cycle end publishes too.
             LogBar->Keeper().SetPublisher(Watch->broker.get());
             connect(Watch->broker.get(), &MqttPublisher::ConnectionChanged, this, [this] { ShowBrokerState(); });
+            connect(Watch->broker.get(), &MqttPublisher::ProblemChanged, this, [this] { ShowBrokerState(); });
         } else {
             Watch->broker.reset();
             Watch->brokerProblem = why;

@@ -2,6 +2,7 @@
 
 #include "core/audit_log.h"
 #include "core/converter_profile.h"
+#include "core/file_access.h"
 #include "core/grid_captions.h"
 #include "core/meter_identity.h"
 #include "core/table_text.h"
@@ -356,6 +357,15 @@ void ApplyJob::AfterReading(bool whole)
     // Each part's write into the audit log, as the window logs its writes.
     audit_ = new WriteAudit(Reading()->Configuration(), Reading()->MeterList(), nullptr, &Data(), &Reading()->Record(),
                             QStringLiteral("mv3ctl"), [this] { return Link()->Options().LinkText(); }, this);
+    // A record the log could not take is said where it happens (the log was tried before the
+    // command began).
+    connect(audit_, &WriteAudit::Unaudited, this, [told = QStringList()](const QString &why) mutable {
+        if (told.contains(why))
+            return;
+        told << why;
+        std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(why));
+        std::fflush(stderr);
+    });
     writer_ = new ProfileWriter(Session(), &Data(), &Reading()->Record(), Reading()->Configuration(),
                                 Reading()->MeterList(), this);
     connect(writer_, &ProfileWriter::Finished, this, &ApplyJob::Written);
@@ -423,7 +433,8 @@ void ValuesJob::AfterReading(bool whole)
     if (!options_.streamFile.isEmpty()) {
         file_ = std::make_unique<QFile>(options_.streamFile);
         if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(options_.streamFile), file_->errorString()));
+            Fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(options_.streamFile),
+                                              WriteFailureText(options_.streamFile, file_->errorString())));
             return;
         }
     }
@@ -460,6 +471,8 @@ void ValuesJob::CycleEnded()
     fresh_.clear();
     Emit(Rows(!headerDone_));
     headerDone_ = true;
+    if (Ended())
+        return;
     Keep();
     if (Ended())
         return;
@@ -482,12 +495,15 @@ void ValuesJob::Emit(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
+    // Rows that did not go out end the watch with the reason: nothing is lost unsaid.
     if (options_.stream) {
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), options_.stream);
-        std::fflush(options_.stream);
+        QString why;
+        if (!WriteStream(options_.stream, bytes, &why))
+            Fail(why);
     } else if (file_) {
-        file_->write(bytes);
-        file_->flush();
+        if (file_->write(bytes) != bytes.size() || !file_->flush())
+            Fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file_->fileName()),
+                                              WriteFailureText(file_->fileName(), file_->errorString(), bytes.size())));
     } else {
         collected_ += bytes;
     }
