@@ -702,7 +702,7 @@ int RunValues(const QStringList &arguments)
         publisher->Stop();
         // Readings asked to be published and not taken by the broker are no success.
         if (publisher->Undelivered() > 0) {
-            const QString why = publisher->Problem().isEmpty() ? QCoreApplication::translate("mv3ctl", "brokeris nepasiekiamas")
+            const QString why = publisher->Problem().isEmpty() ? QCoreApplication::translate("mv3ctl", "brokeris neatsakė")
                                                                : publisher->Problem();
             Error(QCoreApplication::translate("mv3ctl", "MQTT brokeriui %1 neperduota pranešimų: %2 (%3)")
                       .arg(publisher->BrokerText())
