@@ -35,9 +35,9 @@ std::optional<WatchRule> RuleFromJson(const QJsonValue &item, QString *why)
     const QString kind = o.value(QStringLiteral("kind")).toString();
     if (kind == QLatin1String("silent")) {
         rule.kind = WatchRule::Kind::Silent;
-        // Left out: 3. Given, it must be a number ("3" as text is not, and would read as the default).
+        // Left out (or null, as "min" and "max" take it): 3. Given, it must be a number ("3" as text is not, and would read as the default).
         const QJsonValue given = o.value(QStringLiteral("periods"));
-        const double periods = given.isUndefined() ? 3 : given.isDouble() ? given.toDouble() : -1;
+        const double periods = given.isUndefined() || given.isNull() ? 3 : given.isDouble() ? given.toDouble() : -1;
         if (!(periods >= 1 && periods <= kMaxPeriods) || periods != std::floor(periods)) {
             *why = QCoreApplication::translate("WatchRules", "„periods“ turi būti sveikas skaičius nuo 1 iki 1000");
             return std::nullopt;

@@ -251,6 +251,7 @@ private slots:
                   {"kind":"range","value":"flow1","min":5,"max":3},
                   {"kind":"range","value":"flow1"},
                   {"kind":"silent","periods":0},
+                  {"kind":"silent","periods":"3"},
                   {"kind":"silent","meters":[0]},
                   {"kind":"range","value":"flow1","max":"9"},
                   "x"],
@@ -263,7 +264,7 @@ private slots:
         QCOMPARE(taken.size(), 2);
         QCOMPARE(taken[0].periods, 3);
         QCOMPARE(taken[1].meters, (QList<int>{1, 250}));
-        QCOMPARE(skipped.size(), 10);
+        QCOMPARE(skipped.size(), 11);   // "periods" as text is no number of periods
 
         // Not a rules file at all: refused with the reason, nothing taken.
         for (const QByteArray &other : {QByteArray("not json"), QByteArray(R"({"format":2,"converters":{}})"),
