@@ -205,7 +205,9 @@ private slots:
         Give(d, f, 2, 50, kClock + 70, 75000);
         const QList<WatchRuleEvent> back = rules.Evaluate(d, f);
         QCOMPARE(Texts(back), QStringList{"2 0 kept"});
-        QVERIFY2(back[0].text.startsWith(QStringLiteral("skaitiklis 3 (00000012): vėl laikomasi")), qPrintable(back[0].text));
+        // The meter and the rule; whether broken or kept is the event's flag, said by its teller.
+        QVERIFY2(back[0].text.startsWith(QStringLiteral("skaitiklis 3 (00000012): nėra naujų rodmenų")), qPrintable(back[0].text));
+        QVERIFY(!back[0].broken);
 
         // The rules edited: a rule kept stays broken without a word, one taken away ends.
         WatchRule range;
