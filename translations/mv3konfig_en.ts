@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="lt_LT">
 <context>
+    <name>AuditLog</name>
+    <message>
+        <source>Įrašymų žurnalas %1: %2</source>
+        <translation>Audit log %1: %2</translation>
+    </message>
+    <message>
+        <source>tai ne failas, o aplankas ar įrenginys. Nurodykite failą (MV3_AUDIT_LOG).</source>
+        <translation>this is not a file but a folder or a device. Name a file (MV3_AUDIT_LOG).</translation>
+    </message>
+</context>
+<context>
     <name>BackupStore</name>
     <message>
         <source>Nepavyko sukurti atsarginių kopijų aplanko %1</source>
@@ -10,6 +21,10 @@
     <message>
         <source>Nepavyko sukurti aplanko %1</source>
         <translation>Could not create the folder %1</translation>
+    </message>
+    <message>
+        <source>Per daug atsarginių kopijų tą pačią sekundę: %1</source>
+        <translation>Too many backups in the same second: %1</translation>
     </message>
 </context>
 <context>
@@ -423,8 +438,44 @@
         <translation>The file could not be read to the end.</translation>
     </message>
     <message>
-        <source>Failo nepavyko įrašyti: patikrinkite, ar aplankas yra, ar į jį galima rašyti ir ar diske yra vietos.</source>
-        <translation>The file could not be written: check that the folder exists, that it can be written to and that the disk has space.</translation>
+        <source>tai aplankas, ne failas. Nurodykite failo vardą.</source>
+        <translation>this is a folder, not a file. Give a file name.</translation>
+    </message>
+    <message>
+        <source>aplanko %1 nėra. Sukurkite jį arba pasirinkite kitą aplanką.</source>
+        <translation>the folder %1 does not exist. Create it or choose another folder.</translation>
+    </message>
+    <message>
+        <source>diskas prijungtas tik skaitymui. Pasirinkite kitą aplanką.</source>
+        <translation>the disk is mounted read-only. Choose another folder.</translation>
+    </message>
+    <message>
+        <source>diske nebeliko vietos. Atlaisvinkite vietos arba pasirinkite kitą diską.</source>
+        <translation>the disk is full. Free some space or choose another disk.</translation>
+    </message>
+    <message>
+        <source>nėra teisės rašyti į aplanką %1. Pasirinkite kitą aplanką.</source>
+        <translation>no permission to write into the folder %1. Choose another folder.</translation>
+    </message>
+    <message>
+        <source>sistema pranešė: „%1“. Patikrinkite, ar aplankas yra, ar į jį galima rašyti ir ar diske yra vietos.</source>
+        <translation>the system said: “%1”. Check that the folder exists, that it can be written to and that the disk has space.</translation>
+    </message>
+    <message>
+        <source>Failo nepavyko įrašyti: %1</source>
+        <translation>The file could not be written: %1</translation>
+    </message>
+    <message>
+        <source>išvesties nepavyko įrašyti: diske nebeliko vietos</source>
+        <translation>the output could not be written: the disk is full</translation>
+    </message>
+    <message>
+        <source>išvesties nepavyko įrašyti: jos skaitytojas užsidarė</source>
+        <translation>the output could not be written: its reader closed</translation>
+    </message>
+    <message>
+        <source>išvesties nepavyko įrašyti: %1</source>
+        <translation>the output could not be written: %1</translation>
     </message>
 </context>
 <context>
@@ -460,6 +511,10 @@
     <message>
         <source>baigta %1 iš %2, nepavyko %3, vyksta %4</source>
         <translation>done %1 of %2, failed %3, running %4</translation>
+    </message>
+    <message>
+        <source>vienu metu bus jungiamasi prie %1 keitiklių, ne %2: procesas gali atidaryti tik %3 failų (ulimit -n); daugiau leidžia didesnis ulimit -n</source>
+        <translation>%1 converters at once, not %2: the process may open only %3 files (ulimit -n); a higher ulimit -n allows more</translation>
     </message>
 </context>
 <context>
@@ -637,6 +692,10 @@
     <message>
         <source>per daug keitiklių: daugiau kaip %1</source>
         <translation>too many converters: more than %1</translation>
+    </message>
+    <message>
+        <source>pavadinimas „%1“ failo varde sutaptų su ankstesnės eilutės „%2“: pakeiskite vieną jų</source>
+        <translation>the name “%1” would make the same file name as “%2” on an earlier line: change one of them</translation>
     </message>
 </context>
 <context>
@@ -2501,6 +2560,70 @@
         <source>MQTT biblioteka neįkelta: %1</source>
         <translation>MQTT library not loaded: %1</translation>
     </message>
+    <message>
+        <source>brokeris atmetė ryšį (jo prievadas uždarytas: ar brokeris veikia?)</source>
+        <translation>the broker refused the connection (its port is closed: is the broker running?)</translation>
+    </message>
+    <message>
+        <source>brokeris nutraukė ryšį</source>
+        <translation>the broker closed the connection</translation>
+    </message>
+    <message>
+        <source>brokeris neatsako (baigėsi laukimo laikas)</source>
+        <translation>the broker does not answer (timed out)</translation>
+    </message>
+    <message>
+        <source>brokerio adresas nepasiekiamas</source>
+        <translation>the broker&apos;s address is unreachable</translation>
+    </message>
+    <message>
+        <source>ryšys su brokeriu nutrūko</source>
+        <translation>the connection to the broker was lost</translation>
+    </message>
+    <message>
+        <source>brokeris atsakė ne pagal MQTT protokolą (ar tai MQTT brokeris?)</source>
+        <translation>the broker did not answer in the MQTT protocol (is it an MQTT broker?)</translation>
+    </message>
+    <message>
+        <source>brokeris nustojo atsakyti</source>
+        <translation>the broker stopped answering</translation>
+    </message>
+    <message>
+        <source>brokerio adreso nepavyko rasti</source>
+        <translation>the broker&apos;s address could not be found</translation>
+    </message>
+    <message>
+        <source>neprisijungta prie brokerio</source>
+        <translation>not connected to the broker</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: nepalaiko šios MQTT versijos</source>
+        <translation>the broker refused the connection: it does not support this MQTT version</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: netinka kliento vardas</source>
+        <translation>the broker refused the connection: the client id is not accepted</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: šiuo metu nepasiekiamas</source>
+        <translation>the broker refused the connection: it is unavailable now</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: neteisingas vartotojo vardas ar slaptažodis</source>
+        <translation>the broker refused the connection: wrong user name or password</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: neleidžiama (patikrinkite brokerio teises)</source>
+        <translation>the broker refused the connection: not authorised (check the broker&apos;s permissions)</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą (kodas %1)</source>
+        <translation>the broker refused the connection (code %1)</translation>
+    </message>
+    <message>
+        <source>brokeris neatsako</source>
+        <translation>the broker does not answer</translation>
+    </message>
 </context>
 <context>
     <name>ProfileFiles</name>
@@ -2746,6 +2869,14 @@
         <source>Žurnalo failo %1 nėra</source>
         <translation>The log file %1 does not exist</translation>
     </message>
+    <message>
+        <source>%1 yra pats reikšmių žurnalas: eksportas jį pakeistų tekstu. Nurodykite kitą failą.</source>
+        <translation>%1 is the reading log itself: the export would replace it with text. Give another file.</translation>
+    </message>
+    <message>
+        <source>%1 yra duomenų bazė (reikšmių žurnalas?): eksportas jos neperrašys. Nurodykite kitą failą.</source>
+        <translation>%1 is a database (a reading log?): the export will not overwrite it. Give another file.</translation>
+    </message>
 </context>
 <context>
     <name>ReadingLog</name>
@@ -2776,6 +2907,14 @@
     <message>
         <source>Žurnalo failas nespėja įrašyti: laukia ciklų %1</source>
         <translation>The log file cannot keep up: cycles waiting: %1</translation>
+    </message>
+    <message>
+        <source>Nepavyko atidaryti %1: diskas prijungtas tik skaitymui, o žurnalas turi būti rašomas. Pasirinkite kitą aplanką.</source>
+        <translation>Could not open %1: the disk is mounted read-only, and the log must be written. Choose another folder.</translation>
+    </message>
+    <message>
+        <source>Nepavyko sukurti %1: %2</source>
+        <translation>Could not create %1: %2</translation>
     </message>
 </context>
 <context>
@@ -3439,10 +3578,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Could not write to the traffic log file %1</translation>
     </message>
     <message>
-        <source>Į failą daugiau nerašoma. Patikrinkite, ar diske yra vietos (%1).</source>
-        <translation>Nothing more is written to the file. Check that the disk has room (%1).</translation>
-    </message>
-    <message>
         <source>Rodyti kiekvieną užklausą su siųstu ir gautu kadru ir tai, kuo ji baigėsi (Ctrl+L)</source>
         <translation>Show every request with the frame sent and received and how it ended (Ctrl+L)</translation>
     </message>
@@ -3704,6 +3839,26 @@ Choose the port to assign to COM%1:</translation>
     <message>
         <source>Keitiklis neatsakė į paieškos pradžią (%1); spauskite „Atlikti paiešką“ dar kartą</source>
         <translation>The converter did not answer the start of the search (%1); press &quot;Run search&quot; again</translation>
+    </message>
+    <message>
+        <source>Į failą daugiau nerašoma. %1</source>
+        <translation>Nothing more is written to the file. %1</translation>
+    </message>
+    <message>
+        <source>Įrašymas nepateko į įrašymų žurnalą: %1</source>
+        <translation>The write did not go into the audit log: %1</translation>
+    </message>
+    <message>
+        <source>Įrašymų į keitiklį žurnalas nerašomas</source>
+        <translation>The audit log of writes to the converter is not being written</translation>
+    </message>
+    <message>
+        <source>%1
+
+Įrašymai į keitiklį vyksta, bet lieka neužrašyti. Pataisykite žurnalo vietą (MV3_AUDIT_LOG) arba atlaisvinkite vietos diske.</source>
+        <translation>%1
+
+Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV3_AUDIT_LOG) or free some disk space.</translation>
     </message>
 </context>
 <context>
@@ -4611,14 +4766,6 @@ Choose the port to assign to COM%1:</translation>
         <source>nėra</source>
         <translation>none</translation>
     </message>
-    <message>
-        <source>%1: pažeista taisyklė: %2</source>
-        <translation>%1: rule broken: %2</translation>
-    </message>
-    <message>
-        <source>%1: vėl laikomasi taisyklės: %2</source>
-        <translation>%1: rule kept again: %2</translation>
-    </message>
 </context>
 <context>
     <name>mv3ctl</name>
@@ -5281,6 +5428,54 @@ Computer time: %2
     <message>
         <source>keitiklis neatsakė į surastų skaitiklių perėmimą</source>
         <translation>the converter did not answer taking over the meters found</translation>
+    </message>
+    <message>
+        <source>rašyti į keitiklį ir tada, kai įrašymų žurnalas neprieinamas</source>
+        <translation>write to the converter even when the audit log cannot be written</translation>
+    </message>
+    <message>
+        <source>%1 Rašoma be žurnalo (--unaudited).</source>
+        <translation>%1 Writing without the log (--unaudited).</translation>
+    </message>
+    <message>
+        <source>%1 Į keitiklį nieko nerašyta; norint rašyti be žurnalo, pridėkite --unaudited.</source>
+        <translation>%1 Nothing was written to the converter; to write without the log, add --unaudited.</translation>
+    </message>
+    <message>
+        <source>rašyti ir sąrašą, kuriame keli skaitikliai turi tą patį indeksą</source>
+        <translation>write a list in which several meters share an index, too</translation>
+    </message>
+    <message>
+        <source>indeksas %1: eilutės %2</source>
+        <translation>index %1: rows %2</translation>
+    </message>
+    <message>
+        <source>%1: keli skaitikliai turi tą patį indeksą (%2); keitiklyje jie dalytųsi vienu esamų reikšmių bloku. Pataisykite sąrašą arba rašykite su --allow-shared-indexes</source>
+        <translation>%1: several meters share an index (%2); in the converter they would share one block of current values. Fix the list or write with --allow-shared-indexes</translation>
+    </message>
+    <message>
+        <source>%1: stebėjimo taisyklių failo nėra</source>
+        <translation>%1: the watch rules file does not exist</translation>
+    </message>
+    <message>
+        <source>MQTT brokeris %1: %2</source>
+        <translation>MQTT broker %1: %2</translation>
+    </message>
+    <message>
+        <source>MQTT brokeris %1 vėl pasiekiamas</source>
+        <translation>MQTT broker %1 is reachable again</translation>
+    </message>
+    <message>
+        <source>brokeris neatsakė</source>
+        <translation>the broker did not answer</translation>
+    </message>
+    <message>
+        <source>MQTT brokeriui %1 neperduota pranešimų: %2 (%3)</source>
+        <translation>messages not delivered to the MQTT broker %1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>standartinės išvesties nepavyko įrašyti</source>
+        <translation>standard output could not be written</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include "session/meter_list_controller.h"
 #include "session/meter_search_controller.h"
 #include "session/profile_writer.h"
+#include "session/write_audit.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -87,6 +88,14 @@ void TForm1::BindConverter()
                                .arg(TimeOfDayNow()),
                            true);
         }
+    });
+    // A write the audit log cannot take: said on the status line each time, in a box once.
+    connect(Keitiklis->Audit(), &WriteAudit::Unaudited, this, [this](const QString &why) {
+        SetWriteStatus(tr("Įrašymas nepateko į įrašymų žurnalą: %1").arg(why), true);
+        ShowErrorOnce(QStringLiteral("audit-log"), tr("Įrašymų į keitiklį žurnalas nerašomas"),
+                      tr("%1\n\nĮrašymai į keitiklį vyksta, bet lieka neužrašyti. Pataisykite žurnalo vietą "
+                         "(MV3_AUDIT_LOG) arba atlaisvinkite vietos diske.")
+                          .arg(why));
     });
 
     connect(Keitiklis->Writer(), &ProfileWriter::StepStarted, this,

@@ -58,16 +58,16 @@ void TForm1::StartTrafficLogFile(const QString &path)
         // This runs inside the component's report of a line: the rest waits for the event loop.
         QTimer::singleShot(0, this, [this, shown, error, pipe] {
             ListenToTraffic(RysioZurnalas && RysioZurnalas->isVisible());
-            if (pipe) {
-                TellTrafficPipe(QStringLiteral("write"),
-                                tr("Nepavyko rašyti į ryšio žurnalo failą %1: %2. Į jį daugiau nerašoma.")
-                                    .arg(shown, error));
+            // On the status line and standard error in every case (the log may run with no one
+            // at the window); a regular file gets a box too.
+            TellTrafficPipe(QStringLiteral("write"),
+                            tr("Nepavyko rašyti į ryšio žurnalo failą %1: %2. Į jį daugiau nerašoma.")
+                                .arg(shown, error));
+            if (pipe)
                 return;
-            }
             ShowErrorOnce(QStringLiteral("traffic-log"),
                           tr("Nepavyko rašyti į ryšio žurnalo failą %1").arg(shown),
-                          tr("Į failą daugiau nerašoma. Patikrinkite, ar diske yra vietos (%1).")
-                              .arg(error));
+                          tr("Į failą daugiau nerašoma. %1").arg(error));
         });
     };
     trafficLog_->OnPipeTrouble = [this](TrafficLog::PipeTrouble trouble) { ShowTrafficPipeTrouble(trouble); };

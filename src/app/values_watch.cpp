@@ -132,6 +132,7 @@ void ValuesWatch::StartBroker(const QString &broker)
             // One keeper for the window: the log bar's, whose cycle end publishes too.
             f_->LogBar->Keeper().SetPublisher(broker_.get());
             connect(broker_.get(), &MqttPublisher::ConnectionChanged, this, [this] { ShowBrokerState(); });
+            connect(broker_.get(), &MqttPublisher::ProblemChanged, this, [this] { ShowBrokerState(); });
         } else {
             broker_.reset();
             brokerProblem_ = why;

@@ -1,5 +1,7 @@
 #include "core/audit_log.h"
 
+#include "core/file_access.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QSysInfo>
 
 namespace {
@@ -33,6 +36,37 @@ QString AuditLog::DefaultPath()
 }
 
 AuditLog::AuditLog(QString path) : path_(std::move(path)) {}
+
+namespace {
+
+QString Unwritable(const QString &path, const QString &why)
+{
+    return QCoreApplication::translate("AuditLog", "Įrašymų žurnalas %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+QString AuditLog::Check() const
+{
+    const QFileInfo info(path_);
+    if (info.exists() && !info.isFile())
+        return Unwritable(path_, QCoreApplication::translate("AuditLog",
+                                                             "tai ne failas, o aplankas ar įrenginys. Nurodykite failą "
+                                                             "(MV3_AUDIT_LOG)."));
+    if (!QDir().mkpath(info.absolutePath()))
+        return Unwritable(path_, WriteFailureText(path_, QString()));
+    // Opened as Append opens it (an empty log may be left: it is one).
+    QFile file(path_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return Unwritable(path_, WriteFailureText(path_, file.errorString()));
+    file.close();
+    // Room for a few records at least: a full disk takes none.
+    constexpr qint64 room = 16 * 1024;
+    const QStorageInfo storage(info.absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < room)
+        return Unwritable(path_, WriteFailureText(path_, QString(), room));
+    return {};
+}
 
 QString AuditLog::CurrentUser()
 {
@@ -71,6 +105,8 @@ QString AuditLog::Append(AuditRecord record) const
     QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
     bytes += '\n';
 
+    if (const QFileInfo info(path_); info.exists() && !info.isFile())
+        return Check();
     QDir().mkpath(QFileInfo(path_).absolutePath());
     {
         // A line torn by a crash is closed first, so that it costs no record written after it.
@@ -82,9 +118,9 @@ QString AuditLog::Append(AuditRecord record) const
     QFile file(path_);
     // Append mode: the system puts each line at the end even when two programs write at once.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return file.errorString();
+        return Unwritable(path_, WriteFailureText(path_, file.errorString(), bytes.size()));
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return file.errorString();
+        return Unwritable(path_, WriteFailureText(path_, file.errorString(), bytes.size()));
     return {};
 }
 

@@ -35,8 +35,13 @@ public:
     static QString DefaultPath();
     explicit AuditLog(QString path = DefaultPath());
 
-    // Appends one line; user, host and time are filled in when empty. Empty on success, else why not.
+    // Appends one line; user, host and time are filled in when empty. Empty on success, else why
+    // not (in the operator's words, naming the log).
     QString Append(AuditRecord record) const;
+    // Whether a line could be appended now, tried before a write is sent to a converter: the log is
+    // (or can be made) a regular file that opens for appending, on a disk with room. Nothing is
+    // written. Empty when it can, else why not (in the operator's words, naming the log).
+    QString Check() const;
 
     struct ReadResult {
         QList<AuditRecord> records;   // in the order written

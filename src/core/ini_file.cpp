@@ -1,5 +1,7 @@
 #include "core/ini_file.h"
 
+#include "core/file_access.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -398,15 +400,15 @@ bool IniFile::Save(const QString &path)
         return false;
     }
     // No direct-write fallback: a file that cannot be replaced whole is not written at all.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(FileBytes());
-        if (file.commit())
+    WholeFileWriter file(path);
+    QString why = file.Open();
+    if (why.isEmpty()) {
+        file.Write(FileBytes());
+        why = file.Commit();
+        if (why.isEmpty())
             return true;
     }
-    error_ = QCoreApplication::translate("IniFile",
-                                         "Nepavyko įrašyti %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    error_ = QCoreApplication::translate("IniFile", "Nepavyko įrašyti %1: %2").arg(QDir::toNativeSeparators(path), why);
     return false;
 }
 

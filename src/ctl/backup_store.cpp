@@ -27,19 +27,33 @@ bool FactoryOfFolder(const QString &folder, uint32_t *factory)
 
 QList<BackupEntry> BackupsIn(const QString &folder)
 {
-    QList<BackupEntry> found;
+    struct Found {
+        BackupEntry entry;
+        int sequence;
+    };
+    QList<Found> found;
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QFileInfo &file : files) {
-        // "<stamp>.json" or "<stamp>-N.json" for a second backup in the same second.
-        const QString stamp = file.completeBaseName().left(StampFormat.size());
-        const QDateTime at = QDateTime::fromString(stamp, StampFormat);
-        if (at.isValid())
-            found.append({file.absoluteFilePath(), at});
+        // "<stamp>.json" or "<stamp>-N.json" for the Nth backup in the same second.
+        const QString base = file.completeBaseName();
+        const QDateTime at = QDateTime::fromString(base.left(StampFormat.size()), StampFormat);
+        if (!at.isValid())
+            continue;
+        const QString rest = base.mid(StampFormat.size());
+        bool numbered = false;
+        const int n = rest.startsWith(u'-') ? rest.mid(1).toInt(&numbered) : 0;
+        found.append({{file.absoluteFilePath(), at}, numbered && n > 1 ? n : 1});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const BackupEntry &a, const BackupEntry &b) { return a.at < b.at; });
-    return found;
+    // By time, then by the number within the second: by name "-2.json" sorts before ".json".
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.entry.at != b.entry.at ? a.entry.at < b.entry.at : a.sequence < b.sequence;
+    });
+    QList<BackupEntry> entries;
+    entries.reserve(found.size());
+    for (const Found &f : found)
+        entries.append(f.entry);
+    return entries;
 }
 
 } // namespace
@@ -125,6 +139,11 @@ BackupOutcome BackupStore::Keep(const QString &name, uint32_t factory, const Con
     QString path = QDir(folder).filePath(base + QStringLiteral(".json"));
     for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
         path = QDir(folder).filePath(base + QStringLiteral("-%1.json").arg(n));
+    if (QFileInfo::exists(path)) {
+        outcome.error = QCoreApplication::translate("BackupStore", "Per daug atsarginių kopijų tą pačią sekundę: %1")
+                            .arg(QDir::toNativeSeparators(path));
+        return outcome;
+    }
     ConverterProfile stored = profile;
     if (stored.savedAt.isEmpty())
         stored.savedAt = now.toString(Qt::ISODate);

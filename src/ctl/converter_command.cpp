@@ -59,10 +59,13 @@ int RunOne(const QCommandLineParser &parser, const ConverterCommandOptions &opti
     if (!finished)
         loop.exec();
     if (!outcome.output.isEmpty()) {
+        QString error;
         if (out.isEmpty()) {
-            std::fwrite(outcome.output.constData(), 1, size_t(outcome.output.size()), stdout);
-            std::fflush(stdout);
-        } else if (const QString error = WriteOperatorFile(out, outcome.output); !error.isEmpty()) {
+            if (!WriteStream(stdout, outcome.output, &error)) {
+                Error(error);
+                return CommandExitFailed;
+            }
+        } else if (error = WriteOperatorFile(out, outcome.output); !error.isEmpty()) {
             Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(out), error));
             return CommandExitFailed;
         }
@@ -81,6 +84,8 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
         Error(QCoreApplication::translate("mv3ctl", "--parallel turi būti 1–1024, ne „%1“").arg(parser.value(options.parallel)));
         return CommandExitUsage;
     }
+    QString narrowed;
+    const int parallelAllowed = ParallelWithinOpenFiles(parallel, &narrowed);
     const QString path = parser.value(options.inventory);
     const FileRead file = ReadOperatorFile(path);
     if (!file.Ok()) {
@@ -103,9 +108,12 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
             return CommandExitFailed;
         }
     }
+    // Said only when the fleet would have run more at once than it now may.
+    if (!narrowed.isEmpty() && parallelAllowed < std::min<qsizetype>(parallel, inventory.entries.size()))
+        Error(narrowed);
     FleetRunner runner(inventory.entries,
                        [&](const InventoryEntry &entry) { return work.makeJob(LinkOptionsFor(entry, defaults), entry.name); },
-                       parallel);
+                       parallelAllowed);
     runner.SetOutputFolder(out);
     const bool terminal = MV3_ISATTY(2) != 0;
     const int total = int(inventory.entries.size());
@@ -127,13 +135,15 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
         loop.exec();
     if (terminal)
         std::fprintf(stderr, "\r\033[K");
-    PrintColumns(stdout, FleetSummary(runner.Results()));
-    std::fflush(stdout);
+    QString printed;
+    const bool summaryOut = PrintColumns(stdout, FleetSummary(runner.Results()), &printed);
+    if (!summaryOut)
+        Error(printed);
     QList<JobOutcome::Status> statuses;
     for (const FleetResult &r : runner.Results())
         statuses << r.outcome.status;
     const int status = ExitFor(statuses);
-    return inventory.problems.isEmpty() ? status : CommandExitFailed;
+    return inventory.problems.isEmpty() && summaryOut ? status : CommandExitFailed;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/audit_log.h"
 #include "core/converter_profile.h"
+#include "core/file_access.h"
 #include "core/grid_captions.h"
 #include "core/meter_identity.h"
 #include "core/table_text.h"
@@ -340,7 +341,15 @@ void ApplyJob::AfterReading(bool whole)
         Finish(outcome);
         return;
     }
-    // Each part's write goes into the audit log, as the window logs its writes.
+    // Each part's write goes into the audit log, as the window logs its writes. A record the log
+    // could not take is said where it happens (the log was tried before the command began).
+    connect(Device()->Audit(), &WriteAudit::Unaudited, this, [told = QStringList()](const QString &why) mutable {
+        if (told.contains(why))
+            return;
+        told << why;
+        std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(why));
+        std::fflush(stderr);
+    });
     writing_ = true;
     connect(Device()->Writer(), &ProfileWriter::Finished, this, &ApplyJob::Written);
     if (!Device()->Writer()->Start(*profile_, fileName_, addressLeftOut))
@@ -408,7 +417,8 @@ void ValuesJob::AfterReading(bool whole)
     if (!options_.streamFile.isEmpty()) {
         file_ = std::make_unique<QFile>(options_.streamFile);
         if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(options_.streamFile), file_->errorString()));
+            Fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(options_.streamFile),
+                                              WriteFailureText(options_.streamFile, file_->errorString())));
             return;
         }
     }
@@ -451,6 +461,8 @@ void ValuesJob::CycleEnded()
     fresh_.clear();
     Emit(Rows(!headerDone_));
     headerDone_ = true;
+    if (Ended())
+        return;
     Keep();
     if (Ended())
         return;
@@ -473,12 +485,15 @@ void ValuesJob::Emit(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
+    // Rows that did not go out end the watch with the reason: nothing is lost unsaid.
     if (options_.stream) {
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), options_.stream);
-        std::fflush(options_.stream);
+        QString why;
+        if (!WriteStream(options_.stream, bytes, &why))
+            Fail(why);
     } else if (file_) {
-        file_->write(bytes);
-        file_->flush();
+        if (file_->write(bytes) != bytes.size() || !file_->flush())
+            Fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file_->fileName()),
+                                              WriteFailureText(file_->fileName(), file_->errorString(), bytes.size())));
     } else {
         collected_ += bytes;
     }

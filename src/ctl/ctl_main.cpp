@@ -26,11 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QLocale>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <tuple>
 #include <memory>
 
@@ -72,6 +73,30 @@ bool Parse(QCommandLineParser &parser, const QStringList &arguments, const QStri
         std::exit(ExitDone);
     }
     return true;
+}
+
+// The option that lets a command write to converters while the audit log cannot take the records.
+QCommandLineOption UnauditedOption()
+{
+    return QCommandLineOption(QStringLiteral("unaudited"),
+                              QCoreApplication::translate("mv3ctl", "rašyti į keitiklį ir tada, kai įrašymų žurnalas neprieinamas"));
+}
+
+// Tried before anything is sent: a write the audit log cannot take is not made unless the option
+// allows it (and then it is said).
+bool AuditAllowsWrites(const QCommandLineParser &parser, const QCommandLineOption &unaudited)
+{
+    const QString why = AuditLog().Check();
+    if (why.isEmpty())
+        return true;
+    if (parser.isSet(unaudited)) {
+        Error(QCoreApplication::translate("mv3ctl", "%1 Rašoma be žurnalo (--unaudited).").arg(why));
+        return true;
+    }
+    Error(QCoreApplication::translate("mv3ctl", "%1 Į keitiklį nieko nerašyta; norint rašyti be žurnalo, "
+                                                "pridėkite --unaudited.")
+              .arg(why));
+    return false;
 }
 
 std::optional<ConverterProfile> ReadProfileFile(const QString &path)
@@ -118,6 +143,18 @@ int RunDiff(const QStringList &arguments)
     return ExitDifferences;
 }
 
+// A date or a moment as a person writes it: four-digit year, hours 00-23, minutes and seconds
+// 00-59 (Qt's own parsing takes "-2026-01-01" and "T25:00"). `iso`: a fraction of a second and an
+// offset from UTC may follow.
+bool PlainMomentText(const QString &text, bool iso)
+{
+    static const QRegularExpression plain(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]([01]\\d|2[0-3]):[0-5]\\d(:[0-5]\\d)?)?$"));
+    static const QRegularExpression withOffset(QStringLiteral(
+        "^\\d{4}-\\d{2}-\\d{2}([T ]([01]\\d|2[0-3]):[0-5]\\d(:[0-5]\\d(\\.\\d{1,3})?)?(Z|[+-]\\d{2}:?\\d{2})?)?$"));
+    return (iso ? withOffset : plain).match(text.trimmed()).hasMatch();
+}
+
 int RunHistory(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -157,10 +194,11 @@ int RunAudit(const QStringList &arguments)
         return ExitUsage;
     std::optional<QDateTime> from;
     if (parser.isSet(since)) {
-        const QString text = parser.value(since);
-        QDateTime at = QDateTime::fromString(text, Qt::ISODate);
+        const QString text = parser.value(since).trimmed();
+        QDateTime at = PlainMomentText(text, true) ? QDateTime::fromString(QString(text).replace(u' ', u'T'), Qt::ISODateWithMs)
+                                                   : QDateTime();
         if (!at.isValid()) {
-            const QDate day = QDate::fromString(text, Qt::ISODate);
+            const QDate day = PlainMomentText(text, false) ? QDate::fromString(text, Qt::ISODate) : QDate();
             if (day.isValid())
                 at = day.startOfDay();
         }
@@ -194,6 +232,8 @@ int RunAudit(const QStringList &arguments)
 std::optional<uint32_t> ConverterMoment(const QString &text, bool end)
 {
     const QString t = text.trimmed();
+    if (!PlainMomentText(t, false))
+        return std::nullopt;
     for (const auto &[format, span] : {std::pair{QStringLiteral("yyyy-MM-dd HH:mm:ss"), 0}, std::pair{QStringLiteral("yyyy-MM-ddTHH:mm:ss"), 0},
                                        std::pair{QStringLiteral("yyyy-MM-dd HH:mm"), 59}, std::pair{QStringLiteral("yyyy-MM-ddTHH:mm"), 59}}) {
         const QDateTime at = QDateTime::fromString(t, format);
@@ -277,20 +317,52 @@ int RunLogExport(const QStringList &arguments)
             choice.meters.append({m.converter, m.meterIndex, m.serial});
     }
     qint64 written = 0;
+    // No meter chosen: the header alone (an empty range).
+    const auto exportTo = [&](QIODevice *device) {
+        return choice.meters.isEmpty() ? ExportReadings(log, {{}, 1, 0}, device, &error)
+                                       : ExportReadings(log, choice, device, &error, &written);
+    };
     if (parser.isSet(out)) {
-        QSaveFile file(parser.value(out));
-        const bool ok = file.open(QIODevice::WriteOnly) && (choice.meters.isEmpty() ? ExportReadings(log, {{}, 1, 0}, &file, &error)
-                                                                                   : ExportReadings(log, choice, &file, &error, &written))
-            && file.commit();
-        if (!ok) {
-            Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(parser.value(out)), error.isEmpty() ? file.errorString() : error));
+        const QString target = parser.value(out);
+        const QString shown = QDir::toNativeSeparators(target);
+        if (const QString problem = ExportOutputProblem(path, target); !problem.isEmpty()) {
+            Error(problem);
+            return ExitFailed;
+        }
+        WholeFileWriter file(target);
+        QString why = file.Open();
+        if (why.isEmpty()) {
+            if (!exportTo(file.Device())) {
+                file.Cancel();
+                why = WriteFailureText(target, error);
+            } else {
+                why = file.Commit();
+            }
+        }
+        if (!why.isEmpty()) {
+            Error(QStringLiteral("%1: %2").arg(shown, why));
             return ExitFailed;
         }
     } else {
-        QFile stream;
-        stream.open(stdout, QIODevice::WriteOnly);
-        if (!(choice.meters.isEmpty() ? ExportReadings(log, {{}, 1, 0}, &stream, &error) : ExportReadings(log, choice, &stream, &error, &written))) {
-            Error(error);
+        // Into standard output a meter at a time, each write checked (a full disk behind a
+        // redirection is said, not taken for done).
+        struct StdoutDevice : QIODevice {
+            QString failed;
+            qint64 readData(char *, qint64) override { return -1; }
+            qint64 writeData(const char *data, qint64 size) override
+            {
+                if (!failed.isEmpty())
+                    return -1;
+                if (!WriteStream(stdout, QByteArray::fromRawData(data, size), &failed)) {
+                    setErrorString(failed);
+                    return -1;
+                }
+                return size;
+            }
+        } stream;
+        stream.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        if (!exportTo(&stream)) {
+            Error(stream.failed.isEmpty() ? error : stream.failed);
             return ExitFailed;
         }
     }
@@ -352,17 +424,24 @@ int RunMbusDecode(const QStringList &arguments)
 }
 
 // A converter command with one switch of its own: the job is made with whether it was given.
+// `writes`: the switch makes the command write to the converter (audited).
 template <typename Job>
-int RunWithSwitch(const QStringList &arguments, const QString &name, const QString &help, const QString &description)
+int RunWithSwitch(const QStringList &arguments, const QString &name, const QString &help, const QString &description,
+                  bool writes = false)
 {
     QCommandLineParser parser;
     const ConverterCommandOptions options;
     parser.addOptions(options.All());
     const QCommandLineOption option(name, help);
     parser.addOption(option);
+    const QCommandLineOption unaudited = UnauditedOption();
+    if (writes)
+        parser.addOption(unaudited);
     if (!Parse(parser, arguments, description))
         return ExitUsage;
     const bool given = parser.isSet(option);
+    if (writes && given && !AuditAllowsWrites(parser, unaudited))
+        return ExitFailed;
     return RunConverterCommand(parser, options,
                                {.makeJob = [given](const ConverterLinkOptions &link, const QString &jobName) {
                                    return std::make_unique<Job>(link, jobName, given);
@@ -381,7 +460,7 @@ int RunClock(const QStringList &arguments)
     return RunWithSwitch<ClockJob>(
         arguments, QStringLiteral("set"),
         QCoreApplication::translate("mv3ctl", "nustatyti keitiklio laiką pagal kompiuterio laikrodį"),
-        QCoreApplication::translate("mv3ctl", "Keitiklio laikas, palygintas su kompiuterio; su --set nustatomas."));
+        QCoreApplication::translate("mv3ctl", "Keitiklio laikas, palygintas su kompiuterio; su --set nustatomas."), true);
 }
 
 int RunRead(const QStringList &arguments)
@@ -434,6 +513,12 @@ int RunApply(const QStringList &arguments)
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
                                     QCoreApplication::translate("mv3ctl", "tik parodyti, kas būtų pakeista; nieko nerašyti"));
     parser.addOption(dryRun);
+    const QCommandLineOption sharedIndexes(
+        QStringLiteral("allow-shared-indexes"),
+        QCoreApplication::translate("mv3ctl", "rašyti ir sąrašą, kuriame keli skaitikliai turi tą patį indeksą"));
+    parser.addOption(sharedIndexes);
+    const QCommandLineOption unaudited = UnauditedOption();
+    parser.addOption(unaudited);
     parser.addPositionalArgument(QStringLiteral("PROFILE"), QCoreApplication::translate("mv3ctl", "profilio failas (JSON)"));
     if (!Parse(parser, arguments,
                QCoreApplication::translate("mv3ctl", "Įrašo profilį į keitiklį kaip programos „įrašyti viską“: kiekviena "
@@ -448,7 +533,27 @@ int RunApply(const QStringList &arguments)
     const std::optional<ConverterProfile> profile = ReadProfileFile(path);
     if (!profile)
         return ExitFailed;
+    // The window asks before it writes such a list; here the option is the answer.
+    if (profile->meters && !parser.isSet(sharedIndexes)) {
+        std::map<int, QStringList> rowsOfIndex;
+        for (size_t i = 0; i < profile->meters->size(); ++i)
+            rowsOfIndex[(*profile->meters)[i].index] << QString::number(i + 1);
+        QStringList shared;
+        for (const auto &[index, rows] : rowsOfIndex) {
+            if (rows.size() > 1)
+                shared << QCoreApplication::translate("mv3ctl", "indeksas %1: eilutės %2").arg(index).arg(rows.join(u','));
+        }
+        if (!shared.isEmpty()) {
+            Error(QCoreApplication::translate("mv3ctl", "%1: keli skaitikliai turi tą patį indeksą (%2); keitiklyje jie dalytųsi "
+                                                        "vienu esamų reikšmių bloku. Pataisykite sąrašą arba rašykite su "
+                                                        "--allow-shared-indexes")
+                      .arg(QDir::toNativeSeparators(path), shared.mid(0, 10).join(QStringLiteral("; "))));
+            return ExitFailed;
+        }
+    }
     const bool dry = parser.isSet(dryRun);
+    if (!dry && !AuditAllowsWrites(parser, unaudited))
+        return ExitFailed;
     const QString fileName = QFileInfo(path).fileName();
     const ConverterProfile file = *profile;
     return RunConverterCommand(parser, options,
@@ -521,6 +626,11 @@ int RunValues(const QStringList &arguments)
         const QString path = parser.isSet(rulesFile) ? parser.value(rulesFile) : DefaultWatchRulesPath();
         QString error;
         QStringList skipped;
+        // The window's file may well not be there yet; a file named on the command line must be.
+        if (parser.isSet(rulesFile) && !QFileInfo::exists(path)) {
+            Error(QCoreApplication::translate("mv3ctl", "%1: stebėjimo taisyklių failo nėra").arg(QDir::toNativeSeparators(path)));
+            return ExitFailed;
+        }
         if (!LoadWatchRules(path, &rules, &error, &skipped)) {
             Error(error);
             if (parser.isSet(rulesFile))
@@ -548,6 +658,17 @@ int RunValues(const QStringList &arguments)
             return ExitUsage;
         }
         publisher = std::make_unique<MqttPublisher>(broker);
+        // A broker that cannot be reached is said as it happens, and once it is reached again;
+        // meanwhile the readings go on (the latest of each topic waits for the broker).
+        const QString brokerText = publisher->BrokerText();
+        QObject::connect(publisher.get(), &MqttPublisher::ProblemChanged, publisher.get(),
+                         [brokerText, told = false](const QString &problem) mutable {
+                             if (!problem.isEmpty())
+                                 Error(QCoreApplication::translate("mv3ctl", "MQTT brokeris %1: %2").arg(brokerText, problem));
+                             else if (told)
+                                 Error(QCoreApplication::translate("mv3ctl", "MQTT brokeris %1 vėl pasiekiamas").arg(brokerText));
+                             told = told || !problem.isEmpty();
+                         });
         QString error;
         if (!publisher->Start(&error)) {
             Error(error);
@@ -567,7 +688,7 @@ int RunValues(const QStringList &arguments)
     const bool one = !fleet && !parser.isSet(options.out);
     const QString folder = fleet && values.everySeconds > 0 ? parser.value(options.out) : QString();
     const QString suffix = values.json ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
-    return RunConverterCommand(parser, options,
+    const int status = RunConverterCommand(parser, options,
                                {.makeJob = [values, one, folder, suffix](const ConverterLinkOptions &link,
                                                                          const QString &name) {
                                    ValuesJob::Options own = values;
@@ -576,6 +697,23 @@ int RunValues(const QStringList &arguments)
                                        own.streamFile = QDir(folder).filePath(BackupStore::SafeName(name) + suffix);
                                    return std::make_unique<ValuesJob>(link, name, own);
                                }});
+#ifdef MV3_WITH_MQTT
+    if (publisher) {
+        publisher->Stop();
+        // Readings asked to be published and not taken by the broker are no success.
+        if (publisher->Undelivered() > 0) {
+            const QString why = publisher->Problem().isEmpty() ? QCoreApplication::translate("mv3ctl", "brokeris neatsakė")
+                                                               : publisher->Problem();
+            Error(QCoreApplication::translate("mv3ctl", "MQTT brokeriui %1 neperduota pranešimų: %2 (%3)")
+                      .arg(publisher->BrokerText())
+                      .arg(publisher->Undelivered())
+                      .arg(why));
+            if (status == ExitDone || status == ExitDifferences)
+                return ExitFailed;
+        }
+    }
+#endif
+    return status;
 }
 
 int RunSearch(const QStringList &arguments)
@@ -584,7 +722,8 @@ int RunSearch(const QStringList &arguments)
         arguments, QStringLiteral("adopt"),
         QCoreApplication::translate("mv3ctl", "keitiklis perima surastus skaitiklius kaip savo sąrašą"),
         QCoreApplication::translate("mv3ctl", "Keitiklis ieško skaitiklių savo M-Bus linijoje; išspausdinami surasti "
-                                              "(CSV)."));
+                                              "(CSV)."),
+        true);
 }
 
 QList<Command> Commands()
@@ -666,7 +805,16 @@ int main(int argc, char *argv[])
         if (name == QLatin1String(command.name)) {
             QStringList own{QStringLiteral("mv3ctl ") + name};
             own << rest.mid(2);
-            return command.run(own);
+            const int status = command.run(own);
+            // Whatever a command printed and did not check itself: output that did not all go out
+            // (standard output into a full disk) is no success.
+            QString why;
+            if (!WriteStream(stdout, QByteArray(), &why) || std::ferror(stdout)) {
+                if (status == ExitDone || status == ExitDifferences)
+                    Error(why.isEmpty() ? QCoreApplication::translate("mv3ctl", "standartinės išvesties nepavyko įrašyti") : why);
+                return status == ExitDone || status == ExitDifferences ? ExitFailed : status;
+            }
+            return status;
         }
     }
     Error(QCoreApplication::translate("mv3ctl", "nežinoma komanda „%1“").arg(name));

@@ -8,6 +8,11 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 FleetRunner::FleetRunner(QList<InventoryEntry> entries, JobFactory factory, int parallel, QObject *parent)
     : QObject(parent), entries_(std::move(entries)), factory_(std::move(factory)), parallel_(std::max(1, parallel))
 {
@@ -109,24 +114,83 @@ void FleetRunner::JobFinished(int index, const JobOutcome &outcome)
     FleetResult &result = results_[index];
     result.outcome = outcome;
     result.elapsedMs = (*it)->clock.elapsed();
-    result.outputPath = WriteOutput(result);
+    QString unwritten;
+    result.outputPath = WriteOutput(result, &unwritten);
+    // Output that could not be kept is no success, whatever the converter did.
+    if (!unwritten.isEmpty()) {
+        result.outcome.status = JobOutcome::Status::Failed;
+        result.outcome.text = unwritten;
+    }
     busyLines_.remove(LineKey(entries_.at(index)));
     // Deleted later: we may be inside its signal.
     (*it)->job.release()->deleteLater();
     running_.erase(it);
     ++done_;
-    if (outcome.status != JobOutcome::Status::Done)
+    if (result.outcome.status != JobOutcome::Status::Done)
         ++failed_;
     StartMore();
 }
 
-QString FleetRunner::WriteOutput(const FleetResult &result) const
+QString FleetRunner::WriteOutput(const FleetResult &result, QString *error) const
 {
     if (outputFolder_.isEmpty() || result.outcome.outputSuffix.isEmpty() || result.outcome.output.isEmpty())
         return {};
     const QString path =
         QDir(outputFolder_).filePath(BackupStore::SafeName(result.entry.name) + result.outcome.outputSuffix);
-    return WriteOperatorFile(path, result.outcome.output).isEmpty() ? path : QString();
+    if (const QString why = WriteOperatorFile(path, result.outcome.output); !why.isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+        return {};
+    }
+    return path;
+}
+
+namespace {
+
+// A converter's link, a file being written for it, and room to spare.
+constexpr qint64 DescriptorsPerConverter = 3;
+// The program's own (its libraries, the event loop, standard streams, a reading log) beyond those
+// open when the count was taken.
+constexpr qint64 DescriptorsKept = 32;
+
+} // namespace
+
+int ParallelWithinOpenFiles(int wanted, qint64 limit, qint64 open)
+{
+    const qint64 room = (limit - open - DescriptorsKept) / DescriptorsPerConverter;
+    return int(std::clamp<qint64>(room, 1, wanted));
+}
+
+int ParallelWithinOpenFiles(int wanted, QString *note)
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return wanted;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    qint64 open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    if (open <= 0)
+        open = 16;   // no /proc: the standard streams and the libraries' own
+    const qint64 soft = qint64(std::min<rlim_t>(limit.rlim_cur, rlim_t(1) << 30));
+    const int allowed = ParallelWithinOpenFiles(wanted, soft, open);
+    if (allowed < wanted && note)
+        *note = QCoreApplication::translate("FleetRunner",
+                                            "vienu metu bus jungiamasi prie %1 keitiklių, ne %2: procesas gali atidaryti tik %3 "
+                                            "failų (ulimit -n); daugiau leidžia didesnis ulimit -n")
+                    .arg(allowed)
+                    .arg(wanted)
+                    .arg(soft);
+    return allowed;
+#else
+    Q_UNUSED(note);
+    return wanted;
+#endif
 }
 
 bool FleetRunner::AllSucceeded() const

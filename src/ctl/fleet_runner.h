@@ -80,7 +80,8 @@ private:
     };
     void StartMore();
     void JobFinished(int index, const JobOutcome &outcome);
-    QString WriteOutput(const FleetResult &result) const;
+    // Where the output went ("" for nowhere); *error says why it could not be written.
+    QString WriteOutput(const FleetResult &result, QString *error) const;
 
     QList<InventoryEntry> entries_;
     JobFactory factory_;
@@ -96,6 +97,14 @@ private:
     bool stopping_ = false;
     bool finished_ = false;
 };
+
+// How many converters may run at once within what the process may open: each link takes a file
+// descriptor, and so do the files written meanwhile; a process out of them cannot even start a
+// thread. `wanted` as asked, or less with the reason in *note (the soft limit is first raised to
+// the hard one where the system allows). Without such a limit (Windows) `wanted` stands.
+int ParallelWithinOpenFiles(int wanted, QString *note);
+// The same for a given limit and count of descriptors already open (for tests).
+int ParallelWithinOpenFiles(int wanted, qint64 limit, qint64 open);
 
 // The summary at the end: name, factory number, firmware, outcome, time.
 QList<QStringList> FleetSummary(const QList<FleetResult> &results);

@@ -1,8 +1,10 @@
 #include "ctl/inventory.h"
 
 #include "core/table_text.h"
+#include "ctl/backup_store.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -110,6 +112,10 @@ Inventory ParseInventory(const QByteArray &bytes)
         return inventory;
     }
     QSet<QString> names;
+    // Each converter's output file is named after it: two names that become one file name (x/y
+    // and x\y, or "." and "..") would write over each other. Case-folded: Windows' file names
+    // are not case-sensitive.
+    QHash<QString, QString> fileNames;
     for (qsizetype r = 0; r < records.rows.size(); ++r) {
         const QStringList &row = records.rows.at(r);
         const int line = records.lines.at(r);
@@ -139,6 +145,14 @@ Inventory ParseInventory(const QByteArray &bytes)
             refuse(QCoreApplication::translate("Inventory", "pavadinimas „%1“ jau yra ankstesnėje eilutėje").arg(name));
             continue;
         }
+        const QString fileName = BackupStore::SafeName(name).toCaseFolded();
+        if (const auto taken = fileNames.constFind(fileName); taken != fileNames.constEnd()) {
+            refuse(QCoreApplication::translate("Inventory",
+                                               "pavadinimas „%1“ failo varde sutaptų su ankstesnės eilutės „%2“: "
+                                               "pakeiskite vieną jų")
+                       .arg(name, *taken));
+            continue;
+        }
         const ParsedLink link = ParseLinkText(row.at(1));
         if (!link.error.isEmpty()) {
             refuse(link.error);
@@ -166,6 +180,7 @@ Inventory ParseInventory(const QByteArray &bytes)
             break;
         }
         names.insert(name.toCaseFolded());
+        fileNames.insert(fileName, name);
         inventory.entries.append(entry);
     }
     return inventory;

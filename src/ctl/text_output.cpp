@@ -1,5 +1,6 @@
 #include "ctl/text_output.h"
 
+#include "core/file_access.h"
 #include "core/table_text.h"
 
 #include <algorithm>
@@ -26,8 +27,11 @@ QString FormatColumns(const TextRows &rows)
     return out;
 }
 
-void PrintColumns(FILE *to, const TextRows &rows)
+bool PrintColumns(FILE *to, const TextRows &rows, QString *error)
 {
-    std::fputs(FormatColumns(rows).toUtf8().constData(), to);
-    std::fflush(to);
+    QString why;
+    const bool ok = WriteStream(to, FormatColumns(rows).toUtf8(), &why);
+    if (!ok && error)
+        *error = why;
+    return ok;
 }

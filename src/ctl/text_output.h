@@ -8,5 +8,6 @@
 using TextRows = QList<QStringList>;
 
 // A cell's line breaks and tabs become blanks, so that a row stays one line.
-void PrintColumns(FILE *to, const TextRows &rows);
+// False when the output could not take it (*error says why).
+bool PrintColumns(FILE *to, const TextRows &rows, QString *error = nullptr);
 QString FormatColumns(const TextRows &rows);

@@ -1,5 +1,6 @@
 #include "monitor/traffic_log.h"
 
+#include "core/file_access.h"
 #include "link/modbus_pdu.h"
 #include "monitor/log_pipe.h"
 
@@ -420,10 +421,14 @@ void TrafficLog::WriteToFile(const TrafficLine &line)
         return;
     }
     // Flushed at once: a technician may follow it live, and nothing is lost if the tool dies.
+    const qint64 before = file_->size();
     if (file_->write(text) == text.size() && file_->flush())
         return;
-    const QString why = file_->errorString();
+    const QString why = WriteFailureText(filePath_, file_->errorString(), text.size());
+    // The part of the line that went in is taken back: the file ends with whole lines.
     file_.reset();
+    if (QFile cut(filePath_); cut.size() > before && before >= 0)
+        cut.resize(before);
     if (OnFileError)
         OnFileError(why);
 }
@@ -449,7 +454,7 @@ void TrafficLog::WriteToPipe(const QByteArray &text)
         pipe_.reset();
         pipeTrouble_ = PipeTrouble::None;
         if (OnFileError)
-            OnFileError(why);
+            OnFileError(WriteFailureText(filePath_, why, text.size()));
         break;
     }
 }

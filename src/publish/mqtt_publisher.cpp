@@ -11,6 +11,7 @@
 #include <QLibrary>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <cerrno>
 #include <cmath>
 #include <utility>
 #include <mosquitto.h>
@@ -103,6 +104,67 @@ QString ToolTopic(const MqttOptions &o)
     return o.prefix + QStringLiteral("/tools/") + o.clientId + QStringLiteral("/status");
 }
 
+// A system error under a connection, in the operator's words.
+QString SystemErrorText(int code)
+{
+    switch (code) {
+    case ECONNREFUSED:
+        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė ryšį (jo prievadas uždarytas: ar brokeris veikia?)");
+    case ECONNRESET:
+    case EPIPE:
+        return QCoreApplication::translate("MqttPublisher", "brokeris nutraukė ryšį");
+    case ETIMEDOUT:
+        return QCoreApplication::translate("MqttPublisher", "brokeris neatsako (baigėsi laukimo laikas)");
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return QCoreApplication::translate("MqttPublisher", "brokerio adresas nepasiekiamas");
+    default:
+        return code ? qt_error_string(code) : QCoreApplication::translate("MqttPublisher", "ryšys su brokeriu nutrūko");
+    }
+}
+
+// libmosquitto's result codes, in the operator's words (its own texts are English, and for a
+// system error it reads errno on whatever thread asks).
+QString ResultText(const MosquittoApi *api, int code, int systemError)
+{
+    switch (code) {
+    case MOSQ_ERR_ERRNO:
+        return SystemErrorText(systemError);
+    case MOSQ_ERR_CONN_LOST:
+        return QCoreApplication::translate("MqttPublisher", "ryšys su brokeriu nutrūko");
+    case MOSQ_ERR_PROTOCOL:
+    case MOSQ_ERR_MALFORMED_PACKET:
+        return QCoreApplication::translate("MqttPublisher", "brokeris atsakė ne pagal MQTT protokolą (ar tai MQTT brokeris?)");
+    case MOSQ_ERR_KEEPALIVE:
+        return QCoreApplication::translate("MqttPublisher", "brokeris nustojo atsakyti");
+    case MOSQ_ERR_EAI:
+        return QCoreApplication::translate("MqttPublisher", "brokerio adreso nepavyko rasti");
+    case MOSQ_ERR_NO_CONN:
+        return QCoreApplication::translate("MqttPublisher", "neprisijungta prie brokerio");
+    default:
+        return QString::fromUtf8(api->mosquitto_strerror(code));
+    }
+}
+
+// A broker's refusal (its CONNACK code).
+QString RefusalText(int code)
+{
+    switch (code) {
+    case 1:
+        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: nepalaiko šios MQTT versijos");
+    case 2:
+        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: netinka kliento vardas");
+    case 3:
+        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: šiuo metu nepasiekiamas");
+    case 4:
+        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: neteisingas vartotojo vardas ar slaptažodis");
+    case 5:
+        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: neleidžiama (patikrinkite brokerio teises)");
+    default:
+        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą (kodas %1)").arg(code);
+    }
+}
+
 } // namespace
 
 QString ParseMqttBroker(const QString &text, MqttOptions *options)
@@ -134,6 +196,26 @@ MqttPublisher::MqttPublisher(const MqttOptions &options, QObject *parent) : QObj
                                 .arg(QCoreApplication::applicationPid());
     // Topic levels cannot hold these.
     options_.clientId.replace(QRegularExpression(QStringLiteral("[/#+\\s]")), QStringLiteral("_"));
+    // A broker that takes the connection and then says nothing gives no callback at all.
+    answerWait_ = new QTimer(this);
+    answerWait_->setSingleShot(true);
+    connect(answerWait_, &QTimer::timeout, this, [this] {
+        if (started_ && !connected_ && problem_.isEmpty())
+            SetProblem(QCoreApplication::translate("MqttPublisher", "brokeris neatsako"));
+    });
+}
+
+QString MqttPublisher::BrokerText() const
+{
+    return QStringLiteral("%1:%2").arg(options_.host).arg(options_.port);
+}
+
+void MqttPublisher::SetProblem(const QString &problem)
+{
+    if (problem == problem_)
+        return;
+    problem_ = problem;
+    emit ProblemChanged(problem_);
 }
 
 MqttPublisher::~MqttPublisher()
@@ -168,11 +250,16 @@ bool MqttPublisher::Start(QString *error)
         return false;
     }
     started_ = true;
+    undelivered_ = 0;
+    everConnected_ = false;
     // A broker that is not there yet is tried again by the network thread.
+    errno = 0;
     const int connecting = api_->mosquitto_connect_async(client_, options_.host.toUtf8().constData(), options_.port,
                                                    options_.keepAliveSeconds);
+    const int systemError = errno;
+    answerWait_->start(options_.answerWaitMs);
     if (connecting != MOSQ_ERR_SUCCESS) {
-        problem_ = QString::fromUtf8(api_->mosquitto_strerror(connecting));
+        SetProblem(ResultText(api_, connecting, systemError));
         api_->mosquitto_reconnect_async(client_);
     }
     Publish(ToolTopic(options_), "online");
@@ -196,6 +283,7 @@ void MqttPublisher::Stop()
         disconnect(done);
     }
     started_ = false;
+    answerWait_->stop();
     if (connected_) {
         for (auto it = converters_.cbegin(); it != converters_.cend(); ++it) {
             const QByteArray topic = (options_.prefix + QStringLiteral("/%1/status").arg(it.key())).toUtf8();
@@ -208,12 +296,15 @@ void MqttPublisher::Stop()
         // A disconnect at once could leave the last readings unsent: the broker acknowledges
         // them first (a one-off command publishes and stops at once).
         WaitForAcknowledgements();
+        undelivered_ = int(pending_.size()) + std::max(0, int(unacknowledged_));
         api_->mosquitto_disconnect(client_);
         api_->mosquitto_loop_stop(client_, false);
     } else {
+        undelivered_ = int(pending_.size()) + std::max(0, int(unacknowledged_));
         api_->mosquitto_disconnect(client_);
         api_->mosquitto_loop_stop(client_, true);
     }
+    pending_.clear();
     api_->mosquitto_destroy(client_);
     client_ = nullptr;
     connected_ = false;
@@ -275,6 +366,8 @@ void MqttPublisher::PublishRule(uint32_t factory, int meterIndex, const QString 
 
 void MqttPublisher::PublishConverterStatus(uint32_t factory, bool online)
 {
+    if (online && !converters_.contains(factory))
+        Publish(options_.prefix + QStringLiteral("/%1/tool").arg(factory), ToolTopic(options_).toUtf8());
     converters_.insert(factory, online);
     Publish(options_.prefix + QStringLiteral("/%1/status").arg(factory),
             online ? QByteArrayLiteral("online") : QByteArrayLiteral("offline"));
@@ -308,22 +401,26 @@ void MqttPublisher::OnConnected(int code)
     if (!started_)
         return;
     if (code != 0) {
-        problem_ = QString::fromUtf8(api_->mosquitto_connack_string(code));
+        SetProblem(RefusalText(code));
         return;
     }
-    problem_.clear();
+    answerWait_->stop();
+    SetProblem(QString());
     const bool was = connected_;
     connected_ = true;
+    everConnected_ = true;
     SendPending();
     if (!was)
         emit ConnectionChanged(true);
 }
 
-void MqttPublisher::OnDisconnected(int code)
+void MqttPublisher::OnDisconnected(int code, int systemError)
 {
     if (!started_)
         return;
-    problem_ = code == 0 ? QString() : QString::fromUtf8(api_->mosquitto_strerror(code));
+    // A refusal told by the connect callback stands: the close that follows it is its own doing.
+    if (code != 0 && !(code == MOSQ_ERR_CONN_REFUSED && !problem_.isEmpty()))
+        SetProblem(ResultText(api_, code, systemError));
     const bool was = connected_;
     connected_ = false;
     if (was)
@@ -355,6 +452,9 @@ void MqttPublisher::WaitForAcknowledgements()
 
 void MqttPublisher::DisconnectCallback(mosquitto *, void *self, int code)
 {
+    // errno is the network thread's own: taken here, where the failure was.
+    const int systemError = errno;
     auto *publisher = static_cast<MqttPublisher *>(self);
-    QMetaObject::invokeMethod(publisher, [publisher, code] { publisher->OnDisconnected(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(publisher, [publisher, code, systemError] { publisher->OnDisconnected(code, systemError); },
+                              Qt::QueuedConnection);
 }

@@ -5,6 +5,10 @@
 // index in its list):
 //   PREFIX/FACTORY/status                  "online" while the tool watches the converter, "offline"
 //                                          when it stops (retained)
+//   PREFIX/FACTORY/tool                    the tool topic below of the tool that said "online"
+//                                          (retained): one connection has one will, so a tool that
+//                                          is killed leaves "online" here, and its own status tells
+//                                          "offline"
 //   PREFIX/FACTORY/meters/INDEX/reading    the meter's latest reading as JSON (retained):
 //       {"serial":"36137989","index":3,"readTime":"2026-12-13T10:15:00","values":{"energy1":…}}
 //   PREFIX/FACTORY/meters/INDEX/rule       the watch rules the meter breaks now, in the operator's
@@ -27,6 +31,7 @@
 #include <array>
 #include <cstdint>
 
+class QTimer;
 struct mosquitto;
 struct MosquittoApi;
 
@@ -36,6 +41,8 @@ struct MqttOptions {
     QString prefix = QStringLiteral("mv3");
     QString clientId;              // empty: mv3-<host>-<process id>
     int keepAliveSeconds = 30;
+    // A broker that takes the connection and does not answer it within this is told as silent.
+    int answerWaitMs = 10000;
     // How long a stop waits for a broker still being connected to, so that what waits is sent.
     int flushWaitMs = 3000;
 };
@@ -56,8 +63,15 @@ public:
     void Stop();
 
     bool Connected() const;
-    QString Problem() const;       // why the broker is not reached, as last told ("" when it is)
+    QString Problem() const;       // why the broker is not reached, in the operator's words ("" when it is)
     int Pending() const;           // messages waiting for the broker
+    // After Stop: the messages the broker did not take (never connected, or gone before it
+    // acknowledged them).
+    int Undelivered() const { return undelivered_; }
+    // Whether the broker was ever reached since Start.
+    bool EverConnected() const { return everConnected_; }
+    // "HOST:PORT" as the operator gave it.
+    QString BrokerText() const;
 
     void PublishReading(uint32_t factory, int meterIndex, const QString &serial, const QString &readTime,
                         const std::array<float, 12> &values);
@@ -67,12 +81,15 @@ public:
 
 signals:
     void ConnectionChanged(bool connected);
+    // Problem() changed (to "" when the broker is reached again).
+    void ProblemChanged(const QString &problem);
 
 private:
     void Publish(const QString &topic, const QByteArray &payload);
     void SendPending();
     void OnConnected(int code);
-    void OnDisconnected(int code);
+    void OnDisconnected(int code, int systemError);
+    void SetProblem(const QString &problem);
     static void ConnectCallback(mosquitto *, void *self, int code);
     static void DisconnectCallback(mosquitto *, void *self, int code);
     static void PublishCallback(mosquitto *, void *self, int mid);
@@ -87,6 +104,9 @@ private:
     bool connected_ = false;
     std::atomic<int> unacknowledged_{0};   // handed to libmosquitto, not yet acknowledged by the broker
     QString problem_;
+    int undelivered_ = 0;
+    bool everConnected_ = false;
+    QTimer *answerWait_ = nullptr;
     QHash<QString, QByteArray> pending_;   // topic -> latest payload not yet handed to the broker
     QHash<uint32_t, bool> converters_;     // factory -> online as last said
 };

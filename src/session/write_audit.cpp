@@ -57,6 +57,7 @@ WriteAudit::WriteAudit(ConfigurationController *configuration, MeterListControll
     }
     if (clock) {
         connect(clock, &ClockController::SetStarted, this, [this, clock](uint32_t seconds) {
+            CheckLog();
             clock_.active = true;
             // The clock as last read.
             clock_.oldValue = clock->Seconds() >= 0 ? FormatWallClock(DeviceTimeToDateTime(uint32_t(clock->Seconds())))
@@ -90,6 +91,7 @@ void WriteAudit::Begin(ProfilePart part, const ConverterProfile &written)
     // A write of the same group before the last one ended: that one is logged as it stands.
     if (p.active)
         End(part, WriteVerdict::Unconfirmed);
+    CheckLog();
     p.active = true;
     p.newValue = ProfilePartText(written, part, &p.key);
     // The value as last read on the link in use ("" when it was not).
@@ -138,6 +140,16 @@ QString AppendWrite(const AuditLog &log, const QString &program, uint32_t factor
 
 void WriteAudit::Append(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
 {
-    lastError_ = AppendWrite(log_, program_, FactoryNumber(), linkText_ ? linkText_() : QString(), group, oldValue,
-                             newValue, verdict);
+    const QString error = AppendWrite(log_, program_, FactoryNumber(), linkText_ ? linkText_() : QString(), group,
+                                      oldValue, newValue, verdict);
+    if (error.isEmpty())
+        return;
+    lastError_ = error;
+    emit Unaudited(error);
+}
+
+void WriteAudit::CheckLog()
+{
+    if (const QString error = log_.Check(); !error.isEmpty())
+        emit Unaudited(error);
 }

@@ -45,6 +45,11 @@ public:
     // The last record that could not be appended: why (empty: all went in).
     const QString &LastError() const { return lastError_; }
 
+signals:
+    // The log cannot take this write's record (tried as the write starts), or could not take a
+    // record: why, in the operator's words.
+    void Unaudited(const QString &why);
+
 private:
     struct Pending {
         bool active = false;
@@ -55,6 +60,7 @@ private:
     void Begin(ProfilePart part, const ConverterProfile &written);
     void End(ProfilePart part, WriteVerdict verdict);
     void Append(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict);
+    void CheckLog();
     uint32_t FactoryNumber() const;
 
     const ConverterData *data_;

@@ -1,6 +1,7 @@
 #include "store/reading_export.h"
 
 #include "core/converter_registers.h"
+#include "core/file_access.h"
 #include "core/device_time.h"
 #include "core/grid_captions.h"
 #include "core/table_text.h"
@@ -8,8 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -69,9 +70,35 @@ bool ExportReadings(const ReadingLog &log, const ReadingExportChoice &choice, QI
     return true;
 }
 
+QString ExportOutputProblem(const QString &logPath, const QString &outPath)
+{
+    const QFileInfo out(outPath);
+    if (!out.exists())
+        return {};
+    const QString shown = QDir::toNativeSeparators(outPath);
+    const QFileInfo log(logPath);
+    if (out.canonicalFilePath() == log.canonicalFilePath())
+        return QCoreApplication::translate("ReadingExport",
+                                           "%1 yra pats reikšmių žurnalas: eksportas jį pakeistų tekstu. Nurodykite kitą failą.")
+            .arg(shown);
+    if (out.isFile()) {
+        QFile file(outPath);
+        if (file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16))
+            return QCoreApplication::translate("ReadingExport",
+                                               "%1 yra duomenų bazė (reikšmių žurnalas?): eksportas jos neperrašys. "
+                                               "Nurodykite kitą failą.")
+                .arg(shown);
+    }
+    return {};
+}
+
 bool ExportReadingLogFile(const QString &logPath, const ReadingExportChoice &choice, const QString &outPath,
                           QString *error, qint64 *rows)
 {
+    if (const QString problem = ExportOutputProblem(logPath, outPath); !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
     if (!QFileInfo(logPath).isFile()) {
         *error = QCoreApplication::translate("ReadingExport", "Žurnalo failo %1 nėra").arg(QDir::toNativeSeparators(logPath));
         return false;
@@ -79,17 +106,19 @@ bool ExportReadingLogFile(const QString &logPath, const ReadingExportChoice &cho
     ReadingLog log;
     if (!log.Open(logPath, error))
         return false;
-    QSaveFile file(outPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    WholeFileWriter file(outPath);
+    if (const QString why = file.Open(); !why.isEmpty()) {
+        *error = why;
         return false;
     }
-    if (!ExportReadings(log, choice, &file, error, rows)) {
-        file.cancelWriting();
+    QString written;
+    if (!ExportReadings(log, choice, file.Device(), &written, rows)) {
+        file.Cancel();
+        *error = WriteFailureText(outPath, written);
         return false;
     }
-    if (!file.commit()) {
-        *error = file.errorString();
+    if (const QString why = file.Commit(); !why.isEmpty()) {
+        *error = why;
         return false;
     }
     return true;

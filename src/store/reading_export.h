@@ -25,6 +25,9 @@ struct ReadingExportChoice {
 // meter and read time. False with the reason; rows: how many readings were written.
 bool ExportReadings(const ReadingLog &log, const ReadingExportChoice &choice, QIODevice *out, QString *error,
                     qint64 *rows = nullptr);
+// Why `outPath` may not take an export of the log at `logPath` (empty: it may): it is the log
+// itself, or another reading log (an SQLite file), which the export would replace with text.
+QString ExportOutputProblem(const QString &logPath, const QString &outPath);
 // Opens the log at `logPath` for the export (on the calling thread) and writes `outPath` whole or
 // not at all.
 bool ExportReadingLogFile(const QString &logPath, const ReadingExportChoice &choice, const QString &outPath,

@@ -1,5 +1,7 @@
 #include "store/reading_log.h"
 
+#include "core/file_access.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QStorageInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -17,6 +20,9 @@
 namespace {
 
 QAtomicInt connectionCounter;
+
+// How long a writer waits for another's transaction on the same log.
+constexpr int BusyWaitMs = 10000;
 
 struct MeterKey {
     uint32_t converter;
@@ -48,12 +54,42 @@ struct ReadingLog::Private {
         return false;
     }
 
-    std::optional<qint64> Scalar(const QString &sql) const
+    std::optional<qint64> Scalar(const QString &sql, QString *error = nullptr) const
     {
         QSqlQuery query(db);
-        if (!query.exec(sql) || !query.next())
+        if (!query.exec(sql) || !query.next()) {
+            if (error)
+                *error = query.lastError().text();
             return std::nullopt;
+        }
         return query.value(0).toLongLong();
+    }
+
+    // The meter's row id, made when it is new. Another writer (the window and mv3ctl on one log)
+    // may have made it meanwhile: the insert then does nothing and the row is looked up.
+    std::optional<qint64> MeterId(const MeterKey &key, QString *error)
+    {
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT OR IGNORE INTO meters(converter, meter_index, serial) VALUES(?, ?, ?)"));
+        insert.addBindValue(qint64(key.converter));
+        insert.addBindValue(key.index);
+        insert.addBindValue(key.serial);
+        if (!insert.exec()) {
+            *error = insert.lastError().text();
+            return std::nullopt;
+        }
+        if (insert.numRowsAffected() > 0)
+            return insert.lastInsertId().toLongLong();
+        QSqlQuery find(db);
+        find.prepare(QStringLiteral("SELECT id FROM meters WHERE converter = ? AND meter_index = ? AND serial = ?"));
+        find.addBindValue(qint64(key.converter));
+        find.addBindValue(key.index);
+        find.addBindValue(key.serial);
+        if (!find.exec() || !find.next()) {
+            *error = find.lastError().text();
+            return std::nullopt;
+        }
+        return find.value(0).toLongLong();
     }
 };
 
@@ -104,47 +140,82 @@ bool ReadingLog::Open(const QString &path, QString *error)
                         .arg(quintptr(d), 0, 16);
     d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
     d->db.setDatabaseName(path);
+    // Several writers on one log (the window and mv3ctl): one waits for the other's cycle.
+    d->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs));
+    // Why the file cannot be used, when the reason is the disk or the folder rather than the file.
+    const auto cannotOpen = [&](const QString &sqlError) {
+        const QFileInfo info(path);
+        const QStorageInfo storage(info.absolutePath());
+        if (storage.isValid() && storage.isReadOnly())
+            return QCoreApplication::translate("ReadingLog", "Nepavyko atidaryti %1: diskas prijungtas tik skaitymui, o žurnalas "
+                                                             "turi būti rašomas. Pasirinkite kitą aplanką.")
+                .arg(shown);
+        if (!info.exists())
+            return QCoreApplication::translate("ReadingLog", "Nepavyko sukurti %1: %2").arg(shown, WriteFailureText(path, sqlError));
+        return QCoreApplication::translate("ReadingLog", "Nepavyko atidaryti %1: %2").arg(shown, sqlError);
+    };
     if (!d->db.open()) {
-        *error = QCoreApplication::translate("ReadingLog", "Nepavyko atidaryti %1: %2").arg(shown, d->db.lastError().text());
+        *error = cannotOpen(d->db.lastError().text());
         Close();
         return false;
     }
-    const qint64 applicationId = d->Scalar(QStringLiteral("PRAGMA application_id")).value_or(-1);
-    const qint64 version = d->Scalar(QStringLiteral("PRAGMA user_version")).value_or(-1);
-    const qint64 tables = d->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).value_or(-1);
-    if (applicationId < 0 || tables < 0) {
-        *error = QCoreApplication::translate("ReadingLog", "%1 nėra reikšmių žurnalas: failas nebus keičiamas").arg(shown);
+    QString why;
+    const auto applicationIdRead = d->Scalar(QStringLiteral("PRAGMA application_id"), &why);
+    const auto tablesRead = applicationIdRead ? d->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"), &why) : std::nullopt;
+    if (!applicationIdRead || !tablesRead) {
+        // A file that is SQLite by its header but cannot be read is told with the reason (a
+        // read-only disk, a lock), not taken for someone else's file.
+        *error = cannotOpen(why);
         Close();
         return false;
     }
-    const bool fresh = applicationId == 0 && tables == 0;
+    qint64 applicationId = *applicationIdRead;
+    qint64 tables = *tablesRead;
+    bool fresh = applicationId == 0 && tables == 0;
     if (!fresh && applicationId != ApplicationId) {
         *error = QCoreApplication::translate("ReadingLog", "%1 nėra reikšmių žurnalas: failas nebus keičiamas").arg(shown);
         Close();
         return false;
     }
+    const qint64 version = d->Scalar(QStringLiteral("PRAGMA user_version")).value_or(-1);
     if (!fresh && version > FormatVersion) {
         *error = QCoreApplication::translate("ReadingLog", "%1 įrašė naujesnė programos versija: failas nebus keičiamas").arg(shown);
         Close();
         return false;
     }
-    QString why;
     // WAL: a crash leaves the last committed cycle whole; NORMAL sync is crash-safe in WAL mode
-    // (a power loss may lose the last cycle, never the file).
-    const bool ready =
-        d->Exec(QStringLiteral("PRAGMA journal_mode=WAL"), &why) && d->Exec(QStringLiteral("PRAGMA synchronous=NORMAL"), &why)
-        && (!fresh
-            || (d->Exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId), &why)
-                && d->Exec(QStringLiteral("PRAGMA user_version=%1").arg(FormatVersion), &why)
-                && d->Exec(QStringLiteral("CREATE TABLE meters(id INTEGER PRIMARY KEY, converter INTEGER NOT NULL, "
-                                          "meter_index INTEGER NOT NULL, serial TEXT NOT NULL, "
-                                          "UNIQUE(converter, meter_index, serial))"),
-                           &why)
-                // logged: the tool's time less the read time, in seconds (small, so stored short).
-                && d->Exec(QStringLiteral("CREATE TABLE readings(meter INTEGER NOT NULL, read_time INTEGER NOT NULL, "
-                                          "logged INTEGER NOT NULL, vals BLOB NOT NULL, "
-                                          "PRIMARY KEY(meter, read_time)) WITHOUT ROWID"),
-                           &why)));
+    // (a power loss may lose the last cycle, never the file). It also lets a second writer's
+    // readers go on while one writes.
+    bool ready = d->Exec(QStringLiteral("PRAGMA journal_mode=WAL"), &why) && d->Exec(QStringLiteral("PRAGMA synchronous=NORMAL"), &why);
+    if (ready && fresh) {
+        // Made in one transaction that holds the write lock from its start: of two writers opening
+        // one new file at once, the second finds the tables the first made.
+        ready = d->Exec(QStringLiteral("BEGIN IMMEDIATE"), &why);
+        if (ready) {
+            applicationId = d->Scalar(QStringLiteral("PRAGMA application_id"), &why).value_or(-1);
+            tables = d->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"), &why).value_or(-1);
+            fresh = applicationId == 0 && tables == 0;
+            ready = applicationId >= 0 && tables >= 0
+                && (!fresh
+                    || (d->Exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId), &why)
+                        && d->Exec(QStringLiteral("PRAGMA user_version=%1").arg(FormatVersion), &why)
+                        && d->Exec(QStringLiteral("CREATE TABLE meters(id INTEGER PRIMARY KEY, converter INTEGER NOT NULL, "
+                                                  "meter_index INTEGER NOT NULL, serial TEXT NOT NULL, "
+                                                  "UNIQUE(converter, meter_index, serial))"),
+                                   &why)
+                        // logged: the tool's time less the read time, in seconds (small, so stored short).
+                        && d->Exec(QStringLiteral("CREATE TABLE readings(meter INTEGER NOT NULL, read_time INTEGER NOT NULL, "
+                                                  "logged INTEGER NOT NULL, vals BLOB NOT NULL, "
+                                                  "PRIMARY KEY(meter, read_time)) WITHOUT ROWID"),
+                                   &why)));
+            ready = ready ? d->Exec(QStringLiteral("COMMIT"), &why) : (d->Exec(QStringLiteral("ROLLBACK"), nullptr), false);
+        }
+        if (ready && !fresh && applicationId != ApplicationId) {
+            *error = QCoreApplication::translate("ReadingLog", "%1 nėra reikšmių žurnalas: failas nebus keičiamas").arg(shown);
+            Close();
+            return false;
+        }
+    }
     if (!ready) {
         *error = QCoreApplication::translate("ReadingLog", "Nepavyko paruošti %1: %2").arg(shown, why);
         Close();
@@ -204,26 +275,24 @@ bool ReadingLog::AppendCycle(const QList<LoggedReading> &readings, QString *erro
     }
     if (readings.isEmpty())
         return true;
-    if (!d->db.transaction()) {
-        *error = d->db.lastError().text();
+    // The write lock from the start: another writer's cycle is waited for (busy time-out), never
+    // run into half-way.
+    if (!d->Exec(QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;
-    }
-    QSqlQuery meter(d->db), reading(d->db);
-    meter.prepare(QStringLiteral("INSERT INTO meters(converter, meter_index, serial) VALUES(?, ?, ?)"));
+    QSqlQuery reading(d->db);
     reading.prepare(QStringLiteral("INSERT OR IGNORE INTO readings(meter, read_time, logged, vals) VALUES(?, ?, ?, ?)"));
     QHash<MeterKey, qint64> added;
     int newRows = 0;
     bool ok = true;
+    QString meterError;
     for (const LoggedReading &r : readings) {
         const MeterKey key{r.converter, r.meterIndex, r.serial.left(64)};
         qint64 id = d->meterIds.value(key, added.value(key, -1));
         if (id < 0) {
-            meter.addBindValue(qint64(key.converter));
-            meter.addBindValue(key.index);
-            meter.addBindValue(key.serial);
-            if (!(ok = meter.exec()))
+            const std::optional<qint64> made = d->MeterId(key, &meterError);
+            if (!(ok = made.has_value()))
                 break;
-            id = meter.lastInsertId().toLongLong();
+            id = *made;
             added.insert(key, id);
         }
         reading.addBindValue(id);
@@ -234,9 +303,10 @@ bool ReadingLog::AppendCycle(const QList<LoggedReading> &readings, QString *erro
             break;
         newRows += std::max(0, reading.numRowsAffected());
     }
-    if (!ok || !d->db.commit()) {
-        *error = (!ok ? (meter.lastError().isValid() ? meter.lastError() : reading.lastError()) : d->db.lastError()).text();
-        d->db.rollback();
+    QString commitError;
+    if (!ok || !d->Exec(QStringLiteral("COMMIT"), &commitError)) {
+        *error = !ok ? (meterError.isEmpty() ? reading.lastError().text() : meterError) : commitError;
+        d->Exec(QStringLiteral("ROLLBACK"), nullptr);
         return false;
     }
     d->meterIds.insert(added);

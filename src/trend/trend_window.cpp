@@ -1,9 +1,11 @@
 #include "trend/trend_window.h"
 
 #include "core/device_time.h"
+#include "core/file_access.h"
 #include "core/grid_captions.h"
 #include "core/value_text.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -502,6 +504,10 @@ void TrendWindow::FitAxes()
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(minX)), QDateTime::fromMSecsSinceEpoch(qint64(maxX)));
     valueAxis_->setRange(minY - pad, maxY + pad);
     valueAxis_->applyNiceNumbers();
+    // Fixed decimals suit a meter's usual values; a huge one (a float's 3.4E+38 from a meter that
+    // sent garbage) would get a label of forty digits.
+    const double largest = std::max(std::abs(valueAxis_->min()), std::abs(valueAxis_->max()));
+    valueAxis_->setLabelFormat(largest >= 1e7 ? QStringLiteral("%.3g") : QStringLiteral("%.2f"));
     // Days in view need the date, hours the time of day.
     timeAxis_->setFormat(maxX - minX > 2 * 86400000.0 ? QStringLiteral("MM-dd hh:mm") : QStringLiteral("hh:mm"));
 }
@@ -562,8 +568,15 @@ bool TrendWindow::SavePng(const QString &path, QString *error)
 {
     cursorLine_->hide();
     const QPixmap pixmap = view_->grab();
-    if (pixmap.isNull() || !pixmap.save(path, "PNG")) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (pixmap.isNull() || !buffer.open(QIODevice::WriteOnly) || !pixmap.save(&buffer, "PNG")) {
         *error = tr("Nepavyko įrašyti %1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    // Whole or not at all, as every file the tool keeps.
+    if (const QString why = WriteOperatorFile(path, png); !why.isEmpty()) {
+        *error = tr("Nepavyko įrašyti %1").arg(QDir::toNativeSeparators(path)) + QStringLiteral(": ") + why;
         return false;
     }
     return true;

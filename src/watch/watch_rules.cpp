@@ -1,5 +1,6 @@
 #include "watch/watch_rules.h"
 
+#include "core/file_access.h"
 #include "core/grid_captions.h"
 #include "core/meter_address.h"
 #include "core/value_text.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,9 @@ std::optional<WatchRule> RuleFromJson(const QJsonValue &item, QString *why)
     const QString kind = o.value(QStringLiteral("kind")).toString();
     if (kind == QLatin1String("silent")) {
         rule.kind = WatchRule::Kind::Silent;
-        const double periods = o.value(QStringLiteral("periods")).toDouble(3);
+        // Left out (or null, as "min" and "max" take it): 3. Given, it must be a number ("3" as text is not, and would read as the default).
+        const QJsonValue given = o.value(QStringLiteral("periods"));
+        const double periods = given.isUndefined() || given.isNull() ? 3 : given.isDouble() ? given.toDouble() : -1;
         if (!(periods >= 1 && periods <= kMaxPeriods) || periods != std::floor(periods)) {
             *why = QCoreApplication::translate("WatchRules", "„periods“ turi būti sveikas skaičius nuo 1 iki 1000");
             return std::nullopt;
@@ -202,10 +204,9 @@ bool SaveWatchRules(const QString &path, const WatchRuleSet &rules, QString *err
     }
     const QJsonObject top{{QStringLiteral("format"), kFormat}, {QStringLiteral("converters"), converters}};
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(top).toJson(QJsonDocument::Indented)) < 0
-        || !file.commit()) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    const QString why = WriteOperatorFile(path, QJsonDocument(top).toJson(QJsonDocument::Indented));
+    if (!why.isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
         return false;
     }
     return true;
@@ -309,7 +310,10 @@ QString WatchRuleEvaluator::EventText(int meter, int rule, bool broken, const Co
         const float v = values.Reiksmes[size_t(std::clamp(r.value, 0, 11))];
         detail += QCoreApplication::translate("WatchRules", " (dabar %1)").arg(std::isnan(v) ? QCoreApplication::translate("WatchRules", "nėra") : CurrentValueText(v).trimmed().isEmpty() ? QStringLiteral("0") : CurrentValueText(v));
     }
-    return (broken ? QCoreApplication::translate("WatchRules", "%1: pažeista taisyklė: %2") : QCoreApplication::translate("WatchRules", "%1: vėl laikomasi taisyklės: %2")).arg(WatchMeterName(meter, data), detail);
+    // Whether it is broken or kept again is said by whoever tells the event (the status line, the
+    // traffic log, mv3ctl), each in its own place: not here too.
+    Q_UNUSED(broken);
+    return QStringLiteral("%1: %2").arg(WatchMeterName(meter, data), detail);
 }
 
 QList<WatchRuleEvent> WatchRuleEvaluator::Evaluate(const ConverterData &data, const MeterFreshness &freshness)

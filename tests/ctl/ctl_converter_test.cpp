@@ -331,6 +331,7 @@ private slots:
         const Run byDefault = RunCtl(watch + common, 60000, env);
         QCOMPARE(byDefault.code, 0);
         QCOMPARE(byDefault.err.count(QStringLiteral("taisyklė pažeista")), 1);
+        QVERIFY2(!byDefault.err.contains(QStringLiteral("pažeista taisyklė")), qPrintable(byDefault.err));   // said once a line
         QVERIFY2(byDefault.err.contains(QStringLiteral("taisyklė pažeista: skaitiklis 2 (")), qPrintable(byDefault.err));
         QVERIFY(byDefault.err.contains(QStringLiteral("Energija 1 daugiau nei 0")));
         // Another file named: its rules, not the window's.

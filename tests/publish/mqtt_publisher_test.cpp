@@ -142,7 +142,7 @@ private slots:
             publisher.PublishReading(7, 1, QStringLiteral("1"), QStringLiteral("t%1").arg(i), Values(float(i)));
         QVERIFY(clock.elapsed() < 2000);
         QVERIFY(!publisher.Connected());
-        QCOMPARE(publisher.Pending(), 3);   // tool status, converter status, meter 1's reading
+        QCOMPARE(publisher.Pending(), 4);   // tool status, converter status and tool, meter 1's reading
         {
             Broker broker;
             QVERIFY(broker.Start(port));

@@ -3,6 +3,7 @@
 // middle of a cycle leaving a log that opens with whole cycles only.
 
 #include "store/reading_log.h"
+#include "support/small_disk.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -56,6 +57,30 @@ int WriteForever(const QString &path)
         if (cycle == 2)
             std::fprintf(stdout, "writing\n"), std::fflush(stdout);
     }
+}
+
+// A child of the several-writers test: opens the log (new or not) and writes cycles in which a
+// meter new to the log appears each time, as each writer of one converter sees it.
+int WriteNewMeters(const QString &path)
+{
+    ReadingLog log;
+    QString error;
+    if (!log.Open(path, &error)) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(error));
+        return 3;
+    }
+    for (int cycle = 0; cycle < 30; ++cycle) {
+        LoggedReading r;
+        r.converter = 555;
+        r.meterIndex = cycle;
+        r.serial = QString::number(70000000 + cycle);
+        r.readTime = uint32_t(2000000 + cycle);
+        if (!log.AppendCycle({r}, &error)) {
+            std::fprintf(stderr, "cycle %d: %s\n", cycle, qPrintable(error));
+            return 4;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -164,6 +189,77 @@ private slots:
         QCOMPARE(Digest(path), before);
     }
 
+    // Two writers on one log (the window and mv3ctl): a meter new to the log that both see is
+    // kept once, and neither stops.
+    void twoWritersShareNewMeters()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared.mv3log"));
+        ReadingLog a, b;
+        QString error;
+        QVERIFY2(a.Open(path, &error), qPrintable(error));
+        QVERIFY2(b.Open(path, &error), qPrintable(error));
+        QVERIFY2(a.AppendCycle(Cycle(555, 1000, 3), &error), qPrintable(error));
+        int added = -1;
+        QVERIFY2(b.AppendCycle(Cycle(555, 1000, 4), &error, &added), qPrintable(error));
+        QCOMPARE(added, 1);   // only the fourth meter's reading was new
+        QVERIFY2(a.AppendCycle(Cycle(555, 2000, 4), &error), qPrintable(error));
+        QCOMPARE(a.Meters().size(), 4);
+        QCOMPARE(b.ReadingCount(), 8);
+    }
+
+    // Several writer processes opening one new file at once: the tables are made once, every
+    // writer keeps every cycle.
+    void severalWritersOnANewFile()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("new.mv3log"));
+            std::vector<std::unique_ptr<QProcess>> writers;
+            for (int i = 0; i < 3; ++i) {
+                auto writer = std::make_unique<QProcess>();
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("MV3_READING_LOG_NEW_METERS"), path);
+                writer->setProcessEnvironment(env);
+                writers.push_back(std::move(writer));
+            }
+            for (auto &writer : writers)
+                writer->start(QCoreApplication::applicationFilePath(), QStringList{});
+            for (auto &writer : writers) {
+                QVERIFY(writer->waitForFinished(60000));
+                QVERIFY2(writer->exitStatus() == QProcess::NormalExit && writer->exitCode() == 0,
+                         writer->readAllStandardError().constData());
+            }
+            ReadingLog log;
+            QString error;
+            QVERIFY2(log.Open(path, &error), qPrintable(error));
+            QCOMPARE(log.Meters().size(), 30);
+            QCOMPARE(log.ReadingCount(), 30);
+        }
+    }
+
+    // A log on a read-only disk is told as such, not taken for a file that is not a log.
+    void aReadOnlyDiskIsNotAForeignFile()
+    {
+        SmallDisk disk(256);
+        if (!disk.Problem().isEmpty())
+            QSKIP(qPrintable(disk.Problem()));
+        const QString path = disk.Path(QStringLiteral("log.mv3log"));
+        {
+            ReadingLog log;
+            QString error;
+            QVERIFY2(log.Open(path, &error), qPrintable(error));
+            QVERIFY2(log.AppendCycle(Cycle(1, 1000, 2), &error), qPrintable(error));
+        }
+        if (!disk.MakeReadOnly())
+            QSKIP("cannot remount the tmpfs read-only");
+        ReadingLog log;
+        QString error;
+        QVERIFY(!log.Open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("tik skaitymui")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("nėra reikšmių žurnalas")), qPrintable(error));
+    }
+
     // kill -9 while a writer is in the middle of its cycles: the log opens, holds whole cycles
     // only, and takes more.
     void killedWriterLeavesWholeCycles()
@@ -196,6 +292,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (const QString path = qEnvironmentVariable("MV3_READING_LOG_WRITER"); !path.isEmpty())
         return WriteForever(path);
+    if (const QString path = qEnvironmentVariable("MV3_READING_LOG_NEW_METERS"); !path.isEmpty())
+        return WriteNewMeters(path);
     ReadingLogTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "monitor/log_pipe.h"
 #include "monitor/traffic_log.h"
 #include "support/fifo.h"
+#include "support/small_disk.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -259,6 +260,36 @@ private slots:
         TrafficLog other;
         QVERIFY(!other.StartFile(dir.path(), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A regular file on a disk that fills up: the first line that does not fit is told, once,
+    // and the file is closed; the lines before it are in it whole.
+    void aFileOnAFullDiskIsClosedAndToldOnce()
+    {
+        SmallDisk disk(64);
+        if (!disk.Problem().isEmpty())
+            QSKIP(qPrintable(disk.Problem()));
+        const QString path = disk.Path(QStringLiteral("traffic.txt"));
+        TrafficLog log;
+        QString error;
+        QVERIFY2(log.StartFile(path, &error), qPrintable(error));
+        QStringList told;
+        log.OnFileError = [&told](const QString &why) { told << why; };
+        log.FrameSent(ClockRead, Framing::Rtu);
+        disk.Fill();
+        for (int i = 0; i < 2000 && told.isEmpty(); ++i)
+            log.FrameSent(ClockRead, Framing::Rtu);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("diske nebeliko vietos")), qPrintable(told.first()));
+        QVERIFY(!log.FileOpen());
+        for (int i = 0; i < 3; ++i)
+            log.FrameSent(ClockRead, Framing::Rtu);
+        QCOMPARE(told.size(), 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(!written.isEmpty());
+        QVERIFY2(written.endsWith('\n'), "a line was cut");
     }
 
     // A named pipe: no reader at the start, one that comes, falls behind, goes away, and another.

@@ -205,7 +205,9 @@ private slots:
         Give(d, f, 2, 50, kClock + 70, 75000);
         const QList<WatchRuleEvent> back = rules.Evaluate(d, f);
         QCOMPARE(Texts(back), QStringList{"2 0 kept"});
-        QVERIFY2(back[0].text.startsWith(QStringLiteral("skaitiklis 3 (00000012): vėl laikomasi")), qPrintable(back[0].text));
+        // The meter and the rule; whether broken or kept is the event's flag, said by its teller.
+        QVERIFY2(back[0].text.startsWith(QStringLiteral("skaitiklis 3 (00000012): nėra naujų rodmenų")), qPrintable(back[0].text));
+        QVERIFY(!back[0].broken);
 
         // The rules edited: a rule kept stays broken without a word, one taken away ends.
         WatchRule range;
@@ -251,6 +253,7 @@ private slots:
                   {"kind":"range","value":"flow1","min":5,"max":3},
                   {"kind":"range","value":"flow1"},
                   {"kind":"silent","periods":0},
+                  {"kind":"silent","periods":"3"},
                   {"kind":"silent","meters":[0]},
                   {"kind":"range","value":"flow1","max":"9"},
                   "x"],
@@ -263,7 +266,7 @@ private slots:
         QCOMPARE(taken.size(), 2);
         QCOMPARE(taken[0].periods, 3);
         QCOMPARE(taken[1].meters, (QList<int>{1, 250}));
-        QCOMPARE(skipped.size(), 10);
+        QCOMPARE(skipped.size(), 11);   // "periods" as text is no number of periods
 
         // Not a rules file at all: refused with the reason, nothing taken.
         for (const QByteArray &other : {QByteArray("not json"), QByteArray(R"({"format":2,"converters":{}})"),

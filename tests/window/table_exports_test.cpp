@@ -7,6 +7,7 @@
 #include "core/table_text.h"
 #include "core/float_order.h"
 #include "support/request_expectations.h"
+#include "support/small_disk.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
 #include "widgets/spin_field.h"
@@ -151,6 +152,27 @@ private slots:
         QCOMPARE(h.fileQuestions[0].suffix, QStringLiteral("csv"));
         QCOMPARE(ReadFile(path), QByteArray("\xEF\xBB\xBF") + CurrentValuesHeader + rows);
         QVERIFY(h.messages.isEmpty());
+    }
+
+    // A table exported to a full disk: nothing under the file's name, a box with the reason, and
+    // no "rows written" on the status line.
+    void anExportToAFullDiskIsNotTakenForDone()
+    {
+        SmallDisk disk(64);
+        if (!disk.Problem().isEmpty())
+            QSKIP(qPrintable(disk.Problem()));
+        disk.Fill();
+        const QString path = disk.Path(QStringLiteral("esamos.csv"));
+        WindowHarness h;
+        FillConverter(h.registers, 0x0205, {{"00000001", "2D2C0704", "0"}});
+        h.fileAnswer = [&](const FileQuestion &) { return path; };
+        TForm1 &form = StartOn(h);
+        form.AcEksportuotiEsamas->trigger();
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(h.messages.size(), 1);
+        QVERIFY2(h.messages.first().informative.contains(QStringLiteral("diske nebeliko vietos")),
+                 qPrintable(h.messages.first().informative));
+        QVERIFY2(!form.LbIrasymas->FullText().contains(QStringLiteral("įrašyta")), qPrintable(form.LbIrasymas->FullText()));
     }
 
     void meterListRoundTripWithARefusedLine()

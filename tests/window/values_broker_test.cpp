@@ -122,6 +122,9 @@ private slots:
                  qPrintable(form.Watch->LbBrokeris->text()));
         QVERIFY(BlockReads(h) >= 2);
         QCOMPARE(form.Data().SkaitikliuReiksmes[0].Galioja, true);
+        // With the reason in words: nothing listens there.
+        QTRY_VERIFY2_WITH_TIMEOUT(form.Watch->LbBrokeris->text().contains(QStringLiteral("atmetė ryšį")),
+                                  qPrintable(form.Watch->LbBrokeris->text()), 5000);
 
         {
             Broker broker;
@@ -130,6 +133,8 @@ private slots:
             Tick(form);
             QCOMPARE(form.Watch->LbBrokeris->text(), QStringLiteral("MQTT: prisijungta prie 127.0.0.1:%1").arg(port));
             QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/status")), QStringLiteral("online"), 10000);
+            // The converter's status names the tool whose will covers it.
+            QVERIFY(Retained(port, QStringLiteral("mv3/1/tool")).startsWith(QStringLiteral("mv3/tools/mv3-")));
             const QJsonObject reading =
                 QJsonDocument::fromJson(Retained(port, QStringLiteral("mv3/1/meters/0/reading")).toUtf8()).object();
             QCOMPARE(reading.value(QStringLiteral("readTime")).toString(), QStringLiteral("2024-06-15T12:34:56"));

@@ -244,6 +244,9 @@ private slots:
         QVERIFY(!TrafficFilterPasses(TrafficFilter::Accepted, *line));
         QVERIFY2(TrafficOutcomeText(*line).startsWith(QStringLiteral("taisyklė pažeista: skaitiklis 2")),
                  qPrintable(TrafficOutcomeText(*line)));
+        // Broken is said once a line, not again by the event's own text.
+        QVERIFY(!TrafficOutcomeText(*line).contains(QStringLiteral("pažeista taisyklė")));
+        QVERIFY(!b.form->LbStebejimas->FullText().contains(QStringLiteral("pažeista taisyklė")));
 
         // Said once, however many cycles it stays broken; back in range ends it.
         b.Cycle();
