@@ -89,14 +89,15 @@ void TForm1::BindConverter()
                            true);
         }
     });
-    // A write the audit log cannot take: said on the status line each time, in a box once.
+    // A write the audit log cannot take: said on the status line each time, in a box once. Queued,
+    // so that it stands after the write's own status, which the same reply may set.
     connect(Keitiklis->Audit(), &WriteAudit::Unaudited, this, [this](const QString &why) {
         SetWriteStatus(tr("Įrašymas nepateko į įrašymų žurnalą: %1").arg(why), true);
         ShowErrorOnce(QStringLiteral("audit-log"), tr("Įrašymų į keitiklį žurnalas nerašomas"),
                       tr("%1\n\nĮrašymai į keitiklį vyksta, bet lieka neužrašyti. Pataisykite žurnalo vietą "
                          "(MV3_AUDIT_LOG) arba atlaisvinkite vietos diske.")
                           .arg(why));
-    });
+    }, Qt::QueuedConnection);
 
     connect(Keitiklis->Writer(), &ProfileWriter::StepStarted, this,
             [this](ProfilePart, const QString &status) { SetWriteStatus(status); });

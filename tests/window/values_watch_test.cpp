@@ -246,7 +246,7 @@ private slots:
                  qPrintable(TrafficOutcomeText(*line)));
         // Broken is said once a line, not again by the event's own text.
         QVERIFY(!TrafficOutcomeText(*line).contains(QStringLiteral("pažeista taisyklė")));
-        QVERIFY(!b.form->LbStebejimas->FullText().contains(QStringLiteral("pažeista taisyklė")));
+        QVERIFY(!b.form->Watch->LbStebejimas->FullText().contains(QStringLiteral("pažeista taisyklė")));
 
         // Said once, however many cycles it stays broken; back in range ends it.
         b.Cycle();
