@@ -46,10 +46,7 @@ ConverterProfile TForm1::ConverterAsRead() const
 
 void TForm1::SaveProfile()
 {
-    ConverterProfile profile = ConverterAsRead();
-    // Parity code 2 is no parity of the converter's; the page shows and writes it as "NONE".
-    if (profile.mbusLine && KodasIParitetas(profile.mbusLine->parityCode) >= 0)
-        profile.mbusLine->parityCode = ParitetasIKoda(KodasIParitetas(profile.mbusLine->parityCode));
+    ConverterProfile profile = ProfileAsSaved(ConverterAsRead());
     QStringList left;
     bool any = false;
     for (ProfilePart part : AllProfileParts) {

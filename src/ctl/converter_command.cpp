@@ -60,6 +60,10 @@ int RunOne(const QCommandLineParser &parser, const ConverterCommandOptions &opti
         loop.exec();
     if (!outcome.output.isEmpty()) {
         if (out.isEmpty()) {
+            // A CSV file carries a byte order mark for the spreadsheets; standard output (a pipe,
+            // a terminal) does not.
+            if (outcome.output.startsWith("\xEF\xBB\xBF"))
+                outcome.output.remove(0, 3);
             std::fwrite(outcome.output.constData(), 1, size_t(outcome.output.size()), stdout);
             std::fflush(stdout);
         } else if (const QString error = WriteOperatorFile(out, outcome.output); !error.isEmpty()) {

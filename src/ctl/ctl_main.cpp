@@ -289,7 +289,9 @@ int RunLogExport(const QStringList &arguments)
     } else {
         QFile stream;
         stream.open(stdout, QIODevice::WriteOnly);
-        if (!(choice.meters.isEmpty() ? ExportReadings(log, {{}, 1, 0}, &stream, &error) : ExportReadings(log, choice, &stream, &error, &written))) {
+        choice.byteOrderMark = false;
+        if (!(choice.meters.isEmpty() ? ExportReadings(log, {{}, 1, 0, false}, &stream, &error)
+                                      : ExportReadings(log, choice, &stream, &error, &written))) {
             Error(error);
             return ExitFailed;
         }
