@@ -116,6 +116,19 @@ TrendWindow::TrendWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     timeAxis_->setFormat(QStringLiteral("MM-dd hh:mm"));
     timeAxis_->setTitleText(tr("Nuskaitymo laikas"));
     timeAxis_->setTickCount(7);
+    // Labels that differ from tick to tick, whatever the span in view (fitted, zoomed, panned):
+    // the time of day to the unit the ticks lie apart (minutes, seconds or milliseconds; a plot of
+    // three minutes read "21:52, 21:52"), the date too over more than two days.
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, [axis = timeAxis_](const QDateTime &min, const QDateTime &max) {
+        const qint64 span = min.msecsTo(max);
+        const qint64 step = span / std::max(1, axis->tickCount() - 1);
+        QString format = step >= 60000 ? QStringLiteral("hh:mm") : step >= 1000 ? QStringLiteral("hh:mm:ss")
+                                                                                  : QStringLiteral("hh:mm:ss.zzz");
+        if (span > 2 * 86400000LL)
+            format.prepend(QStringLiteral("MM-dd "));
+        if (axis->format() != format)
+            axis->setFormat(format);
+    });
     valueAxis_ = new QValueAxis;
     valueAxis_->setLabelFormat(QStringLiteral("%.2f"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
@@ -502,8 +515,6 @@ void TrendWindow::FitAxes()
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(minX)), QDateTime::fromMSecsSinceEpoch(qint64(maxX)));
     valueAxis_->setRange(minY - pad, maxY + pad);
     valueAxis_->applyNiceNumbers();
-    // Days in view need the date, hours the time of day.
-    timeAxis_->setFormat(maxX - minX > 2 * 86400000.0 ? QStringLiteral("MM-dd hh:mm") : QStringLiteral("hh:mm"));
 }
 
 void TrendWindow::ResetZoom()
