@@ -12,6 +12,7 @@
 #include "widgets/string_grid.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -529,6 +530,21 @@ private slots:
         QVERIFY(grid->CellMarked(1, 2) && grid->CellMarked(2, 4) && grid->CellMarked(3, 4));
         QVERIFY(!grid->CellMarked(2, 3) && !grid->CellMarked(3, 2));
         QVERIFY(!form.RxSkaitikliuKiekis->styleSheet().isEmpty());   // the count is an edit too
+        // The pasted block stays chosen; its look in a light and a dark palette.
+        QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{1, 2, 3, 4}));
+        if (const QString shots = qEnvironmentVariable("MV3_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(grid->grab().save(QDir(shots).filePath(QStringLiteral("meter-table-pasted-light.png"))));
+            QPalette dark;
+            dark.setColor(QPalette::Base, QColor(30, 30, 30));
+            dark.setColor(QPalette::Text, QColor(230, 230, 230));
+            dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
+            dark.setColor(QPalette::HighlightedText, Qt::white);
+            const QPalette kept = grid->palette();
+            grid->setPalette(dark);
+            QVERIFY(grid->grab().save(QDir(shots).filePath(QStringLiteral("meter-table-pasted-dark.png"))));
+            grid->setPalette(kept);
+        }
 
         // Ctrl++ above the first row: a row of zeros under an index no other row has.
         grid->SetCurrentCell(1, 1);
