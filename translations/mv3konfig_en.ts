@@ -204,10 +204,6 @@
         <translation>The profile&apos;s meter list holds %1 meters, but this converter holds no more than %2.</translation>
     </message>
     <message>
-        <source>Profilio %1-ojo skaitiklio indeksas %2, o šiame keitiklyje skaitiklio indeksas gali būti nuo 0 iki %3.</source>
-        <translation>Meter %1 of the profile has index %2, but in this converter a meter index can be 0 to %3.</translation>
-    </message>
-    <message>
         <source>nepatikrinta</source>
         <translation>not checked</translation>
     </message>
@@ -2498,6 +2494,22 @@
         <source>%1 ir dar %2</source>
         <translation>%1 and %2 more</translation>
     </message>
+    <message>
+        <source>ne sveikasis skaičius</source>
+        <translation>not a whole number</translation>
+    </message>
+    <message>
+        <source>indeksas gali būti nuo 0 iki %1</source>
+        <translation>the index can be 0 to %1</translation>
+    </message>
+    <message>
+        <source>ilgis turi būti %1</source>
+        <translation>the length must be %1</translation>
+    </message>
+    <message>
+        <source>tik šešioliktainiai skaitmenys 0–9, A–F</source>
+        <translation>hex digits 0–9, A–F only</translation>
+    </message>
 </context>
 <context>
     <name>ModbusPdu</name>
@@ -2961,6 +2973,69 @@
     <message>
         <source> Nustatymai galioja tik iki programos uždarymo. Kad jie išliktų, paleiskite programą su rašomu failu: &lt;nobr&gt;&lt;code&gt;mv3konfig --config KELIAS/konfig.ini&lt;/code&gt;&lt;/nobr&gt;</source>
         <translation> The settings last only until the program is closed. To keep them, start the program with a file it can write: &lt;nobr&gt;&lt;code&gt;mv3konfig --config PATH/konfig.ini&lt;/code&gt;&lt;/nobr&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>TAdvStringGrid</name>
+    <message>
+        <source>tik skaitmenys</source>
+        <translation>digits only</translation>
+    </message>
+    <message numerus="yes">
+        <source>ilgesnis nei %n ženkl.</source>
+        <translation>
+            <numerusform>longer than %n character</numerusform>
+            <numerusform>longer than %n characters</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>netinka</source>
+        <translation>not accepted</translation>
+    </message>
+    <message numerus="yes">
+        <source>Nepriimta langelių: %n.</source>
+        <translation>
+            <numerusform>%n cell not taken.</numerusform>
+            <numerusform>%n cells not taken.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>… ir dar %n.</source>
+        <translation>
+            <numerusform>… and %n more.</numerusform>
+            <numerusform>… and %n more.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Už lentelės ribų liko langelių: %n.</source>
+        <translation>
+            <numerusform>%n cell fell outside the table.</numerusform>
+            <numerusform>%n cells fell outside the table.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>„%1“, %2 eilutė: „%3“ – %4</source>
+        <translation>“%1”, row %2: “%3” – %4</translation>
+    </message>
+    <message>
+        <source>„%1“, %2 eilutė – %3</source>
+        <translation>“%1”, row %2 – %3</translation>
+    </message>
+    <message>
+        <source>Įklijuoti</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Išvalyti langelius</source>
+        <translation>Clear cells</translation>
+    </message>
+    <message>
+        <source>Įterpti eilutes</source>
+        <translation>Insert rows</translation>
+    </message>
+    <message>
+        <source>Pašalinti eilutes</source>
+        <translation>Remove rows</translation>
     </message>
 </context>
 <context>
@@ -3859,6 +3934,14 @@ Choose the port to assign to COM%1:</translation>
         <translation>%1
 
 Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV3_AUDIT_LOG) or free some disk space.</translation>
+    </message>
+    <message>
+        <source>Ne visus langelius lentelė priėmė</source>
+        <translation>The table did not take every cell</translation>
+    </message>
+    <message>
+        <source>Eilutė %1, stulpelis „%2“: įvesta „%3“ (ženklų: %4).</source>
+        <translation>Row %1, column “%2”: typed “%3” (characters: %4).</translation>
     </message>
 </context>
 <context>

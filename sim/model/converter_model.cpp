@@ -334,7 +334,8 @@ struct ConverterModel::Private {
         Schedule s;
         s.startMono = now + 1;
         s.pauseMs = qint64(pause) * 1000;
-        s.meters = meterCount;
+        // A count set above the slots (--register) polls the slots there are.
+        s.meters = std::min<int>(meterCount, layout.meterSlots);
         s.roundMs = std::max<qint64>({qint64(pollPeriod) * 1000, s.meters * s.pauseMs, 1000});
         s.epoch = newRound ? PollingFrom(now + 1) : schedule.epoch;
         schedule = s;
@@ -614,26 +615,8 @@ struct ConverterModel::Private {
         if (rescheduled)
             Freeze(now);
 
-        for (int reg = start; reg < start + count; ++reg) {
-            const uint16_t v = value(reg);
-            switch (reg) {
-            case kRegAddress: address = v; break;
-            case kRegPollPeriod: pollPeriod = v; break;
-            case kRegPause: pause = v; break;
-            case kRegRestartPeriod: restartPeriod = v; break;
-            case kRegSpeed: speed = v; break;
-            case kRegParity: parity = v; break;
-            case kRegFloatLayout: floatLayout = v; break;
-            default:
-                if (reg == layout.count)
-                    meterCount = v;
-                else if (In(reg, layout.addresses, 4 * layout.meterSlots))
-                    addressRegs[std::size_t(reg - layout.addresses)] = v;
-                else if (In(reg, layout.indexes, layout.meterSlots))
-                    indexRegs[std::size_t(reg - layout.indexes)] = v;
-                break;
-            }
-        }
+        for (int reg = start; reg < start + count; ++reg)
+            Store(reg, value(reg));
         if (clockSet) {
             deviceMsAtBase = int64_t(uint32_t(value(kRegClockHigh)) << 16 | value(kRegClockLow)) * 1000;
             clockBaseMono = now;
@@ -668,6 +651,35 @@ struct ConverterModel::Private {
         BackendReply reply;
         reply.pdu = pdu.left(5);
         return reply;
+    }
+
+    // Keeps a value in a register the converter stores; false for any other register.
+    bool Store(int reg, uint16_t v)
+    {
+        switch (reg) {
+        case kRegAddress: address = v; return true;
+        case kRegPollPeriod: pollPeriod = v; return true;
+        case kRegPause: pause = v; return true;
+        case kRegRestartPeriod: restartPeriod = v; return true;
+        case kRegSpeed: speed = v; return true;
+        case kRegParity: parity = v; return true;
+        case kRegFloatLayout:
+            if (!hasFloatLayout)
+                return false;
+            floatLayout = v;
+            return true;
+        default:
+            break;
+        }
+        if (reg == layout.count)
+            meterCount = v;
+        else if (In(reg, layout.addresses, 4 * layout.meterSlots))
+            addressRegs[std::size_t(reg - layout.addresses)] = v;
+        else if (In(reg, layout.indexes, layout.meterSlots))
+            indexRegs[std::size_t(reg - layout.indexes)] = v;
+        else
+            return false;
+        return true;
     }
 
     uint16_t VersionRegister() const
@@ -710,12 +722,34 @@ ConverterModel::ConverterModel(const ConverterConfig &config, const SimClock *cl
         d->SetSlotAddress(i, d->line[std::size_t(i)].Address());
         d->indexRegs[std::size_t(i)] = uint16_t(i);
     }
+    for (const auto &[reg, value] : config.registers)
+        d->Store(reg, value);
     d->foundBefore.assign(1, 0);
     // The first round starts at power-up.
     d->StartSchedule(d->startMono - 1, true);
 }
 
 ConverterModel::~ConverterModel() = default;
+
+bool StoresRegister(const ConverterConfig &config, int reg)
+{
+    const int version = config.firmwareMajor * 100 + config.firmwareMinor;
+    const ListLayout layout = version >= SecondLayoutFromVersion ? kSecondLayout : kFirstLayout;
+    switch (reg) {
+    case kRegAddress:
+    case kRegPollPeriod:
+    case kRegPause:
+    case kRegRestartPeriod:
+    case kRegSpeed:
+    case kRegParity:
+        return true;
+    case kRegFloatLayout:
+        return version >= FloatLayoutFromVersion;
+    default:
+        return reg == layout.count || In(reg, layout.addresses, 4 * layout.meterSlots)
+            || In(reg, layout.indexes, layout.meterSlots);
+    }
+}
 
 BackendReply ConverterModel::Process(uint8_t, const QByteArray &requestPdu)
 {

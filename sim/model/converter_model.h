@@ -12,6 +12,8 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <optional>
 
 class SimClock {
@@ -60,7 +62,15 @@ struct ConverterConfig {
     // Also take function 6 (write single register) as a write of one register. Off, the
     // converter answers functions 3 and 16 only; hand tools such as mbpoll write one value with 6.
     bool acceptWriteSingle = false;
+    // Registers set at power-up as they are, past the checks a write passes: a converter holding
+    // what no tool wrote (a parity code of 2, an index of 300). Applied in order, after the
+    // values above; only registers the converter stores (StoresRegister) take them.
+    std::vector<std::pair<uint16_t, uint16_t>> registers;
 };
+
+// Whether a converter of this firmware keeps `reg` as written: the settings (500-502, 531,
+// 620-621, 657 from firmware 1.50) and the meter list's count, addresses and indexes.
+bool StoresRegister(const ConverterConfig &config, int reg);
 
 // Parses "2.05" into major 2, minor 5 (minor in hundredths); false when it is not such a text.
 bool ParseFirmwareVersion(const QString &text, int *major, int *minor);

@@ -148,6 +148,11 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         QStringLiteral("Serve N converters over TCP, on ports PORT .. PORT+N-1 of --tcp (port 0: a free "
                        "port each), factory numbers and seeds counting up from the given ones; TCP "
                        "only (default 1)."));
+    add(QStringLiteral("register"), QStringLiteral("REG=VALUE"),
+        QStringLiteral("Power-up value of a register the converter stores (settings 500-502, 531, "
+                       "620-621, 657; the meter list's count, addresses and indexes), taken as it is "
+                       "although a write of it would be refused, as a converter may hold it; VALUE "
+                       "0 to 65535, decimal or 0x hex. May be given many times (default: none)."));
     flag(QStringLiteral("log-replies"),
          QStringLiteral("With --log: a read that is answered also logs the register bytes it answered "
                         "with, as reply=HEX (default: off)."));
@@ -255,6 +260,23 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
             return OptionsResult::Error;
         }
         c.restartSilenceMs = int(seconds * 1000 + 0.5);
+    }
+    for (const QString &item : parser.values(QStringLiteral("register"))) {
+        const QStringList parts = item.split(QLatin1Char('='));
+        const auto number = [](const QString &text, bool *ok) {
+            const QString t = text.trimmed();
+            return t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toUInt(ok, 16) : t.toUInt(ok, 10);
+        };
+        bool okReg = false, okValue = false;
+        const uint reg = parts.size() == 2 ? number(parts[0], &okReg) : 0;
+        const uint value = parts.size() == 2 ? number(parts[1], &okValue) : 0;
+        if (!okReg || !okValue || value > 0xFFFF || !StoresRegister(c, int(reg))) {
+            *text = QStringLiteral("--register takes REG=VALUE, a register the converter stores and a value "
+                                   "0 to 65535, not '%1'")
+                        .arg(item);
+            return OptionsResult::Error;
+        }
+        c.registers.emplace_back(uint16_t(reg), uint16_t(value));
     }
     if (!check.Into(QStringLiteral("converters"), 1, 1000, &o.converters))
         return OptionsResult::Error;

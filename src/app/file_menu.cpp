@@ -116,6 +116,8 @@ void TForm1::BuildFileMenu()
     GridEsamos->addActions({AcKopijuotiEsamas, AcEksportuotiEsamas});
     GridSkaitikliuAdresai->setContextMenuPolicy(Qt::ActionsContextMenu);
     GridSkaitikliuAdresai->addActions({AcKopijuotiSkaitiklius, AcEksportuotiSkaitiklius, AcImportuotiSkaitiklius});
+    // Then the table's own keys (paste, clear, rows), for those who look for them there.
+    GridSkaitikliuAdresai->addActions(GridSkaitikliuAdresai->EditActions());
 
     const std::pair<QAction *, void (ProfileFiles::*)()> actions[] = {
         {AcIssaugotiProfili, &ProfileFiles::SaveProfile},          {AcIkeltiProfili, &ProfileFiles::LoadProfile},

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <algorithm>
 #include <map>
@@ -24,6 +25,25 @@ constexpr int ColIndex = int(MeterColumn::Index);
 constexpr int ColSerial = int(MeterColumn::Serial);
 constexpr int ColMakerAndType = int(MeterColumn::MakerAndType);
 constexpr int AddressTextLength = 8;
+
+// Why a cell's text cannot stand, in a few words (empty when it can), for the box that names
+// every cell of a pasted block the table refused.
+QString MeterCellRefusal(MeterCellVerdict verdict, int slots)
+{
+    switch (verdict) {
+    case MeterCellVerdict::Ok:
+        return QString();
+    case MeterCellVerdict::NotANumber:
+        return QCoreApplication::translate("MeterTable", "ne sveikasis skaičius");
+    case MeterCellVerdict::IndexTooLarge:
+        return QCoreApplication::translate("MeterTable", "indeksas gali būti nuo 0 iki %1").arg(slots - 1);
+    case MeterCellVerdict::WrongLength:
+        return QCoreApplication::translate("MeterTable", "ilgis turi būti %1").arg(AddressTextLength);
+    case MeterCellVerdict::NotHex:
+        return QCoreApplication::translate("MeterTable", "tik šešioliktainiai skaitmenys 0–9, A–F");
+    }
+    return QString();
+}
 
 // Rows named in a question: the first few, then how many more.
 QString RowList(const QList<int> &rows)
@@ -78,6 +98,77 @@ void TForm1::BindMeterHandlers()
     };
     GridSkaitikliuAdresai->OnGetCellHint = [this](QObject *, int col, int row, QString &hint) {
         hint = DraftMarks::MeterIdentityHint(GridSkaitikliuAdresai, ColMakerAndType, col, row);
+    };
+    // The keyboard as in a spreadsheet (the grid's): pasted and cleared cells pass the typed
+    // cells' rules, with their reasons named in one box; rows inserted or removed move the count
+    // and the edit marks along.
+    TAdvStringGrid *grid = GridSkaitikliuAdresai;
+    grid->SetColMaxLength(ColSerial, AddressTextLength);
+    grid->SetColMaxLength(ColMakerAndType, AddressTextLength);
+    grid->SetRowEditing(true);
+    grid->OnCellCheck = [this](QObject *, int col, int, QString &value, bool &valid, QString &reason) {
+        reason = MeterCellRefusal(CheckMeterCell(col, value, Data().MaxSkaitikliu), Data().MaxSkaitikliu);
+        valid = reason.isEmpty();
+    };
+    grid->OnCellsRefused = [this](QObject *, const QString &message) {
+        ShowError(tr("Ne visus langelius lentelė priėmė"), message);
+    };
+    // A cleared entry is one never written: index 0 and addresses of eight zeros.
+    grid->OnGetClearedText = [](QObject *, int col, int, QString &text) {
+        text = col == ColIndex ? QStringLiteral("0") : QString(AddressTextLength, QLatin1Char('0'));
+    };
+    grid->OnInsertingRows = [this](QObject *, int, int &count) {
+        count = std::min(count, int(Data().MaxSkaitikliu) - (GridSkaitikliuAdresai->RowCount() - 1));
+    };
+    // The count field starts at 1: one row stays.
+    grid->OnRemovingRows = [this](QObject *, int, int &count) {
+        count = std::min(count, GridSkaitikliuAdresai->RowCount() - 2);
+    };
+    const auto rowsMoved = [this](int from, int added, int removed) {
+        TAdvStringGrid *g = GridSkaitikliuAdresai;
+        const int rows = g->RowCount() - 1;
+        const int slots = Data().MaxSkaitikliu;
+        // New rows take an index no other row has, so that no two meters share a block.
+        QSet<int> used;
+        for (int r = 1; r <= rows; ++r) {
+            if (const std::optional<int> index = ParseDecimal(g->GetCellEx(ColIndex, r)))
+                used.insert(*index);
+        }
+        for (int r = from; r < from + added; ++r) {
+            int free = 0;
+            while (used.contains(free) && free < slots - 1)
+                ++free;
+            used.insert(free);
+            g->SetCellEx(ColIndex, r, QString::number(free));
+            g->SetCellEx(ColSerial, r, QString(AddressTextLength, QLatin1Char('0')));
+            g->SetCellEx(ColMakerAndType, r, QString(AddressTextLength, QLatin1Char('0')));
+        }
+        {
+            UpdatingScope updating(Updating);
+            RxSkaitikliuKiekis->SetValue(rows);
+        }
+        ConverterDraft &draft = Keitiklis->Draft();
+        draft.SetStoredCount(rows);
+        draft.SetCountEdit(rows != draft.HeldCount() ? std::optional<int>(rows) : std::nullopt);
+        // Rows that left the end take their edits with them; every row from the first moved one
+        // differs from what its slot held, or is the same again.
+        for (int slot = rows; slot < std::min(rows + removed, int(MaxMeters)); ++slot) {
+            for (MeterColumn column : AllMeterColumns)
+                draft.TypeCell(slot, column, MeterCellValue(draft.HeldEntry(slot), column));
+        }
+        for (int r = from; r <= rows; ++r) {
+            g->SetCellEx(0, r, QString::number(r));
+            Marks->NoteMeterCellEdit(ColIndex, r);
+            Marks->NoteMeterCellEdit(ColSerial, r);
+            Marks->NoteMeterCellEdit(ColMakerAndType, r);
+        }
+        Marks->ShowMeterEditMarks();
+    };
+    grid->OnRowsInserted = [this, rowsMoved](QObject *, int row, int count) {
+        Guarded([&] { rowsMoved(row, count, 0); });
+    };
+    grid->OnRowsRemoved = [this, rowsMoved](QObject *, int row, int count) {
+        Guarded([&] { rowsMoved(row, 0, count); });
     };
     // The found meters are for reading only (the current values bind the same handler).
     GridRasti->OnCanEditCell = [this](QObject *sender, int row, int col, bool &canEdit) {
@@ -187,17 +278,24 @@ void TForm1::PakestasSkaitikliuKiekis(QObject *)
     }
 }
 
-void TForm1::GridSkaitikliuAdresaiCellValidate(QObject *, int ACol, int, QString &Value, bool &Valid)
+void TForm1::GridSkaitikliuAdresaiCellValidate(QObject *, int ACol, int ARow, QString &Value, bool &Valid)
 {
+    // Which cell, in words: with a pasted block or a long list the row is not in sight.
+    const auto where = [&] {
+        return tr("Eilutė %1, stulpelis „%2“: įvesta „%3“ (ženklų: %4).")
+            .arg(ARow)
+            .arg(GridSkaitikliuAdresai->GetCellEx(ACol, 0).simplified(), Value.left(40))
+            .arg(Value.size());
+    };
     switch (CheckMeterCell(ACol, Value, Data().MaxSkaitikliu)) {
     case MeterCellVerdict::Ok:
         break;
     case MeterCellVerdict::IndexTooLarge:
-        ShowError(tr("Skaitiklio indeksas gali būti nuo 0 iki %1").arg(Data().MaxSkaitikliu - 1));
+        ShowError(tr("Skaitiklio indeksas gali būti nuo 0 iki %1").arg(Data().MaxSkaitikliu - 1), where());
         Valid = false;
         break;
     case MeterCellVerdict::WrongLength:
-        ShowError(tr("Ilgis turi būti %1").arg(AddressTextLength));
+        ShowError(tr("Ilgis turi būti %1").arg(AddressTextLength), where());
         Valid = false;
         break;
     case MeterCellVerdict::NotANumber:

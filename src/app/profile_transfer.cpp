@@ -54,10 +54,7 @@ ConverterProfile ProfileFiles::ConverterAsRead() const
 
 void ProfileFiles::SaveProfile()
 {
-    ConverterProfile profile = ConverterAsRead();
-    // Parity code 2 is no parity of the converter's; the page shows and writes it as "NONE".
-    if (profile.mbusLine && TForm1::KodasIParitetas(profile.mbusLine->parityCode) >= 0)
-        profile.mbusLine->parityCode = TForm1::ParitetasIKoda(TForm1::KodasIParitetas(profile.mbusLine->parityCode));
+    ConverterProfile profile = ProfileAsSaved(ConverterAsRead());
     QStringList left;
     bool any = false;
     for (ProfilePart part : AllProfileParts) {

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "core/file_access.h"
 #include "widgets/quiet_scroll_bar.h"
+#include "widgets/wheel_focus.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -560,6 +561,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     BtPristabdyti->setToolTip(tr("Sustabdyti naujų eilučių rodymą; failas, jei jis nurodytas, pildomas toliau"));
     auto *showLabel = new QLabel(tr("Rodyti:"), this);
     CbRodyti = new QComboBox(this);
+    TakeWheelOnlyWithFocus(CbRodyti);
     CbRodyti->setObjectName(QStringLiteral("CbRodyti"));
     for (const TrafficFilter filter : AllFilters)
         CbRodyti->addItem(FilterText(filter));

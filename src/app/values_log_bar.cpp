@@ -14,6 +14,7 @@
 #include "trend/trend_window.h"
 #include "widgets/elided_label.h"
 #include "widgets/string_grid.h"
+#include "widgets/wheel_focus.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -345,6 +346,8 @@ std::optional<ReadingExportChoice> ValuesLogBar::AskExportChoice(const QList<Log
     dialog.setWindowTitle(tr("Žurnalo eksportas"));
     auto *from = new QDateTimeEdit(QDateTime::currentDateTime().addDays(-1), &dialog);
     auto *to = new QDateTimeEdit(QDateTime::currentDateTime(), &dialog);
+    TakeWheelOnlyWithFocus(from);
+    TakeWheelOnlyWithFocus(to);
     for (QDateTimeEdit *edit : {from, to}) {
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
         edit->setCalendarPopup(true);

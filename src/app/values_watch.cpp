@@ -13,6 +13,7 @@
 #include "session/current_values_controller.h"
 #include "widgets/elided_label.h"
 #include "widgets/string_grid.h"
+#include "widgets/wheel_focus.h"
 #ifdef MV3_WITH_MQTT
 #include "publish/mqtt_publisher.h"
 #endif
@@ -466,8 +467,6 @@ TWatchRulesDialog::TWatchRulesDialog(uint32_t factory, const QList<WatchRule> &r
     layout->addWidget(intro);
     table_->setHorizontalHeaderLabels({tr("Taisyklė"), tr("Periodų"), tr("Reikšmė"), tr("Min"), tr("Max"),
                                        tr("Skaitikliai")});
-    table_->horizontalHeader()->setSectionResizeMode(RcKind, QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(RcValue, QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->setVisible(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -505,13 +504,16 @@ void TWatchRulesDialog::AddRule(const WatchRule &rule)
     const int row = table_->rowCount();
     table_->insertRow(row);
     auto *kind = new QComboBox(table_);
+    TakeWheelOnlyWithFocus(kind);
     kind->addItems({tr("Nėra naujų rodmenų"), tr("Reikšmė už ribų")});
     kind->setCurrentIndex(rule.kind == WatchRule::Kind::Silent ? 0 : 1);
     auto *periods = new QSpinBox(table_);
+    TakeWheelOnlyWithFocus(periods);
     periods->setRange(1, 1000);
     periods->setValue(rule.periods);
     periods->setSuffix(tr(" per."));
     auto *value = new QComboBox(table_);
+    TakeWheelOnlyWithFocus(value);
     for (int k = 0; k < CurrentValuesPerMeter; ++k)
         value->addItem(WatchValueCaption(k));
     value->setCurrentIndex(std::clamp(rule.value, 0, CurrentValuesPerMeter - 1));
@@ -533,6 +535,11 @@ void TWatchRulesDialog::AddRule(const WatchRule &rule)
     table_->setCellWidget(row, RcMin, min);
     table_->setCellWidget(row, RcMax, max);
     table_->setCellWidget(row, RcMeters, meters);
+    // The choices whole ("Reikšmė už ribų", not "Reikš"): a column sized to its contents while
+    // the table had no row knows only its caption, and does not grow for a row added later.
+    for (const auto &[col, field] : {std::pair<int, QWidget *>{RcKind, kind}, {RcPeriods, periods}, {RcValue, value}})
+        table_->setColumnWidth(col, std::max({table_->columnWidth(col), field->sizeHint().width() + 2,   // the grid line
+                                              table_->horizontalHeader()->sectionSizeHint(col)}));
     table_->setCurrentCell(row, RcKind);
 }
 

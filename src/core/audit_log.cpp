@@ -12,6 +12,18 @@
 #include <QStorageInfo>
 #include <QSysInfo>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <iterator>
+#else
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+#endif
+
 namespace {
 
 // Far above any record; a longer line is not one of ours.
@@ -20,6 +32,27 @@ constexpr qint64 MaxLineBytes = 64 * 1024;
 QString Clip(const QString &text)
 {
     return text.left(4096);
+}
+
+// The name of the account the process runs under: cron jobs and services start without USER
+// and LOGNAME, and the log must still say whose write it was.
+QString AccountName()
+{
+#ifdef Q_OS_WIN
+    wchar_t name[256 + 1];
+    DWORD size = DWORD(std::size(name));
+    if (GetUserNameW(name, &size) && size > 1)
+        return QString::fromWCharArray(name, int(size) - 1);
+    return QString();
+#else
+    long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(hint > 0 && hint < 1 << 20 ? hint : 16384));
+    passwd entry{};
+    passwd *found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString();
+#endif
 }
 
 } // namespace
@@ -75,7 +108,8 @@ QString AuditLog::CurrentUser()
         if (!user.isEmpty())
             return user;
     }
-    return QStringLiteral("?");
+    const QString account = AccountName();
+    return account.isEmpty() ? QStringLiteral("?") : account;
 }
 
 QString AuditLog::HostName()

@@ -27,6 +27,9 @@ constexpr int MinAddress = 1, MaxAddress = 255;
 constexpr int MinPeriod = 1, MaxPeriod = 28800;
 constexpr int MinPause = 1, MaxPause = 20;
 constexpr int MinRestart = 0, MaxRestart = 30000;
+// A meter's index is whatever its 16-bit register holds, as the table shows it (signed): a file
+// read from a converter puts back what the converter held, also an index no slot has.
+constexpr int MinIndex = -32768, MaxIndex = 32767;
 constexpr int MaxVersionText = 16;
 constexpr int MaxSavedAtText = 40;
 
@@ -272,9 +275,9 @@ QString PartProblem(const ConverterProfile &p, ProfilePart part)
                 .arg(MaxMeters);
         for (size_t i = 0; i < p.meters->size(); ++i) {
             const int index = (*p.meters)[i].index;
-            if (index < 0 || index > MaxMeters - 1)
+            if (index < MinIndex || index > MaxIndex)
                 return OutOfRange(QCoreApplication::translate("ConverterProfile",
-                                                              "skaitiklio %1 indeksas").arg(i + 1), index, 0, MaxMeters - 1);
+                                                              "skaitiklio %1 indeksas").arg(i + 1), index, MinIndex, MaxIndex);
         }
         break;
     }
@@ -302,6 +305,13 @@ QString ParityText(int code)
     return name.isEmpty() ? QCoreApplication::translate("ConverterProfile", "kodas %1").arg(code) : name;
 }
 
+ConverterProfile ProfileAsSaved(ConverterProfile profile)
+{
+    if (profile.mbusLine && profile.mbusLine->parityCode == 2)
+        profile.mbusLine->parityCode = 0;
+    return profile;
+}
+
 QByteArray ProfileToJson(const ConverterProfile &p)
 {
     // Written by hand rather than through QJsonDocument, so that the keys keep the order a person
@@ -325,8 +335,11 @@ QByteArray ProfileToJson(const ConverterProfile &p)
                      .arg(p.pollTimes->pause);
     }
     if (p.mbusLine) {
+        // A code with no speed stays a text: the file is still JSON, and its reader names the value.
+        const bool known = p.mbusLine->speedCode >= 0 && p.mbusLine->speedCode < int(Speeds.size());
+        const QString speed = SpeedText(p.mbusLine->speedCode);
         lines << QStringLiteral("  \"mbus_linija\": {\"greitis_bod\": %1, \"paritetas\": %2}")
-                     .arg(SpeedText(p.mbusLine->speedCode), JsonString(ParityText(p.mbusLine->parityCode)));
+                     .arg(known ? speed : JsonString(speed), JsonString(ParityText(p.mbusLine->parityCode)));
     }
     if (p.restartPeriod)
         lines << QStringLiteral("  \"perleidimo_periodas_s\": %1").arg(*p.restartPeriod);
@@ -468,7 +481,7 @@ ProfileRead ProfileFromJson(const QByteArray &bytes)
                 ProfileMeter m;
                 QString serial;
                 QString maker;
-                if (r.Int(meter, "indeksas", MeterPath(number, "indeksas"), 0, MaxMeters - 1, m.index)
+                if (r.Int(meter, "indeksas", MeterPath(number, "indeksas"), MinIndex, MaxIndex, m.index)
                     && r.Address(meter, "sk_numeris", MeterPath(number, "sk_numeris"), 2, serial)
                     && r.Address(meter, "gamintojas_ir_tipas", MeterPath(number, "gamintojas_ir_tipas"), 3, maker)) {
                     ParseSerialText(serial, m.address);
@@ -505,16 +518,6 @@ QString MeterListFitProblem(const ConverterProfile &p, int meterSlots)
                                            "%2.")
             .arg(p.meters->size())
             .arg(meterSlots);
-    }
-    for (size_t i = 0; i < p.meters->size(); ++i) {
-        if ((*p.meters)[i].index > meterSlots - 1) {
-            return QCoreApplication::translate("ConverterProfile",
-                                               "Profilio %1-ojo skaitiklio indeksas %2, o šiame keitiklyje skaitiklio indeksas "
-                                               "gali būti nuo 0 iki %3.")
-                .arg(i + 1)
-                .arg((*p.meters)[i].index)
-                .arg(meterSlots - 1);
-        }
     }
     return QString();
 }

@@ -70,9 +70,15 @@ QString ProfilePartName(ProfilePart part);
 bool HasPart(const ConverterProfile &profile, ProfilePart part);
 void RemovePart(ConverterProfile &profile, ProfilePart part);
 // Why a part holds what no file may carry (empty when it may): a code no item of the page stands
-// for, a value beyond its field's limits, more than 250 meters or an index beyond 0..249. The
-// reader refuses such a file; a save leaves such a part out.
+// for, a value beyond its field's limits, more than 250 meters or an index beyond the 16 bits of
+// its register (-32768..32767, as the table shows it). The reader refuses such a file; a save
+// leaves such a part out.
 QString PartProblem(const ConverterProfile &profile, ProfilePart part);
+
+// What a file keeps of a profile as read: a parity code of 2, which the converter takes for
+// none, as "NONE", as the page shows it and a write of the file sends it back. The window's save
+// and mv3ctl's read and backup write this.
+ConverterProfile ProfileAsSaved(ConverterProfile profile);
 
 QByteArray ProfileToJson(const ConverterProfile &profile);
 
@@ -82,8 +88,9 @@ struct ProfileRead {
 };
 ProfileRead ProfileFromJson(const QByteArray &bytes);
 
-// Why the profile's meter list does not fit a converter with `meterSlots` meter slots (its
-// count, or an index beyond the slots); empty when it fits or there is no list.
+// Why the profile's meter list does not fit a converter with `meterSlots` meter slots (more
+// meters than slots); empty when it fits or there is no list. Indexes are written as the file has
+// them: a backup puts back what the converter held, an index beyond its slots too.
 QString MeterListFitProblem(const ConverterProfile &profile, int meterSlots);
 
 // Values as the page shows them ("kodas 7" for a code no item stands for).

@@ -5,6 +5,7 @@
 #include "core/device_time.h"
 
 #include <charconv>
+#include <QLocale>
 #include <cmath>
 #include <cstdint>
 
@@ -58,6 +59,17 @@ QString CurrentValueText(float value)
     out += QString::number(hundredths / 100) + QLatin1Char('.')
          + QString::number(hundredths % 100).rightJustified(2, QLatin1Char('0'));
     return out;
+}
+
+QByteArray CurrentValueJson(float value)
+{
+    if (std::isnan(value))
+        return QByteArrayLiteral("null");
+    if (std::isinf(value))
+        return value > 0 ? QByteArrayLiteral("\"Infinity\"") : QByteArrayLiteral("\"-Infinity\"");
+    if (value == 0.0f)
+        return std::signbit(value) ? QByteArrayLiteral("-0.0") : QByteArrayLiteral("0");
+    return QByteArray::number(double(value), 'g', QLocale::FloatingPointShortest);
 }
 
 std::array<QString, CurrentValuesColumns> CurrentValuesRow(int index, bool valid,

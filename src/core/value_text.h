@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the current-values page: a meter's row and the number text of one value.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -24,6 +25,11 @@ inline constexpr std::array<const char *, CurrentValuesPerMeter> CurrentValueKey
 //                          mantissa dropped: "1.23456794E+10", "1E+11", "-3.402823466E+38"
 // The sign shows only on a text that is not all zeros ("-0.001" shows as "0.00").
 QString CurrentValueText(float value);
+
+// One value as JSON writes it (mv3ctl values --json): a number in its shortest exact form; JSON
+// has no word for the rest, so NaN (no value) is null, an infinity the text "Infinity" or
+// "-Infinity", and -0 is -0.0 (a "-0" reads back as 0 in many readers).
+QByteArray CurrentValueJson(float value);
 
 // The fourteen cells of meter `index`'s row: its number, then, for a block that carried values,
 // the read time ("yyyy-mm-dd hh:nn:ss") and the twelve values; otherwise nothing but the number.

@@ -61,6 +61,10 @@ int RunOne(const QCommandLineParser &parser, const ConverterCommandOptions &opti
     if (!outcome.output.isEmpty()) {
         QString error;
         if (out.isEmpty()) {
+            // A CSV file carries a byte order mark for the spreadsheets; standard output (a pipe,
+            // a terminal) does not.
+            if (outcome.output.startsWith("\xEF\xBB\xBF"))
+                outcome.output.remove(0, 3);
             if (!WriteStream(stdout, outcome.output, &error)) {
                 Error(error);
                 return CommandExitFailed;

@@ -235,7 +235,8 @@ void ReadJob::AfterReading(bool whole)
         Fail(Incomplete());
         return;
     }
-    const ConverterProfile profile = AsRead();
+    // As the window saves it, so that apply takes back whatever read or backup wrote.
+    const ConverterProfile profile = ProfileAsSaved(AsRead());
     if (!store_) {
         JobOutcome outcome;
         outcome.status = JobOutcome::Status::Done;
@@ -283,8 +284,9 @@ void ReadJob::Kept(const BackupOutcome &kept)
         outcome.text = QCoreApplication::translate("mv3ctl", "nepakeista");
     QByteArray text = (QDir::toNativeSeparators(kept.path) + QLatin1Char('\n')).toUtf8();
     if (!kept.changes.isEmpty())
-        text += DifferenceTable(kept.changes, QCoreApplication::translate("mv3ctl", "Dabar"),
-                                QCoreApplication::translate("mv3ctl", "Anksčiau"));
+        // The store compares the older backup (in the file's place) with the converter as read now.
+        text += DifferenceTable(kept.changes, QCoreApplication::translate("mv3ctl", "Anksčiau"),
+                                QCoreApplication::translate("mv3ctl", "Dabar"));
     outcome.output = text;
     outcome.outputSuffix = QStringLiteral(".txt");
     Finish(outcome);
@@ -525,6 +527,15 @@ void ValuesJob::Watch()
     }
 }
 
+namespace {
+
+QByteArray JsonText(const QString &text)
+{
+    return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+}
+
+} // namespace
+
 QByteArray ValuesJob::Rows(bool header)
 {
     const ConverterData &d = Data();
@@ -532,33 +543,36 @@ QByteArray ValuesJob::Rows(bool header)
     const bool watching = options_.everySeconds > 0;
     TextTable table;
     QByteArray json;
-    // Watching: a row only when the converter read the meter again; once: every meter with values.
+    // Watching: a row only when the converter read the meter again; once: every meter of the
+    // list, as the window's export has it (a meter whose block holds no values by its number only).
     fresh_ = newReadings_.Take(d);
     QList<int> shown = fresh_;
     if (!watching) {
         shown.clear();
         for (int i = 0; i < count; ++i)
-            if (d.SkaitikliuReiksmes[size_t(i)].Galioja)
-                shown << i;
+            shown << i;
     }
     for (int i : shown) {
         const SkaitiklioReiksmes &meter = d.SkaitikliuReiksmes[size_t(i)];
         ++rows_;
         if (options_.json) {
-            QJsonObject values;
-            for (int k = 0; k < CurrentValuesPerMeter; ++k) {
-                const float v = meter.Reiksmes[size_t(k)];
-                if (std::isfinite(v))
-                    values.insert(QLatin1String(CurrentValueKeys[size_t(k)]), double(v));
+            // "index" numbers the meter as the broker's topics do (its place in the list, from 0);
+            // "meter" is the row's number on the values page (from 1), kept for the scripts that
+            // read it.
+            QByteArray line = "{\"factory\":" + QByteArray::number(d.GamyklinisNumeris)
+                + ",\"index\":" + QByteArray::number(i) + ",\"meter\":" + QByteArray::number(i + 1)
+                + ",\"readTime\":"
+                + (meter.Galioja ? JsonText(meter.NuskaitymoLaikas.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+                                 : QByteArrayLiteral("null"))
+                + ",\"serial\":" + JsonText(SerialText(d.SkaitikliuAdresai[size_t(i)])) + ",\"values\":{";
+            for (int k = 0; meter.Galioja && k < CurrentValuesPerMeter; ++k) {
+                if (k > 0)
+                    line += ',';
+                line += '"' + QByteArray(CurrentValueKeys[size_t(k)]) + "\":" + CurrentValueJson(meter.Reiksmes[size_t(k)]);
             }
-            const QJsonObject row{{QStringLiteral("factory"), qint64(d.GamyklinisNumeris)},
-                                  {QStringLiteral("meter"), i + 1},
-                                  {QStringLiteral("serial"), SerialText(d.SkaitikliuAdresai[size_t(i)])},
-                                  {QStringLiteral("readTime"), meter.NuskaitymoLaikas.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
-                                  {QStringLiteral("values"), values}};
-            json += QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n';
+            json += line + "}}\n";
         } else {
-            const auto cells = CurrentValuesRow(i, true, meter.Reiksmes, meter.NuskaitymoLaikas);
+            const auto cells = CurrentValuesRow(i, meter.Galioja, meter.Reiksmes, meter.NuskaitymoLaikas);
             table << QStringList(cells.begin(), cells.end());
         }
     }
@@ -573,8 +587,8 @@ QByteArray ValuesJob::Rows(bool header)
     if (table.isEmpty())
         return {};
     QByteArray csv = TableToCsv(table);
-    // The byte order mark begins the file only.
-    if (!header && csv.startsWith("\xEF\xBB\xBF"))
+    // The byte order mark begins a file only: standard output (a pipe, a terminal) never takes one.
+    if ((!header || options_.stream) && csv.startsWith("\xEF\xBB\xBF"))
         csv.remove(0, 3);
     return csv;
 }

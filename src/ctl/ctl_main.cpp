@@ -319,7 +319,7 @@ int RunLogExport(const QStringList &arguments)
     qint64 written = 0;
     // No meter chosen: the header alone (an empty range).
     const auto exportTo = [&](QIODevice *device) {
-        return choice.meters.isEmpty() ? ExportReadings(log, {{}, 1, 0}, device, &error)
+        return choice.meters.isEmpty() ? ExportReadings(log, {{}, 1, 0, choice.byteOrderMark}, device, &error)
                                        : ExportReadings(log, choice, device, &error, &written);
     };
     if (parser.isSet(out)) {
@@ -361,6 +361,7 @@ int RunLogExport(const QStringList &arguments)
             }
         } stream;
         stream.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        choice.byteOrderMark = false;
         if (!exportTo(&stream)) {
             Error(stream.failed.isEmpty() ? error : stream.failed);
             return ExitFailed;

@@ -38,7 +38,7 @@ bool ExportReadings(const ReadingLog &log, const ReadingExportChoice &choice, QI
         *error = out->errorString();
         return false;
     };
-    if (!write(TableToCsv({header})))
+    if (!write(choice.byteOrderMark ? TableToCsv({header}) : WithoutBom(TableToCsv({header}))))
         return false;
     QList<ReadingExportChoice::Meter> meters = choice.meters;
     if (meters.isEmpty()) {

@@ -19,6 +19,7 @@ struct ReadingExportChoice {
     QList<Meter> meters;         // empty: every meter of the log
     uint32_t from = 0;           // read times (the converter's seconds), both ends included
     uint32_t to = UINT32_MAX;
+    bool byteOrderMark = true;   // a file's, for spreadsheets; standard output takes none
 };
 
 // The header row (translated as the grid's), then every reading chosen, ordered by converter,

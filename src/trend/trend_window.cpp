@@ -118,6 +118,19 @@ TrendWindow::TrendWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     timeAxis_->setFormat(QStringLiteral("MM-dd hh:mm"));
     timeAxis_->setTitleText(tr("Nuskaitymo laikas"));
     timeAxis_->setTickCount(7);
+    // Labels that differ from tick to tick, whatever the span in view (fitted, zoomed, panned):
+    // the time of day to the unit the ticks lie apart (minutes, seconds or milliseconds; a plot of
+    // three minutes read "21:52, 21:52"), the date too over more than two days.
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, [axis = timeAxis_](const QDateTime &min, const QDateTime &max) {
+        const qint64 span = min.msecsTo(max);
+        const qint64 step = span / std::max(1, axis->tickCount() - 1);
+        QString format = step >= 60000 ? QStringLiteral("hh:mm") : step >= 1000 ? QStringLiteral("hh:mm:ss")
+                                                                                  : QStringLiteral("hh:mm:ss.zzz");
+        if (span > 2 * 86400000LL)
+            format.prepend(QStringLiteral("MM-dd "));
+        if (axis->format() != format)
+            axis->setFormat(format);
+    });
     valueAxis_ = new QValueAxis;
     valueAxis_->setLabelFormat(QStringLiteral("%.2f"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
@@ -508,8 +521,6 @@ void TrendWindow::FitAxes()
     // sent garbage) would get a label of forty digits.
     const double largest = std::max(std::abs(valueAxis_->min()), std::abs(valueAxis_->max()));
     valueAxis_->setLabelFormat(largest >= 1e7 ? QStringLiteral("%.3g") : QStringLiteral("%.2f"));
-    // Days in view need the date, hours the time of day.
-    timeAxis_->setFormat(maxX - minX > 2 * 86400000.0 ? QStringLiteral("MM-dd hh:mm") : QStringLiteral("hh:mm"));
 }
 
 void TrendWindow::ResetZoom()

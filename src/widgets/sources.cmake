@@ -8,4 +8,5 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/elided_label.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quiet_scroll_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_tone.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wheel_focus.cpp
 )

@@ -1,11 +1,14 @@
 #include "widgets/spin_field.h"
 
+#include "widgets/wheel_focus.h"
+
 #include <algorithm>
 #include <cmath>
 
 TSpinField::TSpinField(int minimum, int maximum, int value, QWidget *parent) : QSpinBox(parent)
 {
     setRange(minimum, maximum);
+    TakeWheelOnlyWithFocus(this);
     QSpinBox::setValue(value);
     connect(this, &QSpinBox::valueChanged, this, [this](int) { emit Change(this); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // TSpinField: a whole-number field with up/down buttons that keeps its value within its limits.
 // Setting a value from code clamps it to the limits and raises Change like an operator's edit.
+// The mouse wheel changes it only while it has the focus; passing over, the wheel scrolls the page.
 
 #include <QSpinBox>
 

@@ -1,6 +1,8 @@
 #include "widgets/string_grid.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -20,36 +22,58 @@ constexpr int kDefaultColWidth = 64;
 constexpr int kPadX = 3;
 constexpr int kPadY = 2;
 
-// Rejects any keystroke that is not a digit: no sign and no separator.
-class DigitsValidator : public QValidator {
+// The editor kinds' filters, and the column's longest text: a change that would make the text
+// longer is refused whole (a paste is never cut short without a word, as a maximum length would).
+class LimitedValidator : public QValidator {
 public:
     using QValidator::QValidator;
+    int maxLength = 0;
+
+protected:
+    bool TooLong(const QString &input) const { return maxLength > 0 && input.size() > maxLength; }
+};
+
+// Rejects any keystroke that is not a digit: no sign and no separator.
+class DigitsValidator : public LimitedValidator {
+public:
+    using LimitedValidator::LimitedValidator;
     State validate(QString &input, int &) const override
     {
         for (QChar c : input) {
             if (c < u'0' || c > u'9')
                 return Invalid;
         }
-        return Acceptable;
+        return TooLong(input) ? Invalid : Acceptable;
     }
 };
 
 // Turns letters to upper case as they are typed.
-class UpperCaseValidator : public QValidator {
+class UpperCaseValidator : public LimitedValidator {
 public:
-    using QValidator::QValidator;
+    using LimitedValidator::LimitedValidator;
     State validate(QString &input, int &) const override
     {
         input = input.toUpper();
-        return Acceptable;
+        return TooLong(input) ? Invalid : Acceptable;
     }
 };
 
+// Anything, up to the column's longest text.
+class LengthValidator : public LimitedValidator {
+public:
+    using LimitedValidator::LimitedValidator;
+    State validate(QString &input, int &) const override { return TooLong(input) ? Invalid : Acceptable; }
+};
+
 // The in-place editor. Tells the grid which key event it declined: that event goes on to the
-// editor's parents and so comes to the grid, which must not send it back.
+// editor's parents and so comes to the grid, which must not send it back. A paste is the grid's
+// first (a block from a spreadsheet, a value that replaces the text).
 class CellEditor : public QLineEdit {
 public:
-    CellEditor(QWidget *parent, const QEvent **declined) : QLineEdit(parent), declined_(declined) {}
+    CellEditor(QWidget *parent, const QEvent **declined, std::function<bool()> paste)
+        : QLineEdit(parent), declined_(declined), paste_(std::move(paste))
+    {
+    }
 
 protected:
     bool event(QEvent *event) override
@@ -57,6 +81,11 @@ protected:
         const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
         if (key)
             *declined_ = nullptr;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)
+            && paste_()) {
+            event->accept();
+            return true;
+        }
         const bool handled = QLineEdit::event(event);
         if (key && !event->isAccepted())
             *declined_ = event;
@@ -65,7 +94,78 @@ protected:
 
 private:
     const QEvent **declined_;
+    std::function<bool()> paste_;
 };
+
+// Text copied from a spreadsheet: rows by line breaks (CRLF, LF or CR), cells by tabs; one line
+// break at the end is the last row's. A cell quoted by the spreadsheet (it held a tab, a line
+// break or a quote) is taken without its quotes. Blanks around a cell are dropped.
+QList<QStringList> ParseBlock(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    bool cellStarted = false;
+    const auto endCell = [&] {
+        row << cell.trimmed();
+        cell.clear();
+        cellStarted = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                cell += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+            continue;
+        }
+        if (c == u'"' && !cellStarted && cell.trimmed().isEmpty()) {
+            quoted = true;
+            cellStarted = true;
+            cell.clear();
+        } else if (c == u'\t') {
+            endCell();
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            endCell();
+            rows << row;
+            row.clear();
+        } else {
+            cell += c;
+            cellStarted = cellStarted || !c.isSpace();
+        }
+    }
+    if (!cell.isEmpty() || !row.isEmpty() || cellStarted) {
+        endCell();
+        rows << row;
+    }
+    return rows;
+}
+
+// Ctrl++ (Ctrl+Shift+= where + is shifted) and Ctrl+-, as spreadsheets insert and remove rows.
+bool InsertRowsKey(const QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    return (mods & Qt::ControlModifier)
+        && (e->key() == Qt::Key_Plus || (e->key() == Qt::Key_Equal && (mods & Qt::ShiftModifier)));
+}
+
+bool RemoveRowsKey(const QKeyEvent *e)
+{
+    return (e->modifiers() & Qt::ControlModifier) && e->key() == Qt::Key_Minus;
+}
+
+QString Flat(QString text)
+{
+    return text.replace(u'\n', u' ').replace(u'\t', u' ').trimmed();
+}
 
 bool AllDigits(const QString &text)
 {
@@ -103,6 +203,8 @@ TAdvStringGrid::TAdvStringGrid(int colCount, int rowCount, QWidget *parent)
     advances_.fill(-1.0);
     digitsValidator_ = new DigitsValidator(this);
     upperValidator_ = new UpperCaseValidator(this);
+    lengthValidator_ = new LengthValidator(this);
+    colMaxLengths_.assign(size_t(colCount_), 0);
     UpdateScrollBars();
 }
 
@@ -133,6 +235,7 @@ void TAdvStringGrid::SetRowCountEx(int rowCount)
     }
     rowCount_ = rowCount;
     currentRow_ = std::clamp(currentRow_, 1, std::max(1, rowCount_ - 1));
+    anchorRow_ = std::clamp(anchorRow_, 1, std::max(1, rowCount_ - 1));
     UpdateScrollBars();
     PlaceEditor();
     ScheduleRepaint();
@@ -159,8 +262,10 @@ void TAdvStringGrid::SetColCount(int colCount)
     cells_ = std::move(cells);
     marks_ = std::move(marks);
     colWidths_.resize(size_t(colCount), kDefaultColWidth);
+    colMaxLengths_.resize(size_t(colCount), 0);
     colCount_ = colCount;
     currentCol_ = std::clamp(currentCol_, 1, std::max(1, colCount_ - 1));
+    anchorCol_ = std::clamp(anchorCol_, 1, std::max(1, colCount_ - 1));
     UpdateScrollBars();
     PlaceEditor();
     ScheduleRepaint();
@@ -441,6 +546,333 @@ bool TAdvStringGrid::CommitEdit(int col, int row, const QString &typedText)
     return true;
 }
 
+// ---- Blocks of cells: paste, clear, rows ----
+
+bool TAdvStringGrid::CheckCell(int col, int row, QString &text, QString *reason)
+{
+    switch (EditorTypeFor(col, row)) {
+    case edPositiveNumeric:
+        if (!AllDigits(text)) {
+            *reason = tr("tik skaitmenys");
+            return false;
+        }
+        break;
+    case edUpperCase:
+        text = text.toUpper();
+        break;
+    case edNormal:
+        break;
+    }
+    bool valid = true;
+    if (OnCellCheck)
+        OnCellCheck(this, col, row, text, valid, *reason);
+    else if (OnCellValidate)
+        OnCellValidate(this, col, row, text, valid);
+    const int maxLength = ColMaxLength(col);
+    if (valid && maxLength > 0 && text.size() > maxLength) {
+        valid = false;
+        *reason = tr("ilgesnis nei %n ženkl.", nullptr, maxLength);
+    }
+    if (!valid && reason->isEmpty())
+        *reason = tr("netinka");
+    return valid;
+}
+
+void TAdvStringGrid::TellRefused(const QStringList &refused, int outside)
+{
+    if (refused.isEmpty() && outside == 0)
+        return;
+    constexpr int Named = 10;
+    QStringList lines;
+    if (!refused.isEmpty())
+        lines << tr("Nepriimta langelių: %n.", nullptr, int(refused.size()));
+    lines += refused.mid(0, Named);
+    if (refused.size() > Named)
+        lines << tr("… ir dar %n.", nullptr, int(refused.size() - Named));
+    if (outside > 0)
+        lines << tr("Už lentelės ribų liko langelių: %n.", nullptr, outside);
+    if (OnCellsRefused)
+        OnCellsRefused(this, lines.join(u'\n'));
+}
+
+int TAdvStringGrid::PasteText(const QString &text)
+{
+    if (!editingAllowed_ || colCount_ < 2 || rowCount_ < 1 || (editing_ && !FinishEditing(true)))
+        return 0;
+    QList<QStringList> block = ParseBlock(text);
+    if (block.isEmpty())
+        return 0;
+    CellRange at = Selection();
+    if (rowCount_ < 2)
+        at = CellRange{};
+    // A copy of this table with its header (the window's "copy the table"): the header and the
+    // row numbers are not cells to paste; the rows go in from the selection's first row.
+    bool header = block.first().size() >= 2;
+    for (qsizetype c = 0; header && c < block.first().size(); ++c)
+        header = c < colCount_ && block.first()[c] == Flat(GetCellEx(int(c), 0));
+    if (header) {
+        block.removeFirst();
+        for (QStringList &line : block) {
+            if (!line.isEmpty())
+                line.removeFirst();
+        }
+        at.left = at.right = 1;
+        at.bottom = at.top;
+    }
+    if (block.isEmpty())
+        return 0;
+    // One value into a larger selection fills it, as in a spreadsheet.
+    const bool fill = block.size() == 1 && block.first().size() == 1 && (at.Cols() > 1 || at.Rows() > 1);
+    int width = 1;
+    for (const QStringList &line : block)
+        width = std::max(width, int(line.size()));
+    const int height = fill ? at.Rows() : int(block.size());
+    if (fill)
+        width = at.Cols();
+    if (const int missing = at.top + height - rowCount_; missing > 0)
+        InsertRows(rowCount_, missing);
+
+    QStringList refused;
+    int outside = 0;
+    int taken = 0;
+    for (int i = 0; i < height; ++i) {
+        const int row = at.top + i;
+        const QStringList &line = fill ? block.first() : block[i];
+        const int cells = fill ? width : int(line.size());
+        for (int j = 0; j < cells; ++j) {
+            const int col = at.left + j;
+            if (row >= rowCount_ || col >= colCount_) {
+                ++outside;
+                continue;
+            }
+            // Read-only cells (a code's words beside it) follow their own cells.
+            if (!CanEdit(col, row))
+                continue;
+            QString value = fill ? line.first() : line[j];
+            const QString pasted = value;
+            QString reason;
+            if (!CheckCell(col, row, value, &reason)) {
+                refused << tr("„%1“, %2 eilutė: „%3“ – %4")
+                               .arg(Flat(GetCellEx(col, 0)))
+                               .arg(row)
+                               .arg(pasted.left(40), reason);
+                continue;
+            }
+            // The check may have rebuilt the grid without this cell.
+            if (col >= colCount_ || row >= rowCount_)
+                continue;
+            SetCellEx(col, row, value);
+            ++taken;
+            if (OnCellEdited)
+                OnCellEdited(this, col, row);
+        }
+    }
+    // The cells pasted stay chosen.
+    const int right = std::min(at.left + width - 1, colCount_ - 1);
+    const int bottom = std::min(at.top + height - 1, rowCount_ - 1);
+    if (rowCount_ >= 2)
+        SetSelection(right, bottom, at.left, at.top);
+    TellRefused(refused, outside);
+    return taken;
+}
+
+int TAdvStringGrid::ClearSelection()
+{
+    if (!editingAllowed_ || editing_ || colCount_ < 2 || rowCount_ < 2)
+        return 0;
+    const CellRange r = Selection();
+    QStringList refused;
+    int taken = 0;
+    for (int row = r.top; row <= r.bottom && row < rowCount_; ++row) {
+        for (int col = r.left; col <= r.right && col < colCount_; ++col) {
+            if (!CanEdit(col, row))
+                continue;
+            QString text;
+            if (OnGetClearedText)
+                OnGetClearedText(this, col, row, text);
+            QString reason;
+            if (!CheckCell(col, row, text, &reason)) {
+                refused << tr("„%1“, %2 eilutė – %3").arg(Flat(GetCellEx(col, 0))).arg(row).arg(reason);
+                continue;
+            }
+            if (col >= colCount_ || row >= rowCount_)
+                continue;
+            SetCellEx(col, row, text);
+            ++taken;
+            if (OnCellEdited)
+                OnCellEdited(this, col, row);
+        }
+    }
+    TellRefused(refused, 0);
+    return taken;
+}
+
+bool TAdvStringGrid::InsertRows(int row, int count)
+{
+    if (!rowEditing_ || !editingAllowed_ || count <= 0 || rowCount_ < 1 || (editing_ && !FinishEditing(true)))
+        return false;
+    row = std::clamp(row, 1, rowCount_);
+    if (OnInsertingRows)
+        OnInsertingRows(this, row, count);
+    if (count <= 0)
+        return false;
+    const size_t cols = size_t(colCount_);
+    const int oldRows = rowCount_;
+    cells_.resize(cols * size_t(oldRows + count));
+    marks_.resize(cells_.size());
+    if (!looks_.empty())
+        looks_.resize(size_t(oldRows + count));
+    // The rows from `row` on move down with their cells and marks; the row numbers of column 0
+    // stay where they are.
+    for (int r = oldRows - 1; r >= row; --r) {
+        for (size_t c = 1; c < cols; ++c) {
+            cells_[size_t(r + count) * cols + c] = std::move(cells_[size_t(r) * cols + c]);
+            marks_[size_t(r + count) * cols + c] = std::move(marks_[size_t(r) * cols + c]);
+        }
+        if (!looks_.empty())
+            looks_[size_t(r + count)] = looks_[size_t(r)];
+    }
+    for (int r = row; r < row + count; ++r) {
+        for (size_t c = 1; c < cols; ++c) {
+            cells_[size_t(r) * cols + c].clear();
+            marks_[size_t(r) * cols + c].reset();
+        }
+        if (!looks_.empty())
+            looks_[size_t(r)] = RowLook{};
+    }
+    rowCount_ = oldRows + count;
+    // The new rows are chosen.
+    currentCol_ = 1;
+    currentRow_ = row;
+    anchorCol_ = colCount_ - 1;
+    anchorRow_ = row + count - 1;
+    UpdateScrollBars();
+    ScheduleRepaint();
+    if (OnRowsInserted)
+        OnRowsInserted(this, row, count);
+    EnsureVisible(1, std::min(row, rowCount_ - 1));
+    return true;
+}
+
+bool TAdvStringGrid::RemoveRows(int row, int count)
+{
+    if (!rowEditing_ || !editingAllowed_ || count <= 0 || row < 1 || row >= rowCount_
+        || (editing_ && !FinishEditing(true)))
+        return false;
+    count = std::min(count, rowCount_ - row);
+    if (OnRemovingRows)
+        OnRemovingRows(this, row, count);
+    count = std::min(count, rowCount_ - row);
+    if (count <= 0)
+        return false;
+    const size_t cols = size_t(colCount_);
+    for (int r = row; r + count < rowCount_; ++r) {
+        for (size_t c = 1; c < cols; ++c) {
+            cells_[size_t(r) * cols + c] = std::move(cells_[size_t(r + count) * cols + c]);
+            marks_[size_t(r) * cols + c] = std::move(marks_[size_t(r + count) * cols + c]);
+        }
+        if (size_t(r + count) < looks_.size())
+            looks_[size_t(r)] = looks_[size_t(r + count)];
+    }
+    rowCount_ -= count;
+    cells_.resize(cols * size_t(rowCount_));
+    marks_.resize(cells_.size());
+    if (!looks_.empty())
+        looks_.resize(size_t(rowCount_));
+    const int at = std::clamp(row, 1, std::max(1, rowCount_ - 1));
+    currentRow_ = anchorRow_ = at;
+    anchorCol_ = currentCol_;
+    UpdateScrollBars();
+    ScheduleRepaint();
+    if (OnRowsRemoved)
+        OnRowsRemoved(this, row, count);
+    EnsureVisible(currentCol_, currentRow_);
+    return true;
+}
+
+void TAdvStringGrid::SetRowEditing(bool on)
+{
+    rowEditing_ = on;
+    for (QAction *action : std::as_const(editActions_)) {
+        if (action->property("rows").toBool())
+            action->setVisible(on);
+    }
+}
+
+QList<QAction *> TAdvStringGrid::EditActions()
+{
+    if (!editActions_.isEmpty())
+        return editActions_;
+    // The keys stand beside the words (after a tab, where a menu shows a shortcut) without being
+    // shortcuts of their own: the grid takes them from the keyboard itself, so they cannot clash
+    // with the window's.
+    const auto add = [this](const QString &text, const QKeySequence &keys, bool rows, auto work) {
+        auto *action = new QAction(text + u'\t' + keys.toString(QKeySequence::NativeText), this);
+        action->setProperty("rows", rows);
+        action->setVisible(!rows || rowEditing_);
+        connect(action, &QAction::triggered, this, work);
+        editActions_ << action;
+    };
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    editActions_ << separator;
+    add(tr("Įklijuoti"), QKeySequence(QKeySequence::Paste), false,
+        [this] { PasteText(QGuiApplication::clipboard()->text()); });
+    add(tr("Išvalyti langelius"), QKeySequence(Qt::Key_Delete), false, [this] { ClearSelection(); });
+    add(tr("Įterpti eilutes"), QKeySequence(Qt::CTRL | Qt::Key_Plus), true, [this] {
+        const CellRange r = Selection();
+        InsertRows(rowCount_ < 2 ? 1 : r.top, rowCount_ < 2 ? 1 : r.Rows());
+    });
+    add(tr("Pašalinti eilutes"), QKeySequence(Qt::CTRL | Qt::Key_Minus), true, [this] {
+        const CellRange r = Selection();
+        RemoveRows(r.top, r.Rows());
+    });
+    return editActions_;
+}
+
+bool TAdvStringGrid::EditorPaste()
+{
+    if (!editing_)
+        return false;
+    const QString clip = QGuiApplication::clipboard()->text();
+    QString single = clip;
+    if (single.endsWith(QLatin1String("\r\n")))
+        single.chop(2);
+    else if (single.endsWith(u'\n') || single.endsWith(u'\r'))
+        single.chop(1);
+    if (single.contains(u'\t') || single.contains(u'\n') || single.contains(u'\r')) {
+        // A block from a spreadsheet: the open edit gives way, and the block fills the cells from
+        // this one on.
+        const int col = editCol_;
+        const int row = editRow_;
+        FinishEditing(false);
+        SetCurrentCell(col, row);
+        PasteText(clip);
+        return true;
+    }
+    const int maxLength = ColMaxLength(editCol_);
+    QString result = editor_->text();
+    const int from = editor_->hasSelectedText() ? editor_->selectionStart() : editor_->cursorPosition();
+    result.replace(from, editor_->selectedText().size(), single);
+    if (maxLength <= 0 || result.size() <= maxLength) {
+        // The editor's own paste, a spreadsheet's line break at the end left off.
+        if (single == clip)
+            return false;
+        editor_->insert(single);
+        return true;
+    }
+    // Longer than the column takes: a value that fits alone replaces the text (F2, then Ctrl+V
+    // means "this cell holds that"); anything longer is refused whole, never appended or cut.
+    const QString value = single.trimmed();
+    if (value.size() <= maxLength) {
+        editor_->selectAll();
+        editor_->insert(value);
+    } else {
+        QApplication::beep();
+    }
+    return true;
+}
+
 bool TAdvStringGrid::StartEditing(int col, int row)
 {
     if (editing_) {
@@ -451,28 +883,33 @@ bool TAdvStringGrid::StartEditing(int col, int row)
     }
     if (!CanEdit(col, row))
         return false;
-    if (col != currentCol_ || row != currentRow_) {
-        currentCol_ = col;
-        currentRow_ = row;
+    // The edit is the current cell's: a wider selection gives way to it.
+    if (col != currentCol_ || row != currentRow_ || anchorCol_ != col || anchorRow_ != row) {
+        currentCol_ = anchorCol_ = col;
+        currentRow_ = anchorRow_ = row;
         ScheduleRepaint();
     }
     EnsureVisible(col, row);
 
     if (!editor_) {
-        editor_ = new CellEditor(viewport(), &editorDeclined_);
+        editor_ = new CellEditor(viewport(), &editorDeclined_, [this] { return EditorPaste(); });
         editor_->setFrame(false);
         editor_->installEventFilter(this);
         editor_->hide();
     }
+    const int maxLength = ColMaxLength(col);
     switch (EditorTypeFor(col, row)) {
     case edPositiveNumeric:
+        static_cast<LimitedValidator *>(digitsValidator_)->maxLength = maxLength;
         editor_->setValidator(digitsValidator_);
         break;
     case edUpperCase:
+        static_cast<LimitedValidator *>(upperValidator_)->maxLength = maxLength;
         editor_->setValidator(upperValidator_);
         break;
     case edNormal:
-        editor_->setValidator(nullptr);
+        static_cast<LimitedValidator *>(lengthValidator_)->maxLength = maxLength;
+        editor_->setValidator(maxLength > 0 ? lengthValidator_ : nullptr);
         break;
     }
     editor_->setAlignment(HorizontalAlignmentFor(row, col) | Qt::AlignVCenter);
@@ -555,18 +992,107 @@ void TAdvStringGrid::PlaceEditor()
 
 void TAdvStringGrid::SetCurrentCell(int col, int row)
 {
+    MoveCurrent(col, row, false);
+}
+
+void TAdvStringGrid::MoveCurrent(int col, int row, bool extend)
+{
     if (colCount_ < 2 || rowCount_ < 2)
         return;
     col = std::clamp(col, 1, colCount_ - 1);
     row = std::clamp(row, 1, rowCount_ - 1);
     if (editing_ && (col != editCol_ || row != editRow_) && !FinishEditing(true))
         return;
-    if (col != currentCol_ || row != currentRow_) {
-        currentCol_ = col;
-        currentRow_ = row;
-        ScheduleRepaint();
+    const CellRange before = Selection();
+    currentCol_ = col;
+    currentRow_ = row;
+    if (!extend) {
+        anchorCol_ = col;
+        anchorRow_ = row;
     }
+    RepaintSelection(before);
     EnsureVisible(col, row);
+}
+
+void TAdvStringGrid::RepaintSelection(const CellRange &before)
+{
+    // The cells that were chosen and those chosen now (one rectangle each: a block in view).
+    const CellRange after = Selection();
+    if (after == before && !repaintPending_) {
+        RepaintCell(currentCol_, currentRow_);
+        return;
+    }
+    for (const CellRange &r : {before, after}) {
+        const QRect rect = CellRect(r.left, r.top).united(CellRect(r.right, r.bottom));
+        viewport()->update(rect.intersected(viewport()->rect()));
+    }
+}
+
+TAdvStringGrid::CellRange TAdvStringGrid::Selection() const
+{
+    CellRange r;
+    r.left = std::min(anchorCol_, currentCol_);
+    r.right = std::max(anchorCol_, currentCol_);
+    r.top = std::min(anchorRow_, currentRow_);
+    r.bottom = std::max(anchorRow_, currentRow_);
+    return r;
+}
+
+void TAdvStringGrid::SetSelection(int anchorCol, int anchorRow, int col, int row)
+{
+    if (colCount_ < 2 || rowCount_ < 2)
+        return;
+    MoveCurrent(col, row, false);
+    if (editing_)
+        return;
+    const CellRange before = Selection();
+    anchorCol_ = std::clamp(anchorCol, 1, colCount_ - 1);
+    anchorRow_ = std::clamp(anchorRow, 1, rowCount_ - 1);
+    RepaintSelection(before);
+}
+
+void TAdvStringGrid::SelectAll()
+{
+    if (colCount_ < 2 || rowCount_ < 2 || (editing_ && !FinishEditing(true)))
+        return;
+    // The selection's corners: the current cell at the first data cell (the view stays where it
+    // is), the anchor at the last.
+    currentCol_ = 1;
+    currentRow_ = 1;
+    anchorCol_ = colCount_ - 1;
+    anchorRow_ = rowCount_ - 1;
+    ScheduleRepaint();
+}
+
+bool TAdvStringGrid::WholeTableSelected() const
+{
+    const CellRange r = Selection();
+    return colCount_ >= 2 && rowCount_ >= 2 && r.left == 1 && r.top == 1 && r.right == colCount_ - 1
+        && r.bottom == rowCount_ - 1;
+}
+
+QString TAdvStringGrid::SelectedText() const
+{
+    const CellRange r = Selection();
+    QString text;
+    for (int row = r.top; row <= r.bottom && row < rowCount_; ++row) {
+        QStringList cells;
+        for (int col = r.left; col <= r.right && col < colCount_; ++col)
+            cells << Flat(GetCellEx(col, row));
+        text += cells.join(u'\t') + u'\n';
+    }
+    return text;
+}
+
+void TAdvStringGrid::SetColMaxLength(int col, int length)
+{
+    if (col >= 0 && col < colCount_)
+        colMaxLengths_[size_t(col)] = std::max(0, length);
+}
+
+int TAdvStringGrid::ColMaxLength(int col) const
+{
+    return col >= 0 && col < colCount_ ? colMaxLengths_[size_t(col)] : 0;
 }
 
 int TAdvStringGrid::VisibleDataRows() const
@@ -761,20 +1287,25 @@ QColor TAdvStringGrid::CellBackground(int col, int row) const
         return headerColor_;
     // The current cell is where an edit would start; a read-only grid has none to show, and a
     // highlighted row there would read as a chosen one.
-    if (editingAllowed_ && col == currentCol_ && row == currentRow_) {
-        const QColor hl = palette().color(QPalette::Highlight);
+    const QColor hl = palette().color(QPalette::Highlight);
+    if (editingAllowed_ && col == currentCol_ && row == currentRow_)
         return hasFocus() || editing_ ? hl : Blend(palette().color(QPalette::Base), hl, 0.3);
-    }
-    if (CellMarked(col, row))
-        return MarkColor();
-    if (row > 0 && size_t(row) < looks_.size() && looks_[size_t(row)].tint.isValid())
-        return looks_[size_t(row)].tint;
-    if (banding_) {
+    QColor under = palette().color(QPalette::Base);
+    if (CellMarked(col, row)) {
+        under = MarkColor();
+    } else if (row > 0 && size_t(row) < looks_.size() && looks_[size_t(row)].tint.isValid()) {
+        under = looks_[size_t(row)].tint;
+    } else if (banding_) {
         const QColor &band = row % 2 == 1 ? bandOdd_ : bandEven_;
         if (band.isValid())
-            return band;
+            under = band;
     }
-    return palette().color(QPalette::Base);
+    // A chosen block (more than one cell) shows through the highlight colour, its marks still told
+    // apart, in the read-only grids too: it is what Ctrl+C copies.
+    const CellRange sel = Selection();
+    if ((sel.Cols() > 1 || sel.Rows() > 1) && sel.Contains(col, row))
+        return Blend(under, hl, 0.45);
+    return under;
 }
 
 void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
@@ -961,14 +1492,36 @@ void TAdvStringGrid::scrollContentsBy(int, int)
 
 void TAdvStringGrid::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
+    dragging_ = false;
     int col, row;
-    if (!CellAt(event->position().toPoint(), &col, &row) || col == 0 || row == 0)
+    const bool found = CellAt(event->position().toPoint(), &col, &row);
+    if (event->button() == Qt::RightButton) {
+        // The context menu acts on the selection: a click outside it chooses that cell first.
+        if (found && col > 0 && row > 0 && !Selection().Contains(col, row))
+            SetCurrentCell(col, row);
         return;
+    }
+    if (event->button() != Qt::LeftButton || !found || row == 0)
+        return;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (col == 0) {
+        // A row's number takes the row; with Shift, the rows from the selection's other end.
+        SetSelection(colCount_ - 1, shift ? anchorRow_ : row, 1, row);
+        return;
+    }
     if (editing_ && col == editCol_ && row == editRow_)
         return;
-    SetCurrentCell(col, row);
+    MoveCurrent(col, row, shift);
+    dragging_ = !editing_;
+}
+
+void TAdvStringGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    // A drag from a cell widens the selection to the cell under the mouse.
+    int col, row;
+    if (dragging_ && (event->buttons() & Qt::LeftButton) && !editing_
+        && CellAt(event->position().toPoint(), &col, &row) && col > 0 && row > 0)
+        MoveCurrent(col, row, true);
 }
 
 void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
@@ -992,8 +1545,32 @@ bool TAdvStringGrid::KeyBelongsToEditor(const QEvent *event) const
     return editing_ && !forwardingKey_ && event != editorDeclined_;
 }
 
+bool TAdvStringGrid::GridKey(const QKeyEvent *e) const
+{
+    if (editing_)
+        return false;
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if (e->matches(QKeySequence::SelectAll))
+        return true;
+    if (e->matches(QKeySequence::Copy)) {
+        // One cell, or the whole table, is the window's copy of the table, where it has one.
+        const CellRange r = Selection();
+        return (r.Cols() > 1 || r.Rows() > 1) && !WholeTableSelected();
+    }
+    if (!editingAllowed_)
+        return false;
+    if (e->matches(QKeySequence::Paste) || (e->key() == Qt::Key_Delete && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))))
+        return true;
+    return rowEditing_ && (InsertRowsKey(e) || RemoveRowsKey(e));
+}
+
 bool TAdvStringGrid::event(QEvent *event)
 {
+    // The keys the grid takes itself come to it, not to a shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride && !editing_ && GridKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
     // While the grid holds the focus during an edit, the editor's own keys (Ctrl+C, Ctrl+V ...)
     // win over the window's shortcuts, as they do while the editor has the focus.
     if (event->type() == QEvent::ShortcutOverride && editing_) {
@@ -1025,38 +1602,73 @@ void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (GridKey(event) && InsertRowsKey(event)) {
+        // As many rows as the selection spans, above it (the first row of an empty table).
+        const CellRange r = Selection();
+        if (rowCount_ < 2)
+            InsertRows(1, 1);
+        else
+            InsertRows(r.top, r.Rows());
+        return;
+    }
     if (colCount_ < 2 || rowCount_ < 2) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(SelectedText());
+        return;
+    }
+    if (GridKey(event)) {
+        const CellRange r = Selection();
+        if (event->matches(QKeySequence::Paste))
+            PasteText(QGuiApplication::clipboard()->text());
+        else if (event->key() == Qt::Key_Delete)
+            ClearSelection();
+        else
+            RemoveRows(r.top, r.Rows());
+        return;
+    }
     const int lastCol = colCount_ - 1;
     const int lastRow = rowCount_ - 1;
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Left:
-        SetCurrentCell(currentCol_ - 1, currentRow_);
+        MoveCurrent(currentCol_ - 1, currentRow_, shift);
         return;
     case Qt::Key_Right:
-        SetCurrentCell(currentCol_ + 1, currentRow_);
+        MoveCurrent(currentCol_ + 1, currentRow_, shift);
         return;
     case Qt::Key_Up:
-        SetCurrentCell(currentCol_, currentRow_ - 1);
+        MoveCurrent(currentCol_, currentRow_ - 1, shift);
         return;
     case Qt::Key_Down:
-        SetCurrentCell(currentCol_, currentRow_ + 1);
+        MoveCurrent(currentCol_, currentRow_ + 1, shift);
         return;
     case Qt::Key_PageUp:
-        SetCurrentCell(currentCol_, currentRow_ - VisibleDataRows());
+        MoveCurrent(currentCol_, currentRow_ - VisibleDataRows(), shift);
         return;
     case Qt::Key_PageDown:
-        SetCurrentCell(currentCol_, currentRow_ + VisibleDataRows());
+        MoveCurrent(currentCol_, currentRow_ + VisibleDataRows(), shift);
         return;
     case Qt::Key_Home:
-        SetCurrentCell(1, ctrl ? 1 : currentRow_);
+        MoveCurrent(1, ctrl ? 1 : currentRow_, shift);
         return;
     case Qt::Key_End:
-        SetCurrentCell(lastCol, ctrl ? lastRow : currentRow_);
+        MoveCurrent(lastCol, ctrl ? lastRow : currentRow_, shift);
         return;
+    case Qt::Key_Space:
+        if (shift && !ctrl) {
+            // The rows of the selection, whole.
+            SetSelection(lastCol, anchorRow_, 1, currentRow_);
+            return;
+        }
+        break;
     case Qt::Key_F2:
     case Qt::Key_Return:
     case Qt::Key_Enter:

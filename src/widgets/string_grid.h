@@ -11,6 +11,17 @@
 // Events keep the argument orders the window's handlers were written for: validation and
 // editor kind pass the column before the row; alignment and can-edit pass the row before the
 // column.
+//
+// With the keyboard and the mouse it behaves as a spreadsheet does: the arrows, Home, End and the
+// page keys move the current cell, with Shift they widen a selection (as a drag or a Shift+click
+// does; a click on a row's number takes the row, Shift+Space the current rows, Ctrl+A every data
+// cell). Ctrl+C copies a selected block (tab-separated, a line per row); one cell or the whole
+// table is left to the window's own copy, where it has one. Where editing is allowed, Ctrl+V
+// pastes a block copied from a spreadsheet into the cells it covers, Delete clears the selected
+// cells, and, where the window takes rows (SetRowEditing), Ctrl++ inserts rows above the
+// selection and Ctrl+- removes the selected rows. Every cell a paste or a clear changes goes the
+// way of a typed edit (can-edit, editor kind, the check), and the cells refused are named in one
+// message.
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -21,6 +32,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QLineEdit;
 class QPainter;
 class QValidator;
@@ -78,6 +90,50 @@ public:
     void SetNoteColumn(int width, const QString &caption);
     int NoteColumnWidth() const { return noteWidth_; }
 
+    // The selection: the block of data cells from its anchor to the current cell (the current
+    // cell alone when nothing more is chosen). Columns and rows, both ends included.
+    struct CellRange {
+        int left = 1;
+        int top = 1;
+        int right = 1;
+        int bottom = 1;
+        int Cols() const { return right - left + 1; }
+        int Rows() const { return bottom - top + 1; }
+        bool Contains(int col, int row) const { return col >= left && col <= right && row >= top && row <= bottom; }
+        bool operator==(const CellRange &) const = default;
+    };
+    CellRange Selection() const;
+    // Anchor and current cell (clamped to the data cells); the current cell is shown in view.
+    void SetSelection(int anchorCol, int anchorRow, int col, int row);
+    void SelectAll();
+    bool WholeTableSelected() const;
+    // The selected cells as a spreadsheet copies them: tab-separated, a line per row.
+    QString SelectedText() const;
+    // Text copied from a spreadsheet (cells separated by tabs, rows by line breaks; a copy of this
+    // grid's table with its header takes the header and the row numbers off) into the cells from
+    // the selection's top-left cell on; one value fills every cell of a larger selection. Rows
+    // past the last are asked for (OnInsertingRows); read-only cells are passed over. Returns the
+    // number of cells taken; the cells refused are named through OnCellsRefused.
+    int PasteText(const QString &text);
+    // Delete: the selection's editable cells take the text OnGetClearedText gives (empty
+    // without it), each checked as a paste is.
+    int ClearSelection();
+    // Rows inserted before `row` (new rows come with empty cells) or removed from `row` on, as
+    // Ctrl++ and Ctrl+- do; the row numbers of column 0 stay where they are. Only with row
+    // editing on; the window may allow fewer (OnInsertingRows, OnRemovingRows). False when
+    // nothing changed.
+    bool InsertRows(int row, int count);
+    bool RemoveRows(int row, int count);
+    void SetRowEditing(bool on);
+    bool RowEditing() const { return rowEditing_; }
+    // The context menu's entries for the keys above (paste, clear, and with row editing insert and
+    // remove), for the window to add to the grid's menu.
+    QList<QAction *> EditActions();
+    // The longest text a column takes (0: no limit): its editor refuses more, and a paste into an
+    // open editor that would make the text longer replaces it when the pasted text fits alone.
+    void SetColMaxLength(int col, int length);
+    int ColMaxLength(int col) const;
+
     // Stored properties.
     void SetColWidth(int col, int width);
     int ColWidth(int col) const;
@@ -102,6 +158,20 @@ public:
     std::function<void(QObject *Sender, int ACol, int ARow, QString &Hint)> OnGetCellHint;
     // After an operator's edit has been accepted into a cell (the text may be the one it had).
     std::function<void(QObject *Sender, int ACol, int ARow)> OnCellEdited;
+    // The check of a cell that a paste or a clear changes: as OnCellValidate, but the reason for a
+    // refusal is handed back (a few words) instead of shown, so that one message names them all.
+    // Without it, OnCellValidate is asked.
+    std::function<void(QObject *Sender, int ACol, int ARow, QString &Value, bool &Valid, QString &Reason)> OnCellCheck;
+    // The message naming the cells a paste or a clear refused.
+    std::function<void(QObject *Sender, const QString &Message)> OnCellsRefused;
+    // The text a cell takes when Delete clears it.
+    std::function<void(QObject *Sender, int ACol, int ARow, QString &Text)> OnGetClearedText;
+    // Rows about to be inserted or removed: the window may lower the count (0: none).
+    std::function<void(QObject *Sender, int ARow, int &ACount)> OnInsertingRows;
+    std::function<void(QObject *Sender, int ARow, int &ACount)> OnRemovingRows;
+    // After rows were inserted (their cells empty) or removed, the rows below moved along.
+    std::function<void(QObject *Sender, int ARow, int ACount)> OnRowsInserted;
+    std::function<void(QObject *Sender, int ARow, int ACount)> OnRowsRemoved;
 
     // The path an operator's edit takes when the editor is committed: can-edit check, editor
     // kind filtering (digits only / upper case), validation, then storing. Returns whether the
@@ -129,6 +199,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -149,6 +220,13 @@ private:
     bool FinishEditing(bool commit);
     void CloseEditor();
     void PlaceEditor();
+    // The current cell moved; the anchor stays when the selection is widened.
+    void MoveCurrent(int col, int row, bool extend);
+    bool EditorPaste();                          // Ctrl+V in the open editor; true when handled
+    bool GridKey(const QKeyEvent *event) const;  // a key the grid takes itself while not editing
+    bool CheckCell(int col, int row, QString &text, QString *reason);
+    void TellRefused(const QStringList &refused, int outside);
+    void RepaintSelection(const CellRange &before);
     int VisibleDataRows() const;                 // whole data rows that fit the viewport
     int VOffset() const;                         // vertical scroll in pixels (it moves by rows)
     void CellAlignment(int row, int col, Qt::Alignment *h, Qt::Alignment *v);
@@ -177,6 +255,12 @@ private:
     QColor bandEven_;
     int currentCol_ = 1;
     int currentRow_ = 1;
+    int anchorCol_ = 1;                          // the selection's other corner
+    int anchorRow_ = 1;
+    bool dragging_ = false;                      // the left button went down on a data cell
+    bool rowEditing_ = false;
+    std::vector<int> colMaxLengths_;
+    QList<QAction *> editActions_;
     QLineEdit *editor_ = nullptr;                // created once, shown while editing
     bool editing_ = false;
     bool committing_ = false;
@@ -193,6 +277,7 @@ private:
     int editRow_ = -1;
     QValidator *digitsValidator_ = nullptr;
     QValidator *upperValidator_ = nullptr;
+    QValidator *lengthValidator_ = nullptr;
     std::vector<RowLook> looks_;                 // per row once any row has a look
     int noteWidth_ = 0;
     QString noteCaption_;

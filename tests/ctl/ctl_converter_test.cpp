@@ -246,27 +246,49 @@ private slots:
                  qPrintable(outcomes.last()));
     }
 
-    // values: the window's CSV (its header, a row per meter with values); watching, a row only
-    // when a meter's read time moved.
+    // values: the window's CSV (its header, a row per meter of the list, a meter whose block holds
+    // no values by its number only: the fifth never answers); JSON lines alike; no byte order mark
+    // on standard output, one in a file; watching, a row only when a meter's read time moved.
     void valuesAsTheWindowExportsThem()
     {
         QTemporaryDir dir;
         SimProcess sim;
         QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters"),
-                           QStringLiteral("3")}));
+                           QStringLiteral("6")}));
         const QStringList common{QStringLiteral("--config"), Config(dir), QStringLiteral("--tcp"),
                                  QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort())};
         const Run once = RunCtl(QStringList{QStringLiteral("values")} + common);
         QCOMPARE(once.code, 0);
+        QVERIFY2(once.outBytes.startsWith("Eil. Nr.;"), once.outBytes.left(20).toHex().constData());
         const QStringList lines = once.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        QVERIFY(lines.size() >= 2);
+        QCOMPARE(lines.size(), 7);
         QVERIFY2(lines.first().contains(QStringLiteral("Nuskaitymo laikas;Energija 1")), qPrintable(lines.first()));
         QVERIFY(lines.at(1).startsWith(QStringLiteral("1;")));
+        QCOMPARE(lines.at(5), QStringLiteral("5") + QString(13, QLatin1Char(';')));
+        const QString file = dir.filePath(QStringLiteral("values.csv"));
+        QCOMPARE(RunCtl(QStringList{QStringLiteral("values"), QStringLiteral("--out"), file} + common).code, 0);
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(csv.readAll().startsWith("\xEF\xBB\xBF" "Eil. Nr.;"));
+
         const Run json = RunCtl(QStringList{QStringLiteral("values"), QStringLiteral("--json")} + common);
         QCOMPARE(json.code, 0);
-        const QJsonObject row = QJsonDocument::fromJson(json.out.split(QLatin1Char('\n')).first().toUtf8()).object();
-        QCOMPARE(row.value(QStringLiteral("meter")).toInt(), 1);
-        QVERIFY(row.value(QStringLiteral("values")).toObject().contains(QStringLiteral("energy1")));
+        const QStringList jsonLines = json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(jsonLines.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const QJsonObject row = QJsonDocument::fromJson(jsonLines[i].toUtf8()).object();
+            QCOMPARE(row.value(QStringLiteral("meter")).toInt(), i + 1);
+            QCOMPARE(row.value(QStringLiteral("index")).toInt(), i);
+            QCOMPARE(row.value(QStringLiteral("factory")).toInteger(), 30512345);
+            const QJsonObject values = row.value(QStringLiteral("values")).toObject();
+            if (i == 4) {
+                QVERIFY(row.value(QStringLiteral("readTime")).isNull());
+                QVERIFY(values.isEmpty());
+            } else if (row.value(QStringLiteral("readTime")).isString()) {
+                QCOMPARE(values.size(), 12);
+            }
+        }
+        QVERIFY(QJsonDocument::fromJson(jsonLines[0].toUtf8()).object().value(QStringLiteral("readTime")).isString());
         // Two seconds of watching every second: each meter's row once per new read time, not
         // once per cycle.
         const Run watch = RunCtl(QStringList{QStringLiteral("values"), QStringLiteral("--every"), QStringLiteral("1"),
@@ -385,6 +407,7 @@ private slots:
         const Run run = RunCtl({QStringLiteral("search"), QStringLiteral("--adopt"), QStringLiteral("--config"), Config(dir),
                                 QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort())});
         QCOMPARE(run.code, 0);
+        QVERIFY2(run.outBytes.startsWith("Eil. Nr."), run.outBytes.left(20).toHex().constData());   // no byte order mark
         const QStringList lines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QVERIFY2(lines.size() >= 2, qPrintable(run.out));
         const Run read = RunCtl({QStringLiteral("read"), QStringLiteral("--config"), Config(dir), QStringLiteral("--tcp"),
@@ -417,6 +440,31 @@ private slots:
         const Run history = RunCtl({QStringLiteral("history"), QStringLiteral("north"), QStringLiteral("--store"), store});
         QCOMPARE(history.code, 0);
         QCOMPARE(history.out.trimmed().split(QLatin1Char('\n')).size(), 1);
+    }
+
+    // backup says what changed as the read-back found it: the older backup's value, then the
+    // converter's now.
+    void backupTellsBeforeAndNow()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--poll-period"),
+                           QStringLiteral("600")}));
+        const QStringList command{QStringLiteral("backup"), QStringLiteral("--store"), dir.filePath(QStringLiteral("store")),
+                                  QStringLiteral("--config"), Config(dir), QStringLiteral("--tcp"),
+                                  QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort())};
+        QCOMPARE(RunCtl(command).code, 0);
+        BareTcpClient client;
+        QVERIFY(client.Connect(sim.TcpPort()));
+        QVERIFY(client.Exchange(1, WriteRequestPdu(501, QByteArray("\x07\x08", 2))));   // 1800 s
+        const Run changed = RunCtl(command);
+        QCOMPARE(changed.code, 0);
+        const QStringList lines = changed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);   // the file, the header, the one value
+        QVERIFY2(lines[1].indexOf(QStringLiteral("Anksčiau")) < lines[1].indexOf(QStringLiteral("Dabar")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("Apklausos periodas")), qPrintable(lines[2]));
+        QVERIFY2(lines[2].indexOf(QStringLiteral("600 s")) < lines[2].indexOf(QStringLiteral("1800 s")), qPrintable(lines[2]));
+        QCOMPARE(lines[2].indexOf(QStringLiteral("1800 s")), lines[1].indexOf(QStringLiteral("Dabar")));
     }
 
     // A converter that cannot be reached, or a line that says nothing: exit 1 with the reason, and

@@ -9,6 +9,7 @@
 struct CtlRun {
     int code = -1;       // -1: it crashed or did not end in time (then killed)
     QString out;
+    QByteArray outBytes;   // as written (a byte order mark is not dropped here)
     QString err;
 };
 
@@ -30,7 +31,8 @@ inline CtlRun RunCtlProcess(const QStringList &arguments, int timeoutMs,
         return run;
     }
     run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.outBytes = process.readAllStandardOutput();
+    run.out = QString::fromUtf8(run.outBytes);
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }

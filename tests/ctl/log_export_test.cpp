@@ -89,7 +89,10 @@ private slots:
             QVERIFY2(run.code == 0, qPrintable(QString::fromLatin1(c.name) + u' ' + run.err));
             QFile file(out);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            const CsvRecords csv = ParseCsv(file.readAll(), 1000);
+            const QByteArray bytes = file.readAll();
+            // A file for the spreadsheets: with the byte order mark.
+            QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+            const CsvRecords csv = ParseCsv(bytes, 1000);
             QCOMPARE(csv.rows.size(), c.rows + 1);
             QCOMPARE(csv.rows[0].mid(0, 5), (QStringList{"Keitiklis", "Sk. numeris", "Eil. Nr.", "Nuskaitymo laikas", "Energija 1"}));
         }
@@ -98,6 +101,8 @@ private slots:
                               QStringLiteral("--meters"), QStringLiteral("2"), QStringLiteral("--from"),
                               QStringLiteral("2026-03-01T10:09:00")});
         QCOMPARE(last.code, 0);
+        // Standard output takes no byte order mark.
+        QVERIFY(last.out.startsWith("Keitiklis;"));
         const CsvRecords csv = ParseCsv(last.out, 10);
         QCOMPARE(csv.rows.size(), 2);
         QCOMPARE(csv.rows[1].mid(0, 6), (QStringList{"305", "10000001", "2", "2026-03-01 10:09:00", "9.50", "∞"}));

@@ -3,6 +3,7 @@
 // profile write reports.
 
 #include "core/converter_profile.h"
+#include "core/converter_registers.h"
 
 #include <QFile>
 #include <QtTest>
@@ -153,9 +154,9 @@ private slots:
             << meters(10000, J("{'indeksas': 0, 'sk_numeris': '12345678', 'gamintojas_ir_tipas': '2D2C0704'}"))
             << "Profilyje yra 10000 skaitiklių, o keitiklis talpina ne daugiau kaip 250";
         QTest::newRow("meter not an object") << meters(2, "7") << "„skaitikliai[1]“ turi būti objektas";
-        QTest::newRow("index beyond any converter")
-            << meters(1, J("{'indeksas': 250, 'sk_numeris': '12345678', 'gamintojas_ir_tipas': '2D2C0704'}"))
-            << "„indeksas (1-asis skaitiklis)“ turi būti sveikasis skaičius nuo 0 iki 249";
+        QTest::newRow("index beyond its register")
+            << meters(1, J("{'indeksas': 32768, 'sk_numeris': '12345678', 'gamintojas_ir_tipas': '2D2C0704'}"))
+            << "„indeksas (1-asis skaitiklis)“ turi būti sveikasis skaičius nuo -32768 iki 32767";
         QTest::newRow("serial of 7 digits")
             << meters(1, J("{'indeksas': 1, 'sk_numeris': '1234567', 'gamintojas_ir_tipas': '2D2C0704'}"))
             << "„sk_numeris (1-asis skaitiklis)“ turi būti 8 šešioliktainiai skaitmenys";
@@ -191,7 +192,7 @@ private slots:
         QTest::newRow("layout code") << int(ProfilePart::FloatLayout) << "išdėstymo kodas 5 neturi pavadinimo";
         QTest::newRow("pause beyond its field") << int(ProfilePart::PollTimes) << "pauzė 30 už ribų 1–20";
         QTest::newRow("address 0") << int(ProfilePart::Address) << "adresas 0 už ribų 1–255";
-        QTest::newRow("index 300") << int(ProfilePart::MeterList) << "skaitiklio 2 indeksas 300 už ribų 0–249";
+        QTest::newRow("index beyond 16 bits") << int(ProfilePart::MeterList) << "skaitiklio 2 indeksas 40000 už ribų -32768–32767";
     }
 
     void partsAFileCannotCarry()
@@ -211,9 +212,56 @@ private slots:
         else if (row == u"address 0")
             p.address = 0;
         else
-            (*p.meters)[1].index = 300;
+            (*p.meters)[1].index = 40000;
         for (ProfilePart each : AllProfileParts)
             QCOMPARE(PartProblem(p, each), each == ProfilePart(part) ? problem : QString());
+    }
+
+    // What a converter holds, saved as the window and mv3ctl save it, reads back as the same
+    // profile: every field at its edges, parity code 2 as "NONE", indexes no slot has.
+    void savedEdgeValuesReadBack_data()
+    {
+        QTest::addColumn<int>("edge");
+        QTest::newRow("low") << 0;
+        QTest::newRow("high") << 1;
+    }
+
+    void savedEdgeValuesReadBack()
+    {
+        QFETCH(int, edge);
+        const bool high = edge == 1;
+        ConverterProfile p;
+        p.identity = ProfileIdentity{QStringLiteral("2.05"), high ? 4294967295u : 0u};
+        p.floatLayout = high ? 3 : 0;
+        p.address = high ? 255 : 1;
+        p.pollTimes = ProfilePollTimes{high ? 28800 : 1, high ? 20 : 1};
+        p.mbusLine = ProfileMbusLine{high ? 5 : 0, high ? 2 : 1};
+        p.restartPeriod = high ? 30000 : 0;
+        p.meters = std::vector<ProfileMeter>{};
+        const int indexes[] = {0, 99, 100, 249, 250, 300, 32767, -1, -32768};
+        for (int i = 0; i < (high ? MaxMeters : 9); ++i)
+            p.meters->push_back({indexes[i % 9], Address(i % 2 ? "FFFFFFFF" : "00000000", i % 2 ? "00000000" : "FFFFFFFF")});
+        for (ProfilePart part : AllProfileParts)
+            QCOMPARE(PartProblem(ProfileAsSaved(p), part), QString());
+        const ProfileRead read = ProfileFromJson(ProfileToJson(ProfileAsSaved(p)));
+        QVERIFY2(read.profile, qPrintable(read.error));
+        ConverterProfile expected = p;
+        if (high)
+            expected.mbusLine->parityCode = 0;   // the converter takes code 2 for none
+        QVERIFY(SameProfile(*read.profile, expected));
+        QCOMPARE(MeterListFitProblem(*read.profile, high ? 250 : 100), QString());
+        if (high)
+            QCOMPARE(ParityText(read.profile->mbusLine->parityCode), QStringLiteral("NONE"));
+    }
+
+    // A code no speed stands for keeps the file JSON; its reader names the value.
+    void unknownSpeedCodeStaysJson()
+    {
+        ConverterProfile p;
+        p.mbusLine = ProfileMbusLine{7, 0};
+        const ProfileRead read = ProfileFromJson(ProfileToJson(p));
+        QVERIFY(!read.profile);
+        QVERIFY2(read.error.contains(QStringLiteral("„mbus_linija.greitis_bod“")), qPrintable(read.error));
     }
 
     void meterListFitsTheConverter()
@@ -226,11 +274,10 @@ private slots:
                  QStringLiteral("Profilio skaitiklių sąraše yra 101 skaitiklių, o šis keitiklis talpina ne daugiau "
                                 "kaip 100."));
         QCOMPARE(MeterListFitProblem(p, 250), QString());
-        // An index the first layout has no slot for.
-        p.meters = std::vector<ProfileMeter>{{3, {}}, {100, {}}};
-        QCOMPARE(MeterListFitProblem(p, 100),
-                 QStringLiteral("Profilio 2-ojo skaitiklio indeksas 100, o šiame keitiklyje skaitiklio indeksas gali "
-                                "būti nuo 0 iki 99."));
+        // An index no slot has is written as the file has it: a backup puts back what the
+        // converter held.
+        p.meters = std::vector<ProfileMeter>{{3, {}}, {100, {}}, {300, {}}, {-1, {}}};
+        QCOMPARE(MeterListFitProblem(p, 100), QString());
         QCOMPARE(MeterListFitProblem(ConverterProfile{}, 100), QString());
     }
 

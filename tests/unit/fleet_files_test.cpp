@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 ConverterProfile SampleProfile(int period)
@@ -175,6 +180,34 @@ private slots:
         QCOMPARE(after.records.size(), 4);
         QCOMPARE(after.unreadable, 1);
         QCOMPARE(after.records.last().outcome, QStringLiteral("no answer"));
+    }
+
+    // Cron and services start a program without USER and LOGNAME: the line names the account.
+    void auditUserWithoutTheEnvironment()
+    {
+        const char *names[] = {"USER", "USERNAME", "LOGNAME"};
+        QList<QByteArray> kept;
+        for (const char *name : names) {
+            kept << qgetenv(name);
+            qunsetenv(name);
+        }
+        QTemporaryDir dir;
+        AuditLog log(dir.filePath(QStringLiteral("audit.jsonl")));
+        AuditRecord r;
+        r.outcome = QStringLiteral("confirmed");
+        QCOMPARE(log.Append(r), QString());
+        const QString user = log.Read().records.value(0).user;
+        for (int i = 0; i < 3; ++i) {
+            if (!kept[i].isNull())
+                qputenv(names[i], kept[i]);
+        }
+#ifdef Q_OS_WIN
+        QVERIFY(!user.isEmpty() && user != u"?");
+#else
+        const passwd *account = getpwuid(geteuid());
+        QVERIFY(account);
+        QCOMPARE(user, QString::fromLocal8Bit(account->pw_name));
+#endif
     }
 };
 

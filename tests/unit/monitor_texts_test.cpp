@@ -4,9 +4,12 @@
 #include "core/capture_line.h"
 #include "core/value_text.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -59,6 +62,40 @@ private slots:
         QFETCH(float, value);
         QFETCH(QString, text);
         QCOMPARE(CurrentValueText(value), text);
+    }
+
+    // The same values as JSON: every one stays (-0 with its sign), in a form a JSON reader takes.
+    void valueJson_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QByteArray>("json");
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("zero") << 0.0f << QByteArray("0");
+        QTest::newRow("negative zero") << -0.0f << QByteArray("-0.0");
+        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << QByteArray("null");
+        QTest::newRow("+inf") << inf << QByteArray("\"Infinity\"");
+        QTest::newRow("-inf") << -inf << QByteArray("\"-Infinity\"");
+        QTest::newRow("1234.5") << 1234.5f << QByteArray("1234.5");
+        QTest::newRow("lowest float") << std::numeric_limits<float>::lowest() << QByteArray("-3.4028234663852886e+38");
+    }
+
+    void valueJson()
+    {
+        QFETCH(float, value);
+        QFETCH(QByteArray, json);
+        QCOMPARE(CurrentValueJson(value), json);
+        const QJsonDocument line = QJsonDocument::fromJson("[" + json + "]");
+        QVERIFY(line.isArray());
+        const QJsonValue back = line.array().at(0);
+        if (std::isnan(value))
+            QVERIFY(back.isNull());
+        else if (std::isinf(value))
+            QCOMPARE(back.toString(), value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+        else {
+            QCOMPARE(float(back.toDouble()), value);
+            // Qt's reader drops the sign of -0.0; JSON itself keeps it.
+            QCOMPARE(std::signbit(std::strtod(json.constData(), nullptr)), std::signbit(value));
+        }
     }
 
     void rowOfAMeter()

@@ -75,6 +75,13 @@ private slots:
     void fixedRowAndColumnStayWhileScrolling();
     void currentCellShownOnlyWhereEditing();
     void markedCellsGoWithTheirRowsAndTellWhy();
+    void selectAndCopyAsASpreadsheet_data();
+    void selectAndCopyAsASpreadsheet();
+    void blockPastedCellByCell_data();
+    void blockPastedCellByCell();
+    void deleteClearsTheSelection();
+    void rowsInsertedAndRemoved();
+    void pasteIntoAnOpenEditorNeverAppendsPastTheLimit();
 };
 
 void StringGridTest::cellsOutsideTheGridAreIgnored()
@@ -756,6 +763,313 @@ void StringGridTest::markedCellsGoWithTheirRowsAndTellWhy()
     grid->SetRowCountEx(6);
     QVERIFY(!grid->CellMarked(2, 3));
     QCOMPARE(grid->CellToolTip(2, 3), QString());
+}
+
+namespace {
+
+// A grid like the meter table: an index column of digits (0-99), two eight-digit hex columns, a
+// read-only column of words; its checks and messages recorded.
+struct SheetFixture {
+    std::unique_ptr<TAdvStringGrid> grid = MakeGrid(5, 4);
+    QStringList messages;
+    QList<QPoint> edited;
+    int inserting = 0;
+
+    SheetFixture()
+    {
+        grid->SetCellEx(1, 0, QStringLiteral("Indeksas"));
+        grid->SetCellEx(2, 0, QStringLiteral("Sk. numeris"));
+        grid->SetColMaxLength(2, 8);
+        grid->SetColMaxLength(3, 8);
+        grid->OnGetEditorType = [](QObject *, int c, int, TEditorType &e) {
+            e = c == 1 ? edPositiveNumeric : edUpperCase;
+        };
+        grid->OnCanEditCell = [](QObject *, int, int c, bool &can) { can = c < 4; };
+        grid->OnCellCheck = [](QObject *, int c, int, QString &v, bool &valid, QString &reason) {
+            if (c == 1 && (v.isEmpty() || v.toInt() > 99))
+                reason = QStringLiteral("0-99");
+            else if (c > 1 && v.size() != 8)
+                reason = QStringLiteral("8");
+            valid = reason.isEmpty();
+        };
+        grid->OnCellEdited = [this](QObject *, int c, int r) { edited << QPoint(c, r); };
+        grid->OnCellsRefused = [this](QObject *, const QString &m) { messages << m; };
+        grid->OnInsertingRows = [this](QObject *, int, int &count) {
+            ++inserting;
+            count = std::min(count, 6 - (grid->RowCount() - 1));   // at most six rows
+        };
+        grid->OnRemovingRows = [this](QObject *, int, int &count) { count = std::min(count, grid->RowCount() - 2); };
+        grid->SetRowEditing(true);
+    }
+
+    QStringList Cells(int row) const
+    {
+        QStringList cells;
+        for (int c = 0; c < grid->GetColCountEx(); ++c)
+            cells << grid->GetCellEx(c, row);
+        return cells;
+    }
+};
+
+} // namespace
+
+void StringGridTest::selectAndCopyAsASpreadsheet_data()
+{
+    QTest::addColumn<Keyboard::Route>("route");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("keyboard") << Keyboard::Route::Window << true;
+    QTest::newRow("bare events") << Keyboard::Route::Events << true;
+    QTest::newRow("read-only grid") << Keyboard::Route::Window << false;
+}
+
+void StringGridTest::selectAndCopyAsASpreadsheet()
+{
+    QFETCH(Keyboard::Route, route);
+    QFETCH(bool, editable);
+    auto grid = MakeGrid(5, 8);
+    grid->SetEditingAllowed(editable);
+    grid->setFrameShape(QFrame::NoFrame);
+    ShowAndActivate(grid.get());
+    // The window's "copy the table", where it has one.
+    QAction copyTable;
+    copyTable.setShortcut(QKeySequence::Copy);
+    copyTable.setShortcutContext(Qt::WidgetShortcut);
+    grid->addAction(&copyTable);
+    QSignalSpy tableCopied(&copyTable, &QAction::triggered);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    Keyboard keys(grid.get(), route);
+    grid->setFocus();
+
+    // One cell: the window's copy (through the keyboard's road to shortcuts).
+    grid->SetCurrentCell(2, 2);
+    clipboard->setText(QStringLiteral("before"));
+    keys.Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(tableCopied.count(), 1);
+    // Shift+arrows widen the selection; Ctrl+C copies the block.
+    keys.Press(Qt::Key_Right, Qt::ShiftModifier);
+    keys.Press(Qt::Key_Down, Qt::ShiftModifier);
+    keys.Press(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{2, 2, 3, 4}));
+    keys.Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("2/2\t3/2\n2/3\t3/3\n2/4\t3/4\n"));
+    // The block shows, on the highlight colour, also in a read-only grid.
+    const QRect inBlock(grid->ColWidth(0) + grid->ColWidth(1) + grid->ColWidth(2) + 2, 24 + 2 * 24 + 3, 1, 1);
+    QVERIFY(QColor(grid->viewport()->grab().toImage().pixel(inBlock.topLeft())) != grid->palette().color(QPalette::Base));
+    // An arrow without Shift leaves one cell.
+    keys.Press(Qt::Key_Up);
+    QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{3, 3, 3, 3}));
+    // Shift+End, Shift+Ctrl+Home.
+    keys.Press(Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{3, 3, 4, 3}));
+    keys.Press(Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{1, 1, 3, 3}));
+    // Ctrl+A: every data cell; the whole table is the window's copy again.
+    keys.Press(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{1, 1, 4, 7}));
+    QVERIFY(grid->WholeTableSelected());
+    const int before = tableCopied.count();
+    keys.Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(tableCopied.count(), before + 1);
+    // Without such a copy, the grid copies every data cell itself.
+    grid->removeAction(&copyTable);
+    keys.Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text().count(u'\n'), 7);
+
+    // The mouse: a drag, a Shift+click, a row's number.
+    const auto centre = [&](int col, int row) {
+        return QPoint(grid->ColWidth(0) + 64 * (col - 1) + 32, 24 + 24 * (row - 1) + 12);
+    };
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, centre(1, 2));
+    QMouseEvent move(QEvent::MouseMove, centre(2, 5), grid->viewport()->mapToGlobal(centre(2, 5)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, centre(2, 5));
+    QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{1, 2, 2, 5}));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(3, 6));
+    QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{1, 2, 3, 6}));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, centre(1, 4).y()));
+    QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{1, 4, 4, 4}));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, centre(1, 6).y()));
+    QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{1, 4, 4, 6}));
+
+    // Paste and Delete change a read-only grid in nothing.
+    clipboard->setText(QStringLiteral("x\ty"));
+    keys.Press(Qt::Key_V, Qt::ControlModifier);
+    keys.Press(Qt::Key_Delete);
+    QCOMPARE(grid->GetCellEx(1, 4), editable ? QStringLiteral("") : QStringLiteral("1/4"));
+    QVERIFY(!grid->IsEditing());
+}
+
+void StringGridTest::blockPastedCellByCell_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QPoint>("at");           // the selection's top-left cell
+    QTest::addColumn<QPoint>("to");           // and its bottom-right
+    QTest::addColumn<QStringList>("row1");    // the rows after the paste
+    QTest::addColumn<QStringList>("row2");
+    QTest::addColumn<QStringList>("row3");
+    QTest::addColumn<QString>("message");     // empty: none
+    const QStringList untouched1{"0/1", "1/1", "2/1", "3/1", "4/1"};
+    const QStringList untouched2{"0/2", "1/2", "2/2", "3/2", "4/2"};
+    const QStringList untouched3{"0/3", "1/3", "2/3", "3/3", "4/3"};
+    // A spreadsheet's copy: CRLF after each row, letters in lower case, blanks around a cell.
+    QTest::newRow("two rows")
+        << "7\t0000abcd\r\n 8 \t1234567\r\n" << QPoint(1, 1) << QPoint(1, 1)
+        << QStringList{"0/1", "7", "0000ABCD", "3/1", "4/1"} << QStringList{"0/2", "8", "2/2", "3/2", "4/2"} << untouched3
+        << "Nepriimta langelių: 1.\n„Sk. numeris“, 2 eilutė: „1234567“ – 8";
+    // The read-only column is passed over; what lies past the last column is told.
+    QTest::newRow("past the columns")
+        << "12345678\tFFFFFFFF\twords\tmore" << QPoint(2, 3) << QPoint(2, 3) << untouched1 << untouched2
+        << QStringList{"0/3", "1/3", "12345678", "FFFFFFFF", "4/3"} << "Už lentelės ribų liko langelių: 1.";
+    // One value fills a larger selection.
+    QTest::newRow("one value into a block")
+        << "5\n" << QPoint(1, 1) << QPoint(1, 3) << QStringList{"0/1", "5", "2/1", "3/1", "4/1"}
+        << QStringList{"0/2", "5", "2/2", "3/2", "4/2"} << QStringList{"0/3", "5", "2/3", "3/3", "4/3"} << "";
+    // The table's own copy with its header: the captions and row numbers are no cells.
+    QTest::newRow("the table copied with its header")
+        << "0/0\tIndeksas\tSk. numeris\t3/0\t4/0\n1\t42\tAAAABBBB\tCCCCDDDD\tx\n" << QPoint(3, 2) << QPoint(3, 2)
+        << untouched1 << QStringList{"0/2", "42", "AAAABBBB", "CCCCDDDD", "4/2"} << untouched3 << "";
+    QTest::newRow("letters in the index")
+        << "1a\t" << QPoint(1, 3) << QPoint(1, 3) << untouched1 << untouched2
+        << QStringList{"0/3", "1/3", "2/3", "3/3", "4/3"} << "Nepriimta langelių: 2.\n„Indeksas“, 3 eilutė: „1a“ – tik skaitmenys\n„Sk. numeris“, 3 eilutė: „“ – 8";
+}
+
+void StringGridTest::blockPastedCellByCell()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QPoint, at);
+    QFETCH(QPoint, to);
+    QFETCH(QStringList, row1);
+    QFETCH(QStringList, row2);
+    QFETCH(QStringList, row3);
+    QFETCH(QString, message);
+    SheetFixture f;
+    ShowAndActivate(f.grid.get());
+    f.grid->SetSelection(to.x(), to.y(), at.x(), at.y());
+    QGuiApplication::clipboard()->setText(clipboard);
+    Keyboard keys(f.grid.get(), Keyboard::Route::Window);
+    f.grid->setFocus();
+    keys.Press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.Cells(1), row1);
+    QCOMPARE(f.Cells(2), row2);
+    QCOMPARE(f.Cells(3), row3);
+    QCOMPARE(f.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(f.grid->RowCount(), 4);
+    QVERIFY(!f.grid->IsEditing());
+    // Each cell taken was told as an edit, once.
+    for (const QPoint &cell : f.edited)
+        QCOMPARE(f.edited.count(cell), 1);
+}
+
+void StringGridTest::deleteClearsTheSelection()
+{
+    SheetFixture f;
+    ShowAndActivate(f.grid.get());
+    // Cleared cells take the window's cleared texts, each checked: here an index cleared empty is
+    // refused by the check, named once for its two cells.
+    f.grid->OnGetClearedText = [](QObject *, int c, int, QString &text) {
+        text = c == 1 ? QString() : QStringLiteral("00000000");
+    };
+    f.grid->SetSelection(4, 2, 1, 1);
+    Keyboard keys(f.grid.get(), Keyboard::Route::Window);
+    f.grid->setFocus();
+    keys.Press(Qt::Key_Delete);
+    QCOMPARE(f.Cells(1), (QStringList{"0/1", "1/1", "00000000", "00000000", "4/1"}));
+    QCOMPARE(f.Cells(2), (QStringList{"0/2", "1/2", "00000000", "00000000", "4/2"}));
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].startsWith(QStringLiteral("Nepriimta langelių: 2.")), qPrintable(f.messages[0]));
+}
+
+void StringGridTest::rowsInsertedAndRemoved()
+{
+    SheetFixture f;
+    f.grid->SetCellMarked(2, 2, true, QStringLiteral("typed"));
+    QList<QPair<int, int>> inserted, removed;
+    f.grid->OnRowsInserted = [&](QObject *, int row, int count) { inserted << qMakePair(row, count); };
+    f.grid->OnRowsRemoved = [&](QObject *, int row, int count) { removed << qMakePair(row, count); };
+    ShowAndActivate(f.grid.get());
+    Keyboard keys(f.grid.get(), Keyboard::Route::Window);
+    f.grid->setFocus();
+
+    // Ctrl++ with rows 2-3 chosen: two empty rows above them; the rows below move with their
+    // marks, the row numbers stay.
+    f.grid->SetSelection(1, 3, 2, 2);
+    keys.Press(Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(inserted, (QList<QPair<int, int>>{{2, 2}}));
+    QCOMPARE(f.grid->RowCount(), 6);
+    QCOMPARE(f.Cells(2), (QStringList{"0/2", "", "", "", ""}));
+    QCOMPARE(f.Cells(4), (QStringList{"", "1/2", "2/2", "3/2", "4/2"}));
+    QVERIFY(f.grid->CellMarked(2, 4) && !f.grid->CellMarked(2, 2));
+    QCOMPARE(f.Cells(5).mid(1), (QStringList{"1/3", "2/3", "3/3", "4/3"}));
+    QCOMPARE(f.grid->Selection(), (TAdvStringGrid::CellRange{1, 2, 4, 3}));
+    // Ctrl+Shift+= (a keyboard with + over =): one more, up to what the window allows (six rows).
+    f.grid->SetCurrentCell(1, 1);
+    keys.Press(Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.grid->RowCount(), 7);
+    keys.Press(Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(f.grid->RowCount(), 7);
+    QCOMPARE(inserted.size(), 2);
+
+    // Ctrl+- removes the chosen rows; the window keeps one.
+    f.grid->SetSelection(4, 2, 1, 3);
+    keys.Press(Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(removed, (QList<QPair<int, int>>{{2, 2}}));
+    QCOMPARE(f.grid->RowCount(), 5);
+    QCOMPARE(f.Cells(3).mid(1), (QStringList{"1/2", "2/2", "3/2", "4/2"}));
+    QVERIFY(f.grid->CellMarked(2, 3));
+    f.grid->SelectAll();
+    keys.Press(Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(f.grid->RowCount(), 2);
+    // A paste past the last row asks for the rows it needs (the window grants up to six).
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n"));
+    f.grid->SetCurrentCell(1, 1);
+    keys.Press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.grid->RowCount(), 7);
+    QCOMPARE(f.grid->GetCellEx(1, 6), QStringLiteral("6"));
+    QCOMPARE(f.messages.last(), QStringLiteral("Už lentelės ribų liko langelių: 2."));
+    // Without row editing (a read-only list) the keys do nothing.
+    f.grid->SetRowEditing(false);
+    keys.Press(Qt::Key_Minus, Qt::ControlModifier);
+    keys.Press(Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(f.grid->RowCount(), 7);
+}
+
+void StringGridTest::pasteIntoAnOpenEditorNeverAppendsPastTheLimit()
+{
+    SheetFixture f;
+    ShowAndActivate(f.grid.get());
+    f.grid->SetCellEx(2, 1, QStringLiteral("12345678"));
+    Keyboard keys(f.grid.get(), Keyboard::Route::Window);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    f.grid->setFocus();
+    f.grid->SetCurrentCell(2, 1);
+
+    // F2 puts the caret at the end; a whole value pasted there takes the cell's place.
+    keys.Press(Qt::Key_F2);
+    clipboard->setText(QStringLiteral("87654321\r\n"));   // one cell as a spreadsheet copies it
+    keys.Press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.grid->Editor()->text(), QStringLiteral("87654321"));
+    // Typing past eight characters is refused, so is a paste too long even alone.
+    keys.Type("9");
+    QCOMPARE(f.grid->Editor()->text(), QStringLiteral("87654321"));
+    clipboard->setText(QStringLiteral("123456789"));
+    keys.Press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.grid->Editor()->text(), QStringLiteral("87654321"));
+    // A part that fits goes in at the caret.
+    keys.Press(Qt::Key_Backspace);
+    keys.Press(Qt::Key_Backspace);
+    clipboard->setText(QStringLiteral("ab"));
+    keys.Press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.grid->Editor()->text(), QStringLiteral("876543AB"));
+    keys.Press(Qt::Key_Return);
+    QCOMPARE(f.grid->GetCellEx(2, 1), QStringLiteral("876543AB"));
+    QVERIFY(f.messages.isEmpty());
+    // A block pasted into an open editor fills the cells from there on.
+    keys.Press(Qt::Key_F2);
+    clipboard->setText(QStringLiteral("AAAAAAAA\tBBBBBBBB\n"));
+    keys.Press(Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(!f.grid->IsEditing());
+    QCOMPARE(f.Cells(1).mid(2, 2), (QStringList{"AAAAAAAA", "BBBBBBBB"}));
 }
 
 QTEST_MAIN(StringGridTest)

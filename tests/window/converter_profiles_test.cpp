@@ -327,6 +327,49 @@ private slots:
         QVERIFY(t.h.messages.isEmpty());
     }
 
+    // What a converter holds and its page cannot type (a parity code 2, indexes no slot has) is
+    // saved as the converter takes it back: loaded into another window and written, the second
+    // converter holds the same.
+    void savedOddValuesGoBackAsTheyWere()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("saved.json"));
+        const QList<Meter> odd{{150, QByteArray::fromHex("0000000000000000")},
+                               {300, QByteArray::fromHex("ffffffffffffffff")},
+                               {0xFFFF, QByteArray::fromHex("785634122d2c0704")}};
+        {
+            WindowHarness source;
+            FillConverter(source.registers, 0x0199, {3, 1, 28800, 20, 5, 2, 30000}, odd);
+            TForm1 &form = StartOn(source);
+            source.fileAnswer = [&](const FileQuestion &) { return path; };
+            form.AcIssaugotiProfili->trigger();
+            QVERIFY2(source.messages.isEmpty(), qPrintable(source.MessageTexts().join(u'\n')));
+            QVERIFY(source.questions.isEmpty());
+        }
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray json = saved.readAll();
+        for (const char *text : {"\"paritetas\": \"NONE\"", "\"indeksas\": 150,", "\"indeksas\": 300,", "\"indeksas\": -1,"})
+            QVERIFY2(json.contains(text), json.constData());
+
+        Target t;
+        t.profilePath = path;
+        t.h.answer = [](const ShownMessage &) { return true; };
+        TForm1 &form = StartOn(t.h);
+        form.AcIkeltiProfili->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+        WaitIdle(form);
+        QCOMPARE(t.h.messages.size(), 1);
+        QCOMPARE(t.h.messages[0].kind, ShownMessage::Report);
+        QVERIFY2(t.h.messages[0].table.size() <= 1, qPrintable(t.h.messages[0].text));
+        const MeterListLayout &layout = FirstMeterListLayout;
+        QCOMPARE(t.converter.Register(RegParitetas), uint16_t(0));
+        QCOMPARE(t.converter.Register(uint16_t(layout.count)), uint16_t(3));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(t.converter.Register(uint16_t(layout.indexes + i)), odd[i].index);
+        QCOMPARE(t.converter.Register(uint16_t(layout.addresses + 4)), uint16_t(0xFFFF));
+    }
+
     void refusesWhatDoesNotFitOrIsNoProfile_data()
     {
         QTest::addColumn<QByteArray>("file");      // null: a folder where the file would be
@@ -340,8 +383,6 @@ private slots:
         QTest::newRow("a list longer than the layout")
             << meters(101, 0) << "Profilis „MV-3_30505532.json“ netinka šiam keitikliui"
             << "Profilio skaitiklių sąraše yra 101 skaitiklių, o šis keitiklis talpina ne daugiau kaip 100.";
-        QTest::newRow("an index past the slots")
-            << meters(2, 150) << "Profilis „MV-3_30505532.json“ netinka šiam keitikliui" << "indeksas 150";
         QTest::newRow("no profile") << QByteArray("[SERIAL]\nCOMM=1\n")
                                     << "Profilio „MV-3_30505532.json“ įkelti nepavyko" << "nėra teisingas JSON";
         QTest::newRow("50 MB") << QByteArray(1, 'L') << "Profilio „MV-3_30505532.json“ įkelti nepavyko" << "per didelis";

@@ -13,6 +13,7 @@
 #include "widgets/string_grid.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -504,6 +505,105 @@ private slots:
         QCOMPARE(Row(grid, 1), (QStringList{"1", QString::number(SlotIndex(0)), "A732070C", "2D2C0704"}));
         QCOMPARE(Row(grid, 2), (QStringList{"2", "12", "A732070D", "2D2C0704"}));
         QCOMPARE(h.messages.size(), 2);
+    }
+
+    // The table with the keys of a spreadsheet: a block pasted cell by cell (the cells refused
+    // named in one box, a row added for what runs past the list), rows inserted and removed with
+    // the count and the edit marks following, Delete, F2 then Ctrl+V, and the send of what the
+    // table shows.
+    void spreadsheetKeysOnTheMeterTable()
+    {
+        WindowHarness h;
+        TForm1 &form = StartOnConverter(h, 0x0199, 3);
+        TAdvStringGrid *grid = form.GridSkaitikliuAdresai;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(form.isActiveWindow());
+        Keyboard keys(&form, Keyboard::Route::Window);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        grid->setFocus();
+        grid->SetCurrentCell(1, 2);
+
+        clipboard->setText(QStringLiteral("20\t0000aaaa\t2D2C0704\r\n21\t0000BBB\t2D2C0704\r\n22\t0000CCCC\tA5A5A5A5\r\n"));
+        keys.Press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(grid->RowCount(), 5);
+        QCOMPARE(Row(grid, 2), (QStringList{"2", "20", "0000AAAA", "2D2C0704"}));
+        QCOMPARE(Row(grid, 3), (QStringList{"3", "21", SerialOf(2), "2D2C0704"}));
+        QCOMPARE(Row(grid, 4), (QStringList{"4", "22", "0000CCCC", "A5A5A5A5"}));
+        QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), 4);
+        QCOMPARE(h.messages.size(), 1);
+        QVERIFY2(h.messages[0].informative.contains(QStringLiteral("„Sk. numeris“, 3 eilutė: „0000BBB“ – ilgis turi būti 8")),
+                 qPrintable(h.messages[0].informative));
+        QVERIFY(grid->CellMarked(1, 2) && grid->CellMarked(2, 4) && grid->CellMarked(3, 4));
+        QVERIFY(!grid->CellMarked(2, 3) && !grid->CellMarked(3, 2));
+        QVERIFY(!form.RxSkaitikliuKiekis->styleSheet().isEmpty());   // the count is an edit too
+        // The pasted block stays chosen; its look in a light and a dark palette.
+        QCOMPARE(grid->Selection(), (TAdvStringGrid::CellRange{1, 2, 3, 4}));
+        if (const QString shots = qEnvironmentVariable("MV3_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(grid->grab().save(QDir(shots).filePath(QStringLiteral("meter-table-pasted-light.png"))));
+            QPalette dark;
+            dark.setColor(QPalette::Base, QColor(30, 30, 30));
+            dark.setColor(QPalette::Text, QColor(230, 230, 230));
+            dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
+            dark.setColor(QPalette::HighlightedText, Qt::white);
+            const QPalette kept = grid->palette();
+            grid->setPalette(dark);
+            QVERIFY(grid->grab().save(QDir(shots).filePath(QStringLiteral("meter-table-pasted-dark.png"))));
+            grid->setPalette(kept);
+        }
+
+        // Ctrl++ above the first row: a row of zeros under an index no other row has.
+        grid->SetCurrentCell(1, 1);
+        keys.Press(Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(grid->RowCount(), 6);
+        QCOMPARE(Row(grid, 1), (QStringList{"1", "0", "00000000", "00000000"}));
+        QCOMPARE(Row(grid, 2), (QStringList{"2", "300", SerialOf(0), "2D2C0704"}));
+        QCOMPARE(Row(grid, 5), (QStringList{"5", "22", "0000CCCC", "A5A5A5A5"}));
+        QCOMPARE(int(form.RxSkaitikliuKiekis->Value()), 5);
+        QVERIFY(grid->CellMarked(2, 2));   // slot 2 holds another meter now
+        // Ctrl+- takes it out again: the rows are the converter's once more where they were.
+        keys.Press(Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(grid->RowCount(), 5);
+        QCOMPARE(Row(grid, 1), SlotRow(0));
+        QVERIFY(!grid->CellMarked(2, 1) && !grid->CellMarked(1, 1));
+        QVERIFY(grid->CellMarked(1, 2));
+
+        // Delete clears a cell to what an entry never written holds.
+        grid->SetCurrentCell(3, 4);
+        keys.Press(Qt::Key_Delete);
+        QCOMPARE(grid->GetCellEx(3, 4), QStringLiteral("00000000"));
+
+        // F2, then Ctrl+V: the serial pasted takes the cell's place; a length refused names the cell.
+        grid->SetCurrentCell(2, 1);
+        clipboard->setText(QStringLiteral("a7320700"));
+        keys.Press(Qt::Key_F2);
+        keys.Press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(grid->Editor()->text(), QStringLiteral("A7320700"));
+        keys.Press(Qt::Key_Backspace);
+        keys.Press(Qt::Key_Return);
+        QCOMPARE(h.messages.size(), 2);
+        QCOMPARE(h.messages[1].text, QStringLiteral("Ilgis turi būti 8"));
+        QVERIFY2(h.messages[1].informative.startsWith(QStringLiteral("Eilutė 1, stulpelis „Sk. numeris“: įvesta „A732070“")),
+                 qPrintable(h.messages[1].informative));
+        keys.Press(Qt::Key_End);
+        keys.Type("0");
+        keys.Press(Qt::Key_Return);
+        QVERIFY(!grid->IsEditing());
+
+        // What goes to the converter is what the table shows, and then no mark is left.
+        QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(h.messages.size(), 2);
+        QCOMPARE(h.registers.Register(FirstMeterListLayout.count), uint16_t(4));
+        QCOMPARE(Row(grid, 1), (QStringList{"1", "300", "A7320700", "2D2C0704"}));
+        QCOMPARE(Row(grid, 2), (QStringList{"2", "20", "0000AAAA", "2D2C0704"}));
+        QCOMPARE(Row(grid, 3), (QStringList{"3", "21", SerialOf(2), "2D2C0704"}));
+        QCOMPARE(Row(grid, 4), (QStringList{"4", "22", "0000CCCC", "00000000"}));
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 3; ++c)
+                QVERIFY(!grid->CellMarked(c, r));
+        QVERIFY(form.RxSkaitikliuKiekis->styleSheet().isEmpty());
     }
 
     void countChangeRestoresStoredRows()

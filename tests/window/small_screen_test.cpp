@@ -8,19 +8,52 @@
 #include "app/message_box.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
+#include "widgets/radio_group.h"
+#include "widgets/spin_field.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QWindow>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+// The wheel as a mouse turns it: through the platform's window, so that Qt hands a wheel not
+// taken on from the widget under the pointer to its parents, and gives the focus as a wheel does.
+#if __has_include(<qpa/qwindowsysteminterface.h>)
+#include <qpa/qwindowsysteminterface.h>
+#else
+class Q_GUI_EXPORT QWindowSystemInterface {
+public:
+    static bool handleWheelEvent(QWindow *window, const QPointF &local, const QPointF &global, QPoint pixelDelta,
+                                 QPoint angleDelta, Qt::KeyboardModifiers mods, Qt::ScrollPhase phase,
+                                 Qt::MouseEventSource source);
+};
+#endif
+
 namespace {
+
+void TurnWheel(QWidget *window, QWidget *over, int notches)
+{
+    // The platform speaks in the screen's own pixels (the scale factor's).
+    const qreal scale = window->windowHandle()->devicePixelRatio();
+    const QPoint local = over->mapTo(window, over->rect().center());
+    QWindowSystemInterface::handleWheelEvent(window->windowHandle(), QPointF(local) * scale,
+                                             QPointF(window->mapToGlobal(local)) * scale, QPoint(),
+                                             QPoint(0, 120 * notches), Qt::NoModifier, Qt::NoScrollPhase,
+                                             Qt::MouseEventNotSynthesized);
+    QCoreApplication::processEvents();
+}
 
 // The longest boxes the window raises, as they are built.
 QList<ShownMessage> LongMessages()
@@ -76,6 +109,68 @@ private slots:
         const QRect status(form.StatusLine->mapTo(&form, QPoint()), form.StatusLine->size());
         QVERIFY2(form.rect().contains(status), qPrintable(QStringLiteral("%1 %2").arg(status.bottom()).arg(form.height())));
         QVERIFY(form.StatusLine->isVisible());
+    }
+
+    // The wheel turned over the configuration page, which scrolls on this screen: the page moves,
+    // and the spin fields and choices it passes over keep their values; a field with the focus
+    // takes the wheel.
+    void wheelScrollsThePageOverItsFields()
+    {
+        WindowHarness h;
+        TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
+        form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
+        form.activateWindow();
+        QTRY_VERIFY(form.isActiveWindow());
+        auto *scroll = form.findChild<QScrollArea *>(QStringLiteral("TabKonfiguravimasScroll"));
+        QVERIFY(scroll);
+        QCoreApplication::processEvents();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        if (bar->maximum() == 0)
+            QSKIP("the page does not scroll on this screen");
+        const QList<TSpinField *> fields{form.RxPerleidimoPeriodas, form.RxApklausosPeriodas, form.RxApklausuPauze,
+                                         form.EdJutiklioAdresas, form.RxSkaitikliuKiekis};
+        QList<QWidget *> over;
+        for (TSpinField *field : fields)
+            over << field;
+        over << form.RgGreitis->Button(1) << form.RgParitetas->Button(0);
+        form.LMDButton6->setFocus();
+        int turned = 0;
+        for (QWidget *widget : over) {
+            if (!widget->isVisible())
+                continue;   // the list's count while no list was read
+            scroll->ensureWidgetVisible(widget, 0, 0);
+            QCoreApplication::processEvents();
+            // Only where the pointer would be over the field itself (not under a bar over the page).
+            QWidget *under = form.childAt(widget->mapTo(&form, widget->rect().center()));
+            if (under != widget && !widget->isAncestorOf(under))
+                continue;
+            ++turned;
+            const int at = bar->value();
+            const int notches = at > 0 ? 1 : -1;   // up where it can go up, else down
+            QList<int> values;
+            for (TSpinField *field : fields)
+                values << field->value();
+            const int speed = form.RgGreitis->ItemIndex();
+            const int parity = form.RgParitetas->ItemIndex();
+            TurnWheel(&form, widget, notches);
+            QVERIFY2(bar->value() != at, qPrintable(widget->objectName()));
+            for (int i = 0; i < fields.size(); ++i)
+                QCOMPARE(fields[i]->value(), values[i]);
+            QCOMPARE(form.RgGreitis->ItemIndex(), speed);
+            QCOMPARE(form.RgParitetas->ItemIndex(), parity);
+            QVERIFY2(!widget->hasFocus(), qPrintable(widget->objectName()));
+        }
+        QVERIFY(turned >= 4);
+        // With the focus, the field takes the wheel, and the page stays.
+        TSpinField *period = form.RxApklausosPeriodas;
+        scroll->ensureWidgetVisible(period, 0, 0);
+        period->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const int at = bar->value();
+        const int before = period->value();
+        TurnWheel(&form, period, 1);
+        QCOMPARE(period->value(), before + 1);
+        QCOMPARE(bar->value(), at);
     }
 
     void boxesShowTheirWholeText()

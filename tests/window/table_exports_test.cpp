@@ -145,6 +145,19 @@ private slots:
         QTest::keyClick(form.GridEsamos, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QString::fromUtf8(CurrentValuesHeader + rows).replace(u';', u'\t').remove(u'\r'));
+        // A block chosen with Shift is what Ctrl+C copies; the read-only grid takes no paste and
+        // no Delete, and Ctrl+A with Ctrl+C is the table again.
+        form.GridEsamos->SetCurrentCell(2, 1);
+        QTest::keyClick(form.GridEsamos, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(form.GridEsamos, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1234.50\t-2.50\n"));
+        QTest::keyClick(form.GridEsamos, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(form.GridEsamos, Qt::Key_Delete);
+        QCOMPARE(form.GridEsamos->GetCellEx(2, 1), QStringLiteral("1234.50"));
+        QTest::keyClick(form.GridEsamos, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form.GridEsamos, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromUtf8(CurrentValuesHeader + rows).replace(u';', u'\t').remove(u'\r'));
 
         form.AcEksportuotiEsamas->trigger();
         QCOMPARE(h.fileQuestions.size(), 1);
@@ -334,7 +347,11 @@ private slots:
         QCOMPARE(form.GridEsamos->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(form.GridEsamos->actions(), menu->actions()[1]->menu()->actions());
         QCOMPARE(form.GridSkaitikliuAdresai->contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(form.GridSkaitikliuAdresai->actions(), menu->actions()[2]->menu()->actions());
+        // The meter list's then has the table's own keys.
+        QCOMPARE(form.GridSkaitikliuAdresai->actions().mid(0, 3), menu->actions()[2]->menu()->actions());
+        QCOMPARE(ActionTexts(form.GridSkaitikliuAdresai->actions().mid(3)),
+                 (QStringList{"-", "Įklijuoti\tCtrl+V", "Išvalyti langelius\tDel", "Įterpti eilutes\tCtrl++",
+                              "Pašalinti eilutes\tCtrl+-"}));
     }
 };
 

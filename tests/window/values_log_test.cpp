@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDateTimeAxis>
+#include <QSet>
 #include <QFile>
 #include <QImage>
 #include <QLegendMarker>
@@ -136,6 +137,8 @@ private slots:
     void ExportTakesTheStretchAndMetersChosen();
     void TrendWindowFromLogAndLive();
     void TrendFromGridContextMenuFollowsThePolling();
+    void TrendTimeLabelsDifferFromTickToTick_data();
+    void TrendTimeLabelsDifferFromTickToTick();
 };
 
 void ValuesLogTest::CyclesKeptResumedAndRemembered()
@@ -570,6 +573,44 @@ void ValuesLogTest::TrendFromGridContextMenuFollowsThePolling()
     trends->close();
     QTRY_VERIFY(!form.LogBar->Trends());
     QVERIFY(!form.LogBar->Keeper().Active());
+}
+
+// The time axis's labels, as the chart writes them at its ticks, differ from tick to tick: over
+// three minutes, thirty seconds, three days, and zoomed in.
+void ValuesLogTest::TrendTimeLabelsDifferFromTickToTick_data()
+{
+    QTest::addColumn<int>("minutes");      // readings...
+    QTest::addColumn<int>("stepSeconds");  // ...this many seconds apart
+    QTest::newRow("three minutes") << 4 << 60;
+    QTest::newRow("thirty seconds") << 4 << 10;
+    QTest::newRow("three days") << 73 << 3600;
+}
+
+void ValuesLogTest::TrendTimeLabelsDifferFromTickToTick()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, stepSeconds);
+    TrendWindow trends;
+    trends.AddSeries(777, 0, QStringLiteral("00000000"), 0);
+    QList<LoggedReading> cycle;
+    for (int i = 0; i < minutes; ++i)
+        cycle << LoggedReading{777, 0, QStringLiteral("00000000"), kBaseTime + uint32_t(stepSeconds * i), SomeValues(0, i), 0};
+    for (const LoggedReading &r : cycle)
+        trends.AddReadings({r});
+    trends.ResetZoom();
+    auto *axis = qobject_cast<QDateTimeAxis *>(trends.Chart()->axes(Qt::Horizontal).constFirst());
+    const auto labels = [axis] {
+        QStringList texts;
+        const qint64 span = axis->min().msecsTo(axis->max());
+        for (int i = 0; i < axis->tickCount(); ++i)
+            texts << axis->min().addMSecs(span * i / (axis->tickCount() - 1)).toString(axis->format());
+        return texts;
+    };
+    for (int zoom = 0; zoom < 3; ++zoom) {
+        const QStringList texts = labels();
+        QVERIFY2(QSet<QString>(texts.begin(), texts.end()).size() == texts.size(), qPrintable(texts.join(QStringLiteral(", "))));
+        trends.Chart()->zoomIn();
+    }
 }
 
 QTEST_MAIN(ValuesLogTest)

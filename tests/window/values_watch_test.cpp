@@ -361,6 +361,23 @@ private slots:
         dialog->AddRule(quiet);
         SaveShot(dialog, QStringLiteral("watch-rules-dialog.png"));
         dialog->reject();
+
+        // Every choice shows its whole text ("Reikšmė už ribų", "Grįžtama temperat."), not "Reikš",
+        // also in a dialog opened without rules, its first row added with "Pridėti".
+        TWatchRulesDialog empty(1, {});
+        empty.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&empty));
+        QTest::mouseClick(empty.findChild<QPushButton *>(QStringLiteral("BtPridetiTaisykle")), Qt::LeftButton);
+        QTableWidget *table = empty.Table();
+        qobject_cast<QComboBox *>(table->cellWidget(0, 0))->setCurrentIndex(1);
+        qobject_cast<QComboBox *>(table->cellWidget(0, 2))->setCurrentIndex(9);
+        QCoreApplication::processEvents();
+        SaveShot(&empty, QStringLiteral("watch-rules-dialog-first-rule.png"));
+        for (int col : {0, 1, 2}) {
+            QWidget *field = table->cellWidget(0, col);
+            QVERIFY2(field->width() >= field->sizeHint().width(),
+                     qPrintable(QStringLiteral("column %1: %2 < %3").arg(col).arg(field->width()).arg(field->sizeHint().width())));
+        }
     }
 };
 
