@@ -127,7 +127,7 @@ void TForm1::BindMeterHandlers()
     const auto rowsMoved = [this](int from, int added, int removed) {
         TAdvStringGrid *g = GridSkaitikliuAdresai;
         const int rows = g->RowCount() - 1;
-        const int slots = Data().MaxSkaitikliu;
+        const int slotCount = Data().MaxSkaitikliu;
         // New rows take an index no other row has, so that no two meters share a block.
         QSet<int> used;
         for (int r = 1; r <= rows; ++r) {
@@ -136,7 +136,7 @@ void TForm1::BindMeterHandlers()
         }
         for (int r = from; r < from + added; ++r) {
             int free = 0;
-            while (used.contains(free) && free < slots - 1)
+            while (used.contains(free) && free < slotCount - 1)
                 ++free;
             used.insert(free);
             g->SetCellEx(ColIndex, r, QString::number(free));

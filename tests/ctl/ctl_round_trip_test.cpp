@@ -150,14 +150,17 @@ private slots:
                                          QStringLiteral("--meters"), QStringLiteral("4")}
                              + firmwareArgs));
         const QStringList targetLink{QStringLiteral("--config"), config, QStringLiteral("--serial"), line.ClientEnd()};
-        const CtlRun apply = Ctl(QStringList{QStringLiteral("apply"), backupPath} + targetLink);
+        // The edge list repeats its indexes on purpose: the converter holds such lists.
+        const CtlRun apply = Ctl(QStringList{QStringLiteral("apply"), QStringLiteral("--allow-shared-indexes"), backupPath}
+                                 + targetLink);
         QVERIFY2(apply.code == 0, qPrintable(apply.out + apply.err));
         const QString againPath = dir.filePath(QStringLiteral("again.json"));
         const CtlRun again = Ctl(QStringList{QStringLiteral("read"), QStringLiteral("--out"), againPath} + targetLink);
         QVERIFY2(again.code == 0, qPrintable(again.err));
         QCOMPARE(Comparable(ReadFile(againPath)), Comparable(saved));
         // And the file read from the converter, too.
-        const CtlRun dry = Ctl(QStringList{QStringLiteral("apply"), QStringLiteral("--dry-run"), readPath} + targetLink);
+        const CtlRun dry = Ctl(QStringList{QStringLiteral("apply"), QStringLiteral("--dry-run"),
+                                                 QStringLiteral("--allow-shared-indexes"), readPath} + targetLink);
         QVERIFY2(dry.code == 0, qPrintable(dry.out + dry.err));
     }
 };

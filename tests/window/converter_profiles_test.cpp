@@ -357,7 +357,7 @@ private slots:
         t.h.answer = [](const ShownMessage &) { return true; };
         TForm1 &form = StartOn(t.h);
         form.AcIkeltiProfili->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.ProfileWriteRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Files->ProfileWriteRunning(), 10000);
         WaitIdle(form);
         QCOMPARE(t.h.messages.size(), 1);
         QCOMPARE(t.h.messages[0].kind, ShownMessage::Report);
