@@ -32,6 +32,7 @@ struct TransportResult {
     QString detail;                // for logs
     FrameFault fault = FrameFault::None;   // Failed: why the frame could not be used (None: the link)
     QByteArray frame;              // the raw reply frame; filled only while a traffic observer listens
+    int answerMs = -1;             // Answered: ms from the request going out to its answer (-1: unknown)
 };
 
 class ModbusTransport : public QObject {
@@ -52,6 +53,9 @@ public:
     // The component gave up on the request on the line: drop whatever reply may still come and
     // leave the link usable for the next request (reset it where a stuck reply could block it).
     virtual void Abort() = 0;
+    // The request on the line may wait this long for its answer, counted from when it went out
+    // (the component serves a converter found slow). Never shortens it.
+    virtual void ExtendReplyTimeout(int timeoutMs) { (void)timeoutMs; }
     // True where a late answer cannot be told from the answer to the next request (RTU frames
     // carry no transaction number): the component then waits for a quiet line after a time-out.
     virtual bool NeedsQuietLineAfterTimeout() const { return false; }
@@ -67,9 +71,13 @@ signals:
     void Lost(const QString &reason);
     // Bytes arrived on the line (used for the quiet-line wait after a time-out).
     void LineActivity();
-    // RTU: a whole answer from the slave last asked (its PDU) came when no request could take
-    // it: late, or never asked for. The component then distrusts answers of its shape a while.
-    void StrayAnswer(const QByteArray &pdu);
+    // A whole answer (its PDU) that no request took. RTU: from the slave last asked, late or
+    // never asked for; early is true when it came while a request was on the line, sooner than
+    // that request could have been answered over a wire (on a line with no wire time it may be
+    // that request's answer all the same). TCP: a reply of an earlier transaction. lateMs: how
+    // long after the request it answers went out, where that is known (RTU: it came with no
+    // request on the line after one was given up on; TCP: always), else -1.
+    void StrayAnswer(const QByteArray &pdu, bool early, int lateMs);
 
 protected:
     // Runs action from the event loop delayMs later, never inside the caller's own call, and
