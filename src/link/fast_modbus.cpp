@@ -142,6 +142,7 @@ struct TFastModbus::Private {
     QList<QByteArray> straysMeanwhile;
     int alike = 0;
     int judged = 0;
+    int ownGivenUp = 0;                      // its sends given up on (their answers owed)
     bool quietFirst = false;                 // the line goes quiet before it goes out again
     quint64 sendSerial = 0;                  // bumped by every send
     int64_t sentNs = 0;                      // when the request on the line was handed to the transport
@@ -419,7 +420,22 @@ struct TFastModbus::Private {
         answers.clear();
         alike = 0;
         judged = 0;
+        ownGivenUp = 0;
         quietFirst = false;
+    }
+
+    // Its sends whose answers may still come are owed: as many as went out and were not answered
+    // by one of its own (an answer alike the one taken); the ones given up on are owed already.
+    void SettleOwnAnswers(const MODBUS_STACK &r, qsizetype ownAnswers)
+    {
+        const qsizetype outstanding = std::max<qsizetype>(0, sends - ownAnswers);
+        for (qsizetype n = ownGivenUp; n < outstanding; ++n)
+            GaveUp(r);
+        for (qsizetype n = outstanding; n < ownGivenUp; ++n) {
+            const auto own = std::find_if(owed.rbegin(), owed.rend(), [&r](const OwedRead &o) { return Same(o, r); });
+            if (own != owed.rend())
+                owed.erase(std::next(own).base());
+        }
     }
 
     // One more answer (or stray answer) to the read on the line, towards a run of alike ones.
@@ -455,11 +471,11 @@ struct TFastModbus::Private {
             // Each answer unlike the one taken was owed by another read, and stood in for one of
             // its own, which may still come.
             const auto foreign = std::count_if(answers.begin(), answers.end(), [&pdu](const QByteArray &a) { return a != pdu; });
+            for (qsizetype i = 0; i < foreign; ++i)
+                Unasked(r.RegisterCount, &r);
+            SettleOwnAnswers(r, answers.size() - foreign);
             if (foreign > 0) {
-                for (qsizetype i = 0; i < foreign; ++i) {
-                    Unasked(r.RegisterCount, &r);
-                    GaveUp(r);
-                }
+                StepEvent();
                 outOfTurnNs = stepEventNs;
             } else if (KnownQuick()) {
                 // Answers of another read would have broken the run: on a line that answers well
@@ -476,8 +492,7 @@ struct TFastModbus::Private {
         if (judged < 2 * AlikeNeeded)
             return Verdict::Again;
         // Any of its answers may have been another's, and its own may all still come.
-        for (int i = 0; i < judged; ++i)
-            GaveUp(r);
+        SettleOwnAnswers(r, 0);
         return Verdict::Unconfirmed;
     }
 
@@ -508,6 +523,7 @@ struct TFastModbus::Private {
         if (traffic)
             Report(*current, ExchangeOutcome::NoAnswer);
         GaveUp(*current);
+        ++ownGivenUp;
         retried = true;
         retryAfterMs = currentTimeoutMs;
         held = std::move(current);
@@ -585,6 +601,8 @@ struct TFastModbus::Private {
         strayResend.stop();
         // Another link may reach another converter.
         answering = false;
+        lastAnswerMs = -1;
+        outOfTurnNs = INT64_MIN / 2;
         usualAnswerMs = -1;
         grownTimeoutMs = 0;
         quickAnswers = 0;
@@ -930,10 +948,10 @@ struct TFastModbus::Private {
             quietTimer.start(quietMs);
     }
 
-    void OnStrayAnswer(const QByteArray &pdu, bool early, int lateMs)
+    void OnStrayAnswer(const QByteArray &pdu, bool early, int answerMs)
     {
-        if (lateMs >= 0)
-            NoteAnswerTime(lateMs);
+        if (answerMs >= 0 && !early)
+            NoteAnswerTime(answerMs);
         // Passed over as too early for the read on the line, but it would fit it: on a line with
         // no wire time it may be its answer, else another read's late one. The read goes out again
         // at once and its answers are compared, this one first. (From the event loop: the
@@ -947,12 +965,13 @@ struct TFastModbus::Private {
             return;
         }
         // It came sooner than the wire allows: a quick answer, if it is this read's.
-        const int ms = int((clock.nsecsElapsed() - sentNs) / 1000000);
-        usualAnswerMs = usualAnswerMs < 0 ? ms : usualAnswerMs + (ms - usualAnswerMs) / 8;
+        if (answerMs >= 0)
+            usualAnswerMs = usualAnswerMs < 0 ? answerMs : usualAnswerMs + (answerMs - usualAnswerMs) / 8;
         Tally(pdu, OthersOwed(*current, pdu.size() == 2));
         // Its own answer may still come.
         answering = true;
         GaveUp(*current);
+        ++ownGivenUp;
         strayResendSerial = sendSerial;
         strayResend.start();
     }
@@ -1079,7 +1098,7 @@ bool TFastModbus::Connect()
     connect(t, &ModbusTransport::Lost, this, [this](const QString &reason) { d->OnLost(reason); });
     connect(t, &ModbusTransport::LineActivity, this, [this] { d->OnLineActivity(); });
     connect(t, &ModbusTransport::StrayAnswer, this,
-            [this](const QByteArray &pdu, bool early, int lateMs) { d->OnStrayAnswer(pdu, early, lateMs); });
+            [this](const QByteArray &pdu, bool early, int answerMs) { d->OnStrayAnswer(pdu, early, answerMs); });
 
     OpenFailure failure = OpenFailure::None;
     QString reason;

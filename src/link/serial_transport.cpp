@@ -342,13 +342,15 @@ void RtuSerialTransport::NoteStray(const QByteArray &frame, FrameFault why, bool
     if (early && lateAnswerPossible_)
         passedOverEarly_ = true;
     // With nothing on the line it can only be late: the answer to the oldest request given up on.
-    int lateMs = -1;
+    int answerMs = -1;
     if (why == FrameFault::NoRequest && givenUp_ > 0) {
-        lateMs = int((Now() - givenUpNs_[0]) / 1000000);
+        answerMs = int((Now() - givenUpNs_[0]) / 1000000);
         std::copy(givenUpNs_.begin() + 1, givenUpNs_.end(), givenUpNs_.begin());
         --givenUp_;
+    } else if (early && mayAnswer && written_) {
+        answerMs = int((Now() - writtenNs_) / 1000000);
     }
-    emit StrayAnswer(pdu, early && mayAnswer, lateMs);
+    emit StrayAnswer(pdu, early && mayAnswer, answerMs);
 }
 
 void RtuSerialTransport::GiveUp()

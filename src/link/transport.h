@@ -72,12 +72,13 @@ signals:
     // Bytes arrived on the line (used for the quiet-line wait after a time-out).
     void LineActivity();
     // A whole answer (its PDU) that no request took. RTU: from the slave last asked, late or
-    // never asked for; early is true when it came while a request was on the line, sooner than
-    // that request could have been answered over a wire (on a line with no wire time it may be
-    // that request's answer all the same). TCP: a reply of an earlier transaction. lateMs: how
-    // long after the request it answers went out, where that is known (RTU: it came with no
-    // request on the line after one was given up on; TCP: always), else -1.
-    void StrayAnswer(const QByteArray &pdu, bool early, int lateMs);
+    // never asked for; early is true when it came while a request was on the line, after it had
+    // left the port but sooner than it could have been answered over a wire (on a line with no
+    // wire time it may be that request's answer all the same). TCP: a reply of an earlier
+    // transaction. answerMs: how long after the request it may answer went out, where that is
+    // known (early: the request on the line; RTU with no request on the line: the oldest given
+    // up on, as a late answer; TCP: its own transaction's), else -1.
+    void StrayAnswer(const QByteArray &pdu, bool early, int answerMs);
 
 protected:
     // Runs action from the event loop delayMs later, never inside the caller's own call, and

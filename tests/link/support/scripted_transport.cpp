@@ -36,11 +36,11 @@ void ScriptedLine::Activity()
         emit transport_->LineActivity();
 }
 
-void ScriptedLine::Stray(const QByteArray &pdu, int lateMs, bool early)
+void ScriptedLine::Stray(const QByteArray &pdu, int answerMs, bool early)
 {
     if (transport_) {
         emit transport_->LineActivity();
-        emit transport_->StrayAnswer(pdu, early, lateMs);
+        emit transport_->StrayAnswer(pdu, early, answerMs);
     }
 }
 

@@ -45,9 +45,9 @@ public:
     void NoAnswer();
     void Fail();
     void Activity();
-    // A whole answer came that no request could take: late (lateMs after the request it answers,
-    // -1: unknown), or early for the request on the line.
-    void Stray(const QByteArray &pdu, int lateMs = -1, bool early = false);
+    // A whole answer came that no request could take: late, or early for the request on the line;
+    // answerMs after the request it may answer went out (-1: unknown).
+    void Stray(const QByteArray &pdu, int answerMs = -1, bool early = false);
     void Connect();
     void Refuse(int code);
     void Lose(const QString &reason);
