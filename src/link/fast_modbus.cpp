@@ -163,7 +163,7 @@ struct TFastModbus::Private {
     // Answer times.
     bool answering = false;                  // the converter answered since the link opened or it fell silent
     int lastAnswerMs = -1;
-    int usualAnswerMs = -1;                  // a running mean of first sends' answer times
+    int usualAnswerMs = -1;                  // a running mean of answer times (not of late answers)
     int grownTimeoutMs = 0;                  // the time-out grown for a slow converter (0: none)
     int quickAnswers = 0;                    // answers in a row that the configured time-out fits
     std::deque<Dispatch> done;

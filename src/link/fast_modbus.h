@@ -12,9 +12,10 @@
 //   count match the request)          -> OnReceived event, then OnReply
 //   exception response                -> OnReceived event, then OnError (exception code,
 //                                        function code, start register); never OnNoReply
-//   no answer within the time-out     -> a read on a line that has been answering goes out again
-//                                        at once, once, with no event (a lost request); then, or
-//                                        at once for a write or on a line not answering:
+//   no answer within the time-out     -> a read on a line that answers well within its time-out
+//                                        (a quarter of it, nothing out of turn lately) goes out
+//                                        again at once, once, with no event (a lost request);
+//                                        then, or at once for a write or on another line:
 //                                        OnTimeOut event, then OnNoReply; the requests already
 //                                        waiting end with OnNoReply too, and the next request
 //                                        handed over goes out alone as a probe: until an answer
@@ -27,34 +28,39 @@
 //   transaction, RTU bytes that began before the request can have been heard.)
 //   link closed when handed over, link lost, Disconnect()
 //                                     -> OnNoReply, promptly, without OnTimeOut
-//   a read being confirmed (below) that gave no run of alike answers in twice the sends the
-//   run needed                        -> OnNoReply
+//   a read being confirmed (below) that gave no two answers alike in a row in four
+//                                     -> OnNoReply
 //
 // Keeping in step over RTU, whose answers carry no transaction number. An answer that comes too
 // late (after its request's time-out, past the quiet wait that follows) looks like the answer to
 // whatever request is on the line then, if that asks for the same length. So every read given up
-// on (a time-out, also the one that is sent again at once; an answer that did not fit) is owed:
+// on (a time-out, also the one sent again at once after it; an answer that did not fit) is owed:
 // its answer may still come. A whole answer that came when no request could take it (the
-// transport's StrayAnswer), or that did not fit, is counted as the owed answer of a read of its
-// size, or, when none is owed, marks that size (a stray exception: every read) as answered out
-// of turn. A read's answer is suspect while other reads of its size are owed or its size was
-// answered out of turn (an exception: while anything is): it is not delivered at once but sent
-// again at once, and again while needed, until a run of alike answers in a row is one longer than
-// the most answers one other read may still send (at least two, at most four; beyond what four
-// outwait, the line is first quiet for one time-out), and it ends with that answer (its copy holds
-// it), or unanswered after twice the sends the run needs. A late answer can only break such a
-// run, so a read delivered holds its own registers; its own late answers hold them too, and never
-// make it suspect. A confirmed run of a read that is not itself owed shows that none of the owed
-// answers is coming: the line is known in step again and nothing is held until new evidence (a
-// time-out, a stray answer, an answer that does not fit). So a lost read on a line in step costs
-// its time-out, one send again, and one more send of the next read of its size; a converter that
-// was silent at first is in step after its first confirmed read, sent again at once. An early
+// transport's StrayAnswer) or that did not fit is counted as the owed answer of the oldest read of
+// its size (if a read of its size is on the line, once that read ends: an answer alike the one it
+// took was its own), or, when none is owed, marks that size (a stray exception: every read) as
+// answered out of turn. A read's answer is suspect while another read of its size is owed or its
+// size was answered out of turn (an exception: while anything is): it is not delivered at once but
+// sent again, and again while needed, until two answers in a row are alike (its copy then holds
+// that answer), or unanswered after four answers. On a line known quick (answers in a quarter of
+// the time-out, nothing out of turn for ten time-outs) it goes out again at once; else, or where
+// one other read may still send two answers or more, once the line has been quiet for one
+// time-out, so that answers queued in the converter come out first. A late answer can only break
+// such a run, so a read delivered holds its own registers; its own late answers hold them too and
+// never make it suspect. Each answer unlike the one taken was another read's and stood in for one
+// of its own, which is owed from then on. A run alike from the start, on a line known quick, of a
+// read not itself owed shows that no owed answer is still coming: the line is in step again, and
+// nothing is held until new evidence (a time-out, a stray answer, an answer that does not fit).
+// Reads given up on while the converter had not answered yet (since the link opened or it fell
+// silent) most likely went unheard: they count once, and any such run ends them. So a converter
+// silent at first is trusted after its first read confirmed at once, and a read lost on a quick
+// line costs its time-out, one more send, and one more send of the next read of its size. An early
 // stray (bytes the transport passed over as sooner than the wire allows) that would fit the read
 // on the line counts as its first answer and the read goes out again at once: on a line with no
-// wire time it was likely its answer. Suspicion also ends ten time-outs after the last evidence.
-// Writes are delivered as they come: a late echo could pass only for a write of the same start and
-// count (the window reads back what it writes), and a write is never sent twice. On a line in step
-// nothing is sent twice. Over TCP the transaction id does all this.
+// wire time it was likely its answer. Otherwise suspicion ends ten configured time-outs after the
+// last evidence. Writes are delivered as they come: a late echo could pass only for a write of the
+// same start and count (the window reads back what it writes), and a write is never sent twice. On
+// a line in step nothing is sent twice. Over TCP the transaction id does all this.
 //
 // A slow converter. Every answer is timed from its request's going out (a late answer too: over
 // RTU one that came with no request on the line, over TCP a reply of an earlier transaction; the
