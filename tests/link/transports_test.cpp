@@ -456,6 +456,87 @@ private slots:
         QVERIFY2(seen(), qPrintable(QStringLiteral("%1 held, %2 confirmed, slowest %3 ms").arg(held).arg(confirmed).arg(slowest)));
     }
 
+    // A converter that answers every request 450 ms late, past the 200 ms time-out: the first
+    // read ends unanswered, its answer is timed when it comes (over RTU with nothing on the line,
+    // over TCP as a reply of an earlier transaction), and from then on the time-out in use fits
+    // the converter: the reads that follow are answered, once each.
+    void slowConverterIsServed_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("rtu") << false;
+        QTest::newRow("tcp") << true;
+    }
+
+    void slowConverterIsServed()
+    {
+        QFETCH(bool, tcp);
+        constexpr int LateMs = 450;
+        QList<int> slow;
+        mb->OnSlowAnswer = [&slow](int ms) { slow << ms; };
+        PtyPair pair;
+        FakeRtuDevice device;
+        QTcpServer server;
+        int heard = 0;
+        if (tcp) {
+            QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+            connect(&server, &QTcpServer::newConnection, this, [&] {
+                QTcpSocket *socket = server.nextPendingConnection();
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [&, socket, buffer] {
+                    *buffer += socket->readAll();
+                    while (buffer->size() >= 12) {   // header + read request
+                        const QByteArray request = buffer->left(12);
+                        buffer->remove(0, 12);
+                        ++heard;
+                        const auto start = uint16_t(uint8_t(request.at(8)) << 8 | uint8_t(request.at(9)));
+                        const QByteArray answer = request.left(2) + QByteArray::fromHex("00000007" "01" "0304")
+                                                  + RegistersOf(start, 2);
+                        QTimer::singleShot(LateMs, socket, [socket, answer] { socket->write(answer); });
+                    }
+                });
+            });
+            ConnectTcp(server.serverPort(), 200);
+        } else {
+            QString error;
+            QVERIFY2(pair.Start(&error), qPrintable(error));
+            QVERIFY(device.Open(pair.SimEnd()));
+            device.pace = FakeRtuDevice::Pace::Busy;
+            device.delayFor = [&device](int) { return LateMs - device.turnaroundMs; };
+            device.registersAt = RegistersOf;
+            ConnectRtu(pair.ClientEnd(), 200);
+        }
+
+        for (uint32_t tag = 1; tag <= 4; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, uint16_t(100 + 10 * tag), 2, tcp ? 1 : 254);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mb->PendingCount(), 0, 10000);
+        // The first read, and those waiting behind it, end with the time-out.
+        const int first = tcp ? 1 : 0;   // "connected"
+        QCOMPARE(rec.log.mid(first, 2), (QStringList{"timeout 1", "noreply 1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!slow.isEmpty(), 3000);
+        QVERIFY2(slow.first() >= LateMs - 20 && slow.first() < LateMs + 400, qPrintable(QString::number(slow.first())));
+        QVERIFY(mb->ConverterSlow());
+        QVERIFY(mb->TimeOutInUse() > LateMs);
+
+        rec.log.clear();
+        rec.replyData.clear();
+        const int heardBefore = tcp ? heard : int(device.requests.size());
+        // (After the time-out the first goes out alone, as a probe, until it is answered.)
+        for (uint32_t tag = 11; tag <= 13; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, uint16_t(100 + 10 * tag), 2, tcp ? 1 : 254);
+            mb->Exchange(r);
+            if (tag == 11)
+                QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 1, 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 3, 10000);
+        QCOMPARE(rec.Count("timeout"), 0);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(rec.replyData.at(i), RegistersOf(uint16_t(210 + 10 * i), 2));
+        QCOMPARE((tcp ? heard : int(device.requests.size())) - heardBefore, 3);
+        QVERIFY(slow.size() >= 4);   // each of the three was slower than the configured time-out
+    }
+
     void rtuDeviceThatGoesAwayEndsPendingRequests()
     {
         PtyPair pair;
