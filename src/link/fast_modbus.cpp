@@ -56,8 +56,12 @@ enum class Ending : uint8_t { Reply, Exception, NoReply, TimeOut };
 // The time-out that an answer this slow needs.
 int TimeoutFitting(int answerMs)
 {
-    return std::min(TFastModbus::MaxSlowTimeoutMs, answerMs + answerMs / 2 + SlowMarginMs);
+    return int(std::min<int64_t>(TFastModbus::MaxSlowTimeoutMs, int64_t{answerMs} + answerMs / 2 + SlowMarginMs));
 }
+
+// Stray answers of the size of the read on the line kept until it ends; beyond, they count as
+// another read's at once (a line that floods must not grow the list).
+constexpr qsizetype MaxStraysMeanwhile = 8;
 
 // Whether a read's answer could have this PDU (its function and length, or its exception).
 bool FitsRead(const MODBUS_STACK &r, const QByteArray &pdu)
@@ -334,7 +338,7 @@ struct TFastModbus::Private {
         if (function == (3 | 0x80)) {
             strayException = true;
         } else if (function == 3 && count >= 1 && count <= MaxReadCount) {
-            if (read && read->FunctionCode == 3 && read->RegisterCount == count)
+            if (read && read->FunctionCode == 3 && read->RegisterCount == count && straysMeanwhile.size() < MaxStraysMeanwhile)
                 straysMeanwhile.append(pdu);
             else
                 Unasked(count);
@@ -535,6 +539,7 @@ struct TFastModbus::Private {
     // time-out is reported and served with a longer one until its answers are quick again.
     void NoteAnswerTime(int answerMs)
     {
+        answerMs = std::clamp(answerMs, 0, 24 * 3600 * 1000);
         lastAnswerMs = answerMs;
         const int configured = ConfiguredTimeoutMs();
         if (answerMs > configured)
@@ -562,7 +567,7 @@ struct TFastModbus::Private {
         answering = true;
         if (result.answerMs < 0)
             return;
-        int ms = result.answerMs;
+        int ms = std::min(result.answerMs, 24 * 3600 * 1000);
         if (retried && judged == 0 && usualAnswerMs >= 0 && ms > 2 * usualAnswerMs + PromptSlackMs) {
             // The answer to a read sent again after a time-out, later than this line answers: it
             // may be the first send's late answer.
@@ -965,8 +970,10 @@ struct TFastModbus::Private {
             return;
         }
         // It came sooner than the wire allows: a quick answer, if it is this read's.
-        if (answerMs >= 0)
-            usualAnswerMs = usualAnswerMs < 0 ? answerMs : usualAnswerMs + (answerMs - usualAnswerMs) / 8;
+        if (answerMs >= 0) {
+            const int ms = std::min(answerMs, 24 * 3600 * 1000);
+            usualAnswerMs = usualAnswerMs < 0 ? ms : usualAnswerMs + (ms - usualAnswerMs) / 8;
+        }
         Tally(pdu, OthersOwed(*current, pdu.size() == 2));
         // Its own answer may still come.
         answering = true;

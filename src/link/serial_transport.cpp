@@ -292,7 +292,7 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
         if (beganEarly_)
             instantLine_ = true;   // nothing else could have sent it: the line has no wire time
         TransportResult answered{TransportResult::Answered, pdu, {}, FrameFault::None, frame};
-        answered.answerMs = int((now - writtenNs_) / 1000000);
+        answered.answerMs = AnswerMsOf(now - writtenNs_);
         Finish(answered);
         return;
     }
@@ -344,11 +344,11 @@ void RtuSerialTransport::NoteStray(const QByteArray &frame, FrameFault why, bool
     // With nothing on the line it can only be late: the answer to the oldest request given up on.
     int answerMs = -1;
     if (why == FrameFault::NoRequest && givenUp_ > 0) {
-        answerMs = int((Now() - givenUpNs_[0]) / 1000000);
+        answerMs = AnswerMsOf(Now() - givenUpNs_[0]);
         std::copy(givenUpNs_.begin() + 1, givenUpNs_.end(), givenUpNs_.begin());
         --givenUp_;
     } else if (early && mayAnswer && written_) {
-        answerMs = int((Now() - writtenNs_) / 1000000);
+        answerMs = AnswerMsOf(Now() - writtenNs_);
     }
     emit StrayAnswer(pdu, early && mayAnswer, answerMs);
 }

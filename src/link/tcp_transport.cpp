@@ -278,7 +278,7 @@ void TcpSocketTransport::OnReadyRead()
                 for (int i = 0; i < givenUpCount_; ++i) {
                     if (givenUp_[size_t(i)].transaction != answer.transaction)
                         continue;
-                    const int lateMs = int((clock_.nsecsElapsed() - givenUp_[size_t(i)].sentNs) / 1000000);
+                    const int lateMs = AnswerMsOf(clock_.nsecsElapsed() - givenUp_[size_t(i)].sentNs);
                     std::copy(givenUp_.begin() + i + 1, givenUp_.begin() + givenUpCount_, givenUp_.begin() + i);
                     --givenUpCount_;
                     emit StrayAnswer(answer.pdu, false, lateMs);
@@ -296,7 +296,7 @@ void TcpSocketTransport::OnReadyRead()
             } else {
                 TransportResult answered{TransportResult::Answered, answer.pdu, {}, FrameFault::None,
                                          traffic_ ? frame() : QByteArray()};
-                answered.answerMs = int((clock_.nsecsElapsed() - sentNs_) / 1000000);
+                answered.answerMs = AnswerMsOf(clock_.nsecsElapsed() - sentNs_);
                 Finish(answered);
             }
             // The component may have handed over the next request, or closed the link.

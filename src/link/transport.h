@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +95,12 @@ protected:
 };
 
 using TransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;
+
+// An answer time from monotonic nanoseconds, in whole milliseconds, bounded to a day.
+inline int AnswerMsOf(int64_t ns)
+{
+    return int(std::clamp<int64_t>(ns / 1000000, 0, 24 * 3600 * 1000));
+}
 
 // The serial transport for an RTU link, the socket transport for a TCP link.
 std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params);

@@ -8,6 +8,7 @@
 #include "link/modbus_pdu.h"
 
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -300,6 +301,29 @@ private slots:
         line.Answer(AnswerOf(31), 60);
         QTRY_COMPARE(slowAnswers.last(), 160);
         QCOMPARE(mb->TimeOutInUse(), 160 + 80 + 100);
+    }
+
+    // What the line brings is bounded: an answer time of weeks, a flood of unasked answers of the
+    // size of the read on the line. The read still ends with its own answer, confirmed.
+    void hostileLineIsBounded()
+    {
+        OpenRtu(100);
+        AnswerQuickly(1, 3);
+        line.Stray(ReadAnswerPdu({7}), std::numeric_limits<int>::max());
+        QTRY_COMPARE(slowAnswers.size(), 1);
+        QCOMPARE(slowAnswers.first(), 24 * 3600 * 1000);
+        QCOMPARE(mb->TimeOutInUse(), TFastModbus::MaxSlowTimeoutMs);
+
+        Read(10, 500);
+        QTRY_COMPARE(line.outstanding, 1);
+        for (int i = 0; i < 20000; ++i)
+            line.Stray(ReadAnswerPdu({uint16_t(i), 1}), i);
+        line.Answer(AnswerOf(500), 2);
+        QTRY_COMPARE(line.outstanding, 1);   // held: answers of its size came out of turn
+        line.Answer(AnswerOf(500), 2);
+        QTRY_COMPARE(rec.log.last(), QStringLiteral("reply 10"));
+        QCOMPARE(rec.replyData.last(), AnswerOf(500).mid(2));
+        QCOMPARE(mb->PendingCount(), 0);
     }
 
     // Over TCP a reply of an earlier transaction is a late answer too: timed and reported, and the
