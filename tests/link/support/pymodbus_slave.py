@@ -2,7 +2,8 @@
 """A converter played by pymodbus's own RTU server: an independent Modbus peer for the link tests.
 
 It holds the converter's settings, identity, clock and a short meter list (second layout) as
-holding registers of slave 254, and answers at once: on a pty pair there is no wire time. With
+holding registers of slave 254 (--slave), and answers at once: on a pty pair there is no wire
+time. With --tcp PORT it serves Modbus TCP on 127.0.0.1 instead. With
 --silent-first-ms it answers nothing for that long after it has opened the port (a converter still
 booting). With --log every request it hears is written as one line:
 "12:00:01.250 fc=3 start=500 count=1 answered" (or "silent").
@@ -17,7 +18,7 @@ import sys
 import time
 
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
-from pymodbus.server import StartAsyncSerialServer
+from pymodbus.server import StartAsyncSerialServer, StartAsyncTcpServer
 from pymodbus.transaction import ModbusRtuFramer
 
 SLAVE = 254
@@ -72,7 +73,9 @@ class Converter(ModbusSlaveContext):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--port", required=True, help="the serial device, e.g. one end of a socat pty pair")
+    where = parser.add_mutually_exclusive_group(required=True)
+    where.add_argument("--port", help="the serial device, e.g. one end of a socat pty pair")
+    where.add_argument("--tcp", type=int, metavar="PORT", help="serve Modbus TCP on 127.0.0.1:PORT instead")
     parser.add_argument("--baud", type=int, default=9600)
     parser.add_argument("--slave", type=int, default=SLAVE, choices=range(1, 256), metavar="1..255")
     parser.add_argument("--silent-first-ms", type=int, default=0)
@@ -99,9 +102,14 @@ def main():
     async def run():
         loop = asyncio.get_running_loop()
         loop.add_signal_handler(signal.SIGTERM, lambda: sys.exit(0))
-        print(f"pymodbus slave {args.slave} on {args.port}", flush=True)
-        await StartAsyncSerialServer(context=context, framer=ModbusRtuFramer, port=args.port,
-                                     baudrate=args.baud, response_manipulator=answer_or_not)
+        if args.tcp is not None:
+            print(f"pymodbus slave {args.slave} on 127.0.0.1:{args.tcp}", flush=True)
+            await StartAsyncTcpServer(context=context, address=("127.0.0.1", args.tcp),
+                                      response_manipulator=answer_or_not)
+        else:
+            print(f"pymodbus slave {args.slave} on {args.port}", flush=True)
+            await StartAsyncSerialServer(context=context, framer=ModbusRtuFramer, port=args.port,
+                                         baudrate=args.baud, response_manipulator=answer_or_not)
 
     try:
         asyncio.run(run())
