@@ -2,7 +2,7 @@
 
 RequestDesk::RequestDesk(ConverterModel *model, const SimClock *clock, const FaultOptions &faults,
                          RequestLog *log)
-    : model_(model), clock_(clock), faults_(faults), log_(log)
+    : model_(model), clock_(clock), faults_(faults), log_(log), losses_(faults.loseSeed)
 {
     sinceStart_.start();
 }
@@ -21,7 +21,8 @@ DeskAnswer RequestDesk::Handle(const QString &transport, uint8_t slave,
         // Still starting up: it hears nothing, so a write changes nothing either.
         outcome = QStringLiteral("no answer");
         logNotes << QStringLiteral("starting");
-    } else if (faults_.noAnswerEvery > 0 && n % quint64(faults_.noAnswerEvery) == 0) {
+    } else if ((faults_.noAnswerEvery > 0 && n % quint64(faults_.noAnswerEvery) == 0)
+               || (faults_.losePercent > 0 && int(losses_() % 100) < faults_.losePercent)) {
         // Lost on the line: the converter never hears it, so a write changes nothing.
         outcome = QStringLiteral("no answer");
         logNotes << QStringLiteral("fault");

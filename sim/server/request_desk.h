@@ -10,9 +10,12 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <random>
 
 struct FaultOptions {
     int noAnswerEvery = 0;          // 0: never
+    int losePercent = 0;            // this many requests in a hundred lost at random ...
+    uint32_t loseSeed = 1;          // ... drawn from a generator seeded so
     int exceptionEvery = 0;         // answered with exception 4 (server device failure)
     bool refuseWrites = false;      // every write answered with exception 4, reads as usual
     int delayMs = 0;                // every answer this late
@@ -52,4 +55,5 @@ private:
     RequestLog *log_;
     quint64 requests_ = 0;
     QElapsedTimer sinceStart_;
+    std::mt19937 losses_;
 };

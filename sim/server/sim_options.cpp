@@ -125,6 +125,9 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
                         "the converter itself answers functions 3 and 16 only (default: off)."));
     add(QStringLiteral("no-answer-every"), QStringLiteral("N"),
         QStringLiteral("Leave every Nth request unanswered, as lost on the line (default 0: never)."));
+    add(QStringLiteral("lose-percent"), QStringLiteral("P"),
+        QStringLiteral("Leave P of every hundred requests unanswered at random, as lost on the line "
+                       "(default 0: none); the same seed loses the same requests."));
     add(QStringLiteral("exception-every"), QStringLiteral("N"),
         QStringLiteral("Answer every Nth request with exception 4 (default 0: never)."));
     flag(QStringLiteral("refuse-writes"),
@@ -232,6 +235,7 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         || !check.Into(QStringLiteral("search-seconds"), 0, 86400, &c.searchSeconds)
         || !check.Into(QStringLiteral("seed"), 0, std::numeric_limits<uint32_t>::max(), &c.seed)
         || !check.Into(QStringLiteral("no-answer-every"), 0, 1000000, &o.faults.noAnswerEvery)
+        || !check.Into(QStringLiteral("lose-percent"), 0, 100, &o.faults.losePercent)
         || !check.Into(QStringLiteral("exception-every"), 0, 1000000, &o.faults.exceptionEvery)
         || !check.Into(QStringLiteral("delay-ms"), 0, 60000, &o.faults.delayMs)
         || !check.Into(QStringLiteral("once-late-ms"), 0, 60000, &o.faults.onceLateMs)
@@ -241,6 +245,7 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
                        &o.faults.dropConnectionAfter)) {
         return OptionsResult::Error;
     }
+    o.faults.loseSeed = c.seed;
     if (parser.isSet(QStringLiteral("pool"))) {
         if (c.meterPool < c.initialMeters) {
             *text = QStringLiteral("--pool (%1) must be at least --meters (%2)")
@@ -314,5 +319,6 @@ SimOptions FleetMemberOptions(const SimOptions &options, int index)
         member.tcpPort = quint16(options.tcpPort + index);
     member.converter.factoryNumber = options.converter.factoryNumber + uint32_t(index);
     member.converter.seed = options.converter.seed + uint32_t(index);
+    member.faults.loseSeed = member.converter.seed;
     return member;
 }

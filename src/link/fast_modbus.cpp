@@ -23,24 +23,54 @@ constexpr int DeadlineMarginMs = 300;
 constexpr int ConnectTimeoutMs = 5000;
 // Shorter time-outs than this are not honoured by the transports' timers.
 constexpr int MinTimeoutMs = 10;
-// After an RTU time-out the line must stay quiet this many time-outs before the next request: a
-// late answer up to three time-outs after its request then passes first. A line that never goes
-// quiet holds the next request back for at most QuietCapFactor time-outs.
+// After an RTU time-out that ends a request the line must stay quiet this many time-outs before
+// the next request: a late answer up to three time-outs after its request then passes first. A
+// line that never goes quiet holds the next request back for at most QuietCapFactor time-outs.
 constexpr int QuietFactor = 2;
 constexpr int QuietCapFactor = 4;
-// Out of step (RTU): a read goes out again after the line has been quiet this many time-outs, so
-// that answers still queued in the converter, or left over from another read, pass first.
+// Keeping in step (RTU). A read whose answer may be another read's goes out again and is taken
+// once two answers in a row are alike: at once on a line known quick, else (or where one other
+// read may still send two or more answers) once the line has been quiet for a time-out, so that
+// answers queued in the converter come out first.
+constexpr int AlikeNeeded = 2;
 constexpr int ConfirmQuietFactor = 1;
-// ... and at most this often in all before it ends unanswered.
-constexpr int MaxConfirmSends = 4;
-// The line is back in step this many time-outs after the last time-out, stray answer or answer
-// that did not fit: a late answer up to then is not taken for another read's.
+// Reads given up on that are kept track of; beyond that every read counts as suspect.
+constexpr size_t MaxOwed = 32;
+// Suspicion ends this many time-outs after the last time-out, stray answer or answer that did not
+// fit, if no confirmed read ended it sooner.
 constexpr int StepFactor = 10;
 constexpr size_t MaxReadCount = 125;
+// A slow converter: the time-out in use becomes its answer time and half as much again and this,
+// at most MaxSlowTimeoutMs; after this many answers in a row that the configured time-out would
+// fit as well, it is the configured one again.
+constexpr int SlowMarginMs = 100;
+constexpr int QuickAnswersToRelax = 10;
+// A sent-again read's answer that comes later than twice the usual answer time and this may be
+// the first send's late answer: its time is counted from the first send.
+constexpr int PromptSlackMs = 20;
 static_assert(SocketErrorNumber::Unknown == SocketErrorNumber::Base + QAbstractSocket::UnknownSocketError);
 
 enum class LinkState : uint8_t { Closed, Connecting, Open };
 enum class Ending : uint8_t { Reply, Exception, NoReply, TimeOut };
+
+// The time-out that an answer this slow needs.
+int TimeoutFitting(int answerMs)
+{
+    return int(std::min<int64_t>(TFastModbus::MaxSlowTimeoutMs, int64_t{answerMs} + answerMs / 2 + SlowMarginMs));
+}
+
+// Stray answers of the size of the read on the line kept until it ends; beyond, they count as
+// another read's at once (a line that floods must not grow the list).
+constexpr qsizetype MaxStraysMeanwhile = 8;
+
+// Whether a read's answer could have this PDU (its function and length, or its exception).
+bool FitsRead(const MODBUS_STACK &r, const QByteArray &pdu)
+{
+    if (pdu.size() == 2 && static_cast<uint8_t>(pdu.at(0)) == (3 | 0x80))
+        return true;
+    return pdu.size() == 2 + 2 * r.RegisterCount && pdu.at(0) == 3
+           && static_cast<uint8_t>(pdu.at(1)) == 2 * r.RegisterCount;
+}
 
 bool Acceptable(const MODBUS_STACK &r)
 {
@@ -77,7 +107,7 @@ Ending Evaluate(MODBUS_STACK &r, const QByteArray &pdu, uint32_t *exceptionCode,
 struct TFastModbus::Private {
     // Something to hand to the window from the event loop: the end of a request, or a link event.
     struct Dispatch {
-        enum Kind : uint8_t { RequestEnd, TcpConnected, TcpError, LinkLost } kind = RequestEnd;
+        enum Kind : uint8_t { RequestEnd, TcpConnected, TcpError, LinkLost, SlowAnswer } kind = RequestEnd;
         std::unique_ptr<MODBUS_STACK> request;
         Ending ending = Ending::NoReply;
         uint32_t exceptionCode = 0;
@@ -102,17 +132,44 @@ struct TFastModbus::Private {
 
     std::deque<std::unique_ptr<MODBUS_STACK>> waiting;
     std::unique_ptr<MODBUS_STACK> current;   // the request on the line
+    std::unique_ptr<MODBUS_STACK> held;      // a read to go out again, off the line
+    // The request on the line (or held): how often it went out, whether it was sent again after a
+    // time-out, and while its answer is being confirmed, its answers (a stray one too), the last
+    // one and how many in a row were alike.
+    int sends = 0;
+    bool retried = false;
+    int retryAfterMs = 0;                    // the time-out its first send had
+    QByteArray lastAnswer;
+    QList<QByteArray> answers;               // every answer it had while being confirmed
+    // Answers of its size that came unasked meanwhile: its own or another read's, told apart by
+    // the answer it ends with.
+    QList<QByteArray> straysMeanwhile;
+    int alike = 0;
+    int judged = 0;
+    int ownGivenUp = 0;                      // its sends given up on (their answers owed)
+    bool quietFirst = false;                 // the line goes quiet before it goes out again
+    quint64 sendSerial = 0;                  // bumped by every send
+    int64_t sentNs = 0;                      // when the request on the line was handed to the transport
+    QTimer strayResend;                      // a stray answer that fits it: sent again, from the event loop
+    quint64 strayResendSerial = 0;
     // Keeping in step where answers carry no transaction number (RTU).
-    bool outOfStep = false;
-    int64_t stepEventNs = 0;                 // the last time-out, stray answer or answer that did not fit
-    // Per register count: reads given up on whose answers may still come, and answers that came
-    // unasked with no such read to account for them.
-    std::array<uint8_t, MaxReadCount + 1> lateAnswers{};
-    std::bitset<MaxReadCount + 1> strayCounts;
+    struct OwedRead {
+        uint16_t start;
+        uint16_t count;
+        bool silent;   // given up on before the converter had answered (since the link opened or it fell silent)
+    };
+    std::deque<OwedRead> owed;               // reads given up on whose answers may still come, oldest first
+    bool owedOverflow = false;               // more than MaxOwed: any read may meet a late answer
+    std::bitset<MaxReadCount + 1> strayCounts;   // answers of these sizes came with no read to account for them
     bool strayException = false;
-    std::unique_ptr<MODBUS_STACK> held;      // a read whose answer awaits confirmation, off the line
-    int sends = 0;                           // how often the request on the line (or held) went out
-    QByteArray lastAnswer;                   // its previous answer, while being confirmed
+    int64_t stepEventNs = 0;                 // the last time-out, stray answer or answer that did not fit
+    int64_t outOfTurnNs = INT64_MIN / 2;     // the last stray answer or answer that did not fit
+    // Answer times.
+    bool answering = false;                  // the converter answered since the link opened or it fell silent
+    int lastAnswerMs = -1;
+    int usualAnswerMs = -1;                  // a running mean of answer times (not of late answers)
+    int grownTimeoutMs = 0;                  // the time-out grown for a slow converter (0: none)
+    int quickAnswers = 0;                    // answers in a row that the configured time-out fits
     std::deque<Dispatch> done;
     int endedRequests = 0;                   // RequestEnd items in `done`
     bool probeTaken = false;                 // silent mode: the probe has been handed over
@@ -134,7 +191,8 @@ struct TFastModbus::Private {
     QTimer connectTimer;
     int connectTimeoutMs = ConnectTimeoutMs;
 
-    int TimeoutMs() const { return std::max<int>(q->TimeOutValue, MinTimeoutMs); }
+    int ConfiguredTimeoutMs() const { return std::max<int>(q->TimeOutValue, MinTimeoutMs); }
+    int TimeoutMs() const { return std::max(ConfiguredTimeoutMs(), grownTimeoutMs); }
     void SchedulePump()
     {
         if (!pumpTimer.isActive() && !pumpingNow)
@@ -209,12 +267,13 @@ struct TFastModbus::Private {
         }
     }
 
-    void StartQuietWait(int factor)
+    // The line must be quiet for factor times this time-out (capped at QuietCapFactor times).
+    void StartQuietWait(int factor, int timeoutMs)
     {
         quietWait = true;
-        quietMs = factor * TimeoutMs();
+        quietMs = factor * timeoutMs;
         quietTimer.start(quietMs);
-        quietCap.start(QuietCapFactor * TimeoutMs());
+        quietCap.start(QuietCapFactor * timeoutMs);
     }
 
     void StopQuietWait()
@@ -226,63 +285,178 @@ struct TFastModbus::Private {
 
     bool KeepsStep() const { return transport && transport->NeedsQuietLineAfterTimeout(); }
 
-    void StepEvent()
+    void StepEvent() { stepEventNs = clock.nsecsElapsed(); }
+
+    bool InStep() const { return owed.empty() && !owedOverflow && strayCounts.none() && !strayException; }
+
+    void ResetStep()
     {
-        outOfStep = true;
-        stepEventNs = clock.nsecsElapsed();
+        owed.clear();
+        owedOverflow = false;
+        strayCounts.reset();
+        strayException = false;
     }
 
-    // A request given up on (time-out, or an answer that did not fit): its answer may still come,
-    // and to a read of the same count it would look like its own.
+    // A request given up on (a time-out, or an answer that did not fit): its answer may still come,
+    // and to another read of the same size it would look like its own.
     void GaveUp(const MODBUS_STACK &r)
     {
         if (!KeepsStep())
             return;
         StepEvent();
-        if (r.FunctionCode == 3 && r.RegisterCount <= MaxReadCount && lateAnswers[r.RegisterCount] < 255)
-            ++lateAnswers[r.RegisterCount];
+        if (r.FunctionCode != 3 || r.RegisterCount > MaxReadCount)
+            return;
+        if (owed.size() >= MaxOwed) {
+            owed.pop_front();
+            owedOverflow = true;
+        }
+        owed.push_back({r.StartRegister, r.RegisterCount, !answering});
     }
 
-    // A whole answer that no request took: the one awaited for a read of its count, or a sign of
-    // answers out of turn.
+    // A whole answer of this size that is not the read's own: the one owed by the oldest other
+    // read of its size, or a sign of answers out of turn.
+    void Unasked(size_t count, const MODBUS_STACK *own = nullptr)
+    {
+        const auto it = std::find_if(owed.begin(), owed.end(), [count, own](const OwedRead &o) {
+            return o.count == count && !(own && Same(o, *own));
+        });
+        if (it != owed.end())
+            owed.erase(it);
+        else
+            strayCounts.set(count);
+    }
+
+    // A whole answer that no request took.
     void CameUnasked(const QByteArray &pdu)
     {
         if (!KeepsStep())
             return;
         StepEvent();
+        outOfTurnNs = stepEventNs;
         const auto function = pdu.isEmpty() ? uint8_t(0) : static_cast<uint8_t>(pdu.at(0));
         const size_t count = pdu.size() >= 2 ? static_cast<uint8_t>(pdu.at(1)) / 2 : 0;
+        const MODBUS_STACK *read = current ? current.get() : held.get();
         if (function == (3 | 0x80)) {
             strayException = true;
         } else if (function == 3 && count >= 1 && count <= MaxReadCount) {
-            if (lateAnswers[count] > 0)
-                --lateAnswers[count];
+            if (read && read->FunctionCode == 3 && read->RegisterCount == count && straysMeanwhile.size() < MaxStraysMeanwhile)
+                straysMeanwhile.append(pdu);
             else
-                strayCounts.set(count);
+                Unasked(count);
         }
     }
 
-    // Whether an answer of this shape to a read may be another read's (an exception: any read's).
-    bool Suspect(uint8_t count, bool exception)
+    // The read on the line ends, with the answer taken (none: without one). Answers of its size
+    // that came unasked meanwhile and are alike the one taken were its own; the others, another's.
+    void SettleStrays(const MODBUS_STACK &r, const QByteArray &taken)
     {
-        if (!outOfStep)
-            return false;
-        if (clock.nsecsElapsed() - stepEventNs >= int64_t{StepFactor} * TimeoutMs() * 1000000) {
+        for (const QByteArray &pdu : std::as_const(straysMeanwhile)) {
+            if (taken.isEmpty() || pdu != taken) {
+                Unasked(r.RegisterCount, &r);
+                continue;
+            }
+            const auto own = std::find_if(owed.begin(), owed.end(), [&r](const OwedRead &o) { return Same(o, r); });
+            if (own != owed.end())
+                owed.erase(own);
+        }
+        straysMeanwhile.clear();
+    }
+
+    static bool Same(const OwedRead &o, const MODBUS_STACK &r)
+    {
+        return o.start == r.StartRegister && o.count == r.RegisterCount;
+    }
+
+    // How many answers that may still come could pass for this read's, and alike: the most that
+    // one other read of its size may still send (for an exception, any other read), at least one
+    // where an answer of its size came unasked. Reads given up on while the converter was silent
+    // count once: it did not hear them, most likely. Its own late answers hold its own registers.
+    int OthersOwed(const MODBUS_STACK &r, bool exception)
+    {
+        if (InStep())
+            return 0;
+        if (clock.nsecsElapsed() - stepEventNs >= StepWindowNs()) {
             ResetStep();
-            return false;
+            return 0;
         }
-        if (exception)
-            return strayException || strayCounts.any()
-                   || std::any_of(lateAnswers.begin(), lateAnswers.end(), [](uint8_t n) { return n > 0; });
-        return count <= MaxReadCount && (lateAnswers[count] > 0 || strayCounts.test(count));
+        if (owedOverflow)
+            return AlikeNeeded;
+        int most = 0;
+        for (const OwedRead &o : owed) {
+            if ((!exception && o.count != r.RegisterCount) || Same(o, r))
+                continue;
+            int heard = 0;
+            bool silent = false;
+            for (const OwedRead &p : owed) {
+                if (p.start == o.start && p.count == o.count) {
+                    heard += p.silent ? 0 : 1;
+                    silent = silent || p.silent;
+                }
+            }
+            most = std::max(most, heard + (silent ? 1 : 0));
+        }
+        const bool unasked = exception ? strayException || strayCounts.any()
+                                       : r.RegisterCount <= MaxReadCount && strayCounts.test(r.RegisterCount);
+        return unasked ? std::max(most, 1) : most;
     }
 
-    void ResetStep()
+    bool OwedHeard(const MODBUS_STACK &r) const
     {
-        outOfStep = false;
-        lateAnswers.fill(0);
-        strayCounts.reset();
-        strayException = false;
+        return std::any_of(owed.begin(), owed.end(), [&r](const OwedRead &o) { return !o.silent && Same(o, r); });
+    }
+
+    // Answers come well within the time-out and none came out of turn lately: a late answer would
+    // stand out, and a read given up on was most likely lost.
+    bool KnownQuick() const
+    {
+        return usualAnswerMs >= 0 && 4 * usualAnswerMs <= TimeoutMs() && clock.nsecsElapsed() - outOfTurnNs >= StepWindowNs();
+    }
+
+    // How long evidence of answers out of turn lasts: ten configured time-outs (not a time-out
+    // grown for one slow answer).
+    int64_t StepWindowNs() const { return int64_t{StepFactor} * ConfiguredTimeoutMs() * 1000000; }
+
+    // The request on the line starts afresh.
+    void ForgetAnswers()
+    {
+        sends = 0;
+        retried = false;
+        lastAnswer.clear();
+        answers.clear();
+        alike = 0;
+        judged = 0;
+        ownGivenUp = 0;
+        quietFirst = false;
+    }
+
+    // Its sends whose answers may still come are owed: as many as went out and were not answered
+    // by one of its own (an answer alike the one taken); the ones given up on are owed already.
+    void SettleOwnAnswers(const MODBUS_STACK &r, qsizetype ownAnswers)
+    {
+        const qsizetype outstanding = std::max<qsizetype>(0, sends - ownAnswers);
+        for (qsizetype n = ownGivenUp; n < outstanding; ++n)
+            GaveUp(r);
+        for (qsizetype n = outstanding; n < ownGivenUp; ++n) {
+            const auto own = std::find_if(owed.rbegin(), owed.rend(), [&r](const OwedRead &o) { return Same(o, r); });
+            if (own != owed.rend())
+                owed.erase(std::next(own).base());
+        }
+    }
+
+    // One more answer (or stray answer) to the read on the line, towards a run of alike ones.
+    void Tally(const QByteArray &pdu, int others)
+    {
+        // Where a late answer would not stand out, or one other read may still send several,
+        // answers queued in the converter come out first.
+        quietFirst = judged == 0 && (others >= 2 || !KnownQuick());
+        ++judged;
+        answers.append(pdu);
+        if (alike > 0 && pdu == lastAnswer) {
+            ++alike;
+        } else {
+            lastAnswer = pdu;
+            alike = 1;
+        }
     }
 
     enum class Verdict : uint8_t { Deliver, Confirmed, Again, Unconfirmed };
@@ -291,20 +465,44 @@ struct TFastModbus::Private {
     Verdict Judge(const QByteArray &pdu, Ending ending)
     {
         const MODBUS_STACK &r = *current;
-        if (sends <= 1) {
-            // Only a read is sent again; a write's echo names its start and count.
-            if (r.FunctionCode != 3 || !Suspect(r.RegisterCount, ending == Ending::Exception))
-                return Verdict::Deliver;
-        }
-        if (!lastAnswer.isEmpty() && pdu == lastAnswer)
+        // Only a read is sent again; a write's echo names its start and count.
+        if (r.FunctionCode != 3)
+            return Verdict::Deliver;
+        const int others = OthersOwed(r, ending == Ending::Exception);
+        if (alike == 0 && others == 0)
+            return Verdict::Deliver;
+        Tally(pdu, others);
+        if (alike >= AlikeNeeded) {
+            // Each answer unlike the one taken was owed by another read, and stood in for one of
+            // its own, which may still come.
+            const auto foreign = std::count_if(answers.begin(), answers.end(), [&pdu](const QByteArray &a) { return a != pdu; });
+            for (qsizetype i = 0; i < foreign; ++i)
+                Unasked(r.RegisterCount, &r);
+            SettleOwnAnswers(r, answers.size() - foreign);
+            if (foreign > 0) {
+                StepEvent();
+                outOfTurnNs = stepEventNs;
+            } else if (KnownQuick()) {
+                // Answers of another read would have broken the run: on a line that answers well
+                // within the time-out, none of those is still coming, and the converter did not hear
+                // what it was asked while silent. (Its own late answers would have made the same run.)
+                if (ending == Ending::Reply && !OwedHeard(r))
+                    ResetStep();
+                else
+                    owed.erase(std::remove_if(owed.begin(), owed.end(), [](const OwedRead &o) { return o.silent; }),
+                               owed.end());
+            }
             return Verdict::Confirmed;
-        if (sends >= MaxConfirmSends)
-            return Verdict::Unconfirmed;
-        lastAnswer = pdu;
-        return Verdict::Again;
+        }
+        if (judged < 2 * AlikeNeeded)
+            return Verdict::Again;
+        // Any of its answers may have been another's, and its own may all still come.
+        SettleOwnAnswers(r, 0);
+        return Verdict::Unconfirmed;
     }
 
-    // The read on the line goes out again: after a quiet line the first time, then at once.
+    // The read on the line goes out again, at once (beyond what can be outwaited, once the line
+    // has been quiet).
     void SendAgain(const QByteArray &reply)
     {
         if (traffic)
@@ -313,9 +511,72 @@ struct TFastModbus::Private {
         q->silent_ = false;
         probeTaken = false;
         held = std::move(current);
-        if (sends == 1)
-            StartQuietWait(ConfirmQuietFactor);
+        // What is queued in the converter comes out at its usual pace, not a late answer's.
+        if (std::exchange(quietFirst, false))
+            StartQuietWait(ConfirmQuietFactor, ConfiguredTimeoutMs());
         StartNext();
+    }
+
+    // A read that got no answer on a line that answers well within the time-out was most likely
+    // lost: it goes out again at once, once (its own late answer, if it comes, holds its own
+    // registers). Never a write; and where answers are slow, a time-out is taken for lateness.
+    bool RetryAfterTimeOut()
+    {
+        if (!current || current->FunctionCode != 3 || retried || !answering || !transport
+            || link != LinkState::Open || !KnownQuick())
+            return false;
+        if (traffic)
+            Report(*current, ExchangeOutcome::NoAnswer);
+        GaveUp(*current);
+        ++ownGivenUp;
+        retried = true;
+        retryAfterMs = currentTimeoutMs;
+        held = std::move(current);
+        StartNext();
+        return true;
+    }
+
+    // An answer time measured (a late answer's too): a converter slower than the configured
+    // time-out is reported and served with a longer one until its answers are quick again.
+    void NoteAnswerTime(int answerMs)
+    {
+        answerMs = std::clamp(answerMs, 0, 24 * 3600 * 1000);
+        lastAnswerMs = answerMs;
+        const int configured = ConfiguredTimeoutMs();
+        if (answerMs > configured)
+            Notify(Dispatch::SlowAnswer, answerMs);
+        const int fitting = TimeoutFitting(answerMs);
+        if (answerMs > configured && fitting > TimeoutMs()) {
+            grownTimeoutMs = fitting;
+            quickAnswers = 0;
+            if (current && transport) {
+                // The request on the line may wait as long.
+                transport->ExtendReplyTimeout(fitting);
+                deadlineAt = std::max(deadlineAt, sentNs + int64_t{fitting + DeadlineMarginMs} * 1000000);
+            }
+        } else if (grownTimeoutMs > 0) {
+            quickAnswers = fitting <= configured ? quickAnswers + 1 : 0;
+            if (quickAnswers >= QuickAnswersToRelax) {
+                grownTimeoutMs = 0;
+                quickAnswers = 0;
+            }
+        }
+    }
+
+    void NoteAnswer(const TransportResult &result)
+    {
+        answering = true;
+        if (result.answerMs < 0)
+            return;
+        int ms = std::min(result.answerMs, 24 * 3600 * 1000);
+        if (retried && judged == 0 && usualAnswerMs >= 0 && ms > 2 * usualAnswerMs + PromptSlackMs) {
+            // The answer to a read sent again after a time-out, later than this line answers: it
+            // may be the first send's late answer.
+            ms += retryAfterMs;
+        } else {
+            usualAnswerMs = usualAnswerMs < 0 ? ms : usualAnswerMs + (ms - usualAnswerMs) / 8;
+        }
+        NoteAnswerTime(ms);
     }
 
     // Closes the link and ends everything still pending with OnNoReply (from the event loop).
@@ -341,26 +602,38 @@ struct TFastModbus::Private {
             }
         }
         ResetStep();
-        sends = 0;
-        lastAnswer.clear();
+        ForgetAnswers();
+        straysMeanwhile.clear();
+        strayResend.stop();
+        // Another link may reach another converter.
+        answering = false;
+        lastAnswerMs = -1;
+        outOfTurnNs = INT64_MIN / 2;
+        usualAnswerMs = -1;
+        grownTimeoutMs = 0;
+        quickAnswers = 0;
         EndAllWaiting(FrameFault::LinkClosed);
         q->silent_ = false;
         probeTaken = false;
     }
 
     // fault and reply tell the traffic log why a NoReply ending could not use what came.
+    // taken: the PDU of the answer it ends with.
     void FinishCurrent(Ending ending, uint32_t exceptionCode = 0, FrameFault fault = FrameFault::None,
-                       const QByteArray &reply = {}, bool confirmed = false)
+                       const QByteArray &reply = {}, bool confirmed = false, const QByteArray &taken = {})
     {
         // The deadline timer is left running while requests follow each other: it finds the next
         // request's moment; the pump stops it once the line rests.
         auto request = std::move(current);
         if (!request)
             return;
+        SettleStrays(*request, taken);
         if (traffic)
             ReportEnd(*request, ending, exceptionCode, fault, reply, confirmed);
-        if (ending == Ending::TimeOut)
+        if (ending == Ending::TimeOut) {
             GaveUp(*request);
+            answering = false;
+        }
         // Whatever the probe's fate, the next request handed over may go out.
         probeTaken = false;
         if (ending == Ending::Reply || ending == Ending::Exception)
@@ -377,7 +650,7 @@ struct TFastModbus::Private {
         if (KeepsStep()) {
             // An RTU reply carries no transaction number: let a late one pass before the
             // next request, or it would be taken for that request's answer.
-            StartQuietWait(QuietFactor);
+            StartQuietWait(QuietFactor, TimeoutMs());
         }
     }
 
@@ -419,19 +692,20 @@ struct TFastModbus::Private {
             } else {
                 current = std::move(waiting.front());
                 waiting.pop_front();
-                sends = 0;
-                lastAnswer.clear();
+                ForgetAnswers();
             }
             ++sends;
+            ++sendSerial;
             const QByteArray pdu = BuildPdu(*current);
             currentTimeoutMs = TimeoutMs();
             // One clock read a request; the timer is set again only when it is not running.
-            deadlineAt = clock.nsecsElapsed() + int64_t{currentTimeoutMs + DeadlineMarginMs} * 1000000;
+            sentNs = clock.nsecsElapsed();
+            deadlineAt = sentNs + int64_t{currentTimeoutMs + DeadlineMarginMs} * 1000000;
             if (!deadline.isActive())
                 deadline.start(TimeoutMs() + DeadlineMarginMs);
             if (firstSendMs < 0)
                 firstSendMs = QDeadlineTimer::current().deadline();
-            transport->Send(current->SlaveAddress, pdu, TimeoutMs());
+            transport->Send(current->SlaveAddress, pdu, currentTimeoutMs);
         }
         starting = false;
     }
@@ -535,6 +809,13 @@ struct TFastModbus::Private {
                     Guarded([&] { call(item.reason); });
             }
             break;
+        case Dispatch::SlowAnswer:
+            if (item.epoch == epoch) {
+                const auto call = q->OnSlowAnswer;
+                if (call)
+                    Guarded([&] { call(item.code); });
+            }
+            break;
         }
     }
 
@@ -586,6 +867,7 @@ struct TFastModbus::Private {
         case TransportResult::Answered:
             ending = Evaluate(*current, result.pdu, &exceptionCode, &fault);
             if (ending == Ending::Reply || ending == Ending::Exception) {
+                NoteAnswer(result);
                 switch (Judge(result.pdu, ending)) {
                 case Verdict::Deliver:
                     break;
@@ -608,6 +890,8 @@ struct TFastModbus::Private {
             }
             break;
         case TransportResult::NoAnswer:
+            if (RetryAfterTimeOut())
+                return;
             ending = Ending::TimeOut;
             break;
         case TransportResult::Failed:
@@ -617,7 +901,8 @@ struct TFastModbus::Private {
         // The transport reports from the event loop, never from inside Exchange: deliver now
         // rather than a turn later (the next request, if any, is on the line already).
         pumpingNow = !pumping;
-        FinishCurrent(ending, exceptionCode, fault, result.frame, confirmed);
+        FinishCurrent(ending, exceptionCode, fault, result.frame, confirmed,
+                      ending == Ending::Reply || ending == Ending::Exception ? result.pdu : QByteArray());
         pumpingNow = false;
         Pump();
     }
@@ -631,9 +916,10 @@ struct TFastModbus::Private {
             deadline.start(int((left + 999999) / 1000000));
             return;
         }
-        FinishCurrent(Ending::TimeOut);
         if (transport)
             transport->Abort();
+        if (!RetryAfterTimeOut())
+            FinishCurrent(Ending::TimeOut);
     }
 
     void OnConnected()
@@ -668,7 +954,43 @@ struct TFastModbus::Private {
             quietTimer.start(quietMs);
     }
 
-    void OnStrayAnswer(const QByteArray &pdu) { CameUnasked(pdu); }
+    void OnStrayAnswer(const QByteArray &pdu, bool early, int answerMs)
+    {
+        if (answerMs >= 0 && !early)
+            NoteAnswerTime(answerMs);
+        // Passed over as too early for the read on the line, but it would fit it: on a line with
+        // no wire time it may be its answer, else another read's late one. The read goes out again
+        // at once and its answers are compared, this one first. (From the event loop: the
+        // transport is still reading.)
+        if (!early || !KeepsStep() || !current || current->FunctionCode != 3 || !FitsRead(*current, pdu)) {
+            CameUnasked(pdu);
+            return;
+        }
+        if (judged + 1 >= 2 * AlikeNeeded) {
+            CameUnasked(pdu);   // it has had its answers: its time-out ends it
+            return;
+        }
+        // It came sooner than the wire allows: a quick answer, if it is this read's.
+        if (answerMs >= 0) {
+            const int ms = std::min(answerMs, 24 * 3600 * 1000);
+            usualAnswerMs = usualAnswerMs < 0 ? ms : usualAnswerMs + (ms - usualAnswerMs) / 8;
+        }
+        Tally(pdu, OthersOwed(*current, pdu.size() == 2));
+        // Its own answer may still come.
+        answering = true;
+        GaveUp(*current);
+        ++ownGivenUp;
+        strayResendSerial = sendSerial;
+        strayResend.start();
+    }
+
+    void ResendAfterStray()
+    {
+        if (!current || sendSerial != strayResendSerial || !transport)
+            return;
+        transport->Abort();
+        SendAgain({});
+    }
 
     void OnQuiet()
     {
@@ -702,6 +1024,9 @@ TFastModbus::TFastModbus(QObject *owner) : QObject(owner), d(std::make_unique<Pr
     connect(&d->deadline, &QTimer::timeout, this, [this] { d->OnDeadline(); });
     connect(&d->quietTimer, &QTimer::timeout, this, [this] { d->OnQuiet(); });
     connect(&d->quietCap, &QTimer::timeout, this, [this] { d->OnQuiet(); });
+    d->strayResend.setSingleShot(true);
+    d->strayResend.setInterval(0);
+    connect(&d->strayResend, &QTimer::timeout, this, [this] { d->ResendAfterStray(); });
     connect(&d->connectTimer, &QTimer::timeout, this, [this] {
         if (d->link == LinkState::Connecting)
             d->OnConnectionFailed(SocketErrorNumber::TimedOut, QStringLiteral("connection timed out"));
@@ -780,7 +1105,8 @@ bool TFastModbus::Connect()
             [this](int code, const QString &reason) { d->OnConnectionFailed(code, reason); });
     connect(t, &ModbusTransport::Lost, this, [this](const QString &reason) { d->OnLost(reason); });
     connect(t, &ModbusTransport::LineActivity, this, [this] { d->OnLineActivity(); });
-    connect(t, &ModbusTransport::StrayAnswer, this, [this](const QByteArray &pdu) { d->OnStrayAnswer(pdu); });
+    connect(t, &ModbusTransport::StrayAnswer, this,
+            [this](const QByteArray &pdu, bool early, int answerMs) { d->OnStrayAnswer(pdu, early, answerMs); });
 
     OpenFailure failure = OpenFailure::None;
     QString reason;
@@ -893,4 +1219,19 @@ qint64 TFastModbus::FirstSendMs() const
 int TFastModbus::PendingCount() const
 {
     return int(d->waiting.size()) + (d->current ? 1 : 0) + (d->held ? 1 : 0) + d->endedRequests;
+}
+
+int TFastModbus::LastAnswerMs() const
+{
+    return d->lastAnswerMs;
+}
+
+int TFastModbus::TimeOutInUse() const
+{
+    return d->TimeoutMs();
+}
+
+bool TFastModbus::ConverterSlow() const
+{
+    return d->grownTimeoutMs > d->ConfiguredTimeoutMs();
 }

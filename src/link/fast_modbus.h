@@ -12,7 +12,11 @@
 //   count match the request)          -> OnReceived event, then OnReply
 //   exception response                -> OnReceived event, then OnError (exception code,
 //                                        function code, start register); never OnNoReply
-//   no answer within the time-out     -> OnTimeOut event, then OnNoReply; the requests already
+//   no answer within the time-out     -> a read on a line that answers well within its time-out
+//                                        (a quarter of it, nothing out of turn lately) goes out
+//                                        again at once, once, with no event (a lost request);
+//                                        then, or at once for a write or on another line:
+//                                        OnTimeOut event, then OnNoReply; the requests already
 //                                        waiting end with OnNoReply too, and the next request
 //                                        handed over goes out alone as a probe: until an answer
 //                                        comes back, requests handed over while the probe is on
@@ -24,28 +28,47 @@
 //   transaction, RTU bytes that began before the request can have been heard.)
 //   link closed when handed over, link lost, Disconnect()
 //                                     -> OnNoReply, promptly, without OnTimeOut
-//   a read sent again while out of step (below) that gave no two answers alike in a row in
-//   four sends                        -> OnNoReply
+//   a read being confirmed (below) that gave no two answers alike in a row in four
+//                                     -> OnNoReply
 //
 // Keeping in step over RTU, whose answers carry no transaction number. An answer that comes too
 // late (after its request's time-out, past the quiet wait that follows) looks like the answer to
-// whatever request is on the line then, if that asks for the same length. So a read given up on
-// (a time-out, or an answer that did not fit it: wrong function, length or echo) puts the line
-// out of step and makes its register count suspect while its answer may still come; a whole
-// answer that came when no request could take it (the transport's StrayAnswer) or that did not
-// fit is counted as the awaited answer of a read of its count, or, when none is awaited, makes
-// that count suspect itself (a stray exception: every read). While out of step, a read whose
-// answer has a suspect count, or is an exception while anything is suspect, is not delivered at
-// once: it is sent again once the line has been quiet for one time-out (whatever was queued in
-// the converter, or left over from another read, comes out meanwhile), then again at once while
-// needed, and it ends with the first of its answers that is identical to the one before it (its
-// copy then holds that answer), or unanswered after four sends. A late answer can make at most
-// one of such a pair, so a read delivered holds its own registers. Other reads, and writes, are
-// delivered as they come: an answer of another length cannot pass for theirs, and a write is
-// never sent twice (a late echo could pass only for a write of the same start and count; the
-// window reads back what it writes). The line is back in step ten time-outs after the last
-// time-out, stray answer or answer that did not fit: a late answer up to then is caught. On a
-// healthy line nothing is sent twice. Over TCP the transaction id does all this.
+// whatever request is on the line then, if that asks for the same length. So every read given up
+// on (a time-out, also the one sent again at once after it; an answer that did not fit) is owed:
+// its answer may still come. A whole answer that came when no request could take it (the
+// transport's StrayAnswer) or that did not fit is counted as the owed answer of the oldest read of
+// its size (if a read of its size is on the line, once that read ends: an answer alike the one it
+// took was its own), or, when none is owed, marks that size (a stray exception: every read) as
+// answered out of turn. A read's answer is suspect while another read of its size is owed or its
+// size was answered out of turn (an exception: while anything is): it is not delivered at once but
+// sent again, and again while needed, until two answers in a row are alike (its copy then holds
+// that answer), or unanswered after four answers. On a line known quick (answers in a quarter of
+// the time-out, nothing out of turn for ten time-outs) it goes out again at once; else, or where
+// one other read may still send two answers or more, once the line has been quiet for one
+// time-out, so that answers queued in the converter come out first. A late answer can only break
+// such a run, so a read delivered holds its own registers; its own late answers hold them too and
+// never make it suspect. Each answer unlike the one taken was another read's and stood in for one
+// of its own, which is owed from then on. A run alike from the start, on a line known quick, of a
+// read not itself owed shows that no owed answer is still coming: the line is in step again, and
+// nothing is held until new evidence (a time-out, a stray answer, an answer that does not fit).
+// Reads given up on while the converter had not answered yet (since the link opened or it fell
+// silent) most likely went unheard: they count once, and any such run ends them. So a converter
+// silent at first is trusted after its first read confirmed at once, and a read lost on a quick
+// line costs its time-out, one more send, and one more send of the next read of its size. An early
+// stray (bytes the transport passed over as sooner than the wire allows) that would fit the read
+// on the line counts as its first answer and the read goes out again at once: on a line with no
+// wire time it was likely its answer. Otherwise suspicion ends ten configured time-outs after the
+// last evidence. Writes are delivered as they come: a late echo could pass only for a write of the
+// same start and count (the window reads back what it writes), and a write is never sent twice. On
+// a line in step nothing is sent twice. Over TCP the transaction id does all this.
+//
+// A slow converter. Every answer is timed from its request's going out (a late answer too: over
+// RTU one that came with no request on the line, over TCP a reply of an earlier transaction; the
+// answer to a read sent again after a time-out, if it came later than this line answers, from the
+// first send). An answer slower than the configured time-out raises OnSlowAnswer, and the time-out
+// in use grows to fit it (half as much again and 100 ms, at most MaxSlowTimeoutMs; the request on
+// the line gets as long), until ten answers in a row would have fitted the configured one.
+//
 // Handlers and events are never called from inside Exchange(); they run from the event loop,
 // for an answer straight from the transport's report of it.
 // An exception escaping a handler or an event is caught here and passed to OnHandlerException.
@@ -99,6 +122,9 @@ public:
     std::function<void()> OnIdle;
     // An exception escaped a handler or an event; the text is the exception's message.
     std::function<void(const QString &message)> OnHandlerException;
+    // An answer came slower than the configured time-out allows: answerMs after its request went
+    // out (whether it was still taken or came too late). The time-out in use has grown to fit it.
+    std::function<void(int answerMs)> OnSlowAnswer;
 
     // The component's operations.
     void Exchange(const MODBUS_STACK &request);
@@ -144,6 +170,16 @@ public:
     bool InCallback() const;
     // True while the converter has stopped answering (after a time-out, until the next answer).
     bool ConverterSilent() const { return silent_; }
+    // The latest measured answer time (ms from a request's going out to its answer, a late one's
+    // too), -1 before any answer on this link.
+    int LastAnswerMs() const;
+    // The reply time-out now used: the configured one (SetTimeOut), or longer while the converter
+    // answers slowly.
+    int TimeOutInUse() const;
+    // True while the time-out in use is longer than the configured one.
+    bool ConverterSlow() const;
+    // The longest a reply time-out grows for a slow converter.
+    static constexpr int MaxSlowTimeoutMs = 10000;
 
     // Waiting requests beyond this many end promptly with OnNoReply. Far above any burst the
     // window hands over (250 current-value reads, or a 250-meter list write with its reads).

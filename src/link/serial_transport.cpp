@@ -73,7 +73,13 @@ RtuSerialTransport::RtuSerialTransport(const LinkParams &params, QObject *parent
     connect(&replyTimer_, &QTimer::timeout, this, [this] {
         if (!request_ || !written_)
             return;
-        lateAnswerPossible_ = true;
+        // A time-out made longer meanwhile.
+        const int left = MillisecondsUntil(writtenNs_ + int64_t{request_->timeoutMs} * 1000000, Now());
+        if (left > 0) {
+            replyTimer_.start(left);
+            return;
+        }
+        GiveUp();
         Finish({TransportResult::NoAnswer, {}, QStringLiteral("no answer")});
     });
     connect(&quietTimer_, &QTimer::timeout, this, [this] { dropping_ = false; });
@@ -181,6 +187,7 @@ void RtuSerialTransport::TrySend()
     reader_.Clear();
     dropping_ = false;
     written_ = true;
+    writtenNs_ = now;
     lineFreeNs_ = now + timing_.WireNs(request_->frame.size());
     earliestAnswerNs_ = lineFreeNs_ + timing_.silence15Ns;
     replyTimer_.start(request_->timeoutMs);
@@ -218,7 +225,7 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
         return;
     }
     if (dropping_) {
-        PassOver(bytes, FrameFault::EarlyBytes, afterSilence);
+        PassOver(bytes, FrameFault::EarlyBytes, afterSilence, dropMayAnswer_);
         quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
         return;
     }
@@ -231,7 +238,9 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
         onProbation_ = beganEarly_ && lateAnswerPossible_ && !instantLine_;
         if (port_.bytesToWrite() > 0 || (onProbation_ && !passedOverEarly_)) {
             onProbation_ = false;
-            PassOver(bytes, FrameFault::EarlyBytes, afterSilence);
+            // Bytes that came while the request was still leaving cannot be its answer on any line.
+            dropMayAnswer_ = port_.bytesToWrite() == 0;
+            PassOver(bytes, FrameFault::EarlyBytes, afterSilence, dropMayAnswer_);
             dropping_ = true;
             quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
             return;
@@ -256,9 +265,10 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
             if (traffic_)
                 traffic_->FrameIgnored(frame, Framing::Rtu, FrameFault::EarlyBytes);
             if (state == RtuAnswerReader::State::Complete)
-                NoteStray(frame, true);
+                NoteStray(frame, FrameFault::EarlyBytes, false);
+            dropMayAnswer_ = false;
             if (used < bytes.size())
-                PassOver(bytes.mid(used), FrameFault::EarlyBytes, true);
+                PassOver(bytes.mid(used), FrameFault::EarlyBytes, true, false);
             dropping_ = true;
             quietTimer_.start(std::max(1, MillisecondsUntil(now + timing_.silence35Ns, now)));
             return;
@@ -274,14 +284,18 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
     // The frame as it came, for the traffic log only.
     const QByteArray frame = traffic_ ? reader_.Frame() : QByteArray();
     switch (check) {
-    case RtuFrameCheck::Good:
+    case RtuFrameCheck::Good: {
         // No late answer can be on its way any more.
         lateAnswerPossible_ = false;
         passedOverEarly_ = false;
+        givenUp_ = 0;
         if (beganEarly_)
             instantLine_ = true;   // nothing else could have sent it: the line has no wire time
-        Finish({TransportResult::Answered, pdu, {}, FrameFault::None, frame});
+        TransportResult answered{TransportResult::Answered, pdu, {}, FrameFault::None, frame};
+        answered.answerMs = AnswerMsOf(now - writtenNs_);
+        Finish(answered);
         return;
+    }
     case RtuFrameCheck::BadCrc:
         Finish({TransportResult::Failed, {}, QStringLiteral("CRC error"), FrameFault::BadCrc, frame});
         return;
@@ -295,7 +309,7 @@ void RtuSerialTransport::Take(const QByteArray &bytes)
     }
 }
 
-void RtuSerialTransport::PassOver(const QByteArray &bytes, FrameFault why, bool afterSilence)
+void RtuSerialTransport::PassOver(const QByteArray &bytes, FrameFault why, bool afterSilence, bool mayAnswer)
 {
     if (traffic_)
         traffic_->FrameIgnored(bytes, Framing::Rtu, why);
@@ -309,7 +323,7 @@ void RtuSerialTransport::PassOver(const QByteArray &bytes, FrameFault why, bool 
         const RtuAnswerReader::State state = strayReader_.Append(bytes.constData() + at, bytes.size() - at, &used);
         at += used;
         if (state == RtuAnswerReader::State::Complete) {
-            NoteStray(strayReader_.Frame(), why == FrameFault::EarlyBytes);
+            NoteStray(strayReader_.Frame(), why, mayAnswer);
             strayReader_.Clear();
         } else if (state == RtuAnswerReader::State::Unusable) {
             strayLost_ = true;   // no boundary to trust until the line goes quiet
@@ -319,14 +333,42 @@ void RtuSerialTransport::PassOver(const QByteArray &bytes, FrameFault why, bool 
     }
 }
 
-void RtuSerialTransport::NoteStray(const QByteArray &frame, bool early)
+void RtuSerialTransport::NoteStray(const QByteArray &frame, FrameFault why, bool mayAnswer)
 {
     QByteArray pdu;
     if (CheckRtuFrame(frame, lastSlave_, &pdu) != RtuFrameCheck::Good)
         return;
+    const bool early = why == FrameFault::EarlyBytes;
     if (early && lateAnswerPossible_)
         passedOverEarly_ = true;
-    emit StrayAnswer(pdu);
+    // With nothing on the line it can only be late: the answer to the oldest request given up on.
+    int answerMs = -1;
+    if (why == FrameFault::NoRequest && givenUp_ > 0) {
+        answerMs = AnswerMsOf(Now() - givenUpNs_[0]);
+        std::copy(givenUpNs_.begin() + 1, givenUpNs_.end(), givenUpNs_.begin());
+        --givenUp_;
+    } else if (early && mayAnswer && written_) {
+        answerMs = AnswerMsOf(Now() - writtenNs_);
+    }
+    emit StrayAnswer(pdu, early && mayAnswer, answerMs);
+}
+
+void RtuSerialTransport::GiveUp()
+{
+    lateAnswerPossible_ = true;
+    if (givenUp_ == int(givenUpNs_.size())) {
+        std::copy(givenUpNs_.begin() + 1, givenUpNs_.end(), givenUpNs_.begin());
+        --givenUp_;
+    }
+    givenUpNs_[size_t(givenUp_++)] = writtenNs_;
+}
+
+void RtuSerialTransport::ExtendReplyTimeout(int timeoutMs)
+{
+    if (!request_ || timeoutMs <= request_->timeoutMs)
+        return;
+    request_->timeoutMs = timeoutMs;
+    // The timer finds the later moment when it fires.
 }
 
 void RtuSerialTransport::Finish(const TransportResult &result)
@@ -342,6 +384,7 @@ void RtuSerialTransport::ForgetRequest()
     written_ = false;
     reader_.Clear();
     dropping_ = false;
+    dropMayAnswer_ = false;
     gapTimer_.stop();
     replyTimer_.stop();
     quietTimer_.stop();
@@ -352,7 +395,7 @@ void RtuSerialTransport::Abort()
     // Whatever still comes for the request given up on arrives with nothing on the line.
     ++generation_;
     if (request_ && written_)
-        lateAnswerPossible_ = true;
+        GiveUp();
     ForgetRequest();
 }
 

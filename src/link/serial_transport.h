@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -35,9 +36,11 @@ OpenFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString 
 // device server's virtual port, a USB device's own port) shows itself that way, or by answering
 // early when no late answer can be about: from then on only bytes that arrive while the request
 // is still in the port's buffer are passed over. A whole frame from the slave that is passed
-// over, or comes with no request on the line, is reported as StrayAnswer. An answer ends when
-// its length is complete (known from its function code and byte count), not on a silence: USB
-// adapters deliver bytes in bursts.
+// over, or comes with no request on the line, is reported as StrayAnswer (the component may send
+// the request again at once when the frame would fit it: on a line with no wire time it may have
+// been its answer). An answer ends when its length is complete (known from its function code and
+// byte count), not on a silence: USB adapters deliver bytes in bursts. Answer times are counted
+// from the moment the request was written to the port.
 class RtuSerialTransport : public ModbusTransport {
     Q_OBJECT
 public:
@@ -49,6 +52,7 @@ public:
     bool IsOpen() const override { return open_; }
     void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
     void Abort() override;
+    void ExtendReplyTimeout(int timeoutMs) override;
     bool NeedsQuietLineAfterTimeout() const override { return true; }
 
 private:
@@ -63,8 +67,11 @@ private:
     void OnReadyRead();
     void Take(const QByteArray &bytes);
     // Bytes that answer no request: told to the traffic log, and looked through for whole frames.
-    void PassOver(const QByteArray &bytes, FrameFault why, bool afterSilence);
-    void NoteStray(const QByteArray &frame, bool early);
+    // mayAnswer: early bytes that left the port before they came, so on a line with no wire time
+    // they may be the answer to the request on the line.
+    void PassOver(const QByteArray &bytes, FrameFault why, bool afterSilence, bool mayAnswer = false);
+    void NoteStray(const QByteArray &frame, FrameFault why, bool mayAnswer);
+    void GiveUp();
     void Finish(const TransportResult &result);
     void ForgetRequest();
     void OnPortError(QSerialPort::SerialPortError error);
@@ -77,9 +84,15 @@ private:
     std::optional<Request> request_;   // waiting for a quiet line, or on the line
     bool written_ = false;             // the request has been handed to the port
     int64_t earliestAnswerNs_ = 0;
+    int64_t writtenNs_ = 0;            // when the request on the line was written
+    // When the requests given up on were written, oldest first (a few): a late answer that comes
+    // with no request on the line is timed against the oldest.
+    std::array<int64_t, 4> givenUpNs_{};
+    int givenUp_ = 0;
     int64_t lastByteNs_ = INT64_MIN / 2;   // the last byte heard on the line
     int64_t lineFreeNs_ = INT64_MIN / 2;   // our last frame has left the port by then
     bool dropping_ = false;            // dropping bytes until the line is quiet
+    bool dropMayAnswer_ = false;       // ... which may be the answer to the request on the line
     bool beganEarly_ = false;          // the answer being read began before the line allows
     bool onProbation_ = false;         // ... while a late answer may come, after one passed over
     bool passedOverEarly_ = false;     // a whole early frame was passed over while a late answer may come

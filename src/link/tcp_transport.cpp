@@ -61,6 +61,7 @@ TcpSocketTransport::TcpSocketTransport(const LinkParams &params, QObject *parent
         // Part of a frame left behind would swallow the start of the next answer.
         if (state_ == State::Open && reader_.Partial())
             Reconnect();
+        GiveUp();
         Finish({TransportResult::NoAnswer, {}, QStringLiteral("no answer")});
     });
     connect(&reconnectTimer_, &QTimer::timeout, this, [this] {
@@ -93,6 +94,7 @@ void TcpSocketTransport::Close()
     state_ = State::Closed;
     pending_.reset();
     waiting_ = false;
+    givenUpCount_ = 0;
     replyTimer_.stop();
     reconnectTimer_.stop();
     DropSocket();
@@ -125,7 +127,8 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
     unit_ = send.slave;
     waiting_ = true;
     // One clock read a request; the timer is set again only when it is not running.
-    replyDueNs_ = clock_.nsecsElapsed() + int64_t{send.timeoutMs} * 1000000;
+    sentNs_ = clock_.nsecsElapsed();
+    replyDueNs_ = sentNs_ + int64_t{send.timeoutMs} * 1000000;
     if (!replyTimer_.isActive())
         replyTimer_.start(send.timeoutMs);
     const QByteArray frame = MbapFrame(transaction_, send.slave, send.pdu);
@@ -141,9 +144,27 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
         traffic_->FrameSent(frame, Framing::Tcp);
 }
 
+void TcpSocketTransport::GiveUp()
+{
+    if (givenUpCount_ == int(givenUp_.size())) {
+        std::copy(givenUp_.begin() + 1, givenUp_.end(), givenUp_.begin());
+        --givenUpCount_;
+    }
+    givenUp_[size_t(givenUpCount_++)] = GivenUp{transaction_, sentNs_};
+}
+
+void TcpSocketTransport::ExtendReplyTimeout(int timeoutMs)
+{
+    // The timer finds the later moment when it fires.
+    if (waiting_)
+        replyDueNs_ = std::max(replyDueNs_, sentNs_ + int64_t{timeoutMs} * 1000000);
+}
+
 void TcpSocketTransport::Abort()
 {
     ++generation_;
+    if (waiting_)
+        GiveUp();
     pending_.reset();
     waiting_ = false;
     replyTimer_.stop();
@@ -254,6 +275,18 @@ void TcpSocketTransport::OnReadyRead()
                     traffic_->FrameIgnored(frame(), Framing::Tcp,
                                            waiting_ ? FrameFault::OtherTransaction : FrameFault::NoRequest);
                 }
+                for (int i = 0; i < givenUpCount_; ++i) {
+                    if (givenUp_[size_t(i)].transaction != answer.transaction)
+                        continue;
+                    const int lateMs = AnswerMsOf(clock_.nsecsElapsed() - givenUp_[size_t(i)].sentNs);
+                    std::copy(givenUp_.begin() + i + 1, givenUp_.begin() + givenUpCount_, givenUp_.begin() + i);
+                    --givenUpCount_;
+                    emit StrayAnswer(answer.pdu, false, lateMs);
+                    break;
+                }
+                // A handler may have closed the link.
+                if (!socket_)
+                    return;
                 continue;
             }
             if (answer.unit != unit_) {
@@ -261,8 +294,10 @@ void TcpSocketTransport::OnReadyRead()
                         QStringLiteral("an answer from unit %1, not %2").arg(answer.unit).arg(unit_),
                         FrameFault::OtherUnit, traffic_ ? frame() : QByteArray()});
             } else {
-                Finish({TransportResult::Answered, answer.pdu, {}, FrameFault::None,
-                        traffic_ ? frame() : QByteArray()});
+                TransportResult answered{TransportResult::Answered, answer.pdu, {}, FrameFault::None,
+                                         traffic_ ? frame() : QByteArray()};
+                answered.answerMs = AnswerMsOf(clock_.nsecsElapsed() - sentNs_);
+                Finish(answered);
             }
             // The component may have handed over the next request, or closed the link.
             if (!socket_)

@@ -12,6 +12,7 @@
 #include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -25,8 +26,9 @@ int OperatorErrorNumber(QAbstractSocket::SocketError error, const QString &error
 // Modbus TCP on a socket.
 //
 // Every request carries a new transaction id. A frame whose transaction id is not the request's
-// (a late answer to an earlier one) is dropped; a frame with the request's id from another unit
-// id cannot be used. A header that cannot be Modbus (protocol other than 0, a length outside
+// (a late answer to an earlier one) is dropped, and reported as a stray answer with how late it
+// came when it answers one of the last few requests given up on; a frame with the request's id
+// from another unit id cannot be used. A header that cannot be Modbus (protocol other than 0, a length outside
 // 2..254) leaves no frame boundary to trust: the connection is replaced without telling the
 // component, and the request on the line ends with its time-out. So does a time-out that leaves
 // part of a frame behind, which would otherwise swallow the start of the next answer.
@@ -41,6 +43,7 @@ public:
     bool IsOpen() const override;
     void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
     void Abort() override;
+    void ExtendReplyTimeout(int timeoutMs) override;
 
     // How long a silent reconnection may take before the link counts as broken.
     static constexpr int ReconnectTimeoutMs = 5000;
@@ -74,7 +77,17 @@ private:
     uint8_t unit_ = 0;                 // its unit id
     std::optional<PendingSend> pending_;   // handed over while reconnecting
     QElapsedTimer clock_;
-    int64_t replyDueNs_ = 0;           // when the request on the line has had its time
+    int64_t sentNs_ = 0;               // when the request on the line went out
+    int64_t replyDueNs_ = 0;           // when it has had its time
+    // The last few transactions given up on and when they went out: a reply of one of them is
+    // timed (a late answer), then forgotten.
+    struct GivenUp {
+        uint16_t transaction = 0;
+        int64_t sentNs = 0;
+    };
+    std::array<GivenUp, 8> givenUp_{};
+    int givenUpCount_ = 0;
+    void GiveUp();
     QTimer replyTimer_;
     QTimer reconnectTimer_;
 };

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ struct TransportResult {
     QString detail;                // for logs
     FrameFault fault = FrameFault::None;   // Failed: why the frame could not be used (None: the link)
     QByteArray frame;              // the raw reply frame; filled only while a traffic observer listens
+    int answerMs = -1;             // Answered: ms from the request going out to its answer (-1: unknown)
 };
 
 class ModbusTransport : public QObject {
@@ -52,6 +54,9 @@ public:
     // The component gave up on the request on the line: drop whatever reply may still come and
     // leave the link usable for the next request (reset it where a stuck reply could block it).
     virtual void Abort() = 0;
+    // The request on the line may wait this long for its answer, counted from when it went out
+    // (the component serves a converter found slow). Never shortens it.
+    virtual void ExtendReplyTimeout(int timeoutMs) { (void)timeoutMs; }
     // True where a late answer cannot be told from the answer to the next request (RTU frames
     // carry no transaction number): the component then waits for a quiet line after a time-out.
     virtual bool NeedsQuietLineAfterTimeout() const { return false; }
@@ -67,9 +72,14 @@ signals:
     void Lost(const QString &reason);
     // Bytes arrived on the line (used for the quiet-line wait after a time-out).
     void LineActivity();
-    // RTU: a whole answer from the slave last asked (its PDU) came when no request could take
-    // it: late, or never asked for. The component then distrusts answers of its shape a while.
-    void StrayAnswer(const QByteArray &pdu);
+    // A whole answer (its PDU) that no request took. RTU: from the slave last asked, late or
+    // never asked for; early is true when it came while a request was on the line, after it had
+    // left the port but sooner than it could have been answered over a wire (on a line with no
+    // wire time it may be that request's answer all the same). TCP: a reply of an earlier
+    // transaction. answerMs: how long after the request it may answer went out, where that is
+    // known (early: the request on the line; RTU with no request on the line: the oldest given
+    // up on, as a late answer; TCP: its own transaction's), else -1.
+    void StrayAnswer(const QByteArray &pdu, bool early, int answerMs);
 
 protected:
     // Runs action from the event loop delayMs later, never inside the caller's own call, and
@@ -85,6 +95,12 @@ protected:
 };
 
 using TransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;
+
+// An answer time from monotonic nanoseconds, in whole milliseconds, bounded to a day.
+inline int AnswerMsOf(int64_t ns)
+{
+    return int(std::clamp<int64_t>(ns / 1000000, 0, 24 * 3600 * 1000));
+}
 
 // The serial transport for an RTU link, the socket transport for a TCP link.
 std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params);

@@ -314,18 +314,23 @@ private slots:
             mb->Exchange(r);
         }
         QTRY_COMPARE(line.sent.size(), 1);
-        line.Answer(answer);
+        line.Answer(answer, 2);
         QCOMPARE(rec.log.value(rec.log.size() - 1), ending);
-        line.Answer(Hex("03020005"));
+        line.Answer(Hex("03020005"), 2);
         QCOMPARE(rec.log.last(), QStringLiteral("reply 2"));
         // Each handler ran with the next request already on the line, one at a time.
         QCOMPARE(sentWhenHandled, (QList<qsizetype>{2, 3}));
         QCOMPARE(line.maxOutstanding, 1);
 
-        // A time-out is different: the waiting requests end with it and nothing goes out.
+        // A time-out is different: on a line that answers well within the time-out the read goes
+        // out once more at once; when that gets no answer either, the waiting requests end with it
+        // and nothing goes out.
+        line.NoAnswer();
+        QCOMPARE(line.sent.size(), 4);
+        QCOMPARE(line.sent.last().pdu, line.sent.at(2).pdu);
         line.NoAnswer();
         QTRY_COMPARE(rec.log.last(), QStringLiteral("noreply 3"));
-        QCOMPARE(line.sent.size(), 3);
+        QCOMPARE(line.sent.size(), 4);
     }
 
     void handlerDisconnectsAndReconnects()
@@ -529,11 +534,13 @@ private slots:
         QVERIFY2(clock.elapsed() >= 360 && clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
     }
 
-    // Over RTU, after a read of two registers went unanswered, the next request is answered as the
-    // test says, one answer each time it goes out: a read whose answer might be the late one is
-    // sent again, once the line has been quiet for a time-out, and delivered only when two
-    // answers in a row are alike.
-    void outOfStepReadsAreConfirmed_data()
+    // Over RTU, after a read of two registers went unanswered on a line that had not answered yet,
+    // a read of other registers is answered as the test says, one answer each time it goes out,
+    // each answer quick: a read whose answer might be the late one goes out again at once (inside
+    // the answer's report, before anything else runs), and is delivered only when two answers in a
+    // row are alike. (An answer that came out of turn shortly before brings back the quiet wait
+    // before the second send.)
+    void suspectReadsAreConfirmedAtOnce_data()
     {
         QTest::addColumn<bool>("write");
         QTest::addColumn<int>("count");
@@ -561,11 +568,11 @@ private slots:
                                                        << QList<QByteArray>{Hex("8304"), a, a} << replied;
         QTest::newRow("a write") << true << 2 << QByteArray() << QList<QByteArray>{Hex("1001f40002")} << replied;
         QTest::newRow("the late answer came meanwhile") << false << 2 << b << QList<QByteArray>{a} << replied;
-        QTest::newRow("a stray of another size") << false << 2 << ReadAnswerPdu({1}) << QList<QByteArray>{b, a, a}
-                                                 << replied;
+        QTest::newRow("a stray of another size, out of turn") << false << 2 << ReadAnswerPdu({1})
+                                                              << QList<QByteArray>{b, a, a} << replied;
     }
 
-    void outOfStepReadsAreConfirmed()
+    void suspectReadsAreConfirmedAtOnce()
     {
         QFETCH(bool, write);
         QFETCH(int, count);
@@ -576,7 +583,7 @@ private slots:
         line.needsQuietLine = true;
         mb->SetTimeOut(40);
         Open();
-        MODBUS_STACK r = rec.Read(1, 500, 2);
+        MODBUS_STACK r = rec.Read(1, 600, 2);
         mb->Exchange(r);
         QTRY_COMPARE(line.sent.size(), 1);
         line.NoAnswer();
@@ -586,109 +593,96 @@ private slots:
 
         r = write ? rec.Write(2, 500, {0x1234, 0x5678}) : rec.Read(2, 500, uint8_t(count));
         mb->Exchange(r);
-        QElapsedTimer sinceAnswer;
+        // The first send waits for the quiet line after the time-out; the others follow at once.
+        QTRY_COMPARE(line.sent.size(), 2);
+        const bool outOfTurn = QByteArray(QTest::currentDataTag()).contains("out of turn");
         for (qsizetype i = 0; i < answers.size(); ++i) {
-            QTRY_COMPARE(line.sent.size(), 2 + i);
+            if (outOfTurn && i == 1)
+                QTRY_COMPARE(line.sent.size(), 2 + i);
+            QCOMPARE(line.sent.size(), 2 + i);
             QCOMPARE(line.sent.last().pdu, line.sent.at(1).pdu);
-            // The first time it goes out again, the line has been quiet for a time-out since.
-            if (i == 1)
-                QVERIFY2(sinceAnswer.elapsed() >= 38, qPrintable(QString::number(sinceAnswer.elapsed())));
             QCOMPARE(rec.log.size(), 2);
-            line.Answer(answers.at(i));
-            sinceAnswer.start();
+            line.Answer(answers.at(i), 2);
         }
         QTRY_COMPARE(rec.log.mid(2), expected);
-        QTest::qWait(150);
         QCOMPARE(line.sent.size(), 1 + answers.size());
-        QCOMPARE(rec.log.mid(2), expected);
         if (expected.contains("reply 2") && !write)
             QCOMPARE(rec.replyData.last(), answers.last().mid(2));
         QCOMPARE(mb->PendingCount(), 0);
     }
 
-    // Nothing is sent twice while nothing went wrong, over TCP after a time-out too, nor over RTU
-    // once ten time-outs have passed since the last one.
-    void inStepReadsGoOutOnce()
+    // Where answers are slow beside the time-out (a late one would not stand out), or one other
+    // read may still send several answers, a suspect read goes out again only once the line has
+    // been quiet for a time-out: what is queued in the converter comes out first. Held meanwhile,
+    // it is the request on the line: nothing overtakes it, it counts as pending, and a link closed
+    // meanwhile ends it.
+    void confirmationWaitsForAQuietLine_data()
     {
-        line.needsQuietLine = true;
-        line.autoAnswer = CountingBackend();
-        mb->SetTimeOut(20);
-        Open();
-        for (uint32_t tag = 0; tag < 40; ++tag) {
-            MODBUS_STACK r = rec.Read(tag, uint16_t(10 * tag), 2);
-            mb->Exchange(r);
-        }
-        QTRY_COMPARE(rec.Count("reply"), 40);
-        QCOMPARE(line.sent.size(), 40);
-
-        // A time-out: the next read of its size goes out twice, and so until ten time-outs later.
-        line.autoAnswer = nullptr;
-        MODBUS_STACK r = rec.Read(100, 10, 2);
-        mb->Exchange(r);
-        QTRY_COMPARE(line.sent.size(), 41);
-        line.NoAnswer();
-        QElapsedTimer sinceTimeOut;
-        sinceTimeOut.start();
-        line.autoAnswer = CountingBackend();
-        r.Tag = 101;
-        mb->Exchange(r);
-        QTRY_COMPARE(rec.Count("reply"), 41);
-        QCOMPARE(line.sent.size(), 43);
-        QTest::qWait(int(std::max<qint64>(0, 10 * 20 - sinceTimeOut.elapsed())) + 20);
-        r.Tag = 102;
-        mb->Exchange(r);
-        QTRY_COMPARE(rec.Count("reply"), 42);
-        QCOMPARE(line.sent.size(), 44);
-
-        // TCP: the transaction id tells a late answer.
-        Rebuild();
-        mb->SetTimeOut(20);
-        mb->SetModbusType(mtTCPIP);
-        mb->SetIP("127.0.0.1");
-        QVERIFY(mb->Connect());
-        QTRY_VERIFY(mb->Connected());
-        r = rec.Read(1, 10, 2);
-        mb->Exchange(r);
-        QTRY_COMPARE(line.sent.size(), 1);
-        line.NoAnswer();
-        line.autoAnswer = CountingBackend();
-        r.Tag = 2;
-        mb->Exchange(r);
-        QTRY_COMPARE(rec.Count("reply"), 1);
-        QCOMPARE(line.sent.size(), 2);
+        QTest::addColumn<int>("answerMs");
+        // Slow: the unanswered read is taken for late at once; quick: it is sent again at once and
+        // goes unanswered again, so two of its answers may come.
+        QTest::newRow("slow answers") << 30;
+        QTest::newRow("two answers of one other read may come") << 2;
     }
 
-    // A read held for a second answer is the request on the line: nothing overtakes it, it counts
-    // as pending, and a link closed meanwhile ends it.
-    void heldReadKeepsItsPlace()
+    void confirmationWaitsForAQuietLine()
     {
+        QFETCH(int, answerMs);
+
         line.needsQuietLine = true;
         mb->SetTimeOut(40);
         Open();
-        MODBUS_STACK r = rec.Read(1, 500, 2);
+        // The line answers; then a read of registers 600-601 goes unanswered.
+        MODBUS_STACK r = rec.Read(1, 10, 1);
         mb->Exchange(r);
         QTRY_COMPARE(line.sent.size(), 1);
-        line.NoAnswer();
-        QTRY_COMPARE(rec.log.size(), 2);
-        r.Tag = 2;
+        line.Answer(ReadAnswerPdu({9}), answerMs);
+        r = rec.Read(2, 600, 2);
         mb->Exchange(r);
         QTRY_COMPARE(line.sent.size(), 2);
-        line.Answer(ReadAnswerPdu({1, 2}));
-        r = rec.Read(3, 600, 1);
+        line.NoAnswer();
+        if (answerMs < 10) {
+            QCOMPARE(line.sent.size(), 3);
+            line.NoAnswer();
+        }
+        QTRY_COMPARE(rec.log, (QStringList{"received 1", "reply 1", "timeout 2", "noreply 2"}));
+        const qsizetype before = line.sent.size();
+
+        r = rec.Read(3, 500, 2);
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), before + 1);
+        line.Answer(ReadAnswerPdu({1, 2}), answerMs);
+        // (Handed over now: after a time-out that ended a read, only the first goes out.)
+        r = rec.Read(4, 700, 1);
         mb->Exchange(r);
         QCOMPARE(mb->PendingCount(), 2);
+        QCOMPARE(line.sent.size(), before + 1);
         // Bytes on the line put the second send off.
-        for (int i = 0; i < 3; ++i) {
-            QTest::qWait(25);
-            line.Activity();
-        }
-        QCOMPARE(line.sent.size(), 2);
-        QTRY_COMPARE(line.sent.size(), 3);
+        line.Activity();
+        QCOMPARE(line.sent.size(), before + 1);
+        QTRY_COMPARE(line.sent.size(), before + 2);
         QCOMPARE(line.sent.last().pdu, Hex("0301f40002"));
-        line.Answer(ReadAnswerPdu({3, 4}));
-        QTRY_COMPARE(line.sent.size(), 4);
+        line.Answer(ReadAnswerPdu({1, 2}), answerMs);
+        QTRY_COMPARE(rec.log.mid(4), (QStringList{"received 3", "reply 3"}));
+        QCOMPARE(DecodeRequestPdu(1, line.sent.last().pdu).start, uint16_t(700));
+
+        line.Answer(ReadAnswerPdu({1}), answerMs);
+        QTRY_COMPARE(rec.log.mid(6), (QStringList{"received 4", "reply 4"}));
+        if (answerMs < 10)
+            return;   // a quick line is known in step again after a confirmed read
+
+        // Slow answers prove nothing: held again, and the link closes meanwhile.
+        r = rec.Read(5, 500, 2);
+        mb->Exchange(r);
+        r = rec.Read(6, 800, 1);
+        mb->Exchange(r);
+        QTRY_COMPARE(line.sent.size(), before + 4);
+        const qsizetype now = line.sent.size();
+        line.Answer(ReadAnswerPdu({3, 4}), answerMs);
+        QCOMPARE(line.sent.size(), now);
+        QCOMPARE(mb->PendingCount(), 2);
         mb->Disconnect();
-        QTRY_COMPARE(rec.log.mid(2), (QStringList{"noreply 2", "noreply 3"}));
+        QTRY_COMPARE(rec.log.mid(8), (QStringList{"noreply 5", "noreply 6"}));
         QCOMPARE(mb->PendingCount(), 0);
     }
 };

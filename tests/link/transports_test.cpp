@@ -176,7 +176,9 @@ private:
         QTRY_COMPARE(rec.log, QStringList{"connected"});
     }
 
-    void RunVeryLateAnswer(FakeRtuDevice::Pace pace, int *heldOut, int *confirmedOut)
+    // *heldOut, *confirmedOut: the traffic log's answers held back and taken once confirmed;
+    // *slowestOut: the slowest answer time the component reported.
+    void RunVeryLateAnswer(FakeRtuDevice::Pace pace, int *heldOut, int *confirmedOut, int *slowestOut)
     {
         PtyPair pair;
         QString error;
@@ -188,6 +190,8 @@ private:
         device.registersAt = RegistersOf;
         TrafficLog traffic;
         mb->SetTrafficObserver(&traffic);
+        *slowestOut = 0;
+        mb->OnSlowAnswer = [slowestOut](int ms) { *slowestOut = std::max(*slowestOut, ms); };
         ConnectRtu(pair.ClientEnd(), 800);
 
         // Bursts of three reads of two registers, a new burst when the last has ended.
@@ -332,7 +336,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rec.log.size(), 4, 8000);
         QCOMPARE(rec.log.mid(2), (QStringList{"received 2", "reply 2"}));
         QCOMPARE(rec.replyData.first(), Registers({0x3333, 0x4444}));
-        QCOMPARE(device.requests.size(), 2);
+        // Where the late answer lands on the request after it has left the port, it could be that
+        // request's answer on a line with no wire time: the read goes out again to tell.
+        QVERIFY2(device.requests.size() >= 2 && device.requests.size() <= 4, qPrintable(QString::number(device.requests.size())));
         QCOMPARE(device.requests.at(0), WithCrc(QByteArray::fromHex("fe0300640002")));
     }
 
@@ -357,8 +363,9 @@ private slots:
     }
 
     // A program on a virtual serial pair answers sooner than any wire could carry the bytes. Once
-    // seen, that is taken for the line it is, also after a time-out. (The read after the time-out
-    // has the unanswered one's size: it goes out twice, and its two answers are alike.)
+    // seen, that is taken for the line it is, also after a time-out: the read that got no answer
+    // goes out again at once and its answer, sooner than the wire allows, is taken; so is the
+    // answer to the next read of those registers (a late answer would hold them too).
     void rtuVirtualPairKeepsWorkingAfterATimeout()
     {
         PtyPair pair;
@@ -376,7 +383,8 @@ private slots:
             mb->Exchange(r);
             QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply") + rec.Count("noreply"), int(tag), 8000);
         }
-        QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "timeout 2", "noreply 2", "received 3", "reply 3"}));
+        QCOMPARE(rec.log, (QStringList{"received 1", "reply 1", "received 2", "reply 2", "received 3", "reply 3"}));
+        QCOMPARE(rec.replyData.at(1), Registers({2, 7}));
         QCOMPARE(rec.replyData.last(), Registers({2, 7}));
         QCOMPARE(device.requests.size(), 4);
     }
@@ -417,7 +425,9 @@ private slots:
 
     // A converter that answers 400 ms late, and once 5.5 s late (past every quiet wait), under
     // a steady load of reads of one size: no read is handed another read's answer, whether the
-    // converter queues what comes meanwhile, does not hear it, or answers each on its own.
+    // converter queues what comes meanwhile, does not hear it, or answers each on its own. The
+    // late answer is either held back (the traffic log tells the reads sent again) or, where it
+    // comes with no request on the line, counted and timed (the component reports it slow).
     void rtuVeryLateAnswerIsNeverTakenForAnotherRead_data()
     {
         QTest::addColumn<FakeRtuDevice::Pace>("pace");
@@ -434,14 +444,97 @@ private slots:
         // was handed another read's answer.
         int held = 0;
         int confirmed = 0;
-        for (int run = 0; run < 2 && !(held > 0 && confirmed > 0); ++run) {
+        int slowest = 0;
+        const auto seen = [&] { return (held > 0 && confirmed > 0) || slowest >= 5000; };
+        for (int run = 0; run < 2 && !seen(); ++run) {
             if (run > 0)
                 init();
-            RunVeryLateAnswer(pace, &held, &confirmed);
+            RunVeryLateAnswer(pace, &held, &confirmed, &slowest);
             if (QTest::currentTestFailed())
                 return;
         }
-        QVERIFY(held > 0 && confirmed > 0);
+        QVERIFY2(seen(), qPrintable(QStringLiteral("%1 held, %2 confirmed, slowest %3 ms").arg(held).arg(confirmed).arg(slowest)));
+    }
+
+    // A converter that answers every request 450 ms late, past the 200 ms time-out: the first
+    // read ends unanswered, its answer is timed when it comes (over RTU with nothing on the line,
+    // over TCP as a reply of an earlier transaction), and from then on the time-out in use fits
+    // the converter: the reads that follow are answered, once each.
+    void slowConverterIsServed_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("rtu") << false;
+        QTest::newRow("tcp") << true;
+    }
+
+    void slowConverterIsServed()
+    {
+        QFETCH(bool, tcp);
+        constexpr int LateMs = 450;
+        QList<int> slow;
+        mb->OnSlowAnswer = [&slow](int ms) { slow << ms; };
+        PtyPair pair;
+        FakeRtuDevice device;
+        QTcpServer server;
+        int heard = 0;
+        if (tcp) {
+            QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+            connect(&server, &QTcpServer::newConnection, this, [&] {
+                QTcpSocket *socket = server.nextPendingConnection();
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [&, socket, buffer] {
+                    *buffer += socket->readAll();
+                    while (buffer->size() >= 12) {   // header + read request
+                        const QByteArray request = buffer->left(12);
+                        buffer->remove(0, 12);
+                        ++heard;
+                        const auto start = uint16_t(uint8_t(request.at(8)) << 8 | uint8_t(request.at(9)));
+                        const QByteArray answer = request.left(2) + QByteArray::fromHex("00000007" "01" "0304")
+                                                  + RegistersOf(start, 2);
+                        QTimer::singleShot(LateMs, socket, [socket, answer] { socket->write(answer); });
+                    }
+                });
+            });
+            ConnectTcp(server.serverPort(), 200);
+        } else {
+            QString error;
+            QVERIFY2(pair.Start(&error), qPrintable(error));
+            QVERIFY(device.Open(pair.SimEnd()));
+            device.pace = FakeRtuDevice::Pace::Busy;
+            device.delayFor = [&device](int) { return LateMs - device.turnaroundMs; };
+            device.registersAt = RegistersOf;
+            ConnectRtu(pair.ClientEnd(), 200);
+        }
+
+        for (uint32_t tag = 1; tag <= 4; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, uint16_t(100 + 10 * tag), 2, tcp ? 1 : 254);
+            mb->Exchange(r);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mb->PendingCount(), 0, 10000);
+        // The first read, and those waiting behind it, end with the time-out.
+        const int first = tcp ? 1 : 0;   // "connected"
+        QCOMPARE(rec.log.mid(first, 2), (QStringList{"timeout 1", "noreply 1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!slow.isEmpty(), 3000);
+        QVERIFY2(slow.first() >= LateMs - 20 && slow.first() < LateMs + 400, qPrintable(QString::number(slow.first())));
+        QVERIFY(mb->ConverterSlow());
+        QVERIFY(mb->TimeOutInUse() > LateMs);
+
+        rec.log.clear();
+        rec.replyData.clear();
+        const int heardBefore = tcp ? heard : int(device.requests.size());
+        // (After the time-out the first goes out alone, as a probe, until it is answered.)
+        for (uint32_t tag = 11; tag <= 13; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, uint16_t(100 + 10 * tag), 2, tcp ? 1 : 254);
+            mb->Exchange(r);
+            if (tag == 11)
+                QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 1, 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 3, 10000);
+        QCOMPARE(rec.Count("timeout"), 0);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(rec.replyData.at(i), RegistersOf(uint16_t(210 + 10 * i), 2));
+        QCOMPARE((tcp ? heard : int(device.requests.size())) - heardBefore, 3);
+        QVERIFY(slow.size() >= 4);   // each of the three was slower than the configured time-out
     }
 
     void rtuDeviceThatGoesAwayEndsPendingRequests()

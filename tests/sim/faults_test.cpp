@@ -56,6 +56,30 @@ private slots:
                                              "tcp answered", "tcp answered", "tcp no answer (fault)"}));
     }
 
+    // Lost at random, the same requests for the same seed.
+    void losePercent()
+    {
+        QList<QStringList> runs;
+        for (const char *seed : {"7", "7", "8"}) {
+            QTemporaryDir dir;
+            const QString log = dir.filePath(QStringLiteral("requests.log"));
+            SimProcess sim;
+            QVERIFY(sim.Start(SimArguments(log, {QStringLiteral("--lose-percent"), QStringLiteral("20"),
+                                                 QStringLiteral("--seed"), QLatin1String(seed)})));
+            BareTcpClient client;
+            QVERIFY(client.Connect(sim.TcpPort()));
+            int lost = 0;
+            for (int i = 0; i < 100; ++i)
+                lost += client.Exchange(1, kReadVersion, 100) ? 0 : 1;
+            runs << Outcomes(log);
+            QCOMPARE(runs.last().count(QStringLiteral("tcp no answer (fault)")), lost);
+            // Binomial(100, 0.2): 20 on average; outside 5..40 once in far more than a million runs.
+            QVERIFY2(lost >= 5 && lost <= 40, qPrintable(QString::number(lost)));
+        }
+        QCOMPARE(runs.at(0), runs.at(1));
+        QVERIFY(runs.at(0) != runs.at(2));
+    }
+
     void exceptionEveryNth()
     {
         QTemporaryDir dir;

@@ -62,6 +62,7 @@ private slots:
             {"--log", "default: no log"},         {"--write-single", "default: off"},
             {"--answer-at-once", "default: off"}, {"--silent-first-ms", "default 0"},
             {"--once-late-ms", "default 0"},      {"--once-late-at", "default 1"},
+            {"--lose-percent", "default 0"},
         };
         const int list = help.indexOf(QStringLiteral("Options:"));
         QVERIFY(list > 0);

@@ -12,10 +12,10 @@ TransportFactory ScriptedLine::Factory()
     };
 }
 
-void ScriptedLine::Answer(const QByteArray &pdu)
+void ScriptedLine::Answer(const QByteArray &pdu, int answerMs)
 {
     if (transport_)
-        transport_->Finish(TransportResult::Answered, pdu);
+        transport_->Finish(TransportResult::Answered, pdu, answerMs);
 }
 
 void ScriptedLine::NoAnswer()
@@ -36,11 +36,11 @@ void ScriptedLine::Activity()
         emit transport_->LineActivity();
 }
 
-void ScriptedLine::Stray(const QByteArray &pdu)
+void ScriptedLine::Stray(const QByteArray &pdu, int answerMs, bool early)
 {
     if (transport_) {
         emit transport_->LineActivity();
-        emit transport_->StrayAnswer(pdu);
+        emit transport_->StrayAnswer(pdu, early, answerMs);
     }
 }
 
@@ -104,8 +104,8 @@ void ScriptedTransport::Send(uint8_t slave, const QByteArray &requestPdu, int ti
     line_->maxOutstanding = std::max(line_->maxOutstanding, ++line_->outstanding);
     if (ModbusBackend *backend = line_->autoAnswer) {
         const BackendReply reply = backend->Process(slave, requestPdu);
-        QTimer::singleShot(0, this, [this, reply] {
-            Finish(reply.silent ? TransportResult::NoAnswer : TransportResult::Answered, reply.pdu);
+        QTimer::singleShot(0, this, [this, reply, ms = line_->autoAnswerMs] {
+            Finish(reply.silent ? TransportResult::NoAnswer : TransportResult::Answered, reply.pdu, ms);
         });
     }
 }
@@ -116,12 +116,13 @@ void ScriptedTransport::Abort()
     line_->outstanding = 0;
 }
 
-void ScriptedTransport::Finish(TransportResult::Status status, const QByteArray &pdu)
+void ScriptedTransport::Finish(TransportResult::Status status, const QByteArray &pdu, int answerMs)
 {
     line_->outstanding = std::max(0, line_->outstanding - 1);
     TransportResult result;
     result.status = status;
     result.pdu = pdu;
+    result.answerMs = answerMs;
     emit Finished(result);
 }
 

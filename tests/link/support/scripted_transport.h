@@ -22,7 +22,8 @@ public:
     TransportFactory Factory();
 
     // Behaviour.
-    ModbusBackend *autoAnswer = nullptr;   // answer every request at once from this backend
+    ModbusBackend *autoAnswer = nullptr;   // answer every request at once from this backend ...
+    int autoAnswerMs = -1;                 // ... reporting this answer time (-1: unknown)
     bool needsQuietLine = false;
     bool tcpAutoConnect = true;            // TCP: Connected on the next event-loop turn
     OpenFailure openFailure = OpenFailure::None;
@@ -30,6 +31,7 @@ public:
     // What happened.
     QList<LinkParams> opened;              // the link of every Open()
     QList<SentRequest> sent;
+    QList<int> extended;                   // every ExtendReplyTimeout of the request on the line
     int outstanding = 0;                   // sent and not yet finished, aborted or closed
     int maxOutstanding = 0;
     int aborts = 0;
@@ -37,11 +39,15 @@ public:
 
     // Acting on the transport the component uses now.
     ScriptedTransport *Transport() const { return transport_; }
-    void Answer(const QByteArray &pdu);
+    // answerMs: how long after the request went out the answer came, as the transport measures
+    // it (-1: unknown).
+    void Answer(const QByteArray &pdu, int answerMs = -1);
     void NoAnswer();
     void Fail();
     void Activity();
-    void Stray(const QByteArray &pdu);   // a whole answer came that no request could take
+    // A whole answer came that no request could take: late, or early for the request on the line;
+    // answerMs after the request it may answer went out (-1: unknown).
+    void Stray(const QByteArray &pdu, int answerMs = -1, bool early = false);
     void Connect();
     void Refuse(int code);
     void Lose(const QString &reason);
@@ -61,9 +67,10 @@ public:
     bool IsOpen() const override { return open_; }
     void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
     void Abort() override;
+    void ExtendReplyTimeout(int timeoutMs) override { line_->extended.append(timeoutMs); }
     bool NeedsQuietLineAfterTimeout() const override { return line_->needsQuietLine; }
 
-    void Finish(TransportResult::Status status, const QByteArray &pdu = {});
+    void Finish(TransportResult::Status status, const QByteArray &pdu = {}, int answerMs = -1);
     void SetOpen(bool open) { open_ = open; }
 
 private:
