@@ -35,6 +35,7 @@ LinkSupervisor::LinkSupervisor(TFastModbus *link, QObject *parent)
     link_->OnTCP_Error = [this](uint32_t, uint32_t, int32_t code) { TcpFailed(code); };
     link_->OnLinkLost = [this](const QString &reason) { PortLost(reason); };
     link_->OnIdle = [this] { emit Idle(); };
+    link_->OnSlowAnswer = [this](int answerMs) { NoteSlowAnswer(answerMs); };
     link_->OnHandlerException = [this](const QString &message) { emit HandlerException(message); };
 }
 
@@ -48,6 +49,7 @@ LinkSupervisor::~LinkSupervisor()
     link_->OnTCP_Error = nullptr;
     link_->OnLinkLost = nullptr;
     link_->OnIdle = nullptr;
+    link_->OnSlowAnswer = nullptr;
     link_->OnHandlerException = nullptr;
 }
 
@@ -266,6 +268,9 @@ void LinkSupervisor::Received(uint32_t tag, uint32_t start)
         silenceMarked_ = false;
         restartCommandSent_ = false;
     }
+    // The link keeps the longer time-out until answers fit the configured one again.
+    if (status_.answerMs > 0 && !link_->ConverterSlow())
+        status_.answerMs = 0;
     const LinkState now = status_.answerMs > 0 ? LinkState::Slow : LinkState::Answering;
     if (status_.state != now)
         Enter(now);

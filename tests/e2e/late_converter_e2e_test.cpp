@@ -195,6 +195,7 @@ private slots:
         // once); the tool's requests it did not hear can have had no answer.
         int taken = 0;
         int held = 0;
+        int lateOwn = 0;
         qsizetype s = 0;
         for (const Exchange &t : tool) {
             const QString where = QStringLiteral("%1 %2 %3").arg(t.at.toString(QStringLiteral("HH:mm:ss.zzz")), t.request, t.outcome);
@@ -202,9 +203,20 @@ private slots:
             const bool heard = s < simulator.size() && simulator.at(s).request == t.request
                                && qAbs(t.at.msecsTo(simulator.at(s).at)) < 300;
             if (!heard) {
-                // Nothing can have answered it: whatever came was not taken.
-                QVERIFY2(!t.outcome.startsWith(QStringLiteral("priimta")) && !t.outcome.startsWith(QStringLiteral("išimtis")),
-                         qPrintable(where));
+                // Sent while the simulator waited out a late answer, it was not heard. What came is
+                // then at most that late answer to an earlier read of the very same registers
+                // (the link takes a read's own late answer): never another read's.
+                if (t.outcome.startsWith(QStringLiteral("priimta"))) {
+                    bool sameRead = false;
+                    for (qsizetype k = 0; k < s; ++k)
+                        sameRead = sameRead
+                                   || (simulator.at(k).request == t.request && simulator.at(k).outcome == QStringLiteral("answered")
+                                       && simulator.at(k).reply == t.reply);
+                    QVERIFY2(sameRead, qPrintable(where));
+                    ++lateOwn;
+                } else {
+                    QVERIFY2(!t.outcome.startsWith(QStringLiteral("išimtis")), qPrintable(where));
+                }
                 continue;
             }
             const Exchange &heardAs = simulator.at(s++);
@@ -217,7 +229,8 @@ private slots:
         QCOMPARE(s, simulator.size());
         QVERIFY(ReadLines(converter.LogPath()).join(u'\n').contains(QStringLiteral("start=501 count=2 answered (delayed %1 ms)").arg(lateMs)));
         QVERIFY(taken > 20);
-        qInfo("%d answers taken, %d held back for a second read", taken, held);
+        QVERIFY(lateOwn <= 1);   // the one late answer, at most
+        qInfo("%d answers taken, %d held back for a second read, %d a read's own late answer", taken, held, lateOwn);
     }
 };
 
