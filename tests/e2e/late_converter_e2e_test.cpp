@@ -5,6 +5,10 @@
 
 #include "sim/support/sim_process.h"
 #include "support/window_harness.h"
+#include "session/converter.h"
+#include "session/converter_session.h"
+#include "session/link_supervisor.h"
+#include "widgets/elided_label.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
@@ -95,6 +99,41 @@ class LateConverterE2eTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A converter that takes 1.5 s for every answer, against a reply time-out of less: it is said
+    // to be slow, with its answer time, rather than silent; the link waits for it, its
+    // configuration is read, and the clock's poll never has two reads out at once.
+    void slowConverterIsSaidSlowAndServed()
+    {
+        QTemporaryDir dir;
+        SimOnPty converter;
+        QVERIFY(converter.Start(dir.path(), {QStringLiteral("--delay-ms"), QStringLiteral("1500"), QStringLiteral("--meters"),
+                                             QStringLiteral("1")}));
+        WindowHarness h;
+        h.realTransports = true;
+        h.WriteConfig(converter.WindowConfig());
+        TForm1 &form = h.Start();
+        form.show();
+        int mostClockReads = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            mostClockReads = std::max(mostClockReads, form.Keitiklis->Session()->InFlight(RequestOwner::Clock));
+        });
+        watch.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Keitiklis->Status().state == LinkState::Slow, 20000);
+        QVERIFY2(form.Keitiklis->Status().answerMs >= 1400 && form.Keitiklis->Status().answerMs < 3000,
+                 qPrintable(QString::number(form.Keitiklis->Status().answerMs)));
+        QVERIFY2(form.LbRysys->FullText().contains(QStringLiteral("keitiklis atsako lėtai (per 1.")),
+                 qPrintable(form.LbRysys->FullText()));
+        QTRY_VERIFY_WITH_TIMEOUT(form.ReadBackDone() && !form.ReadBackIncomplete(), 90000);
+        CheckConfigurationShown(form);
+        QVERIFY(!form.NoLinkShown());
+        // The configuration page's ticks go on for a while: one clock read out at a time.
+        QTest::qWait(6000);
+        QCOMPARE(mostClockReads, 1);
+        QVERIFY(!form.NoLinkShown());
+        QVERIFY2(h.messages.isEmpty(), qPrintable(h.MessageTexts().join(u'\n')));
+    }
+
     // A converter still booting when the tool starts: the read-back gets no answer and the notice
     // stands in place of the pages; once it answers it is heard, the notice goes and its
     // configuration is read, also on a line that carries its answers at once.
