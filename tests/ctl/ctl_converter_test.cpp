@@ -6,6 +6,7 @@
 #include "link/modbus_pdu.h"
 #include "store/reading_log.h"
 #include "sim/support/sim_process.h"
+#include "support/pymodbus_slave.h"
 #include "ctl_run.h"
 
 #include <QDir>
@@ -493,12 +494,29 @@ private slots:
     // mv3sim as shipped answers unit 1 over TCP; mv3ctl's default unit is another. Nothing answers:
     // mv3ctl says at once which unit it asked where and how to give the right one, rather than
     // reading on until a whole configuration fails.
+    void tcpUnitThatNothingAnswersIsNamed_data()
+    {
+        QTest::addColumn<bool>("pymodbus");
+        QTest::newRow("mv3sim") << false;
+        QTest::newRow("pymodbus at unit 1") << true;
+    }
+
     void tcpUnitThatNothingAnswersIsNamed()
     {
+        QFETCH(bool, pymodbus);
         QTemporaryDir dir;
         SimProcess sim;
-        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
-        const QString place = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+        PymodbusSlave slave;
+        quint16 port = 0;
+        if (pymodbus) {
+            QString error;
+            QVERIFY2(slave.StartTcp({QStringLiteral("--slave"), QStringLiteral("1")}, &error), qPrintable(error));
+            port = slave.Port();
+        } else {
+            QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
+            port = sim.TcpPort();
+        }
+        const QString place = QStringLiteral("127.0.0.1:%1").arg(port);
         // No settings file yet: a fresh account.
         QProcessEnvironment fresh = QProcessEnvironment::systemEnvironment();
         fresh.insert(QStringLiteral("HOME"), dir.path());

@@ -4,6 +4,7 @@
 // the simulator's answer to that very request, and the page must show the converter's values.
 
 #include "sim/support/sim_process.h"
+#include "support/pymodbus_slave.h"
 #include "support/window_harness.h"
 #include "session/converter.h"
 #include "session/converter_session.h"
@@ -143,6 +144,7 @@ private slots:
         QTest::newRow("wire time, 9600 baud") << QStringList{};
         QTest::newRow("at once, 1200 baud") << QStringList{QStringLiteral("--answer-at-once"), QStringLiteral("--baud"),
                                                            QStringLiteral("1200")};
+        QTest::newRow("pymodbus, at once") << QStringList{QStringLiteral("pymodbus")};
     }
 
     void bootingConverterIsHeardOnceItAnswers()
@@ -150,11 +152,24 @@ private slots:
         QFETCH(QStringList, line);
         QTemporaryDir dir;
         SimOnPty converter;
-        QVERIFY(converter.Start(dir.path(), QStringList{QStringLiteral("--silent-first-ms"), QStringLiteral("3000")} + line));
+        PtyPair pty;
+        PymodbusSlave slave;
+        const bool pymodbus = line.contains(QStringLiteral("pymodbus"));
+        QByteArray config;
+        if (pymodbus) {
+            QString error;
+            QVERIFY2(pty.Start(dir.path(), &error), qPrintable(error));
+            QVERIFY2(slave.Start(pty.SimEnd(), {QStringLiteral("--silent-first-ms"), QStringLiteral("3000")}, &error),
+                     qPrintable(error));
+            config = "[SERIAL]\nCOMM=1\nCOM1=" + pty.ClientEnd().toUtf8() + "\n";
+        } else {
+            QVERIFY(converter.Start(dir.path(), QStringList{QStringLiteral("--silent-first-ms"), QStringLiteral("3000")} + line));
+            config = converter.WindowConfig() + (line.contains(QStringLiteral("1200")) ? "Greitis=1200\n" : "");
+        }
 
         WindowHarness h;
         h.realTransports = true;
-        h.WriteConfig(converter.WindowConfig() + (line.contains(QStringLiteral("1200")) ? "Greitis=1200\n" : ""));
+        h.WriteConfig(config);
         TForm1 &form = h.Start();
         form.show();
         QVERIFY(form.Keitiklis->IsOpen());
@@ -164,6 +179,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.Lb_GamyklinisNumeris->text(), QStringLiteral("Numeris: 30512345"), 30000);
         CheckConfigurationShown(form);
         QVERIFY(!form.NoLinkShown());
+        if (pymodbus)
+            return;
         const QString log = ReadLines(converter.LogPath()).join(u'\n');
         QVERIFY2(log.contains(QStringLiteral("no answer (starting)")), qPrintable(log));
     }

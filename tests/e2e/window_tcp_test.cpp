@@ -5,6 +5,7 @@
 
 #include "session/link_supervisor.h"
 #include "sim/support/sim_process.h"
+#include "support/pymodbus_slave.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
 #include "widgets/indicator_lamp.h"
@@ -97,15 +98,32 @@ private slots:
         sim.Stop();
     }
 
+    void wrongUnitIsNamedAndMendedOnTheNotice_data()
+    {
+        QTest::addColumn<bool>("pymodbus");
+        QTest::newRow("mv3sim") << false;
+        QTest::newRow("pymodbus") << true;
+    }
+
     void wrongUnitIsNamedAndMendedOnTheNotice()
     {
         // A converter at unit 1; the technician asks unit 7.
+        QFETCH(bool, pymodbus);
         SimProcess sim;
-        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--address"),
-                           QStringLiteral("1")}));
+        PymodbusSlave slave;
+        quint16 port = 0;
+        if (pymodbus) {
+            QString error;
+            QVERIFY2(slave.StartTcp({QStringLiteral("--slave"), QStringLiteral("1")}, &error), qPrintable(error));
+            port = slave.Port();
+        } else {
+            QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--address"),
+                               QStringLiteral("1")}));
+            port = sim.TcpPort();
+        }
         WindowHarness h;
         h.realTransports = true;
-        h.WriteConfig(TcpConfig(sim.TcpPort(), 1));
+        h.WriteConfig(TcpConfig(port, 1));
         TForm1 &form = h.Start();
         form.show();
         TypeInto(form.EdTcpUnit, QStringLiteral("7"));
@@ -122,7 +140,7 @@ private slots:
         if (openedAt >= 0)
             QVERIFY2(status.sinceMs - openedAt <= form.Keitiklis->Link().ReplyTimeoutMs() + 500,
                      qPrintable(QStringLiteral("silent %1 ms after the connection").arg(status.sinceMs - openedAt)));
-        const QString place = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+        const QString place = QStringLiteral("127.0.0.1:%1").arg(port);
         const QString notice = NoticeText(form);
         QVERIFY2(notice.contains(place) && notice.contains(QStringLiteral("unit id 7")), qPrintable(notice));
         QVERIFY(form.EdTcpUnit->isVisible());
@@ -153,7 +171,6 @@ private slots:
         QVERIFY(!form.NoLinkShown());
         QVERIFY(form.PgMain->isVisible());
         QVERIFY(!h.ReadConfig().contains("Adresas=9"));
-        sim.Stop();
     }
 
     void droppedConnectionIsMadeAgain()

@@ -6,6 +6,7 @@
 
 #include "ctl/ctl_run.h"
 #include "sim/support/sim_process.h"
+#include "support/pymodbus_slave.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -82,44 +83,6 @@ CtlRun ReadConfiguration(const QTemporaryDir &dir, const PtyPair &pty, const QSt
     return run;
 }
 
-// pymodbus's RTU server playing the converter (tests/link/support/pymodbus_slave.py).
-class PymodbusSlave {
-public:
-    ~PymodbusSlave()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(3000)) {
-                process_.kill();
-                process_.waitForFinished(3000);
-            }
-        }
-    }
-
-    bool Start(const QString &device, const QStringList &more, QString *error)
-    {
-        const QString script = QDir(qEnvironmentVariable("MV3_SOURCE_DIR")).filePath(QStringLiteral("tests/link/support/pymodbus_slave.py"));
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral("/usr/bin/python3"), QStringList{script, QStringLiteral("--port"), device} + more);
-        QElapsedTimer waited;
-        waited.start();
-        QString output;
-        while (waited.elapsed() < 15000) {
-            process_.waitForReadyRead(200);
-            output += QString::fromUtf8(process_.readAll());
-            if (output.contains(QStringLiteral("pymodbus slave")))
-                return true;
-            if (process_.state() == QProcess::NotRunning)
-                break;
-        }
-        *error = QStringLiteral("the pymodbus slave did not start (python3-pymodbus and python3-serial-asyncio, "
-                                "installed by scripts/setup): ") + output;
-        return false;
-    }
-
-private:
-    QProcess process_;
-};
 
 } // namespace
 
