@@ -25,19 +25,6 @@ constexpr const char *OwnToolTip = "mv3OwnToolTip";
 // The identity columns after the maker-and-type code (manufacturer, version, medium) are read-only.
 constexpr int IdentityColumns = 3;
 
-// Rows named in a question: the first few, then how many more.
-QString RowList(const QList<int> &rows)
-{
-    constexpr int Shown = 8;
-    QStringList names;
-    for (int i = 0; i < rows.size() && i < Shown; ++i)
-        names << QString::number(rows[i]);
-    QString text = names.join(QStringLiteral(", "));
-    if (rows.size() > Shown)
-        text = QCoreApplication::translate("MeterTable", "%1 ir dar %2").arg(text).arg(rows.size() - Shown);
-    return text;
-}
-
 } // namespace
 
 DraftMarks::DraftMarks(TForm1 *form) : QObject(form), f_(form)
@@ -366,4 +353,16 @@ void DraftMarks::MeterListEmptied()
     f_->RodytiSkaitikliuLentele();
     // Edits typed for the list stay in view until sent or given up.
     f_->PanSkaitikliuKonfig->setVisible(MeterListEdited());
+}
+
+QString DraftMarks::RowList(const QList<int> &rows)
+{
+    constexpr int Shown = 8;
+    QStringList names;
+    for (int i = 0; i < rows.size() && i < Shown; ++i)
+        names << QString::number(rows[i]);
+    QString text = names.join(QStringLiteral(", "));
+    if (rows.size() > Shown)
+        text = QCoreApplication::translate("MeterTable", "%1 ir dar %2").arg(text).arg(rows.size() - Shown);
+    return text;
 }

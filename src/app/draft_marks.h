@@ -52,6 +52,8 @@ public:
     // the tooltip of that cell and of those columns.
     static void ShowMeterIdentity(TAdvStringGrid *grid, int codeCol, int row);
     static QString MeterIdentityHint(const TAdvStringGrid *grid, int codeCol, int col, int row);
+    // Rows named in a question: the first few, then how many more.
+    static QString RowList(const QList<int> &rows);
 
     // ---- Everything ----
     bool HasUnsentEdits() const { return Draft().AnyEdit(); }

@@ -45,18 +45,6 @@ QString MeterCellRefusal(MeterCellVerdict verdict, int slots)
     return QString();
 }
 
-// Rows named in a question: the first few, then how many more.
-QString RowList(const QList<int> &rows)
-{
-    constexpr int Shown = 8;
-    QStringList names;
-    for (int i = 0; i < rows.size() && i < Shown; ++i)
-        names << QString::number(rows[i]);
-    QString text = names.join(QStringLiteral(", "));
-    if (rows.size() > Shown)
-        text = QCoreApplication::translate("MeterTable", "%1 ir dar %2").arg(text).arg(rows.size() - Shown);
-    return text;
-}
 
 // Sets Updating for a scope and puts back what it was, also when the scope is left by an
 // exception (a fill from inside the construction sequence must leave it set).
@@ -251,7 +239,7 @@ void TForm1::PakestasSkaitikliuKiekis(QObject *)
                                   tr("Lentelė bus parodyta iš naujo pagal išsaugotą sąrašą, todėl įvesti, bet dar "
                                      "neperduoti langeliai eilutėse %1 bus prarasti. Spauskite „Ne“, kad kiekis "
                                      "liktų %2.")
-                                      .arg(RowList(lostRows))
+                                      .arg(DraftMarks::RowList(lostRows))
                                       .arg(shown));
             }
             if (!yes) {

@@ -6,7 +6,7 @@
 #include "link/modbus_pdu.h"
 #include "store/reading_log.h"
 #include "sim/support/sim_process.h"
-#include "support/pymodbus_slave.h"
+#include "support/tcp_peer.h"
 #include "ctl_run.h"
 
 #include <QDir>
@@ -505,17 +505,10 @@ private slots:
     {
         QFETCH(bool, pymodbus);
         QTemporaryDir dir;
-        SimProcess sim;
-        PymodbusSlave slave;
-        quint16 port = 0;
-        if (pymodbus) {
-            QString error;
-            QVERIFY2(slave.StartTcp({QStringLiteral("--slave"), QStringLiteral("1")}, &error), qPrintable(error));
-            port = slave.Port();
-        } else {
-            QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
-            port = sim.TcpPort();
-        }
+        TcpPeerAtUnitOne peer;
+        QString error;
+        QVERIFY2(peer.Start(pymodbus, &error), qPrintable(error));
+        const quint16 port = peer.port;
         const QString place = QStringLiteral("127.0.0.1:%1").arg(port);
         // No settings file yet: a fresh account.
         QProcessEnvironment fresh = QProcessEnvironment::systemEnvironment();

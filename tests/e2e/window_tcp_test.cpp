@@ -5,7 +5,7 @@
 
 #include "session/link_supervisor.h"
 #include "sim/support/sim_process.h"
-#include "support/pymodbus_slave.h"
+#include "support/tcp_peer.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
 #include "widgets/indicator_lamp.h"
@@ -109,18 +109,10 @@ private slots:
     {
         // A converter at unit 1; the technician asks unit 7.
         QFETCH(bool, pymodbus);
-        SimProcess sim;
-        PymodbusSlave slave;
-        quint16 port = 0;
-        if (pymodbus) {
-            QString error;
-            QVERIFY2(slave.StartTcp({QStringLiteral("--slave"), QStringLiteral("1")}, &error), qPrintable(error));
-            port = slave.Port();
-        } else {
-            QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--address"),
-                               QStringLiteral("1")}));
-            port = sim.TcpPort();
-        }
+        TcpPeerAtUnitOne peer;
+        QString error;
+        QVERIFY2(peer.Start(pymodbus, &error), qPrintable(error));
+        const quint16 port = peer.port;
         WindowHarness h;
         h.realTransports = true;
         h.WriteConfig(TcpConfig(port, 1));
