@@ -290,6 +290,14 @@ void TSettings::Write(IniFile &ini) const
     const std::optional<QString> ip = ini.Value(EthernetSection, QStringLiteral("IP"));
     if (!(ip && !IpReadable(*ip) && ParseIpOctets(*ip) == Ip))
         ini.WriteString(EthernetSection, QStringLiteral("IP"), IpText);
+    // The TCP port: written once it is not the default, or the file names one; a value the tool
+    // could not read stays while the port is still what Load made of it.
+    const std::optional<QString> port = ini.Value(EthernetSection, QStringLiteral("Portas"));
+    const std::optional<int> filePort = port ? ParseIniInteger(*port) : std::nullopt;
+    const bool portReadable = filePort && *filePort >= 1 && *filePort <= 65535;
+    const bool portKept = port && !portReadable && TcpPort == DefaultTcpPort;
+    if (port ? (!portKept && (!portReadable || *filePort != TcpPort)) : TcpPort != DefaultTcpPort)
+        ini.WriteInteger(EthernetSection, QStringLiteral("Portas"), TcpPort);
 }
 
 bool TSettings::Save(QString *errorText)

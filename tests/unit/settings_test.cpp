@@ -287,12 +287,18 @@ void SettingsTest::saveKeepsOperatorLinesAndAddsNoOptionalKeys()
     QVERIFY2(settings.SaveTo(path, &error), qPrintable(error));
     QCOMPARE(QFileInfo(path).lastModified().toUTC(), old);
 
-    // A file without the optional keys does not get them.
+    // A file without the optional keys does not get them; the TCP port (a field of the window)
+    // only when it is not the default.
     const QString bare = dir.filePath(QStringLiteral("bare.ini"));
     QVERIFY(settings.SaveTo(bare, &error));
     const QByteArray written = ReadAll(bare);
-    for (const char *key : {"COM1", "Greitis", "Paritetas", "Portas"})
+    for (const char *key : {"COM1", "Greitis", "Paritetas"})
         QVERIFY2(!written.contains(key), key);
+    QVERIFY(written.contains("Portas=1502"));
+    settings.TcpPort = DefaultTcpPort;
+    const QString defaults = dir.filePath(QStringLiteral("defaults.ini"));
+    QVERIFY(settings.SaveTo(defaults, &error));
+    QVERIFY(!ReadAll(defaults).contains("Portas"));
 }
 
 void SettingsTest::readsOptionalKeys_data()
@@ -556,6 +562,17 @@ void SettingsTest::keepsTextItCouldNotRead_data()
                                      << QByteArray("[Ethernet]\nIP=10.0.0.300\n");
     QTest::newRow("not an address, then set") << QByteArray("[Ethernet]\nIP=converter\n") << "ip"
                                               << QByteArray("[Ethernet]\nIP=10.1.1.1\n");
+    // The TCP port the operator typed in the window is kept too; an unreadable one stays as text.
+    QTest::newRow("port not a number") << QByteArray("[Ethernet]\nPortas=modbus\n") << ""
+                                       << QByteArray("[Ethernet]\nPortas=modbus\n");
+    QTest::newRow("port above 65535") << QByteArray("[Ethernet]\nPortas=70000\n") << ""
+                                      << QByteArray("[Ethernet]\nPortas=70000\n");
+    QTest::newRow("port not a number, then set") << QByteArray("[Ethernet]\nPortas=modbus\n") << "port"
+                                                 << QByteArray("[Ethernet]\nPortas=1502\n");
+    QTest::newRow("port set") << QByteArray("[Ethernet]\nPortas=502\n") << "port"
+                              << QByteArray("[Ethernet]\nPortas=1502\n");
+    QTest::newRow("port set where the file had none") << QByteArray("[Ethernet]\nIP=10.0.0.5\n") << "port"
+                                                      << QByteArray("[Ethernet]\nIP=10.0.0.5\nPortas=1502\n");
 }
 
 void SettingsTest::keepsTextItCouldNotRead()
@@ -576,6 +593,8 @@ void SettingsTest::keepsTextItCouldNotRead()
         settings.Address = 7;
     else if (change == "ip")
         settings.Ip = {10, 1, 1, 1};
+    else if (change == "port")
+        settings.TcpPort = 1502;
     QString error;
     QVERIFY2(settings.Save(&error), qPrintable(error));
     // Missing keys are added after the line; the line itself is as expected.
