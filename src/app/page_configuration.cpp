@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,25 +29,48 @@ constexpr int RightColumnWidth = 260;
 // it is made, and the group's layout pass would come between the connection and its first reply).
 class ButtonPlace : public QWidget {
 public:
-    ButtonPlace(QPushButton *button, const QStringList &captions, QWidget *parent) : QWidget(parent), button_(button)
+    ButtonPlace(QPushButton *button, const QStringList &captions, QWidget *parent)
+        : QWidget(parent), button_(button), captions_(captions)
     {
         button->setParent(this);
-        const QString shown = button->text();
-        for (const QString &caption : captions) {
-            button->setText(caption);
-            hint_ = hint_.expandedTo(button->sizeHint()).expandedTo(button->minimumSizeHint());
-        }
-        button->setText(shown);
         setSizePolicy(button->sizePolicy());
+        Measure();
     }
     QSize sizeHint() const override { return hint_; }
     QSize minimumSizeHint() const override { return hint_; }
 
 protected:
     void resizeEvent(QResizeEvent *) override { button_->setGeometry(rect()); }
+    // Measured again once the button has its style and font.
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) {
+            button_->ensurePolished();
+            Measure();
+        }
+        return QWidget::event(e);
+    }
 
 private:
+    void Measure()
+    {
+        QSize hint;
+        const QString shown = button_->text();
+        for (const QString &caption : captions_) {
+            button_->setText(caption);
+            hint = hint.expandedTo(button_->sizeHint()).expandedTo(button_->minimumSizeHint());
+        }
+        // The button's own minimum (a flat button's height) holds too, or its foot is cut off.
+        hint = hint.expandedTo(button_->minimumSize());
+        button_->setText(shown);
+        if (hint != hint_) {
+            hint_ = hint;
+            updateGeometry();
+        }
+    }
+
     QPushButton *button_;
+    QStringList captions_;
     QSize hint_;
 };
 } // namespace

@@ -137,6 +137,8 @@ private slots:
         QVERIFY2(notice.contains(place) && notice.contains(QStringLiteral("unit id 7")), qPrintable(notice));
         QVERIFY(form.EdTcpUnit->isVisible());
         QVERIFY(form.EdTcpPortas->isVisible());
+        if (!pymodbus)
+            SaveLightAndDarkShots(&form, QStringLiteral("wrong-tcp-unit"));
         QVERIFY(form.ConnectBt->isVisible());
         // The unit asked is not saved until the converter confirms it.
         QVERIFY(h.ReadConfig().contains("Adresas=1"));

@@ -113,3 +113,7 @@ protected:
 QImage ShownPixels(QWidget *widget);
 // The widget painted whole, afresh.
 QImage FreshPixels(QWidget *widget);
+
+// With MV3_SCREENSHOT_DIR set: `widget` saved there as NAME-light.png and NAME-dark.png (the
+// application's palette made dark for the second), for a person to look at. Without it, nothing.
+void SaveLightAndDarkShots(QWidget *widget, const QString &name);

@@ -434,6 +434,7 @@ private slots:
                    && !form.ConnectInd->Lit();
         };
         QVERIFY(lostShown());
+        SaveLightAndDarkShots(&form, QStringLiteral("adapter-pulled"));
         // The poll's ticks while the port is gone change none of it.
         h.line.ClearLog();
         Tick(form);
