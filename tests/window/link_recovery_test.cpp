@@ -6,6 +6,7 @@
 #include "core/converter_registers.h"
 #include "link/traffic_observer.h"
 #include "support/request_expectations.h"
+#include "session/link_supervisor.h"
 #include "support/window_harness.h"
 #include "widgets/elided_label.h"
 #include "widgets/indicator_lamp.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QDateTime>
 #include <QTest>
 #include <QTimer>
 
@@ -111,14 +113,17 @@ private slots:
         FillReadableConverter(h.registers);
         TForm1 &form = h.StartShown(RtuConfig);
         QVERIFY(form.LbAtsakymas->text().startsWith(QStringLiteral("Paskutinis atsakymas ")));
+        // The supervisor's clock, moved by the test.
+        qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        form.Keitiklis->Supervisor()->SetClock([&nowMs] { return nowMs; });
 
         h.line.SetSilent(true);
         Fire(form, form.Timer1);
         QVERIFY(form.NoLinkShown());
         const QString first = form.LbAtsakymas->text();
         QVERIFY2(first.startsWith(QStringLiteral("Keitiklis neatsako nuo ")), qPrintable(first));
-        // A later time-out of the same silence, in a later second, keeps the first moment.
-        QTest::qWait(1100);
+        // A later time-out of the same silence, a minute later, keeps the first moment.
+        nowMs += 61'000;
         Fire(form, form.Timer1);
         QCOMPARE(form.LbAtsakymas->text(), first);
 
