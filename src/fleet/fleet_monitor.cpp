@@ -1,0 +1,538 @@
+#include "fleet/fleet_monitor.h"
+
+#include "core/device_time.h"
+#include "session/clock_controller.h"
+#include "session/configuration_record.h"
+#include "session/converter.h"
+#include "session/current_values_controller.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// States a row shows. Opening a link, waiting for the first answer and closing it again between
+// turns (a shared line) say nothing new about the converter: the row keeps what it last showed.
+bool TellsOfConverter(LinkState s)
+{
+    switch (s) {
+    case LinkState::Answering:
+    case LinkState::Slow:
+    case LinkState::Silent:
+    case LinkState::Refused:
+    case LinkState::Lost:
+    case LinkState::Unavailable:
+    case LinkState::Failed:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A turn cannot go on in these: the link is not open, or nothing will answer on it now.
+bool EndsTurn(LinkState s)
+{
+    return s == LinkState::Unavailable || s == LinkState::Failed || s == LinkState::Lost
+        || s == LinkState::Reconnecting || s == LinkState::Closed;
+}
+
+QString LineKeyOf(const ConverterLinkSettings &link)
+{
+    // A gateway in front of several converters is one line, as a serial port is.
+    return link.LinkText();
+}
+
+} // namespace
+
+FleetMonitor::FleetMonitor(const QList<FleetMember> &members, const Options &options,
+                           ConverterTransportFactory factory, QObject *parent)
+    : QObject(parent), options_(options), factory_(std::move(factory))
+{
+    options_.periodMs = std::max(options_.periodMs, 1000);
+    options_.tcpAtOnce = std::max(options_.tcpAtOnce, 1);
+    options_.turnLimitMs = std::max(options_.turnLimitMs, 1000);
+    mono_.start();
+    turnTimer_ = new QTimer(this);
+    turnTimer_->setSingleShot(true);
+    turnTimer_->setObjectName(QStringLiteral("FleetTurnTimer"));
+    connect(turnTimer_, &QTimer::timeout, this, &FleetMonitor::Schedule);
+
+    members_.resize(size_t(members.size()));
+    QHash<QString, int> onLine;
+    for (int i = 0; i < members.size(); ++i) {
+        Member &m = members_[size_t(i)];
+        m.link = members[i].link;
+        m.lineKey = LineKeyOf(m.link);
+        m.row.name = members[i].name;
+        m.row.linkText = m.link.LinkTextWithUnit();
+        ++onLine[m.lineKey];
+    }
+    for (Member &m : members_)
+        m.sharedLine = onLine.value(m.lineKey) > 1;
+    for (int i = 0; i < Count(); ++i)
+        Bind(i);
+}
+
+FleetMonitor::~FleetMonitor()
+{
+    running_ = false;
+    // The converters go with this object; none of their signals may reach a half-gone monitor.
+    for (Member &m : members_) {
+        if (m.converter)
+            disconnect(m.converter, nullptr, this, nullptr);
+    }
+}
+
+void FleetMonitor::Bind(int i)
+{
+    Member &m = members_[size_t(i)];
+    auto *c = new Converter(m.link, QStringLiteral("mv3konfig"), factory_, this);
+    m.converter = c;
+    // The fleet tries a converter again at its next turn: no link mends itself in between.
+    c->Supervisor()->SetRecovers(false);
+    if (options_.replyTimeoutMs > 0)
+        c->SetReplyTimeout(options_.replyTimeoutMs);
+    connect(c, &Converter::StatusChanged, this, [this, i] { StatusChanged(i); });
+    connect(c, &Converter::ReadBackFinished, this, [this, i](bool whole) { ReadBackFinished(i, whole); });
+    connect(c, &Converter::Answered, this, [this, i](bool) {
+        members_[size_t(i)].row.lastAnswerMs = Now();
+    });
+    connect(c, &Converter::Idle, this, [this] {
+        if (running_)
+            QTimer::singleShot(0, this, &FleetMonitor::Schedule);
+    });
+    connect(c->Clock(), &ClockController::ClockRead, this, [this, i](qint64 seconds) { ClockRead(i, seconds); });
+    connect(c->Clock(), &ClockController::ReadEnded, this, [this, i](bool) {
+        if (members_[size_t(i)].step == Step::Clock)
+            Continue(i);
+    });
+    connect(c->Values(), &CurrentValuesController::MeterRead, this, [this, i](int meter) { MeterRead(i, meter); });
+    connect(c->Values(), &CurrentValuesController::AllMetersChanged, this, [this, i] {
+        Member &mm = members_[size_t(i)];
+        mm.freshness.Reset();
+        mm.rules.Reset();
+    });
+    connect(c->Values(), &CurrentValuesController::CycleEnded, this, [this, i] { CycleEnded(i); });
+}
+
+const FleetRow &FleetMonitor::Row(int i) const
+{
+    return members_.at(size_t(i)).row;
+}
+
+Converter *FleetMonitor::ConverterAt(int i) const
+{
+    return members_.at(size_t(i)).converter;
+}
+
+QString FleetMonitor::LineKey(int i) const
+{
+    return members_.at(size_t(i)).lineKey;
+}
+
+void FleetMonitor::SetClock(std::function<qint64()> nowMs)
+{
+    nowMs_ = std::move(nowMs);
+}
+
+void FleetMonitor::SetMonotonicClock(std::function<qint64()> ms)
+{
+    monoMs_ = std::move(ms);
+}
+
+qint64 FleetMonitor::Now() const
+{
+    return nowMs_ ? nowMs_() : QDateTime::currentMSecsSinceEpoch();
+}
+
+int FleetMonitor::Reading() const
+{
+    return int(std::count_if(members_.begin(), members_.end(), [](const Member &m) { return m.step != Step::None; }));
+}
+
+void FleetMonitor::Start()
+{
+    if (running_)
+        return;
+    running_ = true;
+    const qint64 now = Mono();
+    for (Member &m : members_)
+        m.dueMs = std::min(m.dueMs, now);
+    Schedule();
+}
+
+void FleetMonitor::Stop()
+{
+    running_ = false;
+    turnTimer_->stop();
+    for (Member &m : members_) {
+        m.step = Step::None;
+        if (!m.row.lent && m.converter)
+            m.converter->Close();
+    }
+}
+
+void FleetMonitor::Lend(int i)
+{
+    Member &m = members_.at(size_t(i));
+    if (m.row.lent)
+        return;
+    if (m.step != Step::None) {
+        // Its turn ends here; what it asked still comes in and shows.
+        m.step = Step::None;
+        m.dueMs = Mono() + options_.periodMs;
+    }
+    m.row.lent = true;
+    // The window reads its own configuration when it gets an open link; one not open it opens.
+    m.converter->SetReadsOnOpen(true);
+    emit RowChanged(i);
+}
+
+void FleetMonitor::Return(int i)
+{
+    Member &m = members_.at(size_t(i));
+    if (!m.row.lent)
+        return;
+    m.row.lent = false;
+    m.converter->Supervisor()->SetRecovers(false);
+    // On a line others share the port is let go for them.
+    if (m.sharedLine)
+        m.converter->Close();
+    m.dueMs = std::min(m.dueMs, Mono() + options_.periodMs);
+    emit RowChanged(i);
+    if (running_)
+        QTimer::singleShot(0, this, &FleetMonitor::Schedule);
+}
+
+bool FleetMonitor::Lent(int i) const
+{
+    return members_.at(size_t(i)).row.lent;
+}
+
+void FleetMonitor::SetRules(const WatchRuleSet &rules)
+{
+    ruleSet_ = rules;
+    for (int i = 0; i < Count(); ++i) {
+        Member &m = members_[size_t(i)];
+        if (!m.row.factoryNumber)
+            continue;
+        m.rules.SetRules(ruleSet_.value(*m.row.factoryNumber), m.converter->Data());
+        m.row.rulesBroken = m.rules.BrokenCount();
+        emit RowChanged(i);
+    }
+}
+
+void FleetMonitor::SetBackupLookup(std::function<QString(uint32_t)> lookup)
+{
+    backupLookup_ = std::move(lookup);
+    for (int i = 0; i < Count(); ++i) {
+        Member &m = members_[size_t(i)];
+        if (m.row.factoryNumber && backupLookup_) {
+            m.row.lastBackup = backupLookup_(*m.row.factoryNumber);
+            emit RowChanged(i);
+        }
+    }
+}
+
+// ---- Turns ----
+
+bool FleetMonitor::LineBusy(int i) const
+{
+    const Member &me = members_[size_t(i)];
+    if (!me.sharedLine)
+        return me.converter->PendingRequests() > 0;
+    for (const Member &m : members_) {
+        if (m.lineKey != me.lineKey)
+            continue;
+        if (m.step != Step::None || m.converter->PendingRequests() > 0)
+            return true;
+        // A window holding a shared serial port keeps the others of that port waiting.
+        if (&m != &me && m.row.lent && !m.link.Tcp() && m.converter->IsOpen())
+            return true;
+    }
+    return false;
+}
+
+void FleetMonitor::Schedule()
+{
+    if (!running_)
+        return;
+    const qint64 now = Mono();
+    // A turn that does not end by itself (a converter that answers, but never all of a cycle) is
+    // ended at its limit.
+    for (int i = 0; i < Count(); ++i) {
+        Member &m = members_[size_t(i)];
+        if (m.step != Step::None && now - m.turnStartedMs >= options_.turnLimitMs)
+            EndTurn(i);
+    }
+
+    std::vector<int> due;
+    for (int i = 0; i < Count(); ++i) {
+        const Member &m = members_[size_t(i)];
+        if (m.step == Step::None && !m.row.lent && m.dueMs <= now)
+            due.push_back(i);
+    }
+    std::stable_sort(due.begin(), due.end(),
+                     [this](int a, int b) { return members_[size_t(a)].dueMs < members_[size_t(b)].dueMs; });
+    int tcpTurning = int(std::count_if(members_.begin(), members_.end(),
+                                       [](const Member &m) { return m.step != Step::None && m.link.Tcp(); }));
+    for (int i : due) {
+        const Member &m = members_[size_t(i)];
+        if (m.link.Tcp() && tcpTurning >= options_.tcpAtOnce)
+            continue;
+        if (LineBusy(i))
+            continue;
+        if (m.link.Tcp())
+            ++tcpTurning;
+        BeginTurn(i);
+    }
+    ArmTimer();
+}
+
+void FleetMonitor::ArmTimer()
+{
+    if (!running_)
+        return;
+    const qint64 now = Mono();
+    qint64 next = std::numeric_limits<qint64>::max();
+    for (const Member &m : members_) {
+        if (m.row.lent)
+            continue;
+        if (m.step != Step::None)
+            next = std::min(next, m.turnStartedMs + options_.turnLimitMs);
+        else
+            next = std::min(next, m.dueMs);
+    }
+    if (next == std::numeric_limits<qint64>::max()) {
+        turnTimer_->stop();
+        return;
+    }
+    // Members due now but held back by a busy line are looked at again when a line goes idle,
+    // and at the latest a second from now.
+    const qint64 wait = next <= now ? 1000 : std::min<qint64>(next - now, std::numeric_limits<int>::max());
+    turnTimer_->start(int(wait));
+}
+
+void FleetMonitor::BeginTurn(int i)
+{
+    Member &m = members_[size_t(i)];
+    m.turnStartedMs = Mono();
+    m.step = Step::Opening;
+    ++turnsBegun_;
+    ++m.turns;
+    if (!m.row.tried) {
+        m.row.tried = true;
+        emit RowChanged(i);
+    }
+    Converter *c = m.converter;
+    if (!c->IsOpen()) {
+        // A line of its own reads the configuration whenever its link opens anew (the converter
+        // may have been swapped while it was away); a shared line only until it has been read.
+        c->SetReadsOnOpen(!m.sharedLine || !m.row.configurationRead);
+        c->Open();
+        // A serial port opens (or fails) at once, a TCP connection later: StatusChanged goes on.
+        if (m.step == Step::Opening && (c->IsOpen() || EndsTurn(c->Status().state)))
+            OpenSettled(i);
+        return;
+    }
+    Continue(i);
+}
+
+void FleetMonitor::OpenSettled(int i)
+{
+    Member &m = members_[size_t(i)];
+    if (m.step != Step::Opening)
+        return;
+    if (EndsTurn(m.converter->Status().state)) {
+        EndTurn(i);
+        return;
+    }
+    if (m.converter->IsOpen())
+        Continue(i);
+}
+
+void FleetMonitor::Continue(int i)
+{
+    Member &m = members_[size_t(i)];
+    if (m.step == Step::None)
+        return;
+    Converter *c = m.converter;
+    if (EndsTurn(c->Status().state)) {
+        EndTurn(i);
+        return;
+    }
+    if (c->ReadBackRunning()) {
+        m.step = Step::Configuration;
+        return;
+    }
+    if (m.step == Step::Opening || m.step == Step::Configuration) {
+        m.step = Step::Clock;
+        if (!c->Clock()->ReadRunning())
+            c->Clock()->NuskaitytiLaika();
+        return;
+    }
+    if (m.step == Step::Clock) {
+        // A converter that did not answer its clock is not asked for a whole cycle of values.
+        if (!c->Status().Answering() || c->Data().SkaitikliuKiekis <= 0
+            || c->Record().meterListReadEpoch_ != c->LinkEpoch()) {
+            EndTurn(i);
+            return;
+        }
+        m.step = Step::Values;
+        if (!c->Data().EsamuApklausaVyksta)
+            c->Values()->NuskaitytiEsamas();
+        if (!c->Data().EsamuApklausaVyksta)
+            EndTurn(i);
+        return;
+    }
+    EndTurn(i);
+}
+
+void FleetMonitor::EndTurn(int i)
+{
+    Member &m = members_[size_t(i)];
+    if (m.step == Step::None)
+        return;
+    m.step = Step::None;
+    m.dueMs = m.turnStartedMs + options_.periodMs;
+    if (!m.firstTurnDone) {
+        m.firstTurnDone = true;
+        if (!firstRoundSaid_
+            && std::all_of(members_.begin(), members_.end(), [](const Member &x) { return x.firstTurnDone; })) {
+            firstRoundSaid_ = true;
+            emit FirstRoundDone();
+        }
+    }
+    // Another converter of a shared line gets the port.
+    if (m.sharedLine && !m.row.lent)
+        m.converter->Close();
+    if (running_)
+        QTimer::singleShot(0, this, &FleetMonitor::Schedule);
+}
+
+// ---- What the converters tell ----
+
+void FleetMonitor::StatusChanged(int i)
+{
+    Member &m = members_[size_t(i)];
+    const LinkStatus &s = m.converter->Status();
+    FleetRow &row = m.row;
+    bool changed = false;
+    if (TellsOfConverter(s.state)) {
+        if (row.state != s.state) {
+            row.state = s.state;
+            row.sinceMs = Now();
+            changed = true;
+        }
+        const int answerMs = s.state == LinkState::Slow ? s.answerMs : 0;
+        if (row.answerMs != answerMs) {
+            row.answerMs = answerMs;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit RowChanged(i);
+    if (m.step == Step::Opening)
+        OpenSettled(i);
+    else if (m.step != Step::None && EndsTurn(s.state))
+        EndTurn(i);
+}
+
+void FleetMonitor::ReadBackFinished(int i, bool whole)
+{
+    Member &m = members_[size_t(i)];
+    if (whole)
+        m.row.configurationRead = true;
+    ShowIdentity(i);
+    CountMeters(i);
+    emit RowChanged(i);
+    if (m.step == Step::Configuration || m.step == Step::Opening)
+        Continue(i);
+}
+
+void FleetMonitor::ShowIdentity(int i)
+{
+    Member &m = members_[size_t(i)];
+    const Converter *c = m.converter;
+    if (c->Record().identityReadEpoch_ == 0 || c->Record().identityReadEpoch_ != c->LinkEpoch())
+        return;
+    const uint32_t number = c->Data().GamyklinisNumeris;
+    const bool another = m.row.factoryNumber && *m.row.factoryNumber != number;
+    m.row.factoryNumber = number;
+    m.row.firmware = c->Data().VersijosTekstas;
+    if (another || !m.rulesSet) {
+        // Another converter answers there now: its own rules, nothing of the other's.
+        m.rules.Reset();
+        m.rules.SetRules(ruleSet_.value(number), c->Data());
+        m.rulesSet = true;
+        m.freshness.Reset();
+    }
+    if (backupLookup_)
+        m.row.lastBackup = backupLookup_(number);
+    if (m.row.lastAnswerMs < 0)
+        m.row.lastAnswerMs = Now();
+}
+
+void FleetMonitor::ClockRead(int i, qint64 deviceSeconds)
+{
+    Member &m = members_[size_t(i)];
+    if (deviceSeconds < 0 || deviceSeconds > qint64(std::numeric_limits<uint32_t>::max()))
+        return;
+    m.freshness.ClockRead(deviceSeconds, Mono());
+    const QDateTime device = DeviceTimeToDateTime(uint32_t(deviceSeconds));
+    if (!device.isValid()) {
+        m.row.clockOffsetSeconds.reset();
+    } else {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(Now()).toLocalTime();
+        const QDateTime computer = WallClock(local.date(), local.time());
+        m.row.clockOffsetSeconds = computer.secsTo(device);
+    }
+    emit RowChanged(i);
+}
+
+void FleetMonitor::MeterRead(int i, int meter)
+{
+    if (meter < 0 || meter >= MaxMeters)
+        return;
+    Member &m = members_[size_t(i)];
+    const SkaitiklioReiksmes &v = m.converter->Data().SkaitikliuReiksmes[size_t(meter)];
+    m.freshness.MeterAnswered(meter, v.Galioja, v.Galioja ? v.NuskaitymoSekundes : 0, Mono());
+}
+
+void FleetMonitor::CountMeters(int i)
+{
+    Member &m = members_[size_t(i)];
+    const Converter *c = m.converter;
+    const ConverterData &d = c->Data();
+    if (c->Record().meterListReadEpoch_ != 0 && c->Record().meterListReadEpoch_ == c->LinkEpoch())
+        m.row.meters = std::clamp<int>(d.SkaitikliuKiekis, 0, MaxMeters);
+    const int count = std::clamp<int>(d.SkaitikliuKiekis, 0, MaxMeters);
+    const int interval = MeterReadInterval(d.ApklausosPeriodas, d.ApklausuPauze, count);
+    int read = 0;
+    int stale = 0;
+    for (int meter = 0; meter < count; ++meter) {
+        const MeterFreshnessInfo info = m.freshness.Meter(meter, interval, Mono());
+        if (info.state == MeterState::Fresh || info.state == MeterState::Stale)
+            ++read;
+        if (info.state == MeterState::Stale)
+            ++stale;
+    }
+    m.row.metersRead = read;
+    m.row.metersStale = stale;
+}
+
+void FleetMonitor::CycleEnded(int i)
+{
+    Member &m = members_[size_t(i)];
+    CountMeters(i);
+    if (m.rulesSet) {
+        m.rules.Evaluate(m.converter->Data(), m.freshness);
+        m.row.rulesBroken = m.rules.BrokenCount();
+    }
+    emit RowChanged(i);
+    if (m.step == Step::Values)
+        EndTurn(i);
+}
