@@ -342,6 +342,18 @@ void DraftMarks::MeterIndexesRead(int first, int count)
     f_->RodytiSkaitikliuLentele();
 }
 
+void DraftMarks::TakeListAsRead()
+{
+    const int count = std::clamp<int>(f_->Data().SkaitikliuKiekis, 0, MaxMeters);
+    MeterCountRead(count);
+    if (count > 0) {
+        Draft().ListRead(f_->Data(), 0, count, false);
+        MeterIndexesRead(0, count);
+    }
+    else
+        MeterListEmptied();
+}
+
 void DraftMarks::MeterListEmptied()
 {
     ConverterDraft &draft = Draft();

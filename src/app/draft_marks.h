@@ -57,6 +57,8 @@ public:
 
     // ---- Everything ----
     bool HasUnsentEdits() const { return Draft().AnyEdit(); }
+    // The list as the converter's data holds it (read before this window was there, by a fleet).
+    void TakeListAsRead();
     // The parts that hold edits, as the questions name them ("„Apklausos laikai“").
     QStringList EditedParts() const;
     // Puts back what the page last showed, everywhere (the operator said to).

@@ -2,11 +2,13 @@
 // names asked of the operator. The pages keep their own layout: these stand beside them.
 
 #include "app/control_factory.h"
+#include "app/fleet_window.h"
 #include "app/main_window.h"
 #include "app/profile_files.h"
 #include "widgets/string_grid.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -76,6 +78,10 @@ void TForm1::BuildFileMenu()
     // The traffic log is a window of its own rather than a file: after a separator. Its shortcut
     // works wherever the main window has the focus.
     menu->addSeparator();
+    AcKeitikliuSarasas = AddAction(menu, tr("Keitiklių sąrašas…"),
+                                   tr("Atidaryti inventoriaus CSV failą (tą patį, kurį skaito mv3ctl): visi jo "
+                                      "keitikliai vienoje gyvoje lentelėje"));
+    AcKeitikliuSarasas->setObjectName(QStringLiteral("AcKeitikliuSarasas"));
     AcRysioZurnalas = AddAction(menu, tr("Ryšio žurnalas"),
                                 tr("Rodyti kiekvieną užklausą su siųstu ir gautu kadru ir tai, kuo ji baigėsi"));
     AcRysioZurnalas->setObjectName(QStringLiteral("AcRysioZurnalas"));
@@ -129,6 +135,40 @@ void TForm1::BuildFileMenu()
         connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded([&] { (Files->*handler)(); }); });
     }
     connect(AcRysioZurnalas, &QAction::triggered, this, [this] { Guarded([&] { ShowTrafficLog(); }); });
+    connect(AcKeitikliuSarasas, &QAction::triggered, this, [this] { Guarded([&] { OpenFleet(); }); });
+}
+
+FleetWindow *TForm1::OpenFleet(const QString &givenPath)
+{
+    FileQuestion question;
+    question.caption = tr("Keitiklių sąrašas");
+    question.filter = tr("Inventorius (*.csv);;Visi failai (*)");
+    const QString path = givenPath.isEmpty() ? AskFileName(question, this) : givenPath;
+    if (path.isEmpty())
+        return nullptr;
+    QString error;
+    QStringList skipped;
+    const QList<FleetMember> members = FleetWindow::ReadInventory(path, Settings.FilePath, &error, &skipped);
+    if (members.isEmpty()) {
+        ShowError(tr("Keitiklių sąrašas neatidarytas"),
+                  tr("%1: %2").arg(QDir::toNativeSeparators(path), error)
+                      + (skipped.isEmpty() ? QString() : QStringLiteral("\n") + skipped.join(u'\n')));
+        return nullptr;
+    }
+    FleetWindowOptions options;
+    options.form.configPath = Settings.FilePath;
+    options.form.messageSink = MessageSink;
+    options.form.questionSink = QuestionSink;
+    options.form.fileNameSink = FileNameSink;
+    options.title = QFileInfo(path).fileName();
+    // A window of its own that goes with this one.
+    auto *fleet = new FleetWindow(members, options, this);
+    fleet->setWindowFlag(Qt::Window, true);
+    fleet->setAttribute(Qt::WA_DeleteOnClose, true);
+    fleet->show();
+    if (!skipped.isEmpty())
+        ShowError(tr("Dalis inventoriaus eilučių praleista"), skipped.join(u'\n'));
+    return fleet;
 }
 
 QString TForm1::AskFileName(const FileQuestion &question, QWidget *over)

@@ -90,8 +90,38 @@ void TForm1::SpreadIpText(int field, const QStringList &parts)
     }
 }
 
+void TForm1::TakeLinkIntoSettings(const ConverterLinkSettings &link)
+{
+    Settings.LinkType = link.Tcp() ? mtTCPIP : mtRTU;
+    if (link.Tcp()) {
+        Settings.IpText = link.host;
+        Settings.ParseIpText();
+        Settings.TcpPort = link.port;
+        Settings.Address = static_cast<int16_t>(std::clamp(link.unit, 0, 255));
+    } else {
+        Settings.ComIndex = static_cast<int16_t>(std::clamp(link.comIndex, 0, 3));
+        Settings.SerialDevices[size_t(Settings.ComIndex)] = link.device;
+        Settings.SerialDeviceInFile[size_t(Settings.ComIndex)] = true;
+        Settings.SerialBaudRate = link.baudRate;
+        Settings.SerialLineParity = link.parity;
+    }
+}
+
 void TForm1::SetUpLink()
 {
+    if (borrowed_) {
+        // The fleet's link as it is: opened if its turn had closed it, never set anew (that would
+        // close it and forget what was read).
+        if (!Keitiklis->IsOpen() && Keitiklis->Status().state != LinkState::Opening)
+            Keitiklis->Open();
+        const QString fleets = tr("Ryšį nustato keitiklių sąrašas (inventorius); čia jo keisti negalima.");
+        for (QWidget *w : std::initializer_list<QWidget *>{MobdusTipoRb, Interfeisas_rb, BtPortai, GrIPNumeris}) {
+            w->setEnabled(false);
+            w->setToolTip(fleets);
+        }
+        Connection->Update();
+        return;
+    }
     // The address as the field holds it (clamped to what it can show). Over TCP/IP the unit id
     // asked is the unit field's, and the settings keep an address only once the converter
     // answered at it.

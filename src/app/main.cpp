@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/fleet_window.h"
 #include "app/screenshot.h"
 #include "app/stop_signals.h"
 #include "core/ui_language.h"
@@ -11,6 +12,7 @@
 #endif
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -58,6 +60,21 @@ struct Options {
         QCoreApplication::translate("Main", "Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT "
                                             "brokeriui <host[:port]> (numatytasis prievadas 1883)."),
         QStringLiteral("host[:port]")};
+    QCommandLineOption inventory{
+        QStringLiteral("inventory"),
+        QCoreApplication::translate("Main", "Atidaryti keitiklių sąrašą iš inventoriaus CSV failo <file> (to paties, kurį "
+                                            "skaito mv3ctl): visi keitikliai vienoje lentelėje."),
+        QStringLiteral("file")};
+    QCommandLineOption store{
+        QStringLiteral("store"),
+        QCoreApplication::translate("Main", "Su --inventory: atsarginių kopijų saugykla <dir>, kurios naujausią kiekvieno "
+                                            "keitiklio kopiją rodo sąrašas."),
+        QStringLiteral("dir")};
+    QCommandLineOption period{
+        QStringLiteral("period"),
+        QCoreApplication::translate("Main", "Su --inventory: kas kiek sekundžių (10–3600, numatytasis 60) kiekvieno "
+                                            "keitiklio laikrodis ir esamos reikšmės nuskaitomi iš naujo."),
+        QStringLiteral("s"), QStringLiteral("60")};
 };
 
 void Describe(QCommandLineParser &parser, const Options &options)
@@ -74,6 +91,9 @@ void Describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.lang);
     parser.addOption(options.trafficLog);
     parser.addOption(options.mqtt);
+    parser.addOption(options.inventory);
+    parser.addOption(options.store);
+    parser.addOption(options.period);
 }
 
 // --help and --version need no window, so they need no display either.
@@ -208,6 +228,36 @@ int main(int argc, char *argv[])
         }
 #endif
         options.mqttBroker = parser.value(described.mqtt);
+    }
+
+    if (parser.isSet(described.inventory)) {
+        bool ok = false;
+        const int period = parser.value(described.period).toInt(&ok);
+        if (!ok || period < 10 || period > 3600) {
+            std::fprintf(stderr, "mv3konfig: %s\n",
+                         qUtf8Printable(QCoreApplication::translate("Main", "--period reikšmė gali būti nuo 10 iki 3600 s")));
+            return 2;
+        }
+        QString error;
+        QStringList skipped;
+        const QString path = parser.value(described.inventory);
+        const QList<FleetMember> members = FleetWindow::ReadInventory(path, options.configPath, &error, &skipped);
+        for (const QString &line : skipped)
+            std::fprintf(stderr, "mv3konfig: %s: %s\n", qUtf8Printable(path), qUtf8Printable(line));
+        if (members.isEmpty()) {
+            std::fprintf(stderr, "mv3konfig: %s: %s\n", qUtf8Printable(path), qUtf8Printable(error));
+            return 2;
+        }
+        FleetWindowOptions fleet;
+        fleet.form = options;
+        fleet.monitor.periodMs = period * 1000;
+        fleet.backupStore = parser.value(described.store);
+        fleet.title = QFileInfo(path).fileName();
+        if (parser.isSet(described.screenshot))
+            return RunFleetScreenshot(members, fleet, parser.value(described.screenshot), -1, 1);
+        FleetWindow window(members, fleet);
+        window.show();
+        return TApplication::exec();
     }
 
     if (parser.isSet(described.screenshot)) {

@@ -6,6 +6,8 @@
 #include "app/draft_marks.h"
 #include "app/page_refresh.h"
 #include "app/values_watch.h"
+#include "session/clock_controller.h"
+#include "session/configuration_record.h"
 #include "session/write_audit.h"
 #include "core/ini_file.h"
 #include "app/stop_signals.h"
@@ -46,8 +48,13 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
 {
     // 1. The converter (its link not open yet), the controls and the window's parts; no handler
     // of ours runs here.
-    Keitiklis = new Converter(ConverterLinkSettings{}, QStringLiteral("mv3konfig"), options.transportFactory, this);
-    Keitiklis->setObjectName(QStringLiteral("Keitiklis"));
+    borrowed_ = options.converter != nullptr;
+    if (borrowed_) {
+        Keitiklis = options.converter;
+    } else {
+        Keitiklis = new Converter(ConverterLinkSettings{}, QStringLiteral("mv3konfig"), options.transportFactory, this);
+        Keitiklis->setObjectName(QStringLiteral("Keitiklis"));
+    }
     CreateControls();
     BindHandlers();
     BindConverter();
@@ -72,6 +79,9 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
                   Settings.LoadProblems.join(u'\n')
                       + tr("\nPataisykite failą ir paleiskite programą iš naujo."));
     }
+    // A lent converter's link is shown as the fleet has it.
+    if (borrowed_)
+        TakeLinkIntoSettings(Keitiklis->Link());
     // 9.
     ApplySettings();
     // 10. to 12.: the converter starts with the first meter-list layout (until one reports
@@ -80,7 +90,7 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     // read-back starts when the operator's connection is made.
     SetUpLink();
     // 14.
-    if (Settings.LinkType == mtRTU && Keitiklis->IsOpen())
+    if (!borrowed_ && Settings.LinkType == mtRTU && Keitiklis->IsOpen())
         Keitiklis->SetReplyTimeout(LinkTimeouts::RtuStartup);
     // 15.
     RodytiKonfiguracija();
@@ -91,6 +101,11 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     ShowGroupReadStates();
     Connection->Update();
     Watch = std::make_unique<ValuesWatch>(this, options);
+    if (borrowed_) {
+        if (!options.title.isEmpty())
+            setWindowTitle(options.title);
+        ShowWhatWasRead();
+    }
 }
 
 // The converter, the timer and every control are children and go with the window; the link calls
@@ -256,8 +271,29 @@ void TForm1::Pabaiga(QObject *, bool &CanClose)
     CanClose = true;
 }
 
+bool TForm1::HasUnsentEdits() const
+{
+    return Marks->HasUnsentEdits();
+}
+
+void TForm1::ShowWhatWasRead()
+{
+    const ConfigurationRecord &record = Keitiklis->Record();
+    if (record.identityReadEpoch_ != 0 && record.identityReadEpoch_ == Keitiklis->LinkEpoch())
+        ShowIdentity();
+    if (record.meterListReadEpoch_ != 0 && record.meterListReadEpoch_ == Keitiklis->LinkEpoch())
+        Marks->TakeListAsRead();
+    RodytiKonfiguracija();
+    if (Keitiklis->Clock()->Seconds() >= 0)
+        ShowClock();
+    ShowGroupReadStates();
+}
+
 void TForm1::SaveSettingsReporting()
 {
+    // A lent converter's link is the inventory's, not the settings file's.
+    if (borrowed_)
+        return;
     QString why;
     if (!Settings.Save(&why))
         ReportSettingsNotSaved(why);
@@ -323,7 +359,10 @@ void TForm1::FitOnScreen()
 
 void TForm1::SaveWindowGeometry()
 {
-    // Only what the operator changed is written, so a file nobody resized stays as it was.
+    // Only what the operator changed is written, so a file nobody resized stays as it was. A
+    // window of the fleet's leaves the program's own size alone.
+    if (borrowed_)
+        return;
     const QRect now(pos(), size());
     if (now == restoredGeometry_ || isMaximized() || isMinimized())
         return;

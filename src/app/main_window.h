@@ -37,6 +37,7 @@ class ProfileFiles;
 class TElidedLabel;
 class TIndicatorLamp;
 class TMaskEdit;
+class FleetWindow;
 class TRadioGroup;
 class TSpinField;
 class TTrafficLogWindow;
@@ -229,6 +230,7 @@ public:
     QAction *AcKopijuotiEsamas = nullptr, *AcEksportuotiEsamas = nullptr;
     QAction *AcKopijuotiSkaitiklius = nullptr, *AcEksportuotiSkaitiklius = nullptr, *AcImportuotiSkaitiklius = nullptr;
     QAction *AcRysioZurnalas = nullptr, *AcTendencijos = nullptr, *AcEksportuotiZurnala = nullptr;
+    QAction *AcKeitikliuSarasas = nullptr;
     TTrafficLogWindow *RysioZurnalas = nullptr;   // created when first opened
     void ShowTrafficLog();
     TrafficLog *Traffic() const { return trafficLog_.get(); }
@@ -263,6 +265,12 @@ public:
     void ShowClock();
     void ShowIdentity();
     void ShowConnectButton();
+    // "Keitiklių sąrašas…": an inventory (asked for when `path` is empty) in a fleet window of its own.
+    FleetWindow *OpenFleet(const QString &path = QString());
+    // The converter is a fleet's, lent to this window (its link is not this window's to change).
+    bool Borrowed() const { return borrowed_; }
+    // Edits typed and not yet sent (the fleet asks before it closes).
+    bool HasUnsentEdits() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -318,6 +326,11 @@ private:
     bool shownOnce_ = false;
     QString serialByIdDirectory_;
     bool serialDevicesSuggested_ = false;
+    bool borrowed_ = false;
+    // A lent converter: its link shown in the link controls (which stay shut), and what the fleet
+    // read of it shown on the pages as if this window had read it.
+    void TakeLinkIntoSettings(const ConverterLinkSettings &link);
+    void ShowWhatWasRead();
     std::array<bool, int(ConfigGroup::Count)> writeConfirmed_{};
     int statusSerial_ = 0;                 // bumped by every status line message
     int readBackStatusSerial_ = 0;

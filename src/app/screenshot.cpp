@@ -1,4 +1,5 @@
 #include "app/screenshot.h"
+#include "app/fleet_window.h"
 
 #include "app/message_box.h"
 #include "core/file_access.h"
@@ -44,6 +45,53 @@ void Settle(TForm1 &form)
 }
 
 } // namespace
+
+namespace {
+
+int SavePng(const QPixmap &shot, const QString &file)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    const QString why = buffer.open(QIODevice::WriteOnly) && shot.save(&buffer, "PNG")
+        ? WriteOperatorFile(file, png)
+        : QStringLiteral("PNG");
+    if (!why.isEmpty()) {
+        std::fprintf(stderr, "mv3konfig: cannot write %s: %s\n", qUtf8Printable(file), qUtf8Printable(why));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunFleetScreenshot(const QList<FleetMember> &members, FleetWindowOptions options, const QString &file, int open,
+                       int page)
+{
+    options.form.messageSink = [](const ShownMessage &message) {
+        std::fprintf(stderr, "mv3konfig: %s: %s\n", qUtf8Printable(message.caption),
+                     qUtf8Printable(PlainMessageText(message.text, message.richText)));
+    };
+    FleetWindow fleet(members, options);
+    fleet.show();
+    {
+        QEventLoop loop;
+        QObject::connect(fleet.Monitor(), &FleetMonitor::FirstRoundDone, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (open >= 0 && open < members.size()) {
+        TForm1 *form = fleet.OpenConverter(open);
+        if (page >= 0 && page < form->PgMain->count())
+            form->PgMain->setCurrentIndex(page);
+        Settle(*form);
+        return SavePng(form->grab(), file);
+    }
+    // The repaint of the last rows told.
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+    return SavePng(fleet.grab(), file);
+}
 
 int RunScreenshot(TFormOptions options, const QString &file, int page)
 {

@@ -44,4 +44,6 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/values_log_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trend_module_loader.h
   ${CMAKE_CURRENT_LIST_DIR}/trend_module_loader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fleet_window.h
+  ${CMAKE_CURRENT_LIST_DIR}/fleet_window.cpp
 )

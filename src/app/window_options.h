@@ -12,6 +12,8 @@
 // A message box the window shows: caption "Klaida" and an OK button, the error box for an
 // exception that escaped a handler, a yes/no question (default answer No), or a report: a text
 // over a table (its first row the header), such as the differences a profile write left.
+class Converter;
+
 struct ShownMessage {
     enum Kind { Error, Exception, Question, Report };
     Kind kind = Error;
@@ -58,4 +60,10 @@ struct TFormOptions {
     QString mqttBroker;
     // The watch rules file; empty: the user's own (DefaultWatchRulesPath).
     QString watchRulesPath;
+    // A converter of the fleet window's, lent to this window: shown as already read and asked
+    // this window's own requests on the fleet's link. The link is the inventory's: the window does
+    // not change it, and keeps nothing of it in the settings file. Null: a converter of its own.
+    Converter *converter = nullptr;
+    // The window's title in place of the program's (the fleet's name of the converter).
+    QString title;
 };

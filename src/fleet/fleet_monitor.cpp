@@ -175,6 +175,17 @@ void FleetMonitor::Stop()
     }
 }
 
+void FleetMonitor::SetPeriodMs(int ms)
+{
+    options_.periodMs = std::max(ms, 1000);
+    for (Member &m : members_) {
+        if (m.firstTurnDone && m.step == Step::None)
+            m.dueMs = m.turnStartedMs + options_.periodMs;
+    }
+    if (running_)
+        Schedule();
+}
+
 void FleetMonitor::Lend(int i)
 {
     Member &m = members_.at(size_t(i));
@@ -462,7 +473,7 @@ void FleetMonitor::ShowIdentity(int i)
     const uint32_t number = c->Data().GamyklinisNumeris;
     const bool another = m.row.factoryNumber && *m.row.factoryNumber != number;
     m.row.factoryNumber = number;
-    m.row.firmware = c->Data().VersijosTekstas;
+    m.row.firmware = QString::number(double(c->Data().Versija), 'f', 2);
     if (another || !m.rulesSet) {
         // Another converter answers there now: its own rules, nothing of the other's.
         m.rules.Reset();

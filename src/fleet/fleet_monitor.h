@@ -72,6 +72,9 @@ public:
     void Start();
     // Ends every turn and closes every link that is not lent.
     void Stop();
+    // Another period between a converter's reads: each next turn is due a period after its last.
+    void SetPeriodMs(int ms);
+    int PeriodMs() const { return options_.periodMs; }
 
     int Count() const { return int(members_.size()); }
     const FleetRow &Row(int i) const;

@@ -1,0 +1,280 @@
+// The fleet window against simulated converters run as programs: 21 rows with their factory
+// numbers, one that goes away turned "neatsako" within two periods and back when it returns; the
+// table driven with the keyboard only (filter, problems, Enter opens a converter window on the
+// fleet's own link); two windows open with their own converters and no request asked twice for
+// them; the list exported as CSV and read back; closing asks about unsent edits.
+
+#include "app/fleet_window.h"
+#include "app/main_window.h"
+#include "core/table_text.h"
+#include "session/converter.h"
+#include "sim/support/sim_process.h"
+#include "support/keyboard.h"
+#include "support/window_harness.h"
+#include "widgets/string_grid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int Period = 60'000;
+
+QList<quint16> FleetPorts(const SimProcess &sim)
+{
+    QList<quint16> ports;
+    static const QRegularExpression banner(QStringLiteral("Modbus TCP on 127\\.0\\.0\\.1:(\\d+)"));
+    for (auto it = banner.globalMatch(sim.Output()); it.hasNext();)
+        ports << it.next().captured(1).toUShort();
+    return ports;
+}
+
+FleetMember TcpMember(const QString &name, quint16 port)
+{
+    FleetMember m;
+    m.name = name;
+    m.link.link = LinkKind::Tcp;
+    m.link.host = QStringLiteral("127.0.0.1");
+    m.link.port = port;
+    m.link.unit = 1;
+    return m;
+}
+
+int ViewRowOf(FleetWindow &w, const QString &name)
+{
+    for (int r = 0; r < w.Filter()->rowCount(); ++r) {
+        if (w.Filter()->index(r, FleetTableModel::Name).data().toString() == name)
+            return r;
+    }
+    return -1;
+}
+
+// Counts of each request (function, start, count) in a simulator's log from line `from` on.
+QMap<QString, int> RequestCounts(const QString &log, int from = 0)
+{
+    QMap<QString, int> counts;
+    const QStringList lines = ReadLines(log);
+    for (int i = from; i < lines.size(); ++i) {
+        const QMap<QString, QString> f = ParseLogLine(lines[i]);
+        if (f.isEmpty())
+            continue;
+        ++counts[f.value(QStringLiteral("fc")) + u'/' + f.value(QStringLiteral("start")) + u'/' + f.value(QStringLiteral("count"))];
+    }
+    return counts;
+}
+
+} // namespace
+
+class FleetWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void twentyOneConvertersOneGoesAwayAndComesBack()
+    {
+        SimProcess many;
+        QVERIFY(many.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
+                            QStringLiteral("20"), QStringLiteral("--meters"), QStringLiteral("3")},
+                           20));
+        const QList<quint16> ports = FleetPorts(many);
+        QCOMPARE(ports.size(), 20);
+        auto separate = std::make_unique<SimProcess>();
+        QVERIFY(separate->Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--factory-number"),
+                                 QStringLiteral("9999")}));
+        const quint16 separatePort = separate->TcpPort();
+        QList<FleetMember> members;
+        for (int i = 0; i < ports.size(); ++i)
+            members << TcpMember(QStringLiteral("Katilinė %1").arg(i + 1), ports[i]);
+        members << TcpMember(QStringLiteral("Atskiras"), separatePort);
+
+        FleetWindowOptions options;
+        options.form.messageSink = [](const ShownMessage &) {};
+        options.monitor.periodMs = Period;
+        options.monitor.replyTimeoutMs = 400;
+        options.start = false;
+        FleetWindow w(members, options);
+        qint64 mono = 0;
+        w.Monitor()->SetMonotonicClock([&mono] { return mono; });
+        w.resize(1024, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy firstRound(w.Monitor(), &FleetMonitor::FirstRoundDone);
+        w.Monitor()->Start();
+        QTRY_COMPARE_WITH_TIMEOUT(firstRound.count(), 1, 30000);
+        QCOMPARE(w.Model()->rowCount(), 21);
+        for (int i = 0; i < 21; ++i) {
+            QVERIFY2(w.Model()->Text(i, FleetTableModel::Factory) != QStringLiteral("–"), qPrintable(w.Model()->Text(i, 0)));
+            QCOMPARE(w.Model()->Text(i, FleetTableModel::State), QStringLiteral("atsako"));
+        }
+        // Sorted as read: "Katilinė 2" before "Katilinė 10".
+        QVERIFY(ViewRowOf(w, QStringLiteral("Katilinė 2")) < ViewRowOf(w, QStringLiteral("Katilinė 10")));
+        QTRY_COMPARE_WITH_TIMEOUT(w.Monitor()->Reading(), 0, 10000);
+        SaveLightAndDarkShots(&w, QStringLiteral("fleet_window_1024x600"));
+
+        // Only the rows that changed repaint: one converter's news is one row's dataChanged.
+        QSignalSpy changed(w.Model(), &QAbstractItemModel::dataChanged);
+        const int lone = 20;
+        QCOMPARE(separate->Stop(), 0);
+        separate.reset();
+        for (int period = 0; period < 2 && w.Model()->Text(lone, FleetTableModel::State) == QStringLiteral("atsako");
+             ++period) {
+            mono += Period;
+            w.Monitor()->TurnTimer()->start(0);
+            QTRY_VERIFY_WITH_TIMEOUT(w.Monitor()->TurnsBegun(lone) == quint64(2 + period), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(w.Monitor()->Reading(), 0, 10000);
+        }
+        QVERIFY2(w.Model()->Text(lone, FleetTableModel::State).startsWith(QStringLiteral("neatsako")),
+                 qPrintable(w.Model()->Text(lone, FleetTableModel::State)));
+        for (const QList<QVariant> &args : changed)
+            QCOMPARE(args.at(0).toModelIndex().row(), args.at(1).toModelIndex().row());
+        for (int i = 0; i < lone; ++i)
+            QCOMPARE(w.Model()->Text(i, FleetTableModel::State), QStringLiteral("atsako"));
+        QVERIFY(w.findChild<QLabel *>(QStringLiteral("FleetSummary"))->text().contains(QStringLiteral("neatsako: 1")));
+
+        // "tik problemos" (Space on the box) leaves its row alone in view.
+        w.findChild<QCheckBox *>(QStringLiteral("FleetProblemsOnly"))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(w.Filter()->rowCount(), 1);
+        QCOMPARE(w.Filter()->index(0, FleetTableModel::Name).data().toString(), QStringLiteral("Atskiras"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(w.Filter()->rowCount(), 21);
+
+        // Started again on its port, it answers again at the next turn.
+        SimProcess again;
+        QVERIFY(again.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(separatePort),
+                             QStringLiteral("--factory-number"), QStringLiteral("9999")}));
+        mono += Period;
+        w.Monitor()->TurnTimer()->start(0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Model()->Text(lone, FleetTableModel::State), QStringLiteral("atsako"), 10000);
+        QCOMPARE(w.Model()->Text(lone, FleetTableModel::Factory), QStringLiteral("9999"));
+    }
+
+    void keyboardOpensTwoConvertersOnTheFleetsLink()
+    {
+        QTemporaryDir dir;
+        SimProcess a;
+        SimProcess b;
+        const QString logA = dir.filePath(QStringLiteral("a.log"));
+        const QString logB = dir.filePath(QStringLiteral("b.log"));
+        QVERIFY(a.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--factory-number"),
+                         QStringLiteral("1111"), QStringLiteral("--poll-period"), QStringLiteral("120"),
+                         QStringLiteral("--log"), logA}));
+        QVERIFY(b.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--factory-number"),
+                         QStringLiteral("2222"), QStringLiteral("--poll-period"), QStringLiteral("300"),
+                         QStringLiteral("--log"), logB}));
+        QList<ShownMessage> questions;
+        FleetWindowOptions options;
+        options.form.messageSink = [](const ShownMessage &) {};
+        options.form.questionSink = [&questions](const ShownMessage &m) {
+            questions << m;
+            return false;
+        };
+        options.form.configPath = dir.filePath(QStringLiteral("konfig.ini"));
+        QString exported = dir.filePath(QStringLiteral("sarasas.csv"));
+        options.form.fileNameSink = [&exported](const FileQuestion &) { return exported; };
+        options.monitor.replyTimeoutMs = 400;
+        FleetWindow w({TcpMember(QStringLiteral("Alfa"), a.TcpPort()), TcpMember(QStringLiteral("Beta"), b.TcpPort())},
+                      options);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy firstRound(w.Monitor(), &FleetMonitor::FirstRoundDone);
+        QTRY_COMPARE_WITH_TIMEOUT(firstRound.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Monitor()->Reading(), 0, 10000);
+        const int linesA = int(ReadLines(logA).size());
+        const int linesB = int(ReadLines(logB).size());
+
+        // Ctrl+F, type, Tab away and back to the table, Enter: the one row left opens.
+        w.activateWindow();
+        Keyboard keys(&w, Keyboard::Route::Window);
+        w.Table()->setFocus();
+        keys.Press(Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), w.findChild<QLineEdit *>(QStringLiteral("FleetFilterText")));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("beta"));
+        QCOMPARE(w.Filter()->rowCount(), 1);
+        w.Table()->setFocus();
+        w.Table()->setCurrentIndex(w.Filter()->index(0, 0));
+        keys.Press(Qt::Key_Return);
+        QCOMPARE(w.OpenWindows().size(), 1);
+        TForm1 *beta = w.OpenWindows().first();
+        QVERIFY(beta->windowTitle().contains(QStringLiteral("Beta")));
+        QVERIFY(beta->windowTitle().contains(QStringLiteral("2222")));
+        QCOMPARE(beta->Keitiklis, w.Monitor()->ConverterAt(1));   // the fleet's converter, no second link
+        QCOMPARE(beta->Data().GamyklinisNumeris, 2222u);
+        QVERIFY(beta->Borrowed());
+        QVERIFY(w.Model()->Text(1, FleetTableModel::State).contains(QStringLiteral("atidarytas")));
+
+        // The second one from the cleared filter, with the arrow keys.
+        QLineEdit *filter = w.findChild<QLineEdit *>(QStringLiteral("FleetFilterText"));
+        filter->clear();
+        w.Table()->setFocus();
+        w.Table()->setCurrentIndex(w.Filter()->index(ViewRowOf(w, QStringLiteral("Beta")), 0));
+        keys.Press(Qt::Key_Up);
+        QCOMPARE(w.CurrentMember(), 0);
+        keys.Press(Qt::Key_Enter);
+        QCOMPARE(w.OpenWindows().size(), 2);
+        TForm1 *alfa = w.OpenWindows().first();
+        QCOMPARE(alfa->Data().GamyklinisNumeris, 1111u);
+        QCOMPARE(alfa->Data().ApklausosPeriodas, uint16_t(120));
+        QCOMPARE(beta->Data().ApklausosPeriodas, uint16_t(300));
+        // The meter list the fleet read shows in the window's table, serial numbers and all.
+        QVERIFY(alfa->Data().SkaitikliuKiekis > 0);
+        const ProfileMeter first = alfa->Keitiklis->Draft().StoredEntry(0);
+        QVERIFY(MeterCellValue(first, MeterColumn::Serial) != 0);
+        QCOMPARE(alfa->GridSkaitikliuAdresai->GetCellEx(2, 1),
+                 MeterCellText(MeterColumn::Serial, MeterCellValue(first, MeterColumn::Serial)));
+        SaveLightAndDarkShots(alfa, QStringLiteral("fleet_converter_window"));
+        // Opening it read nothing again: no request of the configuration came twice because of it.
+        WaitIdle(*alfa);
+        WaitIdle(*beta);
+        for (const auto &[log, from] : {std::pair{logA, linesA}, std::pair{logB, linesB}}) {
+            const QMap<QString, int> before = RequestCounts(log, 0);
+            const QMap<QString, int> after = RequestCounts(log, from);
+            // The identity (version, factory number) is read once, by the fleet.
+            for (auto it = after.begin(); it != after.end(); ++it) {
+                if (it.key().contains(QStringLiteral("/600/")) || it.key().contains(QStringLiteral("/601/")))
+                    QFAIL(qPrintable(QStringLiteral("%1 read again: %2").arg(log, it.key())));
+            }
+            QVERIFY(!before.isEmpty());
+        }
+
+        // Exported and read back: a header and both rows.
+        for (QPushButton *button : w.findChildren<QPushButton *>()) {
+            if (button->text().startsWith(QStringLiteral("Eksportuoti")))
+                button->click();
+        }
+        QVERIFY(QFile::exists(exported));
+        QFile file(exported);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const CsvRecords csv = ParseCsv(file.readAll(), 100);
+        QVERIFY2(csv.error.isEmpty(), qPrintable(csv.error));
+        QCOMPARE(csv.rows.size(), 3);
+        QCOMPARE(csv.rows[0].size(), int(FleetTableModel::ColumnCount));
+        QCOMPARE(csv.rows[1][FleetTableModel::Factory], QStringLiteral("1111"));
+        QCOMPARE(csv.rows[2][FleetTableModel::Factory], QStringLiteral("2222"));
+
+        // An edit not yet sent keeps the fleet open when its window's question is answered No.
+        alfa->Keitiklis->Draft().SetTyped(DraftField::PollPeriod, 600);
+        QVERIFY(alfa->HasUnsentEdits());
+        QVERIFY(!w.close());
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(w.isVisible());
+        QTRY_COMPARE(w.OpenWindows().size(), 1);   // beta, without edits, was closed
+        // Closed, a window gives its converter back: the fleet reads it again at its turns.
+        alfa->Keitiklis->Draft().Discard(DraftField::PollPeriod);
+        QVERIFY(alfa->close());
+        QTRY_COMPARE(w.OpenWindows().size(), 0);
+        QVERIFY(!w.Monitor()->Lent(0));
+    }
+};
+
+QTEST_MAIN(FleetWindowTest)
+#include "fleet_window_test.moc"
