@@ -4,7 +4,10 @@
 #include "core/file_access.h"
 #include "core/settings.h"
 #include "core/table_text.h"
+#include "app/message_box.h"
+#include "core/converter_profile.h"
 #include "ctl/backup_store.h"
+#include "ctl/converter_jobs.h"
 #include "ctl/inventory.h"
 #include "ctl/link_options.h"
 #include "session/converter.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -531,6 +535,32 @@ void FleetWindow::BuildControls()
     copy_->setToolTip(tr("Kopijuoti pažymėtas eilutes (arba visas rodomas) į iškarpinę CSV pavidalu (Ctrl+C)"));
     export_ = new QPushButton(tr("Eksportuoti CSV…"), this);
     export_->setToolTip(tr("Įrašyti rodomas eilutes į CSV failą"));
+    backup_ = new QPushButton(tr("Atsarginės kopijos…"), this);
+    backup_->setToolTip(tr("Perskaityti pažymėtų keitiklių konfigūraciją ir išsaugoti ją atsarginių kopijų saugykloje "
+                           "(nauja kopija – tik kai kas nors pasikeitė)"));
+    apply_ = new QPushButton(tr("Taikyti profilį…"), this);
+    apply_->setToolTip(tr("Įrašyti profilio failą į pažymėtus keitiklius: pirmiausia parodoma, kas būtų pakeista"));
+    clocks_ = new QPushButton(tr("Nustatyti laikrodžius"), this);
+    clocks_->setToolTip(tr("Nustatyti pažymėtų keitiklių laikrodžius pagal kompiuterio laiką"));
+    cancel_ = new QPushButton(tr("Atšaukti"), this);
+    cancel_->setToolTip(tr("Nebepradėti kitų keitiklių; pradėti baigia tai, ką daro"));
+    cancel_->setVisible(false);
+    progress_ = new QProgressBar(this);
+    progress_->setVisible(false);
+    progress_->setMaximumWidth(220);
+    auto *actions = new QHBoxLayout;
+    actions->addWidget(new QLabel(tr("Pažymėtiems:"), this));
+    actions->addWidget(backup_);
+    actions->addWidget(apply_);
+    actions->addWidget(clocks_);
+    actions->addWidget(progress_);
+    actions->addWidget(cancel_);
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    connect(backup_, &QPushButton::clicked, this, [this] { RunAction(Action::Backup); });
+    connect(apply_, &QPushButton::clicked, this, [this] { RunAction(Action::Apply); });
+    connect(clocks_, &QPushButton::clicked, this, [this] { RunAction(Action::SetClocks); });
+    connect(cancel_, &QPushButton::clicked, this, &FleetWindow::CancelAction);
     foot->addWidget(summary_);
     foot->addWidget(status_, 1);
     foot->addWidget(open_);
@@ -556,6 +586,10 @@ void FleetWindow::BuildControls()
     setTabOrder(table_, open_);
     setTabOrder(open_, copy_);
     setTabOrder(copy_, export_);
+    setTabOrder(export_, backup_);
+    setTabOrder(backup_, apply_);
+    setTabOrder(apply_, clocks_);
+    setTabOrder(clocks_, cancel_);
     table_->setFocus();
     if (filter_->rowCount() > 0)
         table_->setCurrentIndex(filter_->index(0, 0));
@@ -722,8 +756,313 @@ void FleetWindow::ShowSummary()
     summary_->setText(text);
 }
 
+// ---- Actions ----
+
+QList<int> FleetWindow::SelectedMembers() const
+{
+    QList<int> members;
+    if (table_->selectionModel()) {
+        for (const QModelIndex &index : table_->selectionModel()->selectedRows())
+            members << filter_->mapToSource(index).row();
+    }
+    std::sort(members.begin(), members.end());
+    return members;
+}
+
+QString FleetWindow::AskFile(const FileQuestion &question)
+{
+    if (options_.form.fileNameSink)
+        return options_.form.fileNameSink(question);
+    if (options_.form.messageSink)
+        return {};
+    if (!question.save && question.filter.isEmpty())
+        return QFileDialog::getExistingDirectory(this, question.caption);
+    return question.save ? QFileDialog::getSaveFileName(this, question.caption, question.suggestedName, question.filter)
+                         : QFileDialog::getOpenFileName(this, question.caption, QString(), question.filter);
+}
+
+bool FleetWindow::Ask(const ShownMessage &question)
+{
+    if (options_.form.questionSink)
+        return options_.form.questionSink(question);
+    if (options_.form.messageSink)
+        return false;
+    const std::unique_ptr<QMessageBox> box =
+        MakeMessageBox(this, question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    return box->exec() == QMessageBox::Yes;
+}
+
+void FleetWindow::Tell(const ShownMessage &message)
+{
+    if (options_.form.messageSink) {
+        options_.form.messageSink(message);
+        return;
+    }
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(
+        this, message, message.kind == ShownMessage::Error ? QMessageBox::Critical : QMessageBox::Information,
+        QMessageBox::Ok);
+    box->exec();
+}
+
+const QList<FleetResult> &FleetWindow::LastResults() const
+{
+    return lastResults_;
+}
+
+bool FleetWindow::RunAction(Action action)
+{
+    if (runner_)
+        return false;
+    QList<int> members;
+    QStringList open;
+    for (int i : SelectedMembers()) {
+        // A converter open in a window of its own is the operator's there: left alone.
+        if (monitor_->Lent(i))
+            open << monitor_->Row(i).name;
+        else
+            members << i;
+    }
+    if (members.isEmpty()) {
+        Say(open.isEmpty() ? tr("Pažymėkite keitiklius, kuriems tai daryti") : tr("Pažymėti keitikliai atidaryti savo "
+                                                                              "languose: uždarykite juos"),
+            true);
+        return false;
+    }
+    if (!open.isEmpty())
+        Say(tr("Praleisti, nes atidaryti savo languose: %1").arg(open.join(QStringLiteral(", "))));
+    switch (action) {
+    case Action::Backup: {
+        QString store = options_.backupStore;
+        if (store.isEmpty()) {
+            FileQuestion question;
+            question.caption = tr("Atsarginių kopijų saugykla (aplankas)");
+            store = AskFile(question);
+            if (store.isEmpty())
+                return false;
+            options_.backupStore = store;
+            monitor_->SetBackupLookup([store](uint32_t factory) {
+                const QList<BackupEntry> history = BackupStore(store).History(QString::number(factory));
+                return history.isEmpty() ? QString() : history.last().at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            });
+        }
+        if (!QDir().mkpath(store)) {
+            Say(tr("Nepavyko sukurti aplanko %1").arg(QDir::toNativeSeparators(store)), true);
+            return false;
+        }
+        auto kept = std::make_shared<BackupStore>(store);
+        StartJobs(members, tr("Atsarginės kopijos"),
+                  [this, kept](int i) {
+                      auto job = std::make_unique<ReadJob>(monitor_->ConverterAt(i)->Link(), monitor_->Row(i).name, kept);
+                      return std::unique_ptr<ConverterJob>(std::move(job));
+                  },
+                  [this] {
+                      // The rows name the newest backups now.
+                      const QString store = options_.backupStore;
+                      monitor_->SetBackupLookup([store](uint32_t factory) {
+                          const QList<BackupEntry> history = BackupStore(store).History(QString::number(factory));
+                          return history.isEmpty() ? QString()
+                                                   : history.last().at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+                      });
+                  });
+        return true;
+    }
+    case Action::Apply: {
+        FileQuestion question;
+        question.caption = tr("Profilis, kurį taikyti pažymėtiems keitikliams");
+        question.filter = tr("Keitiklio profilis (*.json)");
+        const QString path = AskFile(question);
+        if (path.isEmpty())
+            return false;
+        const FileRead file = ReadOperatorFile(path);
+        ProfileRead read;
+        if (file.Ok())
+            read = ProfileFromJson(file.bytes);
+        if (!file.Ok() || !read.profile) {
+            Tell({ShownMessage::Error, tr("Klaida"), tr("Profilis netinka: %1").arg(QDir::toNativeSeparators(path)),
+                  file.Ok() ? read.error : file.error});
+            return false;
+        }
+        profile_ = std::make_shared<ConverterProfile>(*read.profile);
+        profileName_ = QFileInfo(path).fileName();
+        // First what would change, each converter as it is now; then, once confirmed, the write.
+        StartJobs(members, tr("Profilio palyginimas"),
+                  [this](int i) {
+                      return std::unique_ptr<ConverterJob>(std::make_unique<ApplyJob>(
+                          monitor_->ConverterAt(i)->Link(), monitor_->Row(i).name, *profile_, profileName_, true));
+                  },
+                  [this] {
+                      QList<int> differing;
+                      ShownMessage question;
+                      question.kind = ShownMessage::Report;
+                      question.caption = tr("Taikyti profilį?");
+                      question.table << QStringList{tr("Keitiklis"), tr("Gam. Nr."), tr("Kas būtų pakeista")};
+                      for (const FleetResult &r : lastResults_) {
+                          const int i = r.entry.line - 1;
+                          question.table << QStringList{r.entry.name,
+                                                        r.outcome.factoryNumber ? QString::number(r.outcome.factoryNumber)
+                                                                                : QStringLiteral("–"),
+                                                        r.outcome.text + (r.outcome.output.isEmpty() ? QString()
+                                                                          : QStringLiteral("\n")
+                                                                                + QString::fromUtf8(r.outcome.output).trimmed())};
+                          if (r.outcome.status == JobOutcome::Status::Differences)
+                              differing << i;
+                      }
+                      if (differing.isEmpty()) {
+                          question.kind = ShownMessage::Report;
+                          question.caption = tr("Profilis");
+                          question.text = tr("Nė vieno pažymėto keitiklio nereikia keisti (arba jų nepavyko perskaityti).");
+                          Tell(question);
+                          return;
+                      }
+                      question.text = tr("Profilis %1 pakeistų %n keitiklį(-ius). Įrašyti?", nullptr, int(differing.size()))
+                                          .arg(profileName_);
+                      if (!Ask(question)) {
+                          Say(tr("Profilis neįrašytas"));
+                          return;
+                      }
+                      StartJobs(differing, tr("Profilio įrašymas"),
+                                [this](int i) {
+                                    return std::unique_ptr<ConverterJob>(std::make_unique<ApplyJob>(
+                                        monitor_->ConverterAt(i)->Link(), monitor_->Row(i).name, *profile_, profileName_,
+                                        false));
+                                },
+                                {});
+                  });
+        return true;
+    }
+    case Action::SetClocks: {
+        ShownMessage question;
+        question.kind = ShownMessage::Question;
+        question.caption = tr("Nustatyti laikrodžius?");
+        question.text = tr("Nustatyti %n keitiklio(-ių) laikrodį pagal kompiuterio laiką?", nullptr, int(members.size()));
+        if (!Ask(question))
+            return false;
+        StartJobs(members, tr("Laikrodžių nustatymas"),
+                  [this](int i) {
+                      return std::unique_ptr<ConverterJob>(
+                          std::make_unique<ClockJob>(monitor_->ConverterAt(i)->Link(), monitor_->Row(i).name, true));
+                  },
+                  {});
+        return true;
+    }
+    }
+    return false;
+}
+
+void FleetWindow::StartJobs(const QList<int> &members, const QString &what,
+                            std::function<std::unique_ptr<ConverterJob>(int)> make, std::function<void()> done)
+{
+    QList<InventoryEntry> entries;
+    for (int i : members) {
+        const ConverterLinkSettings &link = monitor_->ConverterAt(i)->Link();
+        InventoryEntry entry;
+        entry.name = monitor_->Row(i).name;
+        entry.link = link.link;
+        entry.host = link.host;
+        entry.port = link.port;
+        entry.device = link.device;
+        entry.unit = link.unit;
+        entry.line = i + 1;   // the member it stands for
+        entries << entry;
+    }
+    runningWhat_ = what;
+    runnerDone_ = std::move(done);
+    // The fleet's own turns stop while the action has the lines; those under way end first.
+    monitor_->Pause(true);
+    runner_ = new FleetRunner(entries,
+                              [this, make](const InventoryEntry &entry) {
+                                  std::unique_ptr<ConverterJob> job = make(entry.line - 1);
+                                  if (auto *linked = qobject_cast<LinkedJob *>(job.get()))
+                                      linked->UseConverter(monitor_->ConverterAt(entry.line - 1));
+                                  return job;
+                              },
+                              std::max(1, options_.monitor.tcpAtOnce), this);
+    progress_->setRange(0, int(entries.size()));
+    progress_->setValue(0);
+    progress_->setFormat(what + QStringLiteral(": %v / %m"));
+    progress_->setVisible(true);
+    cancel_->setVisible(true);
+    for (QPushButton *b : {backup_, apply_, clocks_})
+        b->setEnabled(false);
+    connect(runner_, &FleetRunner::Progress, this, [this] {
+        if (runner_)
+            progress_->setValue(runner_->DoneCount() + runner_->FailedCount());
+    });
+    connect(runner_, &FleetRunner::AllFinished, this, &FleetWindow::JobsEnded);
+    Say(tr("%1: %n keitiklis(-iai)…", nullptr, int(entries.size())).arg(what));
+    auto begin = std::make_shared<std::function<void()>>();
+    *begin = [this, begin] {
+        if (!runner_)
+            return;
+        if (monitor_->Reading() > 0) {
+            QTimer::singleShot(50, this, *begin);
+            return;
+        }
+        runner_->Start();
+    };
+    (*begin)();
+}
+
+void FleetWindow::CancelAction()
+{
+    if (runner_) {
+        runner_->Stop();
+        Say(tr("%1: atšaukiama…").arg(runningWhat_));
+    }
+}
+
+void FleetWindow::JobsEnded()
+{
+    FleetRunner *runner = runner_;
+    runner_ = nullptr;
+    lastResults_ = runner->Results();
+    runner->deleteLater();
+    progress_->setVisible(false);
+    cancel_->setVisible(false);
+    for (QPushButton *b : {backup_, apply_, clocks_})
+        b->setEnabled(true);
+    monitor_->Pause(false);
+    const std::function<void()> done = std::move(runnerDone_);
+    runnerDone_ = nullptr;
+    ShowResults(runningWhat_);
+    if (done)
+        done();
+}
+
+void FleetWindow::ShowResults(const QString &what)
+{
+    int good = 0;
+    ShownMessage report;
+    report.kind = ShownMessage::Report;
+    report.caption = what;
+    report.table << QStringList{tr("Keitiklis"), tr("Gam. Nr."), tr("Rezultatas"), tr("Trukmė, s")};
+    for (const FleetResult &r : lastResults_) {
+        const bool ok = r.outcome.status == JobOutcome::Status::Done || r.outcome.status == JobOutcome::Status::Differences;
+        if (ok)
+            ++good;
+        QString outcome = r.outcome.text;
+        if (r.outcome.status == JobOutcome::Status::NotStarted)
+            outcome = tr("nepradėta (atšaukta)");
+        report.table << QStringList{r.entry.name,
+                                    r.outcome.factoryNumber ? QString::number(r.outcome.factoryNumber) : QStringLiteral("–"),
+                                    outcome, QString::number(double(r.elapsedMs) / 1000.0, 'f', 1)};
+    }
+    report.text = tr("%1: pavyko %2 iš %3").arg(what).arg(good).arg(lastResults_.size());
+    Say(report.text, good < lastResults_.size());
+    // The dry run's own question shows its table; the other actions end with theirs.
+    if (what != tr("Profilio palyginimas"))
+        Tell(report);
+}
+
 void FleetWindow::closeEvent(QCloseEvent *event)
 {
+    if (runner_) {
+        CancelAction();
+        event->ignore();
+        Say(tr("Palaukite, kol baigsis pradėtas veiksmas"), true);
+        return;
+    }
     // Each open converter window asks about its own unsent edits; one kept open keeps the list.
     QStringList kept;
     for (TForm1 *w : OpenWindows()) {

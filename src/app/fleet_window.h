@@ -5,15 +5,20 @@
 // fleet's link; actions run on the selected rows.
 
 #include "app/window_options.h"
+#include "ctl/fleet_runner.h"
 #include "fleet/fleet_monitor.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
+class QProgressBar;
+struct ConverterProfile;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -105,6 +110,17 @@ public:
     TForm1 *OpenConverter(int i);
     QList<TForm1 *> OpenWindows() const;
 
+    // ---- Actions on the selected rows, as mv3ctl does them on a fleet ----
+    enum class Action { Backup, Apply, SetClocks };
+    // Asks what it needs (a store, a profile, a confirmation) and runs it; false when nothing was
+    // started (nothing selected, a question answered No, a file refused).
+    bool RunAction(Action action);
+    // An action is under way (its progress and Cancel are shown).
+    bool ActionRunning() const { return runner_ != nullptr; }
+    void CancelAction();
+    // The last action's outcome per converter (in the inventory's order).
+    const QList<FleetResult> &LastResults() const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -116,6 +132,15 @@ private:
     void ShowSummary();
     void OpenCurrent();
     void Say(const QString &text, bool problem = false);
+    QList<int> SelectedMembers() const;
+    QString AskFile(const FileQuestion &question);
+    bool Ask(const ShownMessage &question);
+    void Tell(const ShownMessage &message);
+    // Runs one kind of job on the members, once no turn of the fleet is under way.
+    void StartJobs(const QList<int> &members, const QString &what, std::function<std::unique_ptr<ConverterJob>(int)> make,
+                   std::function<void()> done);
+    void JobsEnded();
+    void ShowResults(const QString &what);
 
     FleetWindowOptions options_;
     FleetMonitor *monitor_ = nullptr;
@@ -131,4 +156,15 @@ private:
     QLabel *summary_ = nullptr;
     QLabel *status_ = nullptr;
     std::vector<QPointer<TForm1>> windows_;   // by member
+    QPushButton *backup_ = nullptr;
+    QPushButton *apply_ = nullptr;
+    QPushButton *clocks_ = nullptr;
+    QPushButton *cancel_ = nullptr;
+    QProgressBar *progress_ = nullptr;
+    FleetRunner *runner_ = nullptr;
+    QString runningWhat_;
+    std::function<void()> runnerDone_;
+    QList<FleetResult> lastResults_;
+    std::shared_ptr<ConverterProfile> profile_;
+    QString profileName_;
 };

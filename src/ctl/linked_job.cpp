@@ -3,6 +3,7 @@
 #include "core/audit_log.h"
 #include "core/link_texts.h"
 #include "session/configuration_controller.h"
+#include "session/configuration_record.h"
 #include "session/clock_controller.h"
 #include "session/meter_search_controller.h"
 #include "session/write_audit.h"
@@ -43,7 +44,7 @@ QString LinkFailureText(const ConverterLinkOptions &link, const LinkStatus &stat
 
 LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject *parent)
     : ConverterJob(parent), name_(std::move(name)),
-      converter_(std::make_unique<Converter>(options, QStringLiteral("mv3ctl")))
+      own_(std::make_unique<Converter>(options, QStringLiteral("mv3ctl"))), converter_(own_.get())
 {
     // A one-off command does not wait for a port to come back or a connection to be made again.
     converter_->Supervisor()->SetRecovers(false);
@@ -52,19 +53,36 @@ LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject 
         if (!ended_)
             Finish(Interrupted(QCoreApplication::translate("mv3ctl", "keitiklis neatsakė laiku"), false));
     });
-    connect(converter_.get(), &Converter::StatusChanged, this, &LinkedJob::LinkStatusChanged);
-    connect(converter_.get(), &Converter::ReadBackFinished, this, &LinkedJob::ReadBackFinished);
-    connect(converter_->Configuration(), &ConfigurationController::IdentityRead, this, [this] { identityRead_ = true; });
     // A clock set and a search's adoption are logged by their commands, with the read that checks
     // them; the converter's own log takes the settings groups and the meter list.
     QObject::disconnect(converter_->Clock(), nullptr, converter_->Audit(), nullptr);
     QObject::disconnect(converter_->Search(), nullptr, converter_->Audit(), nullptr);
-    connect(converter_.get(), &Converter::HandlerException, this, [this](const QString &message) {
+    Attach();
+}
+
+LinkedJob::~LinkedJob() = default;
+
+void LinkedJob::Attach()
+{
+    connect(converter_, &Converter::StatusChanged, this, &LinkedJob::LinkStatusChanged);
+    connect(converter_, &Converter::ReadBackFinished, this, &LinkedJob::ReadBackFinished);
+    connect(converter_->Configuration(), &ConfigurationController::IdentityRead, this, [this] { identityRead_ = true; });
+    connect(converter_, &Converter::HandlerException, this, [this](const QString &message) {
         std::fprintf(stderr, "mv3ctl: %s: %s\n", qUtf8Printable(name_), qUtf8Printable(message));
     });
 }
 
-LinkedJob::~LinkedJob() = default;
+void LinkedJob::UseConverter(Converter *converter)
+{
+    if (!converter || converter == converter_)
+        return;
+    disconnect(converter_, nullptr, this, nullptr);
+    disconnect(converter_->Configuration(), nullptr, this, nullptr);
+    own_.reset();
+    converter_ = converter;
+    borrowed_ = true;
+    Attach();
+}
 
 void LinkedJob::Start()
 {
@@ -72,6 +90,29 @@ void LinkedJob::Start()
     // that answers, and an end for one that does not.
     if (!deadline_.isActive())
         deadline_.start(120000);
+    if (borrowed_) {
+        const ConfigurationRecord &record = converter_->Record();
+        const bool read = record.identityReadEpoch_ != 0 && record.identityReadEpoch_ == converter_->LinkEpoch()
+            && record.meterListReadEpoch_ == converter_->LinkEpoch();
+        if (converter_->IsOpen() && converter_->Status().Answering() && read && !converter_->ReadBackRunning()) {
+            // Read on this link a moment ago by its fleet: the steps begin (from the event loop,
+            // as a read-back's end would call them).
+            identityRead_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (ended_ || reading_)
+                    return;
+                reading_ = true;
+                AfterReading(true);
+            });
+            return;
+        }
+        if (converter_->IsOpen()) {
+            if (!converter_->ReadBackRunning())
+                converter_->ReadConfiguration();
+            return;
+        }
+        converter_->SetReadsOnOpen(true);
+    }
     converter_->Open();
 }
 
@@ -158,8 +199,12 @@ void LinkedJob::Finish(JobOutcome outcome)
         outcome.factoryNumber = Data().GamyklinisNumeris;
         outcome.firmware = QString::number(Data().Versija, 'f', 2);
     }
-    // Nothing more of this converter's requests reaches the job: the link closes with it.
-    converter_->Close();
+    // Nothing more of this converter's requests reaches the job: the link closes with it (a
+    // fleet's converter stays as its fleet has it).
+    if (borrowed_)
+        disconnect(converter_, nullptr, this, nullptr);
+    else
+        converter_->Close();
     emit Finished(outcome);
 }
 
@@ -173,6 +218,9 @@ void LinkedJob::Fail(const QString &why)
 
 void LinkedJob::AuditWrite(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
 {
+    // A fleet's converter logs its writes itself.
+    if (borrowed_)
+        return;
     const QString error = AppendWrite(AuditLog(), QStringLiteral("mv3ctl"), identityRead_ ? Data().GamyklinisNumeris : 0,
                                       Options().LinkText(), group, oldValue, newValue, verdict);
     if (!error.isEmpty())

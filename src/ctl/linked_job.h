@@ -23,6 +23,13 @@ public:
     void Start() final;
     void Stop() override;
 
+    // Before Start: the work is done on this converter (a fleet window's, whose link is open or
+    // opened by it) instead of one of the job's own. Its configuration, when read on the link in
+    // use, is not read again; its link is left open when the job ends; its writes go into the
+    // audit log by the converter's own log.
+    void UseConverter(Converter *converter);
+    bool Borrowed() const { return borrowed_; }
+
     // How long a serial converter that has not answered yet is given (one still starting up)
     // before the job says nothing answers.
     static constexpr int FirstAnswerPatienceMs = 6000;
@@ -34,7 +41,7 @@ protected:
     // (by default the job stopped, or failed with `why`).
     virtual JobOutcome Interrupted(const QString &why, bool stopped);
 
-    Converter *Device() const { return converter_.get(); }
+    Converter *Device() const { return converter_; }
     const ConverterData &Data() const { return converter_->Data(); }
     const ConverterLinkOptions &Options() const { return converter_->Link(); }
     const QString &Name() const { return name_; }
@@ -54,13 +61,16 @@ protected:
     ConverterProfile AsRead() const { return converter_->AsRead(); }
 
 private:
+    void Attach();
     void LinkStatusChanged();
     void ReadBackFinished(bool whole);
     // Why nothing answers, in words, with the link asked and how to find the right one.
     QString NothingAnswers() const;
 
     QString name_;
-    std::unique_ptr<Converter> converter_;
+    std::unique_ptr<Converter> own_;
+    Converter *converter_ = nullptr;
+    bool borrowed_ = false;
     QTimer deadline_;
     QElapsedTimer opened_;
     bool ended_ = false;

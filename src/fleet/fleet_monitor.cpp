@@ -175,6 +175,21 @@ void FleetMonitor::Stop()
     }
 }
 
+void FleetMonitor::Pause(bool paused)
+{
+    if (paused_ == paused)
+        return;
+    paused_ = paused;
+    if (paused_)
+        return;
+    for (Member &m : members_) {
+        if (m.sharedLine && !m.row.lent && m.step == Step::None)
+            m.converter->Close();
+    }
+    if (running_)
+        Schedule();
+}
+
 void FleetMonitor::SetPeriodMs(int ms)
 {
     options_.periodMs = std::max(ms, 1000);
@@ -269,7 +284,7 @@ bool FleetMonitor::LineBusy(int i) const
 
 void FleetMonitor::Schedule()
 {
-    if (!running_)
+    if (!running_ || paused_)
         return;
     const qint64 now = Mono();
     // A turn that does not end by itself (a converter that answers, but never all of a cycle) is

@@ -72,6 +72,10 @@ public:
     void Start();
     // Ends every turn and closes every link that is not lent.
     void Stop();
+    // No new turn begins while paused (the turns under way end as they do): an action on the
+    // converters has their lines to itself. Resumed, a shared line's port is let go first.
+    void Pause(bool paused);
+    bool Paused() const { return paused_; }
     // Another period between a converter's reads: each next turn is due a period after its last.
     void SetPeriodMs(int ms);
     int PeriodMs() const { return options_.periodMs; }
@@ -160,5 +164,6 @@ private:
     std::function<QString(uint32_t)> backupLookup_;
     bool running_ = false;
     bool firstRoundSaid_ = false;
+    bool paused_ = false;
     quint64 turnsBegun_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "app/fleet_window.h"
 #include "app/main_window.h"
+#include "core/converter_profile.h"
 #include "core/table_text.h"
 #include "session/converter.h"
 #include "sim/support/sim_process.h"
@@ -273,6 +274,97 @@ private slots:
         QVERIFY(alfa->close());
         QTRY_COMPARE(w.OpenWindows().size(), 0);
         QVERIFY(!w.Monitor()->Lent(0));
+    }
+
+    // Backups, a profile (its differences shown and confirmed first) and clocks, on the selected
+    // rows through the fleet's own converters; the fleet's turns wait meanwhile; Cancel ends it.
+    void actionsOnTheSelectedRows()
+    {
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
+                           QStringLiteral("3"), QStringLiteral("--factory-number"), QStringLiteral("700")},
+                          3));
+        const QList<quint16> ports = FleetPorts(sim);
+        QList<ShownMessage> told;
+        QList<ShownMessage> asked;
+        bool answer = true;
+        QString file;
+        FleetWindowOptions options;
+        options.form.messageSink = [&told](const ShownMessage &m) { told << m; };
+        options.form.questionSink = [&](const ShownMessage &m) {
+            asked << m;
+            return answer;
+        };
+        options.form.fileNameSink = [&file](const FileQuestion &) { return file; };
+        options.monitor.replyTimeoutMs = 400;
+        FleetWindow w({TcpMember(QStringLiteral("A"), ports[0]), TcpMember(QStringLiteral("B"), ports[1]),
+                       TcpMember(QStringLiteral("C"), ports[2])},
+                      options);
+        w.show();
+        QSignalSpy firstRound(w.Monitor(), &FleetMonitor::FirstRoundDone);
+        QTRY_COMPARE_WITH_TIMEOUT(firstRound.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Monitor()->Reading(), 0, 10000);
+        // A and C selected with the keyboard: Down, Ctrl+Space, Down, Ctrl+Space.
+        w.Table()->setFocus();
+        w.Table()->setCurrentIndex(w.Filter()->index(0, 0));
+        w.Table()->selectionModel()->select(w.Filter()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(w.Table(), Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(w.Table(), Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(w.Table(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(w.Table()->selectionModel()->selectedRows().size(), 2);
+
+        // Backups into a store named when asked.
+        file = dir.filePath(QStringLiteral("store"));
+        const quint64 turnsBefore = w.Monitor()->TurnsBegun();
+        QVERIFY(w.RunAction(FleetWindow::Action::Backup));
+        QVERIFY(w.ActionRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.ActionRunning(), 20000);
+        QCOMPARE(w.Monitor()->TurnsBegun(), turnsBefore);   // the fleet waited
+        QCOMPARE(w.LastResults().size(), 2);
+        for (const FleetResult &r : w.LastResults())
+            QVERIFY2(r.outcome.status == JobOutcome::Status::Done, qPrintable(r.outcome.text));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.last().table.size(), 3);
+        QVERIFY(w.Model()->Text(0, FleetTableModel::Backup) != QStringLiteral("–"));
+        QCOMPARE(w.Model()->Text(1, FleetTableModel::Backup), QStringLiteral("–"));
+        QCOMPARE(QDir(file).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+
+        // A profile that sets another poll period: both differ; the question shows both; Yes writes.
+        ConverterProfile profile;
+        profile.pollTimes = ProfilePollTimes{900, 2};
+        file = dir.filePath(QStringLiteral("p.json"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ProfileToJson(profile));
+        }
+        told.clear();
+        QVERIFY(w.RunAction(FleetWindow::Action::Apply));
+        QTRY_VERIFY_WITH_TIMEOUT(asked.size() == 1, 20000);
+        QCOMPARE(asked.last().table.size(), 3);
+        QVERIFY(asked.last().table[1][2].contains(QStringLiteral("900")));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.ActionRunning() && told.size() == 1, 20000);
+        for (const FleetResult &r : w.LastResults())
+            QVERIFY2(r.outcome.status == JobOutcome::Status::Done, qPrintable(r.outcome.text));
+        QCOMPARE(w.Monitor()->ConverterAt(0)->Data().ApklausosPeriodas, uint16_t(900));
+        QCOMPARE(w.Monitor()->ConverterAt(2)->Data().ApklausosPeriodas, uint16_t(900));
+        QVERIFY(w.Monitor()->ConverterAt(1)->Data().ApklausosPeriodas != uint16_t(900));
+        // Applied again: nothing differs, nothing is asked or written.
+        asked.clear();
+        told.clear();
+        QVERIFY(w.RunAction(FleetWindow::Action::Apply));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.ActionRunning() && told.size() == 1, 20000);
+        QVERIFY(asked.isEmpty());
+
+        // Clocks, answered No: nothing runs. Then Yes, and cancelled at once: ended, the fleet goes on.
+        answer = false;
+        QVERIFY(!w.RunAction(FleetWindow::Action::SetClocks));
+        answer = true;
+        QVERIFY(w.RunAction(FleetWindow::Action::SetClocks));
+        w.CancelAction();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.ActionRunning(), 20000);
+        QVERIFY(!w.Monitor()->Paused());
     }
 };
 
