@@ -256,6 +256,13 @@ int main(int argc, char *argv[])
         if (parser.isSet(described.screenshot))
             return RunFleetScreenshot(members, fleet, parser.value(described.screenshot), -1, 1);
         FleetWindow window(members, fleet);
+        if (timing) {
+            QObject::connect(window.Monitor(), &FleetMonitor::FirstRoundDone, &window, [] {
+                StartupTiming::Print("fleet first-round", QDeadlineTimer::current().deadline(), false);
+            });
+        }
+        StopSignalWatcher stopWatcher;
+        stopWatcher.SetWindow(&window);
         window.show();
         return TApplication::exec();
     }

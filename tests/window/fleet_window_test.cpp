@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "core/converter_profile.h"
 #include "core/table_text.h"
+#include "core/ui_language.h"
 #include "session/converter.h"
 #include "sim/support/sim_process.h"
 #include "support/keyboard.h"
@@ -25,7 +26,9 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
+#include <QTranslator>
 #include <QTimer>
 
 namespace {
@@ -365,6 +368,66 @@ private slots:
         w.CancelAction();
         QTRY_VERIFY_WITH_TIMEOUT(!w.ActionRunning(), 20000);
         QVERIFY(!w.Monitor()->Paused());
+    }
+
+    // Both languages at the two screen sizes technicians have: every health column in view at
+    // 1024x600 without scrolling, the English texts in place (saved, light and dark, when
+    // MV3_SCREENSHOT_DIR is set).
+    void looksInBothLanguages_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("lt 1024x600") << false << QSize(1024, 600);
+        QTest::newRow("lt 1280x800") << false << QSize(1280, 800);
+        QTest::newRow("en 1024x600") << true << QSize(1024, 600);
+        QTest::newRow("en 1280x800") << true << QSize(1280, 800);
+    }
+    void looksInBothLanguages()
+    {
+        QFETCH(bool, english);
+        QFETCH(QSize, size);
+        std::unique_ptr<QTranslator> translator = english ? LoadUiTranslator(UiLanguage::English) : nullptr;
+        if (translator)
+            QCoreApplication::installTranslator(translator.get());
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
+                           QStringLiteral("6")},
+                          6));
+        const QList<quint16> ports = FleetPorts(sim);
+        QList<FleetMember> members;
+        for (int i = 0; i < ports.size(); ++i)
+            members << TcpMember(QStringLiteral("Katilinė %1").arg(i + 1), ports[i]);
+        // Nothing listens on the simulator's own first port once it is closed again: one row that
+        // cannot be reached.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 nobody = closed.serverPort();
+        closed.close();
+        members << TcpMember(QStringLiteral("Mokykla"), nobody);
+        FleetWindowOptions options;
+        options.form.messageSink = [](const ShownMessage &) {};
+        options.monitor.replyTimeoutMs = 400;
+        options.title = QStringLiteral("rajonas.csv");
+        FleetWindow w(members, options);
+        w.resize(size);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy firstRound(w.Monitor(), &FleetMonitor::FirstRoundDone);
+        QTRY_COMPARE_WITH_TIMEOUT(firstRound.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Monitor()->Reading(), 0, 10000);
+        QCoreApplication::processEvents();
+        const QString state = w.Model()->Text(6, FleetTableModel::State);
+        QCOMPARE(state, english ? QStringLiteral("no answer (no connection)") : QStringLiteral("neatsako (nėra ryšio)"));
+        QCOMPARE(w.Model()->headerData(FleetTableModel::State, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 english ? QStringLiteral("State") : QStringLiteral("Būsena"));
+        // The columns that tell of health are all in view.
+        QHeaderView *header = w.Table()->horizontalHeader();
+        const int right = header->sectionViewportPosition(FleetTableModel::LastAnswer) + header->sectionSize(FleetTableModel::LastAnswer);
+        QVERIFY2(right <= w.Table()->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(w.Table()->viewport()->width())));
+        SaveLightAndDarkShots(&w, QStringLiteral("fleet_%1_%2x%3").arg(english ? QStringLiteral("en") : QStringLiteral("lt"))
+                                      .arg(size.width()).arg(size.height()));
+        if (translator)
+            QCoreApplication::removeTranslator(translator.get());
     }
 };
 

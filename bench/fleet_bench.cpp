@@ -1,0 +1,264 @@
+// The fleet window as a district's engineer meets it, against N simulated converters (one mv3sim
+// process serving them all, a port each):
+//
+//   first table  `mv3konfig --inventory` started as a process: from its start until every
+//                converter has had its first turn (its rows hold what was read);
+//   at rest      the whole process's CPU over whole periods once the first round is over, against
+//                a bare libmodbus loop (modbus_fleet_poller) making the same reads every period,
+//                measured in the same run; and the process's peak resident memory;
+//   keys         in this process, a fleet window on the same converters: a key press (Down, Up)
+//                posted to its table every 25 ms while the first round runs and a few periods
+//                after, and how long until the table's current row moved.
+//
+//   fleet_bench [--converters 200] [--period 10] [--measure 30] [--meters 2]
+//
+// The programs are taken from the folder of this one (mv3konfig, mv3sim, modbus_fleet_poller).
+
+#include "app/fleet_window.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int Option(const QStringList &args, const QString &name, int fallback)
+{
+    const int at = int(args.indexOf(name));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+}
+
+// The process's user and system time so far, ms.
+double CpuMs(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / ticks;
+}
+
+long StatusKb(qint64 pid, const char *key)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+void Wait(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool WaitForLine(QProcess &p, QByteArray *all, const QByteArray &needle, int timeoutMs, bool stderrToo)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        p.waitForReadyRead(100);
+        *all += p.readAllStandardOutput();
+        if (stderrToo)
+            *all += p.readAllStandardError();
+        if (all->contains(needle))
+            return true;
+        if (p.state() == QProcess::NotRunning)
+            return false;
+    }
+    return false;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int n = Option(args, QStringLiteral("--converters"), 200);
+    const int periodS = Option(args, QStringLiteral("--period"), 10);
+    const int measureS = Option(args, QStringLiteral("--measure"), 30);
+    const int meters = Option(args, QStringLiteral("--meters"), 2);
+    const QString bin = QCoreApplication::applicationDirPath();
+    QTemporaryDir dir;
+
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(bin + QStringLiteral("/mv3sim"), {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"),
+                                                QStringLiteral("--converters"), QString::number(n),
+                                                QStringLiteral("--meters"), QString::number(meters)});
+    QByteArray simOut;
+    QList<quint16> ports;
+    QElapsedTimer t;
+    t.start();
+    static const QRegularExpression banner(QStringLiteral("Modbus TCP on 127\\.0\\.0\\.1:(\\d+)"));
+    while (ports.size() < n && t.elapsed() < 30000) {
+        sim.waitForReadyRead(200);
+        simOut += sim.readAll();
+        ports.clear();
+        for (auto it = banner.globalMatch(QString::fromUtf8(simOut)); it.hasNext();)
+            ports << it.next().captured(1).toUShort();
+    }
+    if (ports.size() < n) {
+        std::fprintf(stderr, "fleet_bench: the simulator served %lld of %d converters\n", qlonglong(ports.size()), n);
+        return 1;
+    }
+    QFile inventory(dir.filePath(QStringLiteral("fleet.csv")));
+    QFile portsFile(dir.filePath(QStringLiteral("ports.txt")));
+    QFile ini(dir.filePath(QStringLiteral("konfig.ini")));
+    if (!inventory.open(QIODevice::WriteOnly) || !portsFile.open(QIODevice::WriteOnly) || !ini.open(QIODevice::WriteOnly))
+        return 1;
+    QList<FleetMember> members;
+    for (int i = 0; i < n; ++i) {
+        inventory.write(QStringLiteral("k%1,tcp:127.0.0.1:%2\n").arg(i + 1).arg(ports[i]).toUtf8());
+        portsFile.write(QByteArray::number(ports[i]) + '\n');
+        FleetMember m;
+        m.name = QStringLiteral("k%1").arg(i + 1);
+        m.link.host = QStringLiteral("127.0.0.1");
+        m.link.port = ports[i];
+        m.link.unit = 1;
+        members << m;
+    }
+    ini.write("[SERIAL]\nAdresas=1\n");
+    inventory.close();
+    portsFile.close();
+    ini.close();
+
+    // ---- The program as a process ----
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("MV3_STARTUP_TIMING"), QStringLiteral("1"));
+    tool.setProcessEnvironment(env);
+    const qint64 spawned = QDeadlineTimer::current().deadline();
+    tool.start(bin + QStringLiteral("/mv3konfig"), {QStringLiteral("--config"), ini.fileName(), QStringLiteral("--inventory"),
+                                                    inventory.fileName(), QStringLiteral("--period"), QString::number(periodS)});
+    QByteArray toolOut;
+    if (!WaitForLine(tool, &toolOut, "fleet first-round", 120000, true)) {
+        std::fprintf(stderr, "fleet_bench: no first round: %s\n", toolOut.constData());
+        return 1;
+    }
+    static const QRegularExpression firstRound(QStringLiteral("fleet first-round (\\d+)"));
+    const qint64 firstMs = firstRound.match(QString::fromUtf8(toolOut)).captured(1).toLongLong() - spawned;
+    Wait(periodS * 1000);
+    const double toolCpu0 = CpuMs(tool.processId());
+    Wait(measureS * 1000);
+    const double toolCpu = CpuMs(tool.processId()) - toolCpu0;
+    const long toolPeakKb = StatusKb(tool.processId(), "VmHWM:");
+    tool.kill();
+    tool.waitForFinished(5000);
+
+    // ---- The reference loop ----
+    QProcess poller;
+    poller.start(bin + QStringLiteral("/modbus_fleet_poller"),
+                 {portsFile.fileName(), QString::number(n), QStringLiteral("1"), QString::number(meters),
+                  QString::number(periodS * 1000)});
+    QByteArray pollerOut;
+    if (!WaitForLine(poller, &pollerOut, "polling", 30000, false)) {
+        std::fprintf(stderr, "fleet_bench: the reference loop did not start\n");
+        return 1;
+    }
+    Wait(periodS * 1000);
+    const double refCpu0 = CpuMs(poller.processId());
+    Wait(measureS * 1000);
+    const double refCpu = CpuMs(poller.processId()) - refCpu0;
+    const long refPeakKb = StatusKb(poller.processId(), "VmHWM:");
+    poller.kill();
+    poller.waitForFinished(5000);
+
+    // ---- Keys while the converters are read, in this process ----
+    FleetWindowOptions options;
+    options.form.messageSink = [](const ShownMessage &) {};
+    options.monitor.periodMs = periodS * 1000;
+    FleetWindow window(members, options);
+    window.resize(1280, 800);
+    window.show();
+    QTableView *table = window.Table();
+    table->setFocus();
+    std::vector<double> firstRoundKeys;
+    std::vector<double> laterKeys;
+    bool roundDone = false;
+    qint64 inProcessFirstMs = -1;
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(window.Monitor(), &FleetMonitor::FirstRoundDone, [&] {
+        roundDone = true;
+        inProcessFirstMs = since.elapsed();
+    });
+    QElapsedTimer keyClock;
+    bool waiting = false;
+    bool down = true;
+    QObject::connect(table->selectionModel(), &QItemSelectionModel::currentChanged, [&] {
+        if (!waiting)
+            return;
+        waiting = false;
+        (roundDone ? laterKeys : firstRoundKeys).push_back(double(keyClock.nsecsElapsed()) / 1e6);
+    });
+    QTimer keys;
+    keys.setInterval(25);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        if (waiting)
+            return;
+        waiting = true;
+        keyClock.start();
+        const Qt::Key key = down ? Qt::Key_Down : Qt::Key_Up;
+        down = !down;
+        QCoreApplication::postEvent(table, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        QCoreApplication::postEvent(table, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    });
+    keys.start();
+    QElapsedTimer run;
+    run.start();
+    while ((!roundDone || run.elapsed() < qint64(periodS) * 2000 + inProcessFirstMs) && run.elapsed() < 180000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    keys.stop();
+
+    const double ratio = refCpu > 0 ? toolCpu / refCpu : 0;
+    std::printf("fleet of %d converters, %d meters each, period %d s, CPU measured over %d s\n", n, meters, periodS, measureS);
+    std::printf("  first table (process start to every row read): %lld ms   goal <= 5000\n", qlonglong(firstMs));
+    std::printf("  CPU at rest: mv3konfig --inventory %.0f ms, libmodbus loop %.0f ms, ratio %.2f   goal <= 1.5\n",
+                toolCpu, refCpu, ratio);
+    std::printf("  CPU per converter and period: mv3konfig %.3f ms, libmodbus loop %.3f ms\n",
+                toolCpu / n / (double(measureS) / periodS), refCpu / n / (double(measureS) / periodS));
+    std::printf("  peak memory: mv3konfig %.1f MB, libmodbus loop %.1f MB   goal <= 150\n", double(toolPeakKb) / 1024.0,
+                double(refPeakKb) / 1024.0);
+    std::printf("  keys during the first round (%zu): median %.1f ms, p99 %.1f ms, max %.1f ms\n", firstRoundKeys.size(),
+                Percentile(firstRoundKeys, 0.5), Percentile(firstRoundKeys, 0.99), Percentile(firstRoundKeys, 1.0));
+    std::printf("  keys during later periods (%zu): median %.1f ms, p99 %.1f ms, max %.1f ms   goal <= 50\n",
+                laterKeys.size(), Percentile(laterKeys, 0.5), Percentile(laterKeys, 0.99), Percentile(laterKeys, 1.0));
+    std::printf("  in-process first round: %lld ms\n", qlonglong(inProcessFirstMs));
+    sim.kill();
+    sim.waitForFinished(5000);
+    return 0;
+}
