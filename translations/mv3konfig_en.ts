@@ -514,6 +514,469 @@
     </message>
 </context>
 <context>
+    <name>FleetTableModel</name>
+    <message>
+        <source>laukia eilės</source>
+        <translation>waiting its turn</translation>
+    </message>
+    <message>
+        <source>atsako</source>
+        <translation>answers</translation>
+    </message>
+    <message>
+        <source>atsako lėtai (%1 ms)</source>
+        <translation>answers slowly (%1 ms)</translation>
+    </message>
+    <message>
+        <source>neatsako</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>atsako netinkamai</source>
+        <translation>answers wrongly</translation>
+    </message>
+    <message>
+        <source>neatsako (nėra ryšio)</source>
+        <translation>no answer (no connection)</translation>
+    </message>
+    <message>
+        <source>jungiamasi</source>
+        <translation>connecting</translation>
+    </message>
+    <message>
+        <source> · atidarytas</source>
+        <translation> · open</translation>
+    </message>
+    <message>
+        <source>dar neatsakė</source>
+        <translation>not yet answered</translation>
+    </message>
+    <message>
+        <source>%1 – %2</source>
+        <translation>%1 – %2</translation>
+    </message>
+    <message>
+        <source>
+Tokia būsena nuo %1.</source>
+        <translation>
+In this state since %1.</translation>
+    </message>
+    <message>
+        <source>
+Atidarytas atskirame lange: sąrašas jo neklausia, kol langas atidarytas.</source>
+        <translation>
+Open in a window of its own: the list asks it nothing while that window is open.</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikrodis atėmus kompiuterio laikrodį, kai laikrodis paskutinį kartą nuskaitytas.</source>
+        <translation>The converter&apos;s clock minus the computer&apos;s, when the clock was last read.</translation>
+    </message>
+    <message>
+        <source>Skaitikliai, kurių rodmenų keitiklis neatnaujino ilgiau nei tris savo apklausos periodus.</source>
+        <translation>Meters whose readings the converter has not renewed for more than three of its poll periods.</translation>
+    </message>
+    <message>
+        <source>Šio keitiklio stebėjimo taisyklių, kurios dabar pažeistos, skaičius.</source>
+        <translation>The number of this converter&apos;s watch rules broken now.</translation>
+    </message>
+    <message>
+        <source>Pavadinimas</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Keitiklio pavadinimas inventoriuje</source>
+        <translation>The converter&apos;s name in the inventory</translation>
+    </message>
+    <message>
+        <source>Būsena</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Ar keitiklis atsako į užklausas</source>
+        <translation>Whether the converter answers requests</translation>
+    </message>
+    <message>
+        <source>Nuo</source>
+        <translation>Since</translation>
+    </message>
+    <message>
+        <source>Kada keitiklis pateko į šią būseną</source>
+        <translation>When the converter came into this state</translation>
+    </message>
+    <message>
+        <source>Gam. Nr.</source>
+        <translation>Factory no.</translation>
+    </message>
+    <message>
+        <source>Gamyklinis numeris</source>
+        <translation>Factory number</translation>
+    </message>
+    <message>
+        <source>Versija</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Keitiklio programinės įrangos versija</source>
+        <translation>The converter&apos;s firmware version</translation>
+    </message>
+    <message>
+        <source>Laikrodis</source>
+        <translation>Clock</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikrodžio nuokrypis nuo kompiuterio laikrodžio</source>
+        <translation>The converter&apos;s clock offset from the computer&apos;s clock</translation>
+    </message>
+    <message>
+        <source>Skaitikl.</source>
+        <translation>Meters</translation>
+    </message>
+    <message>
+        <source>Skaitiklių keitiklio sąraše</source>
+        <translation>Meters in the converter&apos;s list</translation>
+    </message>
+    <message>
+        <source>Nuskait.</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Skaitiklių, kurių rodmenis keitiklis turi</source>
+        <translation>Meters whose readings the converter holds</translation>
+    </message>
+    <message>
+        <source>Pasenę</source>
+        <translation>Stale</translation>
+    </message>
+    <message>
+        <source>Skaitiklių, kurių rodmenys neatnaujinti ilgiau nei tris apklausos periodus</source>
+        <translation>Meters whose readings have not been renewed for more than three poll periods</translation>
+    </message>
+    <message>
+        <source>Taisyklės</source>
+        <translation>Rules</translation>
+    </message>
+    <message>
+        <source>Pažeistų stebėjimo taisyklių</source>
+        <translation>Watch rules broken</translation>
+    </message>
+    <message>
+        <source>Atsakė</source>
+        <translation>Answered</translation>
+    </message>
+    <message>
+        <source>Paskutinio keitiklio atsakymo laikas</source>
+        <translation>The time of the converter&apos;s last answer</translation>
+    </message>
+    <message>
+        <source>Kopija</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>Naujausia atsarginė kopija saugykloje</source>
+        <translation>The newest backup in the store</translation>
+    </message>
+    <message>
+        <source>Ryšys</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Kaip pasiekiamas keitiklis (inventoriaus ryšys ir įrenginio adresas)</source>
+        <translation>How the converter is reached (the inventory&apos;s link and the device address)</translation>
+    </message>
+</context>
+<context>
+    <name>FleetWindow</name>
+    <message>
+        <source>%1%2 s</source>
+        <translation>%1%2 s</translation>
+    </message>
+    <message>
+        <source>%1%2 min %3 s</source>
+        <translation>%1%2 min %3 s</translation>
+    </message>
+    <message>
+        <source>%1%2 h %3 min</source>
+        <translation>%1%2 h %3 min</translation>
+    </message>
+    <message>
+        <source>%1%2 d. %3 h</source>
+        <translation>%1%2 d %3 h</translation>
+    </message>
+    <message>
+        <source>Keitiklių sąrašas</source>
+        <translation>Converter list</translation>
+    </message>
+    <message>
+        <source>Keitiklių sąrašas – %1</source>
+        <translation>Converter list – %1</translation>
+    </message>
+    <message>
+        <source>Filtruoti: pavadinimas, ryšys, numeris… (Ctrl+F)</source>
+        <translation>Filter: name, link, number… (Ctrl+F)</translation>
+    </message>
+    <message>
+        <source>Rodomos tik eilutės, kurių kuris nors langelis turi šį tekstą</source>
+        <translation>Only the rows with this text in some cell are shown</translation>
+    </message>
+    <message>
+        <source>tik problemos</source>
+        <translation>problems only</translation>
+    </message>
+    <message>
+        <source>Tik keitikliai, kurie neatsako ar atsako lėtai, su pasenusiais skaitikliais, pažeistomis taisyklėmis arba laikrodžiu, nutolusiu daugiau nei minutę</source>
+        <translation>Only converters that do not answer or answer slowly, with stale meters, broken rules or a clock more than a minute off</translation>
+    </message>
+    <message>
+        <source>Apklausos periodas, s:</source>
+        <translation>Poll period, s:</translation>
+    </message>
+    <message>
+        <source>Kas kiek sekundžių kiekvieno keitiklio laikrodis ir esamos reikšmės nuskaitomi iš naujo</source>
+        <translation>How many seconds between reads of each converter&apos;s clock and current values</translation>
+    </message>
+    <message>
+        <source>Atidaryti</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Atidaryti pažymėtą keitiklį atskirame lange (Enter arba dukart spustelėjus eilutę)</source>
+        <translation>Open the selected converter in a window of its own (Enter, or a double click on the row)</translation>
+    </message>
+    <message>
+        <source>Kopijuoti</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Kopijuoti pažymėtas eilutes (arba visas rodomas) į iškarpinę CSV pavidalu (Ctrl+C)</source>
+        <translation>Copy the selected rows (or all shown) to the clipboard as CSV (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>Eksportuoti CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>Įrašyti rodomas eilutes į CSV failą</source>
+        <translation>Write the rows shown to a CSV file</translation>
+    </message>
+    <message>
+        <source>Atsarginės kopijos…</source>
+        <translation>Backups…</translation>
+    </message>
+    <message>
+        <source>Perskaityti pažymėtų keitiklių konfigūraciją ir išsaugoti ją atsarginių kopijų saugykloje (nauja kopija – tik kai kas nors pasikeitė)</source>
+        <translation>Read the selected converters&apos; configuration and keep it in a backup store (a new backup only when something changed)</translation>
+    </message>
+    <message>
+        <source>Taikyti profilį…</source>
+        <translation>Apply profile…</translation>
+    </message>
+    <message>
+        <source>Įrašyti profilio failą į pažymėtus keitiklius: pirmiausia parodoma, kas būtų pakeista</source>
+        <translation>Write a profile file to the selected converters: what would change is shown first</translation>
+    </message>
+    <message>
+        <source>Nustatyti laikrodžius</source>
+        <translation>Set clocks</translation>
+    </message>
+    <message>
+        <source>Nustatyti pažymėtų keitiklių laikrodžius pagal kompiuterio laiką</source>
+        <translation>Set the selected converters&apos; clocks to the computer&apos;s time</translation>
+    </message>
+    <message>
+        <source>Atšaukti</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Nebepradėti kitų keitiklių; pradėti baigia tai, ką daro</source>
+        <translation>Start no more converters; those started finish what they do</translation>
+    </message>
+    <message>
+        <source>Pažymėtiems:</source>
+        <translation>Selected:</translation>
+    </message>
+    <message>
+        <source>%1 – Nr. %2</source>
+        <translation>%1 – no. %2</translation>
+    </message>
+    <message>
+        <source>Pažymėtos eilutės nukopijuotos į iškarpinę</source>
+        <translation>The selected rows were copied to the clipboard</translation>
+    </message>
+    <message>
+        <source>Visos rodomos eilutės nukopijuotos į iškarpinę</source>
+        <translation>All rows shown were copied to the clipboard</translation>
+    </message>
+    <message>
+        <source>Eksportuoti keitiklių sąrašą</source>
+        <translation>Export the converter list</translation>
+    </message>
+    <message>
+        <source>CSV failas (*.csv)</source>
+        <translation>CSV file (*.csv)</translation>
+    </message>
+    <message>
+        <source>Sąrašas neįrašytas: %1</source>
+        <translation>List not written: %1</translation>
+    </message>
+    <message>
+        <source>Eilučių %1 įrašyta į %2</source>
+        <translation>%1 rows written to %2</translation>
+    </message>
+    <message>
+        <source>Keitiklių: %1, atsako: %2, neatsako: %3, su problemomis: %4</source>
+        <translation>Converters: %1, answering: %2, not answering: %3, with problems: %4</translation>
+    </message>
+    <message>
+        <source>, laukia eilės: %1</source>
+        <translation>, waiting: %1</translation>
+    </message>
+    <message>
+        <source>Pažymėkite keitiklius, kuriems tai daryti</source>
+        <translation>Select the converters to do this for</translation>
+    </message>
+    <message>
+        <source>Pažymėti keitikliai atidaryti savo languose: uždarykite juos</source>
+        <translation>The selected converters are open in windows of their own: close them</translation>
+    </message>
+    <message>
+        <source>Praleisti, nes atidaryti savo languose: %1</source>
+        <translation>Left out, as they are open in windows of their own: %1</translation>
+    </message>
+    <message>
+        <source>Atsarginių kopijų saugykla (aplankas)</source>
+        <translation>Backup store (folder)</translation>
+    </message>
+    <message>
+        <source>Nepavyko sukurti aplanko %1</source>
+        <translation>Could not create the folder %1</translation>
+    </message>
+    <message>
+        <source>Atsarginės kopijos</source>
+        <translation>Backups</translation>
+    </message>
+    <message>
+        <source>Profilis, kurį taikyti pažymėtiems keitikliams</source>
+        <translation>The profile to apply to the selected converters</translation>
+    </message>
+    <message>
+        <source>Keitiklio profilis (*.json)</source>
+        <translation>Converter profile (*.json)</translation>
+    </message>
+    <message>
+        <source>Klaida</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Profilis netinka: %1</source>
+        <translation>The profile cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>Profilio palyginimas</source>
+        <translation>Profile comparison</translation>
+    </message>
+    <message>
+        <source>Taikyti profilį?</source>
+        <translation>Apply the profile?</translation>
+    </message>
+    <message>
+        <source>Keitiklis</source>
+        <translation>Converter</translation>
+    </message>
+    <message>
+        <source>Gam. Nr.</source>
+        <translation>Factory no.</translation>
+    </message>
+    <message>
+        <source>Kas būtų pakeista</source>
+        <translation>What would change</translation>
+    </message>
+    <message>
+        <source>Profilis</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Nė vieno pažymėto keitiklio nereikia keisti (arba jų nepavyko perskaityti).</source>
+        <translation>None of the selected converters needs a change (or they could not be read).</translation>
+    </message>
+    <message numerus="yes">
+        <source>Profilis %1 pakeistų %n keitiklį(-ius). Įrašyti?</source>
+        <translation>
+            <numerusform>Profile %1 would change %n converter. Write it?</numerusform>
+            <numerusform>Profile %1 would change %n converters. Write it?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Profilis neįrašytas</source>
+        <translation>Profile not written</translation>
+    </message>
+    <message>
+        <source>Profilio įrašymas</source>
+        <translation>Writing the profile</translation>
+    </message>
+    <message>
+        <source>Nustatyti laikrodžius?</source>
+        <translation>Set the clocks?</translation>
+    </message>
+    <message numerus="yes">
+        <source>Nustatyti %n keitiklio(-ių) laikrodį pagal kompiuterio laiką?</source>
+        <translation>
+            <numerusform>Set %n converter&apos;s clock to the computer&apos;s time?</numerusform>
+            <numerusform>Set %n converters&apos; clocks to the computer&apos;s time?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Laikrodžių nustatymas</source>
+        <translation>Setting the clocks</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n keitiklis(-iai)…</source>
+        <translation>
+            <numerusform>%1: %n converter…</numerusform>
+            <numerusform>%1: %n converters…</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: atšaukiama…</source>
+        <translation>%1: cancelling…</translation>
+    </message>
+    <message>
+        <source>Rezultatas</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>Trukmė, s</source>
+        <translation>Time, s</translation>
+    </message>
+    <message>
+        <source>nepradėta (atšaukta)</source>
+        <translation>not started (cancelled)</translation>
+    </message>
+    <message>
+        <source>%1: pavyko %2 iš %3</source>
+        <translation>%1: %2 of %3 succeeded</translation>
+    </message>
+    <message>
+        <source>Palaukite, kol baigsis pradėtas veiksmas</source>
+        <translation>Wait until the action under way ends</translation>
+    </message>
+    <message>
+        <source>Liko atidaryti keitiklių langai su neperduotais pakeitimais: %1</source>
+        <translation>Converter windows with unsent changes stayed open: %1</translation>
+    </message>
+    <message>
+        <source>%1 eilutė: %2</source>
+        <translation>line %1: %2</translation>
+    </message>
+    <message>
+        <source>Faile nėra nė vieno keitiklio</source>
+        <translation>The file names no converter</translation>
+    </message>
+    <message>
+        <source>Nė viena failo eilutė netinka</source>
+        <translation>No line of the file can be taken</translation>
+    </message>
+</context>
+<context>
     <name>GridCaptions</name>
     <message>
         <source>Indeksas</source>
@@ -778,6 +1241,22 @@
     <message>
         <source>Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT brokeriui &lt;host[:port]&gt; (numatytasis prievadas 1883).</source>
         <translation>Publish readings, watch rules broken and the converter&apos;s status to the MQTT broker &lt;host[:port]&gt; (default port 1883).</translation>
+    </message>
+    <message>
+        <source>Atidaryti keitiklių sąrašą iš inventoriaus CSV failo &lt;file&gt; (to paties, kurį skaito mv3ctl): visi keitikliai vienoje lentelėje.</source>
+        <translation>Open the converter list of the inventory CSV file &lt;file&gt; (the one mv3ctl reads): every converter in one table.</translation>
+    </message>
+    <message>
+        <source>Su --inventory: atsarginių kopijų saugykla &lt;dir&gt;, kurios naujausią kiekvieno keitiklio kopiją rodo sąrašas.</source>
+        <translation>With --inventory: the backup store &lt;dir&gt; whose newest backup of each converter the list shows.</translation>
+    </message>
+    <message>
+        <source>Su --inventory: kas kiek sekundžių (10–3600, numatytasis 60) kiekvieno keitiklio laikrodis ir esamos reikšmės nuskaitomi iš naujo.</source>
+        <translation>With --inventory: how many seconds (10–3600, default 60) between reads of each converter&apos;s clock and current values.</translation>
+    </message>
+    <message>
+        <source>--period reikšmė gali būti nuo 10 iki 3600 s</source>
+        <translation>--period can be from 10 to 3600 s</translation>
     </message>
 </context>
 <context>
@@ -3942,6 +4421,38 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
     <message>
         <source>Eilutė %1, stulpelis „%2“: įvesta „%3“ (ženklų: %4).</source>
         <translation>Row %1, column “%2”: typed “%3” (characters: %4).</translation>
+    </message>
+    <message>
+        <source>Ryšį nustato keitiklių sąrašas (inventorius); čia jo keisti negalima.</source>
+        <translation>The converter list (the inventory) sets the link; it cannot be changed here.</translation>
+    </message>
+    <message>
+        <source>Keitiklių sąrašas…</source>
+        <translation>Converter list…</translation>
+    </message>
+    <message>
+        <source>Atidaryti inventoriaus CSV failą (tą patį, kurį skaito mv3ctl): visi jo keitikliai vienoje gyvoje lentelėje</source>
+        <translation>Open an inventory CSV file (the one mv3ctl reads): all its converters in one live table</translation>
+    </message>
+    <message>
+        <source>Keitiklių sąrašas</source>
+        <translation>Converter list</translation>
+    </message>
+    <message>
+        <source>Inventorius (*.csv);;Visi failai (*)</source>
+        <translation>Inventory (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Keitiklių sąrašas neatidarytas</source>
+        <translation>Converter list not opened</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Dalis inventoriaus eilučių praleista</source>
+        <translation>Some lines of the inventory were skipped</translation>
     </message>
 </context>
 <context>
