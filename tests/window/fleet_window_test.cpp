@@ -429,6 +429,48 @@ private slots:
         if (translator)
             QCoreApplication::removeTranslator(translator.get());
     }
+
+    // "Meniu" → "Keitiklių sąrašas…" beside a converter's window: the file asked for, its lines
+    // that cannot be taken said, one that holds none refused with a box.
+    void openedFromTheMenu()
+    {
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
+        WindowHarness h;
+        QTemporaryDir dir;
+        const QString inventory = dir.filePath(QStringLiteral("rajonas.csv"));
+        const QString empty = dir.filePath(QStringLiteral("tuscias.csv"));
+        {
+            QFile f(inventory);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("name,link,unit\nKatilinė,tcp:127.0.0.1:%1,1\nBlogas,ftp:kazkas\n").arg(sim.TcpPort()).toUtf8());
+            QFile e(empty);
+            QVERIFY(e.open(QIODevice::WriteOnly));
+            e.write("name,link,unit\n");
+        }
+        QString answer = empty;
+        h.fileAnswer = [&answer](const FileQuestion &) { return answer; };
+        TForm1 &form = h.StartShown("[SERIAL]\nAdresas=1\n");
+        form.AcKeitikliuSarasas->trigger();
+        QVERIFY(form.findChildren<FleetWindow *>().isEmpty());
+        QVERIFY2(h.MessageTexts().join(u'\n').contains(QStringLiteral("Keitiklių sąrašas neatidarytas")),
+                 qPrintable(h.MessageTexts().join(u'\n')));
+        answer = inventory;
+        h.messages.clear();
+        form.AcKeitikliuSarasas->trigger();
+        const QList<FleetWindow *> fleets = form.findChildren<FleetWindow *>();
+        QCOMPARE(fleets.size(), 1);
+        FleetWindow *fleet = fleets.first();
+        QVERIFY(fleet->isWindow());
+        QVERIFY(fleet->windowTitle().contains(QStringLiteral("rajonas.csv")));
+        QCOMPARE(fleet->Model()->rowCount(), 1);
+        QCOMPARE(h.messages.size(), 1);
+        QVERIFY2(h.messages.last().informative.startsWith(QStringLiteral("3 ")), qPrintable(h.messages.last().informative));
+        QSignalSpy firstRound(fleet->Monitor(), &FleetMonitor::FirstRoundDone);
+        QTRY_COMPARE_WITH_TIMEOUT(firstRound.count(), 1, 20000);
+        QCOMPARE(fleet->Model()->Text(0, FleetTableModel::State), QStringLiteral("atsako"));
+        fleet->close();
+    }
 };
 
 QTEST_MAIN(FleetWindowTest)
