@@ -30,6 +30,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -166,10 +167,34 @@ QString NumberOrDash(int n)
 
 FleetTableModel::FleetTableModel(FleetMonitor *monitor, QObject *parent) : QAbstractTableModel(parent), monitor_(monitor)
 {
+    dirty_.assign(size_t(monitor_->Count()), false);
+    flush_ = new QTimer(this);
+    flush_->setSingleShot(true);
+    flush_->setInterval(RepaintMs);
+    connect(flush_, &QTimer::timeout, this, &FleetTableModel::Flush);
     connect(monitor_, &FleetMonitor::RowChanged, this, [this](int i) {
-        if (i >= 0 && i < rowCount())
-            emit dataChanged(index(i, 0), index(i, ColumnCount - 1));
+        if (i < 0 || i >= rowCount())
+            return;
+        dirty_[size_t(i)] = true;
+        anyDirty_ = true;
+        if (!flush_->isActive())
+            flush_->start();
     });
+}
+
+void FleetTableModel::Flush()
+{
+    flush_->stop();
+    if (!anyDirty_)
+        return;
+    anyDirty_ = false;
+    for (int i = 0; i < int(dirty_.size()); ++i) {
+        if (!dirty_[size_t(i)])
+            continue;
+        dirty_[size_t(i)] = false;
+        emit dataChanged(index(i, 0), index(i, ColumnCount - 1));
+    }
+    emit Repainted();
 }
 
 int FleetTableModel::rowCount(const QModelIndex &parent) const
@@ -449,9 +474,10 @@ FleetWindow::FleetWindow(const QList<FleetMember> &members, const FleetWindowOpt
     filter_->setDynamicSortFilter(true);
     BuildControls();
     setWindowTitle(options_.title.isEmpty() ? tr("Keitiklių sąrašas") : tr("Keitiklių sąrašas – %1").arg(options_.title));
-    connect(monitor_, &FleetMonitor::RowChanged, this, &FleetWindow::ShowSummary);
+    connect(model_, &FleetTableModel::Repainted, this, &FleetWindow::ShowSummary);
     // Once every converter has been heard from, the columns take the width of what they show.
     connect(monitor_, &FleetMonitor::FirstRoundDone, this, [this] {
+        model_->Flush();
         table_->resizeColumnsToContents();
         table_->horizontalHeader()->setStretchLastSection(true);
     });

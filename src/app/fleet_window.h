@@ -17,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class QTimer;
 class QProgressBar;
 struct ConverterProfile;
 class QLabel;
@@ -51,9 +52,21 @@ public:
     // "neatsako", "atsako", ... as the state column says it.
     static QString StateText(const FleetRow &row);
     static constexpr qint64 ClockOffsetProblemSeconds = 60;
+    // Rows that changed are repainted together at most this often: a fleet's answers come in
+    // bursts, and each repaint of the table costs more than the answers themselves.
+    static constexpr int RepaintMs = 250;
+    // The rows changed since the last repaint are told now.
+    void Flush();
+
+signals:
+    // Changed rows were told (the window's summary follows).
+    void Repainted();
 
 private:
     FleetMonitor *monitor_;
+    QTimer *flush_ = nullptr;
+    std::vector<bool> dirty_;
+    bool anyDirty_ = false;
 };
 
 // The operator's filter: a typed text anywhere in a row, and "problems only".

@@ -70,8 +70,13 @@ FleetMonitor::FleetMonitor(const QList<FleetMember> &members, const Options &opt
         m.row.linkText = m.link.LinkTextWithUnit();
         ++onLine[m.lineKey];
     }
-    for (Member &m : members_)
+    const int tcpMembers = int(std::count_if(members_.begin(), members_.end(), [](const Member &m) { return m.link.Tcp(); }));
+    for (Member &m : members_) {
         m.sharedLine = onLine.value(m.lineKey) > 1;
+        // A large fleet keeps only the connections of the converters being read: every socket
+        // left open is one more the event loop looks at on each of its wakeups.
+        m.closesBetweenTurns = m.sharedLine || (m.link.Tcp() && tcpMembers > options_.tcpAtOnce);
+    }
     for (int i = 0; i < Count(); ++i)
         Bind(i);
 }
@@ -183,7 +188,7 @@ void FleetMonitor::Pause(bool paused)
     if (paused_)
         return;
     for (Member &m : members_) {
-        if (m.sharedLine && !m.row.lent && m.step == Step::None)
+        if (m.closesBetweenTurns && !m.row.lent && m.step == Step::None)
             m.converter->Close();
     }
     if (running_)
@@ -214,7 +219,7 @@ void FleetMonitor::Lend(int i)
     m.row.lent = true;
     // The window reads its own configuration when it gets an open link; one not open it opens.
     m.converter->SetReadsOnOpen(true);
-    emit RowChanged(i);
+    TellRow(i);
 }
 
 void FleetMonitor::Return(int i)
@@ -225,10 +230,10 @@ void FleetMonitor::Return(int i)
     m.row.lent = false;
     m.converter->Supervisor()->SetRecovers(false);
     // On a line others share the port is let go for them.
-    if (m.sharedLine)
+    if (m.closesBetweenTurns)
         m.converter->Close();
     m.dueMs = std::min(m.dueMs, Mono() + options_.periodMs);
-    emit RowChanged(i);
+    TellRow(i);
     if (running_)
         QTimer::singleShot(0, this, &FleetMonitor::Schedule);
 }
@@ -247,7 +252,7 @@ void FleetMonitor::SetRules(const WatchRuleSet &rules)
             continue;
         m.rules.SetRules(ruleSet_.value(*m.row.factoryNumber), m.converter->Data());
         m.row.rulesBroken = m.rules.BrokenCount();
-        emit RowChanged(i);
+        TellRow(i);
     }
 }
 
@@ -258,7 +263,7 @@ void FleetMonitor::SetBackupLookup(std::function<QString(uint32_t)> lookup)
         Member &m = members_[size_t(i)];
         if (m.row.factoryNumber && backupLookup_) {
             m.row.lastBackup = backupLookup_(*m.row.factoryNumber);
-            emit RowChanged(i);
+            TellRow(i);
         }
     }
 }
@@ -351,13 +356,15 @@ void FleetMonitor::BeginTurn(int i)
     ++m.turns;
     if (!m.row.tried) {
         m.row.tried = true;
-        emit RowChanged(i);
+        TellRow(i);
     }
     Converter *c = m.converter;
     if (!c->IsOpen()) {
         // A line of its own reads the configuration whenever its link opens anew (the converter
         // may have been swapped while it was away); a shared line only until it has been read.
-        c->SetReadsOnOpen(!m.sharedLine || !m.row.configurationRead);
+        // (A link closed between turns: read again also when its last turn heard nothing, as the
+        // converter may have been swapped meanwhile.)
+        c->SetReadsOnOpen(!m.closesBetweenTurns || !m.row.configurationRead || !m.heardLastTurn);
         c->Open();
         // A serial port opens (or fails) at once, a TCP connection later: StatusChanged goes on.
         if (m.step == Step::Opening && (c->IsOpen() || EndsTurn(c->Status().state)))
@@ -402,8 +409,7 @@ void FleetMonitor::Continue(int i)
     }
     if (m.step == Step::Clock) {
         // A converter that did not answer its clock is not asked for a whole cycle of values.
-        if (!c->Status().Answering() || c->Data().SkaitikliuKiekis <= 0
-            || c->Record().meterListReadEpoch_ != c->LinkEpoch()) {
+        if (!c->Status().Answering() || c->Data().SkaitikliuKiekis <= 0 || m.row.meters <= 0) {
             EndTurn(i);
             return;
         }
@@ -424,6 +430,7 @@ void FleetMonitor::EndTurn(int i)
         return;
     m.step = Step::None;
     m.dueMs = m.turnStartedMs + options_.periodMs;
+    TellRow(i);
     if (!m.firstTurnDone) {
         m.firstTurnDone = true;
         if (!firstRoundSaid_
@@ -433,7 +440,8 @@ void FleetMonitor::EndTurn(int i)
         }
     }
     // Another converter of a shared line gets the port.
-    if (m.sharedLine && !m.row.lent)
+    m.heardLastTurn = m.converter->Status().Answering();
+    if (m.closesBetweenTurns && !m.row.lent)
         m.converter->Close();
     if (running_)
         QTimer::singleShot(0, this, &FleetMonitor::Schedule);
@@ -460,7 +468,7 @@ void FleetMonitor::StatusChanged(int i)
         }
     }
     if (changed)
-        emit RowChanged(i);
+        TellRow(i);
     if (m.step == Step::Opening)
         OpenSettled(i);
     else if (m.step != Step::None && EndsTurn(s.state))
@@ -474,7 +482,7 @@ void FleetMonitor::ReadBackFinished(int i, bool whole)
         m.row.configurationRead = true;
     ShowIdentity(i);
     CountMeters(i);
-    emit RowChanged(i);
+    TellRow(i);
     if (m.step == Step::Configuration || m.step == Step::Opening)
         Continue(i);
 }
@@ -516,7 +524,10 @@ void FleetMonitor::ClockRead(int i, qint64 deviceSeconds)
         const QDateTime computer = WallClock(local.date(), local.time());
         m.row.clockOffsetSeconds = computer.secsTo(device);
     }
-    emit RowChanged(i);
+    // Told with the turn's end, once, with whatever else the turn brought.
+    m.rowDirty = true;
+    if (m.step == Step::None)
+        TellRow(i);
 }
 
 void FleetMonitor::MeterRead(int i, int meter)
@@ -558,7 +569,21 @@ void FleetMonitor::CycleEnded(int i)
         m.rules.Evaluate(m.converter->Data(), m.freshness);
         m.row.rulesBroken = m.rules.BrokenCount();
     }
-    emit RowChanged(i);
+    m.rowDirty = true;
     if (m.step == Step::Values)
         EndTurn(i);
+    else
+        TellRow(i);
+}
+
+void FleetMonitor::TellRow(int i)
+{
+    Member &m = members_[size_t(i)];
+    if (!m.rowDirty && m.row == m.told)
+        return;
+    m.rowDirty = false;
+    if (m.row == m.told)
+        return;
+    m.told = m.row;
+    emit RowChanged(i);
 }

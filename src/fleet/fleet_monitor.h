@@ -52,6 +52,8 @@ struct FleetRow {
     QString lastBackup;                       // the store's newest backup ("" none, or no store)
     qint64 lastAnswerMs = -1;                 // wall clock, ms
     bool lent = false;                        // open in a window of its own
+
+    bool operator==(const FleetRow &) const = default;
 };
 
 class FleetMonitor : public QObject {
@@ -124,6 +126,8 @@ private:
         ConverterLinkSettings link;
         QString lineKey;
         bool sharedLine = false;     // other members are on the same port or gateway
+        bool closesBetweenTurns = false;   // its link is open only for its turn
+        bool heardLastTurn = false;
         Converter *converter = nullptr;
         MeterFreshness freshness;
         WatchRuleEvaluator rules;
@@ -133,6 +137,8 @@ private:
         qint64 turnStartedMs = -1;   // monotonic
         bool firstTurnDone = false;
         quint64 turns = 0;
+        FleetRow told;               // the row as last told (RowChanged only when it differs)
+        bool rowDirty = false;
     };
 
     void Bind(int i);
@@ -149,6 +155,7 @@ private:
     void MeterRead(int i, int meter);
     void CycleEnded(int i);
     void CountMeters(int i);
+    void TellRow(int i);
     void ShowIdentity(int i);
     qint64 Mono() const { return monoMs_ ? monoMs_() : mono_.elapsed(); }
     qint64 Now() const;

@@ -106,6 +106,9 @@ private slots:
         QCOMPARE(fleet.TurnsBegun(), quint64(21));
         QTRY_COMPARE_WITH_TIMEOUT(fleet.Reading(), 0, 10000);
         QVERIFY(fleet.Row(0).metersRead >= 0 && fleet.Row(0).metersRead <= 3);   // a block may hold no values yet
+        // More TCP converters than are read at once: only those being read keep a connection.
+        for (int i = 0; i < fleet.Count(); ++i)
+            QVERIFY2(!fleet.ConverterAt(i)->IsOpen(), qPrintable(fleet.Row(i).name));
 
         // Nothing is asked before the period is over: the turn timer waits for the next one.
         QCoreApplication::processEvents();

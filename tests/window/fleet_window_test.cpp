@@ -142,7 +142,7 @@ private slots:
             QCOMPARE(args.at(0).toModelIndex().row(), args.at(1).toModelIndex().row());
         for (int i = 0; i < lone; ++i)
             QCOMPARE(w.Model()->Text(i, FleetTableModel::State), QStringLiteral("atsako"));
-        QVERIFY(w.findChild<QLabel *>(QStringLiteral("FleetSummary"))->text().contains(QStringLiteral("neatsako: 1")));
+        QTRY_VERIFY(w.findChild<QLabel *>(QStringLiteral("FleetSummary"))->text().contains(QStringLiteral("neatsako: 1")));
 
         // "tik problemos" (Space on the box) leaves its row alone in view.
         w.findChild<QCheckBox *>(QStringLiteral("FleetProblemsOnly"))->setFocus();
