@@ -404,7 +404,8 @@ private slots:
         h.line.ClearLog();
 
         // Poll times: the read-back follows the unanswered write. The converter still holds 900:
-        // the value typed stays on screen, marked as not sent, with the converter's in its tooltip.
+        // the value typed stays on screen, marked as sent and not held, with the converter's in its
+        // tooltip.
         form.RxApklausosPeriodas->SetValue(1234);
         h.line.SilenceNext();
         QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
@@ -412,7 +413,9 @@ private slots:
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(501, "04d20005"), Read(501, 2)}));
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 1234);
         QVERIFY(form.Marks->FieldEdited(DraftField::PollPeriod));
-        QVERIFY(form.RxApklausosPeriodas->toolTip().endsWith(QStringLiteral("buvo 900.")));
+        QVERIFY2(form.RxApklausosPeriodas->toolTip().contains(QStringLiteral("siųsta į keitiklį"))
+                     && form.RxApklausosPeriodas->toolTip().endsWith(QStringLiteral(" 900.")),
+                 qPrintable(form.RxApklausosPeriodas->toolTip()));
 
         // Float layout: taken at once, before and without an answer; nothing follows.
         h.line.ClearLog();
@@ -630,14 +633,19 @@ private slots:
             QVERIFY(r.start != 75);
         QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:58"));
 
-        // Setting it writes the computer's wall-clock time, nothing read back.
+        // Setting it writes the computer's wall-clock time, and the clock read after it tells
+        // whether the converter holds it: only then is it said as set.
         form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
         c.h.line.ClearLog();
         const uint32_t before = DateTimeToDeviceTime(CurrentWallClock());
         QTest::mouseClick(form.BtPerduotiLaika, Qt::LeftButton);
         const uint32_t after = DateTimeToDeviceTime(CurrentWallClock());
         WaitIdle(form);
-        QCOMPARE(c.h.Requests().size(), 1);
+        QCOMPARE(c.h.Requests().size(), 2);
+        QCOMPARE(c.h.Requests().at(1), Read(75, 2));
+        QVERIFY2(form.LbIrasymas->FullText().startsWith(QStringLiteral("Keitiklio laikas nustatytas ir patikrintas ")),
+                 qPrintable(form.LbIrasymas->FullText()));
+        QVERIFY(!form.LbIrasymas->property("problem").toBool());
         const RequestRecord set = c.h.Requests().first();
         QCOMPARE(set.function, uint8_t(16));
         QCOMPARE(set.start, uint16_t(75));
