@@ -2903,6 +2903,14 @@
         <source>Įrašyti profilio „%1“ skirtumus į keitiklį?</source>
         <translation>Write the differences of profile “%1” to the converter?</translation>
     </message>
+    <message>
+        <source>indeksas %1: eilutės %2</source>
+        <translation>index %1: rows %2</translation>
+    </message>
+    <message>
+        <source>Keli sąrašo skaitikliai turi tą patį indeksą (%1): keitiklyje jie dalytųsi vienu esamų reikšmių bloku.</source>
+        <translation>Several meters of the list share an index (%1): in the converter they would share one block of current values.</translation>
+    </message>
 </context>
 <context>
     <name>ProfileTransfer</name>
@@ -4012,44 +4020,36 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
         <translation>These meters, which the search did not find, leave the list: %1.</translation>
     </message>
     <message>
-        <source>Keitiklis atmetė surastų skaitiklių fiksavimą: %1; jo sąrašas nepakeistas (%2)</source>
-        <translation>The converter refused adopting the meters found: %1; its list is unchanged (%2)</translation>
+        <source>Keitiklis atmetė fiksavimą: %1; sąrašas nepakeistas (%2)</source>
+        <translation>The converter refused the adoption: %1; list unchanged (%2)</translation>
     </message>
     <message>
-        <source>Keitiklis neatsakė į surastų skaitiklių fiksavimą; ar sąrašas pakeistas, rodo jo perskaitytas sąrašas (%1)</source>
-        <translation>The converter did not answer adopting the meters found; its list as read shows whether it changed (%1)</translation>
-    </message>
-    <message>
-        <source>Keitiklis priėmė surastų skaitiklių fiksavimą, bet jo sąrašas perskaitytas ne visas: spauskite „Nuskaityti“ prie skaitiklių sąrašo (%1)</source>
-        <translation>The converter took the adoption of the meters found, but its list was not read whole: press “Read” at the meter list (%1)</translation>
-    </message>
-    <message>
-        <source>Surasti skaitikliai užfiksuoti: keitiklio sąraše skaitiklių %1 (%2)</source>
-        <translation>Meters found adopted: the converter&apos;s list holds %1 meters (%2)</translation>
+        <source>Surasti užfiksuoti: sąraše skaitiklių %1 (%2)</source>
+        <translation>Meters found adopted: %1 meters in the list (%2)</translation>
     </message>
     <message>
         <source>%1 ir dar %2</source>
         <translation>%1 and %2 more</translation>
     </message>
     <message>
-        <source>Keitiklio sąraše po fiksavimo nėra surastų skaitiklių: %1 (%2)</source>
-        <translation>After the adoption the converter&apos;s list lacks meters found: %1 (%2)</translation>
+        <source>Keitiklis neperėmė surastų: %1 (%2)</source>
+        <translation>The converter did not take meters found: %1 (%2)</translation>
     </message>
     <message>
-        <source>Keitiklis priėmė laiką; tikrinama, ar jo laikrodis jį laiko (%1)</source>
-        <translation>The converter took the time; checking that its clock holds it (%1)</translation>
+        <source>Laikas įrašytas, tikrinamas (%1)</source>
+        <translation>Time written, being checked (%1)</translation>
     </message>
     <message>
-        <source>Keitiklio laikas nustatytas ir patikrintas %1</source>
-        <translation>Converter clock set and checked %1</translation>
+        <source>Laikas nustatytas ir patikrintas %1</source>
+        <translation>Clock set and checked %1</translation>
     </message>
     <message>
-        <source>Keitiklis laiką priėmė, bet jo laikrodis rodo kitą: %1 (%2)</source>
-        <translation>The converter took the time, but its clock shows another: %1 (%2)</translation>
+        <source>Laikas nenustatytas: keitiklis rodo %1 (%2)</source>
+        <translation>Clock not set: the converter shows %1 (%2)</translation>
     </message>
     <message>
-        <source>Keitiklis laiką priėmė, bet nepatikrinta: laikrodis po to neperskaitytas (%1)</source>
-        <translation>The converter took the time, but it is not checked: the clock was not read after it (%1)</translation>
+        <source>Laikas įrašytas, bet nepatikrintas: laikrodis neperskaitytas (%1)</source>
+        <translation>Time written but not checked: the clock was not read (%1)</translation>
     </message>
     <message>
         <source>Įrašyti įkeltą visą</source>
@@ -4058,6 +4058,14 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
     <message>
         <source>Įrašyti į keitiklį visas įkelto profilio dalis, ir tas, kurias keitiklis jau laiko taip, kaip faile</source>
         <translation>Write every part of the loaded profile to the converter, also those the converter already holds as the file does</translation>
+    </message>
+    <message>
+        <source>Keitiklis neatsakė į fiksavimą; ką jis laiko, rodo perskaitytas sąrašas (%1)</source>
+        <translation>The converter did not answer the adoption; the list read shows what it holds (%1)</translation>
+    </message>
+    <message>
+        <source>Fiksavimas priimtas, bet sąrašas perskaitytas ne visas: spauskite „Nuskaityti visą konfigūraciją“ (%1)</source>
+        <translation>Adoption taken, but the list was not read whole: press “Read whole configuration” (%1)</translation>
     </message>
 </context>
 <context>

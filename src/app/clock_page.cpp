@@ -40,14 +40,14 @@ void TForm1::NustatytiLaika(QObject *)
 void TForm1::LaikasNustatytas()
 {
     // Answered only: the read after it tells whether the clock holds the time.
-    SetWriteStatus(tr("Keitiklis priėmė laiką; tikrinama, ar jo laikrodis jį laiko (%1)").arg(TimeOfDayNow()));
+    SetWriteStatus(tr("Laikas įrašytas, tikrinamas (%1)").arg(TimeOfDayNow()));
 }
 
 void TForm1::ClockSetJudged(WriteVerdict verdict)
 {
     switch (verdict) {
     case WriteVerdict::Confirmed:
-        SetWriteStatus(tr("Keitiklio laikas nustatytas ir patikrintas %1").arg(TimeOfDayNow()));
+        SetWriteStatus(tr("Laikas nustatytas ir patikrintas %1").arg(TimeOfDayNow()));
         break;
     case WriteVerdict::Differs:
     {
@@ -55,11 +55,11 @@ void TForm1::ClockSetJudged(WriteVerdict verdict)
         const QString shown = !clock->RefusedValue().isEmpty()
             ? tr("ne data (%1)").arg(clock->RefusedValue())
             : FormatWallClock(DeviceTimeToDateTime(uint32_t(std::max<qint64>(0, clock->Seconds()))));
-        SetWriteStatus(tr("Keitiklis laiką priėmė, bet jo laikrodis rodo kitą: %1 (%2)").arg(shown, TimeOfDayNow()), true);
+        SetWriteStatus(tr("Laikas nenustatytas: keitiklis rodo %1 (%2)").arg(shown, TimeOfDayNow()), true);
     }
         break;
     default:
-        SetWriteStatus(tr("Keitiklis laiką priėmė, bet nepatikrinta: laikrodis po to neperskaitytas (%1)")
+        SetWriteStatus(tr("Laikas įrašytas, bet nepatikrintas: laikrodis neperskaitytas (%1)")
                            .arg(TimeOfDayNow()),
                        true);
         break;

@@ -203,13 +203,12 @@ void TForm1::AdoptionEnded(WriteVerdict verdict)
 {
     switch (verdict) {
     case WriteVerdict::Refused:
-        SetWriteStatus(tr("Keitiklis atmetė surastų skaitiklių fiksavimą: %1; jo sąrašas nepakeistas (%2)")
+        SetWriteStatus(tr("Keitiklis atmetė fiksavimą: %1; sąrašas nepakeistas (%2)")
                            .arg(ModbusExceptionText(Keitiklis->Search()->RefusalCode()), TimeOfDayNow()),
                        true);
         break;
     case WriteVerdict::NoAnswer:
-        SetWriteStatus(tr("Keitiklis neatsakė į surastų skaitiklių fiksavimą; ar sąrašas pakeistas, rodo jo "
-                          "perskaitytas sąrašas (%1)")
+        SetWriteStatus(tr("Keitiklis neatsakė į fiksavimą; ką jis laiko, rodo perskaitytas sąrašas (%1)")
                            .arg(TimeOfDayNow()),
                        true);
         break;
@@ -226,8 +225,8 @@ void TForm1::AdoptedListRead(bool whole)
         return;
     adoptionChecked_ = false;
     if (!whole) {
-        SetWriteStatus(tr("Keitiklis priėmė surastų skaitiklių fiksavimą, bet jo sąrašas perskaitytas ne visas: "
-                          "spauskite „Nuskaityti“ prie skaitiklių sąrašo (%1)")
+        SetWriteStatus(tr("Fiksavimas priimtas, bet sąrašas perskaitytas ne visas: spauskite „Nuskaityti visą "
+                          "konfigūraciją“ (%1)")
                            .arg(TimeOfDayNow()),
                        true);
         return;
@@ -242,7 +241,7 @@ void TForm1::AdoptedListRead(bool whole)
             missing << MeterCellText(MeterColumn::Serial, serial);
     }
     if (missing.isEmpty()) {
-        SetWriteStatus(tr("Surasti skaitikliai užfiksuoti: keitiklio sąraše skaitiklių %1 (%2)")
+        SetWriteStatus(tr("Surasti užfiksuoti: sąraše skaitiklių %1 (%2)")
                            .arg(held.size())
                            .arg(TimeOfDayNow()));
         return;
@@ -251,7 +250,7 @@ void TForm1::AdoptedListRead(bool whole)
     QString names = QStringList(missing.mid(0, shown)).join(QStringLiteral(", "));
     if (missing.size() > shown)
         names = tr("%1 ir dar %2").arg(names).arg(missing.size() - shown);
-    SetWriteStatus(tr("Keitiklio sąraše po fiksavimo nėra surastų skaitiklių: %1 (%2)").arg(names, TimeOfDayNow()), true);
+    SetWriteStatus(tr("Keitiklis neperėmė surastų: %1 (%2)").arg(names, TimeOfDayNow()), true);
 }
 
 void TForm1::GridRastiCanEditCell(QObject *, int, int, bool &CanEdit)

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QTabWidget>
 #include <QTimer>
+#include <map>
 
 namespace {
 
@@ -207,6 +208,21 @@ void ProfileFiles::OfferProfileWrite(bool everything)
                           "%2.")
                            .arg(*profile.address)
                            .arg(f_->Keitiklis->Link().unit & 0xFF);
+    // As mv3ctl apply refuses such a list unless told, the question names it.
+    if (plan.write.meters) {
+        std::map<int, QList<int>> rowsOfIndex;
+        for (size_t i = 0; i < plan.write.meters->size(); ++i)
+            rowsOfIndex[(*plan.write.meters)[i].index] << int(i) + 1;
+        QStringList shared;
+        for (const auto &[index, rows] : rowsOfIndex) {
+            if (rows.size() > 1 && shared.size() < 10)
+                shared << tr("indeksas %1: eilutės %2").arg(index).arg(DraftMarks::RowList(rows));
+        }
+        if (!shared.isEmpty())
+            informative << tr("Keli sąrašo skaitikliai turi tą patį indeksą (%1): keitiklyje jie dalytųsi vienu esamų "
+                              "reikšmių bloku.")
+                               .arg(shared.join(QStringLiteral("; ")));
+    }
     informative << tr("Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi "
                       "skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.");
     if (profile.identity) {

@@ -302,6 +302,19 @@ private slots:
                                     "perleidimo periodas“, skaitiklių sąrašas (3), „MV-3 ModBus adresas“.")),
                  qPrintable(t.h.questions[0].informative));
         COMPARE_REQUESTS(t.h.Requests(), (QList<RequestRecord>{Write(501, "03840002"), Read(501, 2)}));
+        if (!qEnvironmentVariable("MV3_SCREENSHOT_DIR").isEmpty()) {
+            const std::unique_ptr<QMessageBox> box =
+                MakeMessageBox(&form, t.h.questions[0], QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+            box->show();
+            SaveLightAndDarkShots(box.get(), QStringLiteral("question-profile-differences"));
+            box->hide();
+            auto *menu = form.AcIrasytiVisaProfili->associatedObjects().value(0);
+            if (auto *profileMenu = qobject_cast<QWidget *>(menu)) {
+                profileMenu->show();
+                SaveLightAndDarkShots(profileMenu, QStringLiteral("menu-profile"));
+                profileMenu->hide();
+            }
+        }
         QCOMPARE(t.h.messages.size(), 1);
         QCOMPARE(t.h.messages[0].text, QStringLiteral("Keitiklis dabar laiko tai, kas yra faile „MV-3_30505532.json“: skirtumų nėra."));
         QVERIFY2(t.h.messages[0].informative.contains(QStringLiteral("Palikta kaip buvo, nes keitiklis jau laikė taip, kaip faile: ")),
@@ -334,6 +347,26 @@ private slots:
         for (const RequestRecord &r : Writes(t.h.Requests()))
             starts << r.start;
         QCOMPARE(starts, (QList<uint16_t>{657, 501, 620, 531, 1000, 1001, 1500, 500}));
+    }
+
+    // A list whose meters share an index (which mv3ctl apply refuses unless told) is named in the
+    // question before it is written.
+    void sharedIndexesAreNamedBeforeTheWrite()
+    {
+        ConverterProfile p;
+        p.meters = std::vector<ProfileMeter>(3);
+        for (int i = 0; i < 3; ++i)
+            (*p.meters)[size_t(i)] = ProfileMeter{i == 2 ? 4 : 4 + i, SkaitiklioAdresas{uint8_t(i + 1), 0, 0, 0, 0, 0, 0, 0}};
+        Target t(ProfileToJson(p));
+        TForm1 &form = StartOn(t.h);
+        t.h.line.ClearLog();
+        form.AcIkeltiProfili->trigger();   // answered No
+        WaitIdle(form);
+        QCOMPARE(t.h.questions.size(), 1);
+        QVERIFY2(t.h.questions[0].informative.contains(
+                     QStringLiteral("Keli sąrašo skaitikliai turi tą patį indeksą (indeksas 4: eilutės 1, 3)")),
+                 qPrintable(t.h.questions[0].informative));
+        QVERIFY(Writes(t.h.Requests()).isEmpty());
     }
 
     void loadedValuesAreMarkedAsFromTheFile()

@@ -601,10 +601,10 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("problem");
-        QTest::newRow("taken") << "taken" << "Surasti skaitikliai užfiksuoti: keitiklio sąraše skaitiklių 2" << false;
-        QTest::newRow("not taken") << "not taken" << "Keitiklio sąraše po fiksavimo nėra surastų skaitiklių: 12340040"
+        QTest::newRow("taken") << "taken" << "Surasti užfiksuoti: sąraše skaitiklių 2" << false;
+        QTest::newRow("not taken") << "not taken" << "Keitiklis neperėmė surastų: 12340040"
                                    << true;
-        QTest::newRow("refused") << "refused" << "Keitiklis atmetė surastų skaitiklių fiksavimą: " << true;
+        QTest::newRow("refused") << "refused" << "Keitiklis atmetė fiksavimą: " << true;
     }
 
     void adoptionNamesTheMetersLeavingAndSaysTheOutcome()
@@ -655,6 +655,14 @@ private slots:
         QCOMPARE(h.Requests().first(), Write(uint16_t(layout.adopt), "0000"));
         QVERIFY2(form.LbIrasymas->FullText().startsWith(status), qPrintable(form.LbIrasymas->FullText()));
         QCOMPARE(form.LbIrasymas->property("problem").toBool(), problem);
+        if (outcome == QLatin1String("taken")) {
+            const std::unique_ptr<QMessageBox> box =
+                MakeMessageBox(&form, h.questions.first(), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+            box->show();
+            SaveLightAndDarkShots(box.get(), QStringLiteral("question-adopt-leaving"));
+            box->hide();
+        }
+        SaveLightAndDarkShots(&form, QStringLiteral("adopt-") + QString(outcome).replace(u' ', u'-'));
     }
 };
 
