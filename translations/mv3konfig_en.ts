@@ -399,6 +399,22 @@
         <source>Skaitikliai su tuo pačiu indeksu keitiklyje dalijasi vienu esamų reikšmių bloku, todėl vieno jų reikšmės užrašys kito. Pasikartoja: %1.</source>
         <translation>Meters with the same index share one block of current values in the converter, so the values of one overwrite the other&apos;s. Repeated: %1.</translation>
     </message>
+    <message>
+        <source>Pakeista; keitiklis atmetė šios reikšmės įrašymą %1 ir laiko %2.</source>
+        <translation>Changed; the converter refused writing this value at %1 and holds %2.</translation>
+    </message>
+    <message>
+        <source>Pakeista; siųsta į keitiklį %1, bet jis neatsakė; buvo %2.</source>
+        <translation>Changed; sent to the converter at %1, but it did not answer; was %2.</translation>
+    </message>
+    <message>
+        <source>Pakeista; siųsta į keitiklį %1, bet jis laiko %2.</source>
+        <translation>Changed; sent to the converter at %1, but it holds %2.</translation>
+    </message>
+    <message>
+        <source>Pakeista; siųsta į keitiklį %1, bet nepatikrinta, ar jis ją laiko; buvo %2.</source>
+        <translation>Changed; sent to the converter at %1, but not checked that it holds it; was %2.</translation>
+    </message>
 </context>
 <context>
     <name>ExceptionText</name>
@@ -3338,6 +3354,42 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <source>Keitiklis pateikė skaitiklių kiekį %1, daugiau nei talpina jo sąrašas: rodomi %2</source>
         <translation>The converter gave a meter count of %1, more than its list holds: %2 are shown</translation>
     </message>
+    <message>
+        <source>Palaukite, kol bus parodyta įrašymo ataskaita.</source>
+        <translation>Wait until the write report is shown.</translation>
+    </message>
+    <message>
+        <source>Profilis neįkeltas</source>
+        <translation>No profile loaded</translation>
+    </message>
+    <message>
+        <source>Pirma įkelkite profilį: „Keitiklio profilis“ → „Įkelti iš failo“.</source>
+        <translation>Load a profile first: “Converter profile” → “Load from file”.</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“ įkeltas; keitiklis jau laiko tai, kas faile, todėl nieko neįrašyta (%2)</source>
+        <translation>Profile “%1” loaded; the converter already holds what the file holds, so nothing was written (%2)</translation>
+    </message>
+    <message>
+        <source>Liks kaip yra, nes keitiklis jau laiko taip, kaip faile: %1.</source>
+        <translation>Left as they are, since the converter already holds them as the file does: %1.</translation>
+    </message>
+    <message>
+        <source>indeksas %1: eilutės %2</source>
+        <translation>index %1: rows %2</translation>
+    </message>
+    <message>
+        <source>Keli sąrašo skaitikliai turi tą patį indeksą (%1): keitiklyje jie dalytųsi vienu esamų reikšmių bloku.</source>
+        <translation>Several meters of the list share an index (%1): in the converter they would share one block of current values.</translation>
+    </message>
+    <message>
+        <source>Įrašyti visą profilį „%1“ į keitiklį, ir tai, ką keitiklis jau laiko?</source>
+        <translation>Write the whole profile “%1” to the converter, also what the converter already holds?</translation>
+    </message>
+    <message>
+        <source>Įrašyti profilio „%1“ skirtumus į keitiklį?</source>
+        <translation>Write the differences of profile “%1” to the converter?</translation>
+    </message>
 </context>
 <context>
     <name>ProfileTransfer</name>
@@ -4032,10 +4084,6 @@ Choose the port to assign to COM%1:</translation>
         <translation>Restart command accepted %1; the converter is restarting</translation>
     </message>
     <message>
-        <source>Keitiklio laikas nustatytas %1</source>
-        <translation>Converter clock set %1</translation>
-    </message>
-    <message>
         <source>Skaitiklio indeksas gali būti nuo 0 iki %1</source>
         <translation>A meter index can be 0 to %1</translation>
     </message>
@@ -4453,6 +4501,82 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
     <message>
         <source>Dalis inventoriaus eilučių praleista</source>
         <translation>Some lines of the inventory were skipped</translation>
+    </message>
+    <message>
+        <source>Keitiklis jau laikė tai, kas yra faile „%1“: nieko neįrašyta.</source>
+        <translation>The converter already held what file “%1” holds: nothing was written.</translation>
+    </message>
+    <message>
+        <source>Palikta kaip buvo, nes keitiklis jau laikė taip, kaip faile: %1.</source>
+        <translation>Left as they were, since the converter already held them as the file does: %1.</translation>
+    </message>
+    <message>
+        <source>Profilis „%1“: keitiklis jau laikė tai, kas faile, nieko neįrašyta (%2)</source>
+        <translation>Profile “%1”: the converter already held what the file holds, nothing written (%2)</translation>
+    </message>
+    <message>
+        <source>eil. %1: %2 (įvestas ranka, neperduotas)</source>
+        <translation>row %1: %2 (typed by hand, not sent)</translation>
+    </message>
+    <message>
+        <source>eil. %1: %2</source>
+        <translation>row %1: %2</translation>
+    </message>
+    <message>
+        <source>ir dar %1</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>Iš sąrašo išeis skaitikliai, kurių paieška nerado: %1.</source>
+        <translation>These meters, which the search did not find, leave the list: %1.</translation>
+    </message>
+    <message>
+        <source>Keitiklis atmetė fiksavimą: %1; sąrašas nepakeistas (%2)</source>
+        <translation>The converter refused the adoption: %1; list unchanged (%2)</translation>
+    </message>
+    <message>
+        <source>Keitiklis neatsakė į fiksavimą; ką jis laiko, rodo perskaitytas sąrašas (%1)</source>
+        <translation>The converter did not answer the adoption; the list read shows what it holds (%1)</translation>
+    </message>
+    <message>
+        <source>Fiksavimas priimtas, bet sąrašas perskaitytas ne visas: spauskite „Nuskaityti visą konfigūraciją“ (%1)</source>
+        <translation>Adoption taken, but the list was not read whole: press “Read whole configuration” (%1)</translation>
+    </message>
+    <message>
+        <source>Surasti užfiksuoti: sąraše skaitiklių %1 (%2)</source>
+        <translation>Meters found adopted: %1 meters in the list (%2)</translation>
+    </message>
+    <message>
+        <source>%1 ir dar %2</source>
+        <translation>%1 and %2 more</translation>
+    </message>
+    <message>
+        <source>Keitiklis neperėmė surastų: %1 (%2)</source>
+        <translation>The converter did not take meters found: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Laikas įrašytas, tikrinamas (%1)</source>
+        <translation>Time written, being checked (%1)</translation>
+    </message>
+    <message>
+        <source>Laikas nustatytas ir patikrintas %1</source>
+        <translation>Clock set and checked %1</translation>
+    </message>
+    <message>
+        <source>Laikas nenustatytas: keitiklis rodo %1 (%2)</source>
+        <translation>Clock not set: the converter shows %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Laikas įrašytas, bet nepatikrintas: laikrodis neperskaitytas (%1)</source>
+        <translation>Time written but not checked: the clock was not read (%1)</translation>
+    </message>
+    <message>
+        <source>Įrašyti įkeltą visą</source>
+        <translation>Write the loaded one whole</translation>
+    </message>
+    <message>
+        <source>Įrašyti į keitiklį visas įkelto profilio dalis, ir tas, kurias keitiklis jau laiko taip, kaip faile</source>
+        <translation>Write every part of the loaded profile to the converter, also those the converter already holds as the file does</translation>
     </message>
 </context>
 <context>
@@ -5808,10 +5932,6 @@ Difference: %3 s
         <translation>profile file (JSON)</translation>
     </message>
     <message>
-        <source>Įrašo profilį į keitiklį kaip programos „įrašyti viską“: kiekviena dalis su patikrinimu, adresas paskutinis ir ne per TCP/IP; išspausdina skirtumų ataskaitą.</source>
-        <translation>Writes a profile to the converter as the window&apos;s write-all does: each part checked, the address last and not over TCP/IP; prints the difference report.</translation>
-    </message>
-    <message>
         <source>reikia vieno profilio failo</source>
         <translation>one profile file is needed</translation>
     </message>
@@ -6070,6 +6190,30 @@ Computer time: %2
     <message>
         <source>standartinės išvesties nepavyko įrašyti</source>
         <translation>standard output could not be written</translation>
+    </message>
+    <message>
+        <source>Būtų įrašyta: %1.</source>
+        <translation>Would be written: %1.</translation>
+    </message>
+    <message>
+        <source>Liktų kaip yra (keitiklis jau laiko taip, kaip faile): %1.</source>
+        <translation>Would be left as they are (the converter already holds them as the file does): %1.</translation>
+    </message>
+    <message>
+        <source>Modbus adresas nebūtų įrašytas: per TCP/IP ryšys eina keitiklio dabartiniu adresu.</source>
+        <translation>The Modbus address would not be written: over TCP/IP the link goes at the converter&apos;s current address.</translation>
+    </message>
+    <message>
+        <source>keitiklis jau laikė tai, kas faile: nieko neįrašyta</source>
+        <translation>the converter already held what the file holds: nothing written</translation>
+    </message>
+    <message>
+        <source>rašyti visas profilio dalis, ir tas, kurias keitiklis jau laiko taip, kaip faile</source>
+        <translation>write every part of the profile, also those the converter already holds as the file does</translation>
+    </message>
+    <message>
+        <source>Įrašo profilį į keitiklį kaip programos „įrašyti viską“: tik tas dalis, kurių keitiklis nelaiko taip, kaip faile (su --all visas), kiekvieną su patikrinimu, adresą paskutinį ir ne per TCP/IP; išspausdina skirtumų ataskaitą.</source>
+        <translation>Writes a profile to the converter as the window&apos;s write-all does: only the parts the converter does not hold as the file does (with --all every part), each checked, the address last and not over TCP/IP; prints the difference report.</translation>
     </message>
 </context>
 </TS>

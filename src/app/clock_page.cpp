@@ -7,6 +7,7 @@
 #include "session/clock_controller.h"
 
 #include <QLabel>
+#include <algorithm>
 
 void TForm1::NuskaitytiLaika()
 {
@@ -38,6 +39,29 @@ void TForm1::NustatytiLaika(QObject *)
 
 void TForm1::LaikasNustatytas()
 {
-    // The clock is read on every tick of this page: the next read shows what the converter holds.
-    SetWriteStatus(tr("Keitiklio laikas nustatytas %1").arg(TimeOfDayNow()));
+    // Answered only: the read after it tells whether the clock holds the time.
+    SetWriteStatus(tr("Laikas įrašytas, tikrinamas (%1)").arg(TimeOfDayNow()));
+}
+
+void TForm1::ClockSetJudged(WriteVerdict verdict)
+{
+    switch (verdict) {
+    case WriteVerdict::Confirmed:
+        SetWriteStatus(tr("Laikas nustatytas ir patikrintas %1").arg(TimeOfDayNow()));
+        break;
+    case WriteVerdict::Differs:
+    {
+        const ClockController *clock = Keitiklis->Clock();
+        const QString shown = !clock->RefusedValue().isEmpty()
+            ? tr("ne data (%1)").arg(clock->RefusedValue())
+            : FormatWallClock(DeviceTimeToDateTime(uint32_t(std::max<qint64>(0, clock->Seconds()))));
+        SetWriteStatus(tr("Laikas nenustatytas: keitiklis rodo %1 (%2)").arg(shown, TimeOfDayNow()), true);
+    }
+        break;
+    default:
+        SetWriteStatus(tr("Laikas įrašytas, bet nepatikrintas: laikrodis neperskaitytas (%1)")
+                           .arg(TimeOfDayNow()),
+                       true);
+        break;
+    }
 }

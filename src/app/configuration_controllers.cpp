@@ -23,6 +23,7 @@ void TForm1::BindConverter()
     connect(clock, &ClockController::ClockRead, this, [this] { ShowClock(); });
     connect(clock, &ClockController::ClockRefusedChanged, this, &TForm1::ShowClockRefused);
     connect(clock, &ClockController::ClockSet, this, &TForm1::LaikasNustatytas);
+    connect(clock, &ClockController::SetJudged, this, &TForm1::ClockSetJudged);
     connect(clock, &ClockController::SetUnanswered, this,
             [this] { SetWriteStatus(ConfigurationController::WriteUnansweredText(), true); });
     connect(clock, &ClockController::SetRefused, this, [this](uint32_t code, uint32_t start) {
@@ -89,6 +90,8 @@ void TForm1::BindConverter()
                            true);
         }
     });
+    connect(search, &MeterSearchController::AdoptEnded, this, &TForm1::AdoptionEnded);
+    connect(Keitiklis->MeterList(), &MeterListController::ListReadEnded, this, &TForm1::AdoptedListRead);
     // A write the audit log cannot take: said on the status line each time, in a box once. Queued,
     // so that it stands after the write's own status, which the same reply may set.
     connect(Keitiklis->Audit(), &WriteAudit::Unaudited, this, [this](const QString &why) {

@@ -6,6 +6,8 @@
 #include "app/main_window.h"
 #include "app/profile_files.h"
 #include "core/meter_identity.h"
+#include "core/device_time.h"
+#include "session/configuration_controller.h"
 #include "session/meter_list_controller.h"
 #include "widgets/plain_tooltip.h"
 #include "widgets/radio_group.h"
@@ -58,6 +60,58 @@ DraftMarks::DraftMarks(TForm1 *form) : QObject(form), f_(form)
     connect(list, &MeterListController::AddressesRead, this, &DraftMarks::MeterAddressesRead);
     connect(list, &MeterListController::IndexesRead, this, &DraftMarks::MeterIndexesRead);
     connect(list, &MeterListController::ListEmptied, this, &DraftMarks::MeterListEmptied);
+    connect(list, &MeterListController::ListWriteStarted, this, [this](const std::vector<ProfileMeter> &sent) {
+        sentList_ = sent;
+        listVerdict_.reset();
+    });
+    connect(list, &MeterListController::ListWriteJudged, this, [this](WriteVerdict verdict) {
+        listVerdict_ = verdict;
+        listAt_ = TimeOfDayNow();
+        ShowMeterEditMarks();
+    });
+    ConfigurationController *configuration = f_->Keitiklis->Configuration();
+    connect(configuration, &ConfigurationController::GroupWriteStarted, this,
+            [this](ConfigGroup group) { GroupWriteStarted(group); });
+    connect(configuration, &ConfigurationController::GroupWriteJudged, this, &DraftMarks::GroupWriteJudged);
+}
+
+void DraftMarks::GroupWriteStarted(ConfigGroup group)
+{
+    // A write sends what the group's controls hold as it starts.
+    for (DraftField field : AllDraftFields) {
+        if (GroupOfField(field) == group)
+            sent_[size_t(field)] = SentValue{FieldValue(field), std::nullopt, QString()};
+    }
+}
+
+void DraftMarks::GroupWriteJudged(ConfigGroup group, WriteVerdict verdict)
+{
+    for (DraftField field : AllDraftFields) {
+        if (GroupOfField(field) != group || !sent_[size_t(field)])
+            continue;
+        sent_[size_t(field)]->verdict = verdict;
+        sent_[size_t(field)]->at = TimeOfDayNow();
+        ShowFieldMark(field);
+    }
+}
+
+QString DraftMarks::SentNote(const std::optional<WriteVerdict> &verdict, const QString &at, const QString &wasText)
+{
+    if (!verdict)
+        return QString();
+    switch (*verdict) {
+    case WriteVerdict::Refused:
+        return tr("Pakeista; keitiklis atmetė šios reikšmės įrašymą %1 ir laiko %2.").arg(at, wasText);
+    case WriteVerdict::NoAnswer:
+        return tr("Pakeista; siųsta į keitiklį %1, bet jis neatsakė; buvo %2.").arg(at, wasText);
+    case WriteVerdict::Differs:
+        return tr("Pakeista; siųsta į keitiklį %1, bet jis laiko %2.").arg(at, wasText);
+    case WriteVerdict::Unconfirmed:
+        return tr("Pakeista; siųsta į keitiklį %1, bet nepatikrinta, ar jis ją laiko; buvo %2.").arg(at, wasText);
+    case WriteVerdict::Confirmed:
+        break;
+    }
+    return QString();
 }
 
 ConverterDraft &DraftMarks::Draft() const
@@ -156,12 +210,12 @@ void DraftMarks::ShowFieldValue(DraftField field, int value)
     ShowFieldMark(field);
 }
 
-void DraftMarks::MarkEditedWidget(QWidget *widget, bool edited, const QString &wasText)
+void DraftMarks::MarkEditedWidget(QWidget *widget, bool edited, const QString &wasText, const QString &sentNote)
 {
     const QString own = widget->property(OwnToolTip).toString();
     QString tip = own;
     if (edited) {
-        const QString note = tr("Pakeista ir dar neperduota į keitiklį; buvo %1.").arg(wasText);
+        const QString note = !sentNote.isEmpty() ? sentNote : tr("Pakeista ir dar neperduota į keitiklį; buvo %1.").arg(wasText);
         tip = own.isEmpty() ? note : own + QLatin1Char('\n') + note;
     }
     widget->setToolTip(PlainToolTip(tip));
@@ -175,15 +229,18 @@ void DraftMarks::ShowFieldMark(DraftField field)
 {
     const bool edited = FieldEdited(field);
     const QString was = FieldValueText(field, Draft().Held(field));
+    // An edit sent and not taken says how its write ended, not that it waits to be sent.
+    const std::optional<SentValue> &sent = sent_[size_t(field)];
+    const QString note = sent && sent->value == FieldValue(field) ? SentNote(sent->verdict, sent->at, was) : QString();
     QWidget *control = FieldControl(field);
     auto *radio = qobject_cast<TRadioGroup *>(control);
     if (!radio) {
-        MarkEditedWidget(control, edited, was);
+        MarkEditedWidget(control, edited, was, note);
         return;
     }
     // The item chosen carries the mark; the group's own look tells where its values come from.
     for (int i = 0; i < radio->Count(); ++i)
-        MarkEditedWidget(radio->Button(i), edited && i == radio->ItemIndex(), was);
+        MarkEditedWidget(radio->Button(i), edited && i == radio->ItemIndex(), was, note);
 }
 
 QStringList DraftMarks::EditedParts() const
@@ -254,15 +311,27 @@ void DraftMarks::ShowMeterEditMarks()
     const ConverterDraft &draft = Draft();
     TAdvStringGrid *grid = f_->GridSkaitikliuAdresai;
     for (int row = 1; row < grid->RowCount(); ++row) {
+        const int slot = row - 1;
         for (MeterColumn column : AllMeterColumns) {
-            const bool edited = draft.CellEdited(row - 1, column);
-            grid->SetCellMarked(int(column), row, edited,
-                                edited ? tr("Pakeista ir dar neperduota į keitiklį; buvo %1.")
-                                             .arg(HeldMeterText(row - 1, column))
-                                       : QString());
+            const bool edited = draft.CellEdited(slot, column);
+            QString tip;
+            if (edited) {
+                const QString was = HeldMeterText(slot, column);
+                // Sent as it shows now, and not taken: how that write ended.
+                if (size_t(slot) < sentList_.size()
+                    && MeterCellValue(sentList_[size_t(slot)], column) == draft.ShownCell(slot, column))
+                    tip = SentNote(listVerdict_, listAt_, was);
+                if (tip.isEmpty())
+                    tip = tr("Pakeista ir dar neperduota į keitiklį; buvo %1.").arg(was);
+            }
+            grid->SetCellMarked(int(column), row, edited, tip);
         }
     }
-    MarkEditedWidget(f_->RxSkaitikliuKiekis, draft.CountEdit().has_value(), QString::number(draft.HeldCount()));
+    const bool countEdited = draft.CountEdit().has_value();
+    const QString countWas = QString::number(draft.HeldCount());
+    MarkEditedWidget(f_->RxSkaitikliuKiekis, countEdited, countWas,
+                     countEdited && int(sentList_.size()) == *draft.CountEdit() ? SentNote(listVerdict_, listAt_, countWas)
+                                                                               : QString());
 }
 
 void DraftMarks::DiscardMeterEdits()

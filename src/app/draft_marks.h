@@ -7,8 +7,12 @@
 // what the operator changes is typed over it.
 
 #include "session/converter_draft.h"
+#include "session/write_verdict.h"
 
 #include <QObject>
+#include <array>
+#include <optional>
+#include <vector>
 #include <QString>
 #include <QStringList>
 
@@ -65,9 +69,15 @@ public:
     void DiscardEdits();
     // The colours of a marked field or cell: dark text on a light amber, in any palette.
     static QString EditedStyleSheet(const char *widgetType);
-    void MarkEditedWidget(QWidget *widget, bool edited, const QString &wasText);
+    // `note`: what the edit's tooltip says of it (empty: not yet sent).
+    void MarkEditedWidget(QWidget *widget, bool edited, const QString &wasText, const QString &note = QString());
 
 private:
+    // How the last write of an edit ended, for its tooltip: empty while it was never sent (or
+    // was confirmed, when it is no edit any more).
+    static QString SentNote(const std::optional<WriteVerdict> &verdict, const QString &at, const QString &wasText);
+    void GroupWriteStarted(ConfigGroup group);
+    void GroupWriteJudged(ConfigGroup group, WriteVerdict verdict);
     void SetFieldControl(DraftField field, int value);
     QString FieldValueText(DraftField field, int value) const;
     void ShowFieldMark(DraftField field);
@@ -78,4 +88,15 @@ private:
     void MeterListEmptied();
 
     TForm1 *f_;
+    // The last write of each field's group: the value it sent, how it ended and when.
+    struct SentValue {
+        int value = 0;
+        std::optional<WriteVerdict> verdict;
+        QString at;
+    };
+    std::array<std::optional<SentValue>, size_t(DraftField::Count)> sent_{};
+    // The last list write: the entries it sent, how it ended and when.
+    std::vector<ProfileMeter> sentList_;
+    std::optional<WriteVerdict> listVerdict_;
+    QString listAt_;
 };

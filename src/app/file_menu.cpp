@@ -57,6 +57,10 @@ void TForm1::BuildFileMenu()
     AcIkeltiProfili = AddAction(profile, tr("Įkelti iš failo"),
                                 tr("Parodyti failo reikšmes konfigūravimo puslapyje ir pasiūlyti jas "
                                    "įrašyti į keitiklį"));
+    AcIrasytiVisaProfili = AddAction(profile, tr("Įrašyti įkeltą visą"),
+                                     tr("Įrašyti į keitiklį visas įkelto profilio dalis, ir tas, kurias keitiklis "
+                                        "jau laiko taip, kaip faile"));
+    AcIrasytiVisaProfili->setEnabled(false);   // until a profile is loaded
 
     QMenu *current = menu->addMenu(tr("Esamos reikšmės"));
     current->setToolTipsVisible(true);
@@ -127,6 +131,7 @@ void TForm1::BuildFileMenu()
 
     const std::pair<QAction *, void (ProfileFiles::*)()> actions[] = {
         {AcIssaugotiProfili, &ProfileFiles::SaveProfile},          {AcIkeltiProfili, &ProfileFiles::LoadProfile},
+        {AcIrasytiVisaProfili, &ProfileFiles::WriteWholeProfile},
         {AcKopijuotiEsamas, &ProfileFiles::CopyCurrentValues},     {AcEksportuotiEsamas, &ProfileFiles::ExportCurrentValues},
         {AcKopijuotiSkaitiklius, &ProfileFiles::CopyMeterList},    {AcEksportuotiSkaitiklius, &ProfileFiles::ExportMeterList},
         {AcImportuotiSkaitiklius, &ProfileFiles::ImportMeterList},

@@ -10,6 +10,7 @@
 #include "core/table_text.h"
 #include "monitor/traffic_log.h"
 #include "session/converter.h"
+#include "session/write_verdict.h"
 #include "widgets/string_grid.h"
 
 #include <QWidget>
@@ -226,7 +227,7 @@ public:
     // ---- Menus: the menu button, the traffic log ----
     QToolButton *BtMeniu = nullptr;
     QToolButton *BtRysioZurnalas = nullptr;   // opens the traffic log, beside the menu button
-    QAction *AcIssaugotiProfili = nullptr, *AcIkeltiProfili = nullptr;
+    QAction *AcIssaugotiProfili = nullptr, *AcIkeltiProfili = nullptr, *AcIrasytiVisaProfili = nullptr;
     QAction *AcKopijuotiEsamas = nullptr, *AcEksportuotiEsamas = nullptr;
     QAction *AcKopijuotiSkaitiklius = nullptr, *AcEksportuotiSkaitiklius = nullptr, *AcImportuotiSkaitiklius = nullptr;
     QAction *AcRysioZurnalas = nullptr, *AcTendencijos = nullptr, *AcEksportuotiZurnala = nullptr;
@@ -298,9 +299,12 @@ private:
     void ShowConverterReplaced();
     void ShowClockRefused(const QString &rawValue);
     void LaikasNustatytas();
+    void ClockSetJudged(WriteVerdict verdict);
     void ShowSearchState();
     void ShowSearchProgress();
     void ShowFoundCount(int reported);
+    void AdoptionEnded(WriteVerdict verdict);
+    void AdoptedListRead(bool whole);
     void SuggestSerialDevices();
     void ListSerialPorts();
     void ReportSettingsNotSaved(const QString &why);
@@ -339,4 +343,7 @@ private:
     QList<ShownMessage> queuedMessages_;
     QList<QPointer<QDialog>> openBoxes_;   // modal boxes open now, innermost last
     QSet<QString> shownCauses_;
+    // An adoption the converter answered, judged by the list read after it: the serials found.
+    bool adoptionChecked_ = false;
+    QList<uint32_t> adoptedSerials_;
 };

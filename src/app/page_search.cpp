@@ -9,6 +9,8 @@
 #include "app/page_refresh.h"
 #include "core/converter_registers.h"
 #include "core/meter_address.h"
+#include "core/link_texts.h"
+#include "core/device_time.h"
 #include "session/meter_search_controller.h"
 #include "widgets/string_grid.h"
 
@@ -145,12 +147,40 @@ void TForm1::FiksuotiSurastus(QObject *)
     const int found = Data().RastuKiekis;
     const bool listKnown = record.meterListReadEpoch_ != 0 && record.meterListReadEpoch_ == record.linkEpoch_
         && !record.listOfOtherConverter_ && record.converterRead_.meters;
+    QList<uint32_t> foundSerials;
+    for (int i = 0; i < std::clamp<int>(found, 0, MaxRastu); ++i)
+        foundSerials << uint32_t(MeterCellValue(ProfileMeter{0, Data().RastiAdresai[size_t(i)]}, MeterColumn::Serial));
+    // The meters of the table as it stands (typed rows too) that the search did not find leave the
+    // list: each named, so that a meter typed by hand is not lost unseen.
+    const ConverterDraft &draft = Keitiklis->Draft();
+    const int rows = draft.CountEdit().value_or(draft.StoredCount());
+    constexpr int Named = 10;
+    QStringList leaving;
+    int moreLeaving = 0;
+    for (int slot = 0; slot < rows; ++slot) {
+        const uint32_t serial = uint32_t(draft.ShownCell(slot, MeterColumn::Serial));
+        if (foundSerials.contains(serial))
+            continue;
+        if (leaving.size() >= Named) {
+            ++moreLeaving;
+            continue;
+        }
+        const QString text = MeterCellText(MeterColumn::Serial, serial);
+        leaving << (draft.CellEdited(slot, MeterColumn::Serial) || slot >= draft.StoredCount()
+                        ? tr("eil. %1: %2 (įvestas ranka, neperduotas)").arg(slot + 1).arg(text)
+                        : tr("eil. %1: %2").arg(slot + 1).arg(text));
+    }
+    if (moreLeaving > 0)
+        leaving << tr("ir dar %1").arg(moreLeaving);
+
     QStringList informative;
     informative << (listKnown ? tr("Keitiklio sąraše dabar skaitiklių: %1; paieška rado skaitiklių: %2.")
                                     .arg(record.converterRead_.meters->size())
                                     .arg(found)
                               : tr("Keitiklio sąrašas šiuo ryšiu dar neperskaitytas; paieška rado skaitiklių: %1.")
                                     .arg(found));
+    if (!leaving.isEmpty())
+        informative << tr("Iš sąrašo išeis skaitikliai, kurių paieška nerado: %1.").arg(leaving.join(QStringLiteral("; ")));
     informative << tr("Keitiklis gali suteikti skaitikliams naujus indeksus, todėl jų esamų reikšmių blokai gali "
                       "persikelti.");
     if (found == 0)
@@ -162,9 +192,65 @@ void TForm1::FiksuotiSurastus(QObject *)
         return;
     // Edits of the list as it was mean nothing for the list the converter makes now.
     Marks->DiscardMeterEdits();
+    adoptionChecked_ = false;
+    adoptedSerials_ = foundSerials;
     Keitiklis->Search()->Adopt();
     // The converter's list as it stands after the adoption, onto the configuration page.
     NuskaitytiSkaitikliuAdresus();
+}
+
+void TForm1::AdoptionEnded(WriteVerdict verdict)
+{
+    switch (verdict) {
+    case WriteVerdict::Refused:
+        SetWriteStatus(tr("Keitiklis atmetė fiksavimą: %1; sąrašas nepakeistas (%2)")
+                           .arg(ModbusExceptionText(Keitiklis->Search()->RefusalCode()), TimeOfDayNow()),
+                       true);
+        break;
+    case WriteVerdict::NoAnswer:
+        SetWriteStatus(tr("Keitiklis neatsakė į fiksavimą; ką jis laiko, rodo perskaitytas sąrašas (%1)")
+                           .arg(TimeOfDayNow()),
+                       true);
+        break;
+    default:
+        // Answered: the list read after it tells whether the converter took them.
+        adoptionChecked_ = true;
+        break;
+    }
+}
+
+void TForm1::AdoptedListRead(bool whole)
+{
+    if (!adoptionChecked_)
+        return;
+    adoptionChecked_ = false;
+    if (!whole) {
+        SetWriteStatus(tr("Fiksavimas priimtas, bet sąrašas perskaitytas ne visas: spauskite „Nuskaityti visą "
+                          "konfigūraciją“ (%1)")
+                           .arg(TimeOfDayNow()),
+                       true);
+        return;
+    }
+    const ConverterData &data = Data();
+    QList<uint32_t> held;
+    for (int i = 0; i < std::clamp<int>(data.SkaitikliuKiekis, 0, MaxMeters); ++i)
+        held << uint32_t(MeterCellValue(ProfileMeter{0, data.SkaitikliuAdresai[size_t(i)]}, MeterColumn::Serial));
+    QStringList missing;
+    for (uint32_t serial : adoptedSerials_) {
+        if (!held.contains(serial))
+            missing << MeterCellText(MeterColumn::Serial, serial);
+    }
+    if (missing.isEmpty()) {
+        SetWriteStatus(tr("Surasti užfiksuoti: sąraše skaitiklių %1 (%2)")
+                           .arg(held.size())
+                           .arg(TimeOfDayNow()));
+        return;
+    }
+    const int shown = 10;
+    QString names = QStringList(missing.mid(0, shown)).join(QStringLiteral(", "));
+    if (missing.size() > shown)
+        names = tr("%1 ir dar %2").arg(names).arg(missing.size() - shown);
+    SetWriteStatus(tr("Keitiklis neperėmė surastų: %1 (%2)").arg(names, TimeOfDayNow()), true);
 }
 
 void TForm1::GridRastiCanEditCell(QObject *, int, int, bool &CanEdit)

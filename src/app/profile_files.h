@@ -25,8 +25,11 @@ public:
     void SaveProfile();
     // Loads a profile into the configuration page (marked as from a file) and offers to write it.
     void LoadProfile();
-    // Writes the loaded profile part by part, each followed by its read-back, then reports.
-    void WriteProfile();
+    // Writes the loaded profile part by part (the parts the converter does not hold as the file
+    // has them, or every part), each followed by its read-back, then reports.
+    void WriteProfile(bool everything = false);
+    // Offers to write every part of the loaded profile, those the converter holds already too.
+    void WriteWholeProfile();
     bool ProfileWriteRunning() const;
     // The tables as the screen shows them, header row first.
     TextTable CurrentValuesTable() const;
@@ -53,6 +56,9 @@ public:
 
 private:
     void ShowProfileOnPage(const ConverterProfile &profile, const QString &fileName);
+    // Asks before the loaded profile is written (what goes, what stays), then writes it.
+    void OfferProfileWrite(bool everything);
+    void ShowUnchangedAsRead(const ConverterProfile &unchanged);
     void ShowMeterRows(const QList<ImportedMeter> &meters);
     void MarkMeterListFromFile(const QString &fileName);
     // Over TCP/IP the address write goes out to the new address already, and every request

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QTabWidget>
 #include <QTimer>
+#include <map>
 
 namespace {
 
@@ -148,7 +149,30 @@ void ProfileFiles::LoadProfile()
 
     ShowProfileOnPage(profile, name);
     f_->PgMain->setCurrentWidget(f_->TabKonfiguravimas);
+    OfferProfileWrite(false);
+}
 
+void ProfileFiles::WriteWholeProfile()
+{
+    if (ProfileWriteRunning()) {
+        f_->ShowError(tr("Profilis dar įrašomas"),
+                      tr("Palaukite, kol bus parodyta įrašymo ataskaita."));
+        return;
+    }
+    if (loadedProfileName_.isEmpty()) {
+        f_->ShowError(tr("Profilis neįkeltas"), tr("Pirma įkelkite profilį: „Keitiklio profilis“ → „Įkelti iš failo“."));
+        return;
+    }
+    // The file's values on the page again, in case a read-back has replaced them since.
+    ShowProfileOnPage(loadedProfile_, loadedProfileName_);
+    f_->PgMain->setCurrentWidget(f_->TabKonfiguravimas);
+    OfferProfileWrite(true);
+}
+
+void ProfileFiles::OfferProfileWrite(bool everything)
+{
+    const ConverterProfile &profile = loadedProfile_;
+    const QString &name = loadedProfileName_;
     if (!f_->ConverterAnswering()) {
         f_->SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); keitiklis neatsako, todėl "
                           "į jį nieko neįrašyta")
@@ -163,22 +187,42 @@ void ProfileFiles::LoadProfile()
                        true);
         return;
     }
-    ConverterProfile written = profile;
-    if (AddressLeftOutOverTcp(profile))
-        written.address.reset();
-    if (ProfileWriter::PartNames(written).isEmpty()) {
-        f_->SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio "
-                          "per TCP/IP visas profilis neįrašo")
-                           .arg(name));
+    const ProfileWritePlan plan = f_->Keitiklis->Writer()->Plan(profile, AddressLeftOutOverTcp(profile), everything);
+    if (ProfileWriter::PartNames(plan.write).isEmpty()) {
+        ShowUnchangedAsRead(plan.unchanged);
+        if (ProfileWriter::PartNames(plan.unchanged).isEmpty())
+            f_->SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); jame tik Modbus adresas, kurio "
+                                  "per TCP/IP visas profilis neįrašo")
+                                   .arg(name));
+        else
+            f_->SetWriteStatus(tr("Profilis „%1“ įkeltas; keitiklis jau laiko tai, kas faile, todėl nieko neįrašyta (%2)")
+                                   .arg(name, TimeOfDayNow()));
         return;
     }
     QStringList informative;
-    informative << tr("Bus įrašyta: %1.").arg(ProfileWriter::PartNames(written));
-    if (AddressLeftOutOverTcp(profile))
+    informative << tr("Bus įrašyta: %1.").arg(ProfileWriter::PartNames(plan.write));
+    if (const QString kept = ProfileWriter::PartNames(plan.unchanged); !kept.isEmpty())
+        informative << tr("Liks kaip yra, nes keitiklis jau laiko taip, kaip faile: %1.").arg(kept);
+    if (plan.addressLeftOut)
         informative << tr("Modbus adresas %1 neįrašomas: per TCP/IP ryšys eina keitiklio dabartiniu adresu "
                           "%2.")
                            .arg(*profile.address)
                            .arg(f_->Keitiklis->Link().unit & 0xFF);
+    // As mv3ctl apply refuses such a list unless told, the question names it.
+    if (plan.write.meters) {
+        std::map<int, QList<int>> rowsOfIndex;
+        for (size_t i = 0; i < plan.write.meters->size(); ++i)
+            rowsOfIndex[(*plan.write.meters)[i].index] << int(i) + 1;
+        QStringList shared;
+        for (const auto &[index, rows] : rowsOfIndex) {
+            if (rows.size() > 1 && shared.size() < 10)
+                shared << tr("indeksas %1: eilutės %2").arg(index).arg(DraftMarks::RowList(rows));
+        }
+        if (!shared.isEmpty())
+            informative << tr("Keli sąrašo skaitikliai turi tą patį indeksą (%1): keitiklyje jie dalytųsi vienu esamų "
+                              "reikšmių bloku.")
+                               .arg(shared.join(QStringLiteral("; ")));
+    }
     informative << tr("Po kiekvienos dalies keitiklio reikšmės perskaitomos, o pabaigoje parodomi visi "
                       "skirtumai nuo failo. Spauskite „Ne“, jei norite reikšmes tik peržiūrėti.");
     if (profile.identity) {
@@ -189,19 +233,43 @@ void ProfileFiles::LoadProfile()
                            .arg(f_->Data().GamyklinisNumeris)
                            .arg(QString::number(f_->Data().Versija, 'f', 2));
     }
-    if (!f_->AskQuestion(tr("Įrašyti visą profilį „%1“ į keitiklį?").arg(name),
-                     informative.join(QLatin1Char(' ')))) {
+    const QString question = everything ? tr("Įrašyti visą profilį „%1“ į keitiklį, ir tai, ką keitiklis jau laiko?")
+                             : ProfileWriter::PartNames(plan.unchanged).isEmpty()
+                                 ? tr("Įrašyti visą profilį „%1“ į keitiklį?")
+                                 : tr("Įrašyti profilio „%1“ skirtumus į keitiklį?");
+    if (!f_->AskQuestion(question.arg(name), informative.join(QLatin1Char(' ')))) {
         f_->SetWriteStatus(tr("Profilis „%1“ įkeltas į puslapį (mėlynos reikšmės); į keitiklį neįrašytas")
                            .arg(name));
         return;
     }
-    WriteProfile();
+    ShowUnchangedAsRead(plan.unchanged);
+    WriteProfile(everything);
+}
+
+void ProfileFiles::ShowUnchangedAsRead(const ConverterProfile &unchanged)
+{
+    // What the converter already holds as the file has it is the converter's, not a file's value
+    // waiting to be sent.
+    bool any = false;
+    for (int g = 0; g < int(ConfigGroup::Count); ++g) {
+        if (HasPart(unchanged, ConfigGroup(g)) && groupFromFile_[size_t(g)]) {
+            groupFromFile_[size_t(g)] = false;
+            any = true;
+        }
+    }
+    if (any) {
+        f_->RodytiKonfiguracija();
+        f_->ShowGroupReadStates();
+    }
+    if (unchanged.meters)
+        ListNotFromFile();
 }
 
 void ProfileFiles::ShowProfileOnPage(const ConverterProfile &profile, const QString &fileName)
 {
     loadedProfile_ = profile;
     loadedProfileName_ = fileName;
+    f_->AcIrasytiVisaProfili->setEnabled(!ProfileWriteRunning());
     for (int g = 0; g < int(ConfigGroup::Count); ++g)
         groupFromFile_[size_t(g)] = HasPart(profile, ConfigGroup(g));
     // The groups the file lacks show the converter's values again; the others the file's.
@@ -239,12 +307,13 @@ void ProfileFiles::ShowFileValues()
 
 // ---- Write ----
 
-void ProfileFiles::WriteProfile()
+void ProfileFiles::WriteProfile(bool everything)
 {
     if (ProfileWriteRunning() || loadedProfileName_.isEmpty())
         return;
     f_->AcIkeltiProfili->setEnabled(false);
-    f_->Keitiklis->Writer()->Start(loadedProfile_, loadedProfileName_, AddressLeftOutOverTcp(loadedProfile_));
+    f_->AcIrasytiVisaProfili->setEnabled(false);
+    f_->Keitiklis->Writer()->Start(loadedProfile_, loadedProfileName_, AddressLeftOutOverTcp(loadedProfile_), everything);
 }
 
 bool ProfileFiles::ProfileWriteRunning() const
@@ -261,6 +330,7 @@ bool ProfileFiles::AddressLeftOutOverTcp(const ConverterProfile &profile) const
 void ProfileFiles::ProfileWriteFinished(const ProfileWriteReport &report)
 {
     f_->AcIkeltiProfili->setEnabled(true);
+    f_->AcIrasytiVisaProfili->setEnabled(true);
     // The table shows the file's list, not yet the converter's.
     if (report.listNotChecked)
         MarkMeterListFromFile(report.fileName);

@@ -293,11 +293,12 @@ void ReadJob::Kept(const BackupOutcome &kept)
 }
 
 ApplyJob::ApplyJob(const ConverterLinkOptions &options, QString name, const ConverterProfile &profile, QString fileName,
-                   bool dryRun)
+                   bool dryRun, bool everything)
     : ReadingJob(options, std::move(name)),
       profile_(std::make_unique<ConverterProfile>(profile)),
       fileName_(std::move(fileName)),
-      dryRun_(dryRun)
+      dryRun_(dryRun),
+      everything_(everything)
 {
     // A whole list on a slow serial line takes minutes.
     SetDeadline(15 * 60 * 1000);
@@ -332,13 +333,26 @@ void ApplyJob::AfterReading(bool whole)
         if (addressLeftOut)
             file.address.reset();
         const QList<ProfileDifference> rows = CompareProfiles(file, AsRead());
+        // The same plan as the write: what it would send and what it would leave.
+        const ProfileWritePlan plan = Device()->Writer()->Plan(*profile_, addressLeftOut, everything_);
         JobOutcome outcome;
         outcome.status = rows.isEmpty() ? JobOutcome::Status::Done : JobOutcome::Status::Differences;
         outcome.text = rows.isEmpty() ? QCoreApplication::translate("mv3ctl", "keitiklis jau laiko tai, kas faile")
                                       : QCoreApplication::translate("mv3ctl", "būtų pakeista: %n", nullptr, int(rows.size()));
-        outcome.output = rows.isEmpty() ? QByteArray()
-                                        : DifferenceTable(rows, QCoreApplication::translate("mv3ctl", "Faile"),
-                                                          QCoreApplication::translate("mv3ctl", "Keitiklyje"));
+        if (!rows.isEmpty())
+            outcome.output = DifferenceTable(rows, QCoreApplication::translate("mv3ctl", "Faile"),
+                                             QCoreApplication::translate("mv3ctl", "Keitiklyje"));
+        QStringList plain;
+        if (const QString sent = ProfileWriter::PartNames(plan.write); !sent.isEmpty())
+            plain << QCoreApplication::translate("mv3ctl", "Būtų įrašyta: %1.").arg(sent);
+        if (const QString kept = ProfileWriter::PartNames(plan.unchanged); !kept.isEmpty())
+            plain << QCoreApplication::translate("mv3ctl", "Liktų kaip yra (keitiklis jau laiko taip, kaip faile): %1.")
+                         .arg(kept);
+        if (plan.addressLeftOut)
+            plain << QCoreApplication::translate("mv3ctl", "Modbus adresas nebūtų įrašytas: per TCP/IP ryšys eina "
+                                                           "keitiklio dabartiniu adresu.");
+        if (!plain.isEmpty())
+            outcome.output += (plain.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
         outcome.outputSuffix = QStringLiteral(".txt");
         Finish(outcome);
         return;
@@ -354,7 +368,7 @@ void ApplyJob::AfterReading(bool whole)
     });
     writing_ = true;
     connect(Device()->Writer(), &ProfileWriter::Finished, this, &ApplyJob::Written);
-    if (!Device()->Writer()->Start(*profile_, fileName_, addressLeftOut))
+    if (!Device()->Writer()->Start(*profile_, fileName_, addressLeftOut, everything_))
         Fail(QCoreApplication::translate("mv3ctl", "profilio įrašymas nepradėtas"));
 }
 
@@ -371,6 +385,9 @@ void ApplyJob::Written(const ProfileWriteReport &report)
     } else if (report.differences > 0) {
         outcome.status = JobOutcome::Status::Differences;
         outcome.text = QCoreApplication::translate("mv3ctl", "liko skirtumų: %1").arg(report.differences);
+    } else if (report.partsWritten == 0) {
+        outcome.status = JobOutcome::Status::Done;
+        outcome.text = QCoreApplication::translate("mv3ctl", "keitiklis jau laikė tai, kas faile: nieko neįrašyta");
     } else {
         outcome.status = JobOutcome::Status::Done;
         outcome.text = QCoreApplication::translate("mv3ctl", "įrašyta ir patikrinta");

@@ -86,13 +86,14 @@ private:
     bool keeping_ = false;
 };
 
-// `mv3ctl apply PROFILE [--dry-run]`: the profile written as the window's write-all writes it, the
+// `mv3ctl apply PROFILE [--dry-run] [--all]`: the profile written as the window's write-all writes
+// it (the parts the converter does not hold as the file has them, or with all every part), the
 // difference report as the output; each part's write goes into the audit log.
 class ApplyJob : public ReadingJob {
     Q_OBJECT
 public:
     ApplyJob(const ConverterLinkOptions &options, QString name, const ConverterProfile &profile, QString fileName,
-             bool dryRun);
+             bool dryRun, bool everything = false);
     ~ApplyJob() override;
 
 protected:
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<ConverterProfile> profile_;
     QString fileName_;
     bool dryRun_;
+    bool everything_;
     bool writing_ = false;
 };
 

@@ -518,12 +518,17 @@ int RunApply(const QStringList &arguments)
         QStringLiteral("allow-shared-indexes"),
         QCoreApplication::translate("mv3ctl", "rašyti ir sąrašą, kuriame keli skaitikliai turi tą patį indeksą"));
     parser.addOption(sharedIndexes);
+    const QCommandLineOption all(QStringLiteral("all"),
+                                 QCoreApplication::translate("mv3ctl", "rašyti visas profilio dalis, ir tas, kurias keitiklis "
+                                                                       "jau laiko taip, kaip faile"));
+    parser.addOption(all);
     const QCommandLineOption unaudited = UnauditedOption();
     parser.addOption(unaudited);
     parser.addPositionalArgument(QStringLiteral("PROFILE"), QCoreApplication::translate("mv3ctl", "profilio failas (JSON)"));
     if (!Parse(parser, arguments,
-               QCoreApplication::translate("mv3ctl", "Įrašo profilį į keitiklį kaip programos „įrašyti viską“: kiekviena "
-                                                     "dalis su patikrinimu, adresas paskutinis ir ne per TCP/IP; "
+               QCoreApplication::translate("mv3ctl", "Įrašo profilį į keitiklį kaip programos „įrašyti viską“: tik tas "
+                                                     "dalis, kurių keitiklis nelaiko taip, kaip faile (su --all visas), "
+                                                     "kiekvieną su patikrinimu, adresą paskutinį ir ne per TCP/IP; "
                                                      "išspausdina skirtumų ataskaitą.")))
         return ExitUsage;
     if (parser.positionalArguments().size() != 1) {
@@ -553,13 +558,15 @@ int RunApply(const QStringList &arguments)
         }
     }
     const bool dry = parser.isSet(dryRun);
+    const bool everything = parser.isSet(all);
     if (!dry && !AuditAllowsWrites(parser, unaudited))
         return ExitFailed;
     const QString fileName = QFileInfo(path).fileName();
     const ConverterProfile file = *profile;
     return RunConverterCommand(parser, options,
-                               {.makeJob = [file, fileName, dry](const ConverterLinkOptions &link, const QString &name) {
-                                   return std::make_unique<ApplyJob>(link, name, file, fileName, dry);
+                               {.makeJob = [file, fileName, dry, everything](const ConverterLinkOptions &link,
+                                                                             const QString &name) {
+                                   return std::make_unique<ApplyJob>(link, name, file, fileName, dry, everything);
                                }});
 }
 

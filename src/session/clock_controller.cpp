@@ -22,20 +22,37 @@ void ClockController::NuskaitytiLaika()
 void ClockController::PriimtasLaikas(const RequestId &, MODBUS_BODY *reply)
 {
     reading_ = false;
-    TakeReply(reply);
+    const bool isDate = TakeReply(reply);
+    JudgeSet(reply->RegisterCount >= 2, isDate);
     emit ReadEnded(reply->RegisterCount >= 2);
 }
 
 void ClockController::NeraLaiko(const RequestId &, MODBUS_BODY *)
 {
     reading_ = false;
+    JudgeSet(false, false);
     emit ReadEnded(false);
 }
 
 void ClockController::LaikasAtmestas(const RequestId &, uint32_t, uint32_t, uint32_t)
 {
     reading_ = false;
+    JudgeSet(false, false);
     emit ReadEnded(false);
+}
+
+void ClockController::JudgeSet(bool answered, bool isDate)
+{
+    if (!checking_)
+        return;
+    checking_ = false;
+    if (!answered) {
+        emit SetJudged(WriteVerdict::Unconfirmed);
+        return;
+    }
+    const qint64 expected = qint64(setTo_) + sinceSet_.elapsed() / 1000;
+    const bool held = isDate && seconds_ >= qint64(setTo_) - SetTolerance && seconds_ <= expected + SetTolerance;
+    emit SetJudged(held ? WriteVerdict::Confirmed : WriteVerdict::Differs);
 }
 
 bool ClockController::TakeReply(const MODBUS_BODY *reply)
@@ -61,6 +78,8 @@ bool ClockController::TakeReply(const MODBUS_BODY *reply)
 
 void ClockController::NustatytiLaika(uint32_t deviceSeconds)
 {
+    checking_ = false;
+    setTo_ = deviceSeconds;
     emit SetStarted(deviceSeconds);
     // High word first, as every 32-bit value of the converter.
     session_->Write({RequestOwner::Clock}, RegLaikas,
@@ -72,7 +91,14 @@ void ClockController::NustatytiLaika(uint32_t deviceSeconds)
 
 void ClockController::LaikasNustatytas(const RequestId &, MODBUS_BODY *)
 {
+    // An answer says the converter took the request, not that its clock holds the time: the read
+    // after it tells. A read asked after the set and still on its way tells as well.
+    checking_ = true;
+    sinceSet_.start();
     emit ClockSet();
+    NuskaitytiLaika();
+    if (!reading_)
+        JudgeSet(false, false);
 }
 
 void ClockController::SetNotReplied(const RequestId &, MODBUS_BODY *)

@@ -4,6 +4,9 @@
 
 #include "session/converter_session.h"
 
+#include "session/write_verdict.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -22,8 +25,12 @@ public:
     // A reply to a read of the clock registers, whoever asked: false when the value is no date of
     // the converter's calendar (the time shown stays, and RefusedValue tells the count).
     bool TakeReply(const MODBUS_BODY *reply);
-    // Sets the converter's clock to `deviceSeconds`; nothing is read back.
+    // Sets the converter's clock to `deviceSeconds`; an answered set is checked by the clock's
+    // next read (SetJudged).
     void NustatytiLaika(uint32_t deviceSeconds);
+    // A clock read after an answered set holds what was set when it is within this many seconds
+    // of it (the seconds since the set added).
+    static constexpr int SetTolerance = 2;
 
     // The clock as last read (-1: never), and the raw value of the last read refused (empty
     // once a good one came).
@@ -43,6 +50,9 @@ signals:
     void ClockSet();
     void SetUnanswered();
     void SetRefused(uint32_t exceptionCode, uint32_t startRegister);
+    // An answered set judged by the read after it: Confirmed, Differs (another time, or no date),
+    // or Unconfirmed (the read not answered).
+    void SetJudged(WriteVerdict verdict);
 
 private:
     void PriimtasLaikas(const RequestId &id, MODBUS_BODY *reply);
@@ -51,10 +61,15 @@ private:
     void LaikasNustatytas(const RequestId &id, MODBUS_BODY *reply);
     void SetNotReplied(const RequestId &id, MODBUS_BODY *reply);
     void SetNotTaken(const RequestId &id, uint32_t exceptionCode, uint32_t functionCode, uint32_t startRegister);
+    void JudgeSet(bool answered, bool isDate);
 
     ConverterSession *session_;
     ConverterData *data_;
     qint64 seconds_ = -1;
     QString refused_;
     bool reading_ = false;
+    // An answered set waiting for its check read: what was set, and since when.
+    bool checking_ = false;
+    uint32_t setTo_ = 0;
+    QElapsedTimer sinceSet_;
 };

@@ -67,19 +67,39 @@ QString ProfileWriter::PartNames(const ConverterProfile &profile)
     return names.join(QStringLiteral(", "));
 }
 
-bool ProfileWriter::Start(const ConverterProfile &profile, const QString &fileName, bool addressLeftOut)
+ProfileWritePlan ProfileWriter::Plan(const ConverterProfile &profile, bool addressLeftOut, bool everything) const
+{
+    ProfileWritePlan plan;
+    plan.addressLeftOut = addressLeftOut && profile.address;
+    const ConverterProfile held = ConverterAsRead(*record_, !meterList_->CountRefused().isEmpty());
+    for (ProfilePart part : AllProfileParts) {
+        if (!HasPart(profile, part) || (part == ProfilePart::Address && addressLeftOut))
+            continue;
+        ConverterProfile one;
+        CopyProfilePart(profile, one, part);
+        // A value read beyond its limits is shown clamped: the converter holds another.
+        const bool readClamped = part != ProfilePart::MeterList && !record_->groupRefused_[size_t(part)].isEmpty();
+        const bool same = !everything && !readClamped && CompareProfiles(one, held).isEmpty();
+        CopyProfilePart(profile, same ? plan.unchanged : plan.write, part);
+    }
+    return plan;
+}
+
+bool ProfileWriter::Start(const ConverterProfile &profile, const QString &fileName, bool addressLeftOut, bool everything)
 {
     if (active_)
         return false;
+    const ProfileWritePlan plan = Plan(profile, addressLeftOut, everything);
     active_ = true;
     profile_ = profile;
     fileName_ = fileName;
-    addressLeftOut_ = addressLeftOut;
+    addressLeftOut_ = plan.addressLeftOut;
+    unchanged_ = plan.unchanged;
     parts_.clear();
     next_ = 0;
     serialAtWrite_.fill(0);
     for (ProfilePart part : AllProfileParts) {
-        if (HasPart(profile, part) && !(part == ProfilePart::Address && addressLeftOut))
+        if (HasPart(plan.write, part))
             parts_.push_back(part);
     }
     if (parts_.empty()) {
@@ -230,7 +250,10 @@ void ProfileWriter::Finish(const QString &stoppedBecause)
         report.table << QStringList{row.what, row.inFile, row.inConverter};
 
     const QString &name = fileName_;
-    report.text = rows.isEmpty()
+    const bool nothingSent = parts_.empty();
+    report.text = nothingSent && rows.isEmpty()
+        ? QCoreApplication::translate("TForm1", "Keitiklis jau laikė tai, kas yra faile „%1“: nieko neįrašyta.").arg(name)
+        : rows.isEmpty()
         ? QCoreApplication::translate("TForm1", "Keitiklis dabar laiko tai, kas yra faile „%1“: skirtumų nėra.").arg(name)
         : QCoreApplication::translate("TForm1", "Keitiklis laiko ne viską, kas yra faile „%1“ (skirtumų: %2).")
               .arg(name)
@@ -240,17 +263,25 @@ void ProfileWriter::Finish(const QString &stoppedBecause)
         informative << stoppedBecause;
     if (addressLeftOut_)
         informative << QCoreApplication::translate("TForm1", "Modbus adresas neįrašytas: per TCP/IP ryšys eina keitiklio dabartiniu adresu.");
-    if (PartNames(confirmed).isEmpty())
+    report.unchanged = PartNames(unchanged_);
+    if (!report.unchanged.isEmpty())
+        informative << QCoreApplication::translate("TForm1", "Palikta kaip buvo, nes keitiklis jau laikė taip, kaip faile: %1.")
+                           .arg(report.unchanged);
+    if (!nothingSent && PartNames(confirmed).isEmpty())
         informative << QCoreApplication::translate("TForm1", "Įrašymas baigtas %1; nė viena dalis nepatikrinta kaip įrašyta.")
                            .arg(TimeOfDayNow());
-    else
+    else if (!nothingSent)
         informative << QCoreApplication::translate("TForm1", "Įrašymas baigtas %1; įrašyta ir patikrinta: %2.")
                            .arg(TimeOfDayNow(), PartNames(confirmed));
     report.informative = informative.join(QLatin1Char(' '));
     report.problem = !rows.isEmpty();
     report.stoppedBecause = stoppedBecause;
     report.differences = int(rows.size());
-    report.status = rows.isEmpty()
+    report.partsWritten = int(std::min(next_, parts_.size()));
+    report.status = nothingSent && rows.isEmpty()
+        ? QCoreApplication::translate("TForm1", "Profilis „%1“: keitiklis jau laikė tai, kas faile, nieko neįrašyta (%2)")
+              .arg(name, TimeOfDayNow())
+        : rows.isEmpty()
         ? QCoreApplication::translate("TForm1", "Profilis „%1“ įrašytas ir patikrintas %2").arg(name, TimeOfDayNow())
         : QCoreApplication::translate("TForm1", "Profilis „%1“ įrašytas, bet keitiklis laiko kitas reikšmes, skirtumų: %2 (%3)")
               .arg(name)

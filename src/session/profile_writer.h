@@ -1,7 +1,8 @@
 #pragma once
 // Writes a converter profile part by part through the configuration and meter-list controllers,
 // each part ending with the read that checks it, and reports every difference the converter
-// still holds at the end.
+// still holds at the end. Only the parts the converter, as last read on this link, does not hold
+// as the file has them are written, unless every part is asked for.
 //
 // A part's step ends when the controller that wrote it says its write has ended (its check read,
 // or the read-back after an address or float layout write, included); nothing else on the line
@@ -38,11 +39,22 @@ struct ProfileWriteReport {
     bool problem = false;
     // The list was not read after its write: the page shows the file's list, not the converter's.
     bool listNotChecked = false;
+    // The parts left as they were, for the converter held them as the file has them (their names,
+    // empty when none), and how many parts were sent.
+    QString unchanged;
+    int partsWritten = 0;
     // Why the write stopped before its end (a converter that fell silent, a step past its limit);
     // empty when every part was written.
     QString stoppedBecause;
     // The differences the converter still holds from the file (the table's rows).
     int differences = 0;
+};
+
+// What a write of a profile sends and what it leaves.
+struct ProfileWritePlan {
+    ConverterProfile write;       // the parts sent
+    ConverterProfile unchanged;   // the parts the converter already holds as the file has them
+    bool addressLeftOut = false;  // the file's address is not sent (over TCP/IP)
 };
 
 class ProfileWriter : public QObject {
@@ -52,10 +64,13 @@ public:
     ProfileWriter(ConverterSession *session, const ConfigurationRecord *record, ConfigurationController *configuration,
                   MeterListController *meterList, std::function<bool()> answering, QObject *parent = nullptr);
 
-    // Writes the parts `profile` holds, in writing order; addressLeftOut: its address is not
-    // written (over TCP/IP the link goes at the converter's address in force). False, nothing
-    // written, while a write runs.
-    bool Start(const ConverterProfile &profile, const QString &fileName, bool addressLeftOut);
+    // Which parts of `profile` a write sends: those the converter, as read on the link in use,
+    // does not hold as the file has them (a group read beyond its limits, shown clamped, or a
+    // part never read is sent), or with `everything` every part; addressLeftOut: its address is
+    // not written (over TCP/IP the link goes at the converter's address in force).
+    ProfileWritePlan Plan(const ConverterProfile &profile, bool addressLeftOut, bool everything) const;
+    // Writes the parts of Plan(), in writing order. False, nothing written, while a write runs.
+    bool Start(const ConverterProfile &profile, const QString &fileName, bool addressLeftOut, bool everything = false);
     bool Running() const { return active_; }
     // The parts a profile holds, as the questions and reports name them.
     static QString PartNames(const ConverterProfile &profile);
@@ -89,6 +104,7 @@ private:
     QString fileName_;
     std::vector<ProfilePart> parts_;    // in writing order
     bool addressLeftOut_ = false;
+    ConverterProfile unchanged_;        // the parts left as the converter held them
     size_t next_ = 0;                   // the part written now (then the next to write)
     std::array<uint32_t, std::size(AllProfileParts)> serialAtWrite_{};   // readSerial_ as each part's write began
     QTimer stepLimit_;

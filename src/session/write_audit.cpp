@@ -39,13 +39,15 @@ WriteAudit::WriteAudit(ConfigurationController *configuration, MeterListControll
                        std::function<QString()> linkText, QObject *parent)
     : QObject(parent), data_(data), record_(record), program_(std::move(program)), linkText_(std::move(linkText))
 {
-    connect(configuration, &ConfigurationController::GroupWriteStarted, this,
-            [this](ConfigGroup group, const ConverterProfile &written) { Begin(group, written); });
-    connect(configuration, &ConfigurationController::GroupWriteJudged, this,
-            [this](ConfigGroup group, WriteVerdict verdict) { End(group, verdict); });
-    connect(configuration, &ConfigurationController::RestartEnded, this, [this](WriteVerdict verdict) {
-        Append(QStringLiteral("restart"), QString(), QStringLiteral("restart"), verdict);
-    });
+    if (configuration) {
+        connect(configuration, &ConfigurationController::GroupWriteStarted, this,
+                [this](ConfigGroup group, const ConverterProfile &written) { Begin(group, written); });
+        connect(configuration, &ConfigurationController::GroupWriteJudged, this,
+                [this](ConfigGroup group, WriteVerdict verdict) { End(group, verdict); });
+        connect(configuration, &ConfigurationController::RestartEnded, this, [this](WriteVerdict verdict) {
+            Append(QStringLiteral("restart"), QString(), QStringLiteral("restart"), verdict);
+        });
+    }
     if (meterList) {
         connect(meterList, &MeterListController::ListWriteStarted, this, [this](const std::vector<ProfileMeter> &list) {
             ConverterProfile written;
@@ -64,14 +66,14 @@ WriteAudit::WriteAudit(ConfigurationController *configuration, MeterListControll
                                                     : QString();
             clock_.newValue = FormatWallClock(DeviceTimeToDateTime(seconds));
         });
-        // The clock is not read back after a set: an answered set is unconfirmed.
+        // An answered set is judged by the clock's read after it.
         const auto endClock = [this](WriteVerdict verdict) {
             if (!clock_.active)
                 return;
             clock_.active = false;
             Append(QStringLiteral("clock"), clock_.oldValue, clock_.newValue, verdict);
         };
-        connect(clock, &ClockController::ClockSet, this, [endClock] { endClock(WriteVerdict::Unconfirmed); });
+        connect(clock, &ClockController::SetJudged, this, endClock);
         connect(clock, &ClockController::SetUnanswered, this, [endClock] { endClock(WriteVerdict::NoAnswer); });
         connect(clock, &ClockController::SetRefused, this, [endClock] { endClock(WriteVerdict::Refused); });
     }

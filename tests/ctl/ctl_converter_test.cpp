@@ -175,6 +175,11 @@ private slots:
         const Run dry = RunCtl(QStringList{QStringLiteral("apply"), QStringLiteral("--dry-run"), file} + common, 60000, env);
         QCOMPARE(dry.code, 2);
         QVERIFY2(dry.out.contains(QStringLiteral("120 s")), qPrintable(dry.out));
+        QVERIFY2(dry.out.contains(QStringLiteral("Būtų įrašyta: „Apklausos laikai“, skaitiklių sąrašas (2).\n"
+                                                 "Liktų kaip yra (keitiklis jau laiko taip, kaip faile): „Float skaičiaus "
+                                                 "išdėstymas“, „Ryšio su skaitikliais parametrai“, „MV-3 perleidimo "
+                                                 "periodas“, „MV-3 ModBus adresas“.")),
+                 qPrintable(dry.out));
         QVERIFY(!QFile::exists(audit));
         BareTcpClient client;
         QVERIFY(client.Connect(sim.TcpPort()));
@@ -186,11 +191,26 @@ private slots:
         QFile log(audit);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
-        QCOMPARE(lines.size(), 6);   // every part of the profile
+        // Only what differed was written: the poll times and the list.
+        QCOMPARE(lines.size(), 2);
         for (const QByteArray &line : lines)
             QCOMPARE(QJsonDocument::fromJson(line).object().value(QStringLiteral("outcome")).toString(), QStringLiteral("confirmed"));
+        QVERIFY2(apply.out.contains(QStringLiteral("Palikta kaip buvo, nes keitiklis jau laikė taip, kaip faile: ")),
+                 qPrintable(apply.out));
         const Run again = RunCtl(QStringList{QStringLiteral("apply"), QStringLiteral("--dry-run"), file} + common);
         QCOMPARE(again.code, 0);
+        // Applied again: nothing to write, and said so.
+        const Run same = RunCtl(QStringList{QStringLiteral("apply"), file} + common, 60000, env);
+        QCOMPARE(same.code, 0);
+        QVERIFY2(same.err.contains(QStringLiteral("nieko neįrašyta")) || same.out.contains(QStringLiteral("nieko neįrašyta")),
+                 qPrintable(same.out + same.err));
+        log.seek(0);
+        QCOMPARE(log.readAll().trimmed().split('\n').size(), 2);
+        // --all writes every part the file holds, the ones the converter holds already too.
+        const Run all = RunCtl(QStringList{QStringLiteral("apply"), QStringLiteral("--all"), file} + common, 60000, env);
+        QCOMPARE(all.code, 0);
+        log.seek(0);
+        QCOMPARE(log.readAll().trimmed().split('\n').size(), 2 + 6);
 
         // 120 meters cannot go into a converter of the first layout (100 slots).
         SimProcess old;
@@ -206,7 +226,7 @@ private slots:
         QCOMPARE(unfit.code, 1);
         QVERIFY(!unfit.err.isEmpty());
         log.seek(0);
-        QCOMPARE(log.readAll().trimmed().split('\n').size(), 6);   // nothing more written
+        QCOMPARE(log.readAll().trimmed().split('\n').size(), 2 + 6);   // nothing more written
     }
 
     // A TCP link that drops in the middle of a write: exit 1, and nothing logged as confirmed

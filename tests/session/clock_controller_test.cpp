@@ -3,9 +3,16 @@
 #include "controller_bench.h"
 #include "core/converter_registers.h"
 #include "core/device_time.h"
+#include "core/audit_log.h"
 #include "session/clock_controller.h"
+#include "session/configuration_record.h"
+#include "session/write_audit.h"
+
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
+
+Q_DECLARE_METATYPE(WriteVerdict)
 
 class ClockControllerTest : public QObject {
     Q_OBJECT
@@ -89,6 +96,49 @@ private slots:
             QCOMPARE(refused.first().at(0).toUInt(), 4u);
             QCOMPARE(refused.first().at(1).toUInt(), uint(RegLaikas));
         }
+    }
+
+    // An answered set is judged by the clock's read after it, and the audit log says the same:
+    // held (confirmed), another time kept (differs), or the read not answered (unconfirmed).
+    void answeredSetIsCheckedByTheReadAfterIt_data()
+    {
+        QTest::addColumn<QString>("converterDoes");
+        QTest::addColumn<WriteVerdict>("verdict");
+        QTest::newRow("keeps it") << "keep" << WriteVerdict::Confirmed;
+        QTest::newRow("keeps its own") << "forget" << WriteVerdict::Differs;
+        QTest::newRow("check refused") << "refuse check" << WriteVerdict::Unconfirmed;
+    }
+
+    void answeredSetIsCheckedByTheReadAfterIt()
+    {
+        QFETCH(QString, converterDoes);
+        QFETCH(WriteVerdict, verdict);
+        ControllerBench b;
+        ClockController clock(&b.session, &b.data);
+        ConfigurationRecord record;
+        QTemporaryDir dir;
+        WriteAudit audit(nullptr, nullptr, &clock, &b.data, &record, QStringLiteral("test"),
+                         [] { return QStringLiteral("serial:/dev/ttyTEST"); });
+        audit.SetLog(AuditLog(dir.filePath(QStringLiteral("audit.jsonl"))));
+        WriteFilterBackend &writes = b.FilterWrites();
+        QVERIFY(b.Open());
+        if (converterDoes == QLatin1String("forget"))
+            writes.ForgetWritesAt(RegLaikas);
+        QObject::connect(&clock, &ClockController::ClockSet, &clock, [&] {
+            if (converterDoes == QLatin1String("refuse check"))
+                b.line.RejectNextAt(RegLaikas, 6);
+        });
+        QSignalSpy judged(&clock, &ClockController::SetJudged);
+        b.line.ClearLog();
+        clock.NustatytiLaika(DateTimeToDeviceTime(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5))));
+        QVERIFY(b.WaitIdle());
+        QCOMPARE(b.Starts(), (QList<uint16_t>{RegLaikas, RegLaikas}));   // the set, then its check read
+        QCOMPARE(judged.size(), 1);
+        QCOMPARE(judged.first().at(0).value<WriteVerdict>(), verdict);
+        const AuditLog::ReadResult log = AuditLog(dir.filePath(QStringLiteral("audit.jsonl"))).Read();
+        QCOMPARE(log.records.size(), 1);
+        QCOMPARE(log.records.first().group, QStringLiteral("clock"));
+        QCOMPARE(log.records.first().outcome, WriteVerdictText(verdict));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "session/profile_writer.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 
 Q_DECLARE_METATYPE(ProfileWriteReport)
 
@@ -24,8 +25,8 @@ struct WriterBench : ControllerBench {
     ProfileWriter writer;
     QList<ProfileWriteReport> reports;
 
-    WriterBench()
-        : ControllerBench(Converter()),
+    explicit WriterBench(const ConverterConfig &converterConfig = Converter())
+        : ControllerBench(converterConfig),
           config(&session, &data, &record, &clock,
                  ConverterAddressLink{.overTcp = [] { return false; },
                                       .address = [this] { return unit; },
@@ -45,20 +46,35 @@ struct WriterBench : ControllerBench {
         return c;
     }
 
-    bool ReadAndWrite(const ConverterProfile &profile)
+    bool ReadBack()
     {
         if (!Open())
             return false;
         config.NuskaitytiKonfiguracija();
-        if (!WaitIdle() || config.ReadBackIncomplete())
+        return WaitIdle() && !config.ReadBackIncomplete();
+    }
+
+    bool ReadAndWrite(const ConverterProfile &profile, bool everything = false)
+    {
+        if (!ReadBack())
             return false;
         line.ClearLog();
-        if (!writer.Start(profile, QStringLiteral("p.json"), false))
+        if (!writer.Start(profile, QStringLiteral("p.json"), false, everything))
             return false;
         return QTest::qWaitFor([this] { return !reports.isEmpty(); }, 10000) && WaitIdle();
     }
 
     QList<QStringList> Rows() const { return reports.last().table.mid(1); }
+
+    QList<uint16_t> WrittenRegisters() const
+    {
+        QList<uint16_t> writes;
+        for (const LoggedRequest &entry : line.Log()) {
+            if (entry.request.function == 16)
+                writes << entry.request.start;
+        }
+        return writes;
+    }
 };
 
 ConverterProfile WholeProfile(int meters)
@@ -107,6 +123,81 @@ private slots:
         QCOMPARE(writes.first(), RegFloatIsdestymas);
         QCOMPARE(writes.last(), RegAdresas);
         QVERIFY(!b.writer.Running());
+    }
+
+    // Only the parts the converter does not hold as the file has them are written, the rest named
+    // as left; asked for, every part is written. A group read beyond its limits (shown clamped)
+    // is written even when the file holds the clamped value, and a file the converter holds
+    // whole writes nothing.
+    void writesOnlyWhatDiffers_data()
+    {
+        QTest::addColumn<bool>("everything");
+        QTest::addColumn<bool>("pollPeriodBeyondItsLimit");
+        QTest::addColumn<bool>("restartPeriodChanged");
+        QTest::addColumn<QList<uint16_t>>("written");
+        QTest::newRow("two parts differ") << false << false << true
+                                          << QList<uint16_t>{RegApklausosPeriodas, RegPerleidimoPeriodas};
+        QTest::newRow("nothing differs") << false << false << false << QList<uint16_t>{};
+        QTest::newRow("read clamped") << false << true << false << QList<uint16_t>{RegApklausosPeriodas};
+        const MeterListLayout &list = SecondMeterListLayout;
+        QTest::newRow("everything") << true << false << false
+                                    << QList<uint16_t>{RegFloatIsdestymas, RegApklausosPeriodas, RegGreitis,
+                                                       RegPerleidimoPeriodas, uint16_t(list.count),
+                                                       uint16_t(list.addresses), uint16_t(list.indexes), RegAdresas};
+    }
+
+    void writesOnlyWhatDiffers()
+    {
+        QFETCH(bool, everything);
+        QFETCH(bool, pollPeriodBeyondItsLimit);
+        QFETCH(bool, restartPeriodChanged);
+        QFETCH(QList<uint16_t>, written);
+        ConverterConfig c = WriterBench::Converter();
+        if (pollPeriodBeyondItsLimit)
+            c.registers.push_back({RegApklausosPeriodas, 30000});
+        WriterBench b(c);
+        b.record.linkEpoch_ = 1;   // a link opened, as the converter's does
+        QVERIFY(b.ReadBack());
+        // The converter's own profile as read (poll period clamped to 28800 when beyond it).
+        ConverterProfile file = ConverterAsRead(b.record, false);
+        file.identity.reset();
+        QVERIFY(file.pollTimes && file.restartPeriod && file.meters && file.address && file.floatLayout && file.mbusLine);
+        if (pollPeriodBeyondItsLimit)
+            QCOMPARE(file.pollTimes->period, 28800);
+        if (restartPeriodChanged) {
+            file.pollTimes->period = 1800;
+            *file.restartPeriod = 7200;
+        }
+        const ProfileWritePlan plan = b.writer.Plan(file, false, everything);
+        b.line.ClearLog();
+        QVERIFY(b.writer.Start(file, QStringLiteral("p.json"), false, everything));
+        QVERIFY(QTest::qWaitFor([&b] { return !b.reports.isEmpty(); }, 10000) && b.WaitIdle());
+        QList<uint16_t> starts = b.WrittenRegisters();
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        QCOMPARE(starts, written);
+
+        const ProfileWriteReport &report = b.reports.last();
+        QVERIFY2(b.Rows().isEmpty(), qPrintable(b.Rows().value(0).join(QLatin1Char('|'))));
+        QCOMPARE(report.partsWritten, int(written.isEmpty() ? 0 : (everything ? 6 : written.size())));
+        QCOMPARE(ProfileWriter::PartNames(plan.unchanged), report.unchanged);
+        if (everything) {
+            QVERIFY(report.unchanged.isEmpty());
+        } else {
+            QVERIFY2(report.informative.contains(QStringLiteral("Palikta kaip buvo, nes keitiklis jau laikė taip, kaip faile: ")
+                                                 + report.unchanged),
+                     qPrintable(report.informative));
+            QVERIFY(report.unchanged.contains(QStringLiteral("skaitiklių sąrašas (6)")));
+        }
+        if (written.isEmpty()) {
+            QCOMPARE(report.text, QStringLiteral("Keitiklis jau laikė tai, kas yra faile „p.json“: nieko neįrašyta."));
+            QVERIFY(!report.problem);
+        }
+        if (restartPeriodChanged) {
+            QCOMPARE(b.converter->Register(RegApklausosPeriodas), std::optional<uint16_t>(1800));
+            QCOMPARE(b.converter->Register(RegPerleidimoPeriodas), std::optional<uint16_t>(7200));
+        }
+        if (pollPeriodBeyondItsLimit)
+            QCOMPARE(b.converter->Register(RegApklausosPeriodas), std::optional<uint16_t>(28800));
     }
 
     // A group the converter refuses and a list it keeps only part of: the report names both, the

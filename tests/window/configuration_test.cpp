@@ -6,6 +6,7 @@
 #include "model/converter_model.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
+#include "support/write_filter_backend.h"
 #include "widgets/elided_label.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
@@ -404,7 +405,8 @@ private slots:
         h.line.ClearLog();
 
         // Poll times: the read-back follows the unanswered write. The converter still holds 900:
-        // the value typed stays on screen, marked as not sent, with the converter's in its tooltip.
+        // the value typed stays on screen, marked as sent and not held, with the converter's in its
+        // tooltip.
         form.RxApklausosPeriodas->SetValue(1234);
         h.line.SilenceNext();
         QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
@@ -412,7 +414,9 @@ private slots:
         COMPARE_REQUESTS(h.Requests(), (QList<RequestRecord>{Write(501, "04d20005"), Read(501, 2)}));
         QCOMPARE(int(form.RxApklausosPeriodas->Value()), 1234);
         QVERIFY(form.Marks->FieldEdited(DraftField::PollPeriod));
-        QVERIFY(form.RxApklausosPeriodas->toolTip().endsWith(QStringLiteral("buvo 900.")));
+        QVERIFY2(form.RxApklausosPeriodas->toolTip().contains(QStringLiteral("siųsta į keitiklį"))
+                     && form.RxApklausosPeriodas->toolTip().endsWith(QStringLiteral(" 900.")),
+                 qPrintable(form.RxApklausosPeriodas->toolTip()));
 
         // Float layout: taken at once, before and without an answer; nothing follows.
         h.line.ClearLog();
@@ -630,14 +634,20 @@ private slots:
             QVERIFY(r.start != 75);
         QCOMPARE(form.TxLaikas->text(), QStringLiteral("2024-06-15 12:34:58"));
 
-        // Setting it writes the computer's wall-clock time, nothing read back.
+        // Setting it writes the computer's wall-clock time, and the clock read after it tells
+        // whether the converter holds it: only then is it said as set.
         form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
         c.h.line.ClearLog();
         const uint32_t before = DateTimeToDeviceTime(CurrentWallClock());
         QTest::mouseClick(form.BtPerduotiLaika, Qt::LeftButton);
         const uint32_t after = DateTimeToDeviceTime(CurrentWallClock());
         WaitIdle(form);
-        QCOMPARE(c.h.Requests().size(), 1);
+        QCOMPARE(c.h.Requests().size(), 2);
+        QCOMPARE(c.h.Requests().at(1), Read(75, 2));
+        QVERIFY2(form.LbIrasymas->FullText().startsWith(QStringLiteral("Laikas nustatytas ir patikrintas ")),
+                 qPrintable(form.LbIrasymas->FullText()));
+        QVERIFY(!form.LbIrasymas->property("problem").toBool());
+        SaveLightAndDarkShots(&form, QStringLiteral("clock-set-checked"));
         const RequestRecord set = c.h.Requests().first();
         QCOMPARE(set.function, uint8_t(16));
         QCOMPARE(set.start, uint16_t(75));
@@ -646,6 +656,39 @@ private slots:
         const uint32_t sent = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
         QVERIFY(sent >= before && sent <= after);
         QCOMPARE(c.converter.Register(75).value(), uint16_t(sent >> 16));
+    }
+
+    // A set the converter answers but whose clock does not hold it, or whose read after it is
+    // refused, is never said as set.
+    void clockSetNotHeldIsNotSaidAsSet_data()
+    {
+        QTest::addColumn<bool>("forget");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("keeps its own") << true
+                                       << "Laikas nenustatytas: keitiklis rodo 2024-06-15 12:34:56 (";
+        QTest::newRow("check read refused") << false
+                                            << "Laikas įrašytas, bet nepatikrintas: laikrodis neperskaitytas (";
+    }
+
+    void clockSetNotHeldIsNotSaidAsSet()
+    {
+        QFETCH(bool, forget);
+        QFETCH(QString, status);
+        ClockedConverter c;
+        WriteFilterBackend writes(&c.converter);
+        TForm1 &form = c.Start();
+        c.h.line.SetBackend(&writes);
+        WaitIdle(form);
+        if (forget)
+            writes.ForgetWritesAt(75);
+        else
+            writes.afterWrite = [&c](int) { c.h.line.RejectNextAt(75, 6); };
+        c.h.line.ClearLog();
+        QTest::mouseClick(form.BtPerduotiLaika, Qt::LeftButton);
+        WaitIdle(form);
+        COMPARE_REQUESTS(c.h.Requests().mid(1), (QList<RequestRecord>{Read(75, 2)}));
+        QVERIFY2(form.LbIrasymas->FullText().startsWith(status), qPrintable(form.LbIrasymas->FullText()));
+        QVERIFY(form.LbIrasymas->property("problem").toBool());
     }
 };
 

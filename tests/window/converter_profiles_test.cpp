@@ -267,6 +267,108 @@ private slots:
         QVERIFY(form.PanSkaitikliuKonfig->toolTip().isEmpty());
     }
 
+    // A profile the converter holds but for one group: only that group is written (the others
+    // named as left as they were, and shown as the converter's); the menu's write of the whole
+    // profile sends every part.
+    void writesOnlyWhatDiffersUnlessAskedForAll()
+    {
+        ConverterProfile p;
+        p.floatLayout = 0;
+        p.address = 1;
+        p.pollTimes = ProfilePollTimes{900, 2};   // the one difference: the converter polls every 60 s
+        p.mbusLine = ProfileMbusLine{3, 0};
+        p.restartPeriod = 3600;
+        std::vector<ProfileMeter> meters;
+        for (const Meter &m : TargetMeters) {
+            ProfileMeter pm{m.index, {}};
+            std::copy(m.bytes.begin(), m.bytes.end(), pm.address.begin());
+            meters.push_back(pm);
+        }
+        p.meters = meters;
+        Target t(ProfileToJson(p));
+        t.h.answer = [](const ShownMessage &) { return true; };
+        TForm1 &form = StartOn(t.h);
+        QVERIFY(!form.AcIrasytiVisaProfili->isEnabled());
+        t.h.line.ClearLog();
+        form.AcIkeltiProfili->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Files->ProfileWriteRunning(), 10000);
+        WaitIdle(form);
+
+        QCOMPARE(t.h.questions.size(), 1);
+        QCOMPARE(t.h.questions[0].text, QStringLiteral("Įrašyti profilio „MV-3_30505532.json“ skirtumus į keitiklį?"));
+        QVERIFY2(t.h.questions[0].informative.startsWith(
+                     QStringLiteral("Bus įrašyta: „Apklausos laikai“. Liks kaip yra, nes keitiklis jau laiko taip, kaip "
+                                    "faile: „Float skaičiaus išdėstymas“, „Ryšio su skaitikliais parametrai“, „MV-3 "
+                                    "perleidimo periodas“, skaitiklių sąrašas (3), „MV-3 ModBus adresas“.")),
+                 qPrintable(t.h.questions[0].informative));
+        COMPARE_REQUESTS(t.h.Requests(), (QList<RequestRecord>{Write(501, "03840002"), Read(501, 2)}));
+        if (!qEnvironmentVariable("MV3_SCREENSHOT_DIR").isEmpty()) {
+            const std::unique_ptr<QMessageBox> box =
+                MakeMessageBox(&form, t.h.questions[0], QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+            box->show();
+            SaveLightAndDarkShots(box.get(), QStringLiteral("question-profile-differences"));
+            box->hide();
+            auto *menu = form.AcIrasytiVisaProfili->associatedObjects().value(0);
+            if (auto *profileMenu = qobject_cast<QWidget *>(menu)) {
+                profileMenu->show();
+                SaveLightAndDarkShots(profileMenu, QStringLiteral("menu-profile"));
+                profileMenu->hide();
+            }
+        }
+        QCOMPARE(t.h.messages.size(), 1);
+        QCOMPARE(t.h.messages[0].text, QStringLiteral("Keitiklis dabar laiko tai, kas yra faile „MV-3_30505532.json“: skirtumų nėra."));
+        QVERIFY2(t.h.messages[0].informative.contains(QStringLiteral("Palikta kaip buvo, nes keitiklis jau laikė taip, kaip faile: ")),
+                 qPrintable(t.h.messages[0].informative));
+        // What was left shows as the converter's, not as a file's value waiting to be sent.
+        for (int g = 0; g < int(G::Count); ++g)
+            QCOMPARE(form.GroupReadState(G(g)), S::Current);
+        QVERIFY(form.PanSkaitikliuKonfig->toolTip().isEmpty());
+
+        // Loaded once more: the converter holds it all now, nothing is asked or written.
+        t.h.line.ClearLog();
+        form.AcIkeltiProfili->trigger();
+        WaitIdle(form);
+        QCOMPARE(t.h.questions.size(), 1);
+        QVERIFY(Writes(t.h.Requests()).isEmpty());
+        QVERIFY2(form.LbIrasymas->FullText().startsWith(
+                     QStringLiteral("Profilis „MV-3_30505532.json“ įkeltas; keitiklis jau laiko tai, kas faile, todėl nieko neįrašyta")),
+                 qPrintable(form.LbIrasymas->FullText()));
+
+        // The whole profile, as asked for from the menu: every part goes.
+        QVERIFY(form.AcIrasytiVisaProfili->isEnabled());
+        t.h.line.ClearLog();
+        form.AcIrasytiVisaProfili->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Files->ProfileWriteRunning(), 10000);
+        WaitIdle(form);
+        QCOMPARE(t.h.questions.size(), 2);
+        QCOMPARE(t.h.questions[1].text,
+                 QStringLiteral("Įrašyti visą profilį „MV-3_30505532.json“ į keitiklį, ir tai, ką keitiklis jau laiko?"));
+        QList<uint16_t> starts;
+        for (const RequestRecord &r : Writes(t.h.Requests()))
+            starts << r.start;
+        QCOMPARE(starts, (QList<uint16_t>{657, 501, 620, 531, 1000, 1001, 1500, 500}));
+    }
+
+    // A list whose meters share an index (which mv3ctl apply refuses unless told) is named in the
+    // question before it is written.
+    void sharedIndexesAreNamedBeforeTheWrite()
+    {
+        ConverterProfile p;
+        p.meters = std::vector<ProfileMeter>(3);
+        for (int i = 0; i < 3; ++i)
+            (*p.meters)[size_t(i)] = ProfileMeter{i == 2 ? 4 : 4 + i, SkaitiklioAdresas{uint8_t(i + 1), 0, 0, 0, 0, 0, 0, 0}};
+        Target t(ProfileToJson(p));
+        TForm1 &form = StartOn(t.h);
+        t.h.line.ClearLog();
+        form.AcIkeltiProfili->trigger();   // answered No
+        WaitIdle(form);
+        QCOMPARE(t.h.questions.size(), 1);
+        QVERIFY2(t.h.questions[0].informative.contains(
+                     QStringLiteral("Keli sąrašo skaitikliai turi tą patį indeksą (indeksas 4: eilutės 1, 3)")),
+                 qPrintable(t.h.questions[0].informative));
+        QVERIFY(Writes(t.h.Requests()).isEmpty());
+    }
+
     void loadedValuesAreMarkedAsFromTheFile()
     {
         Target t(SourceProfile());

@@ -334,7 +334,7 @@ private slots:
         // The traffic log's window follows, after a separator.
         QCOMPARE(ActionTexts(menu->actions()),
                  (QStringList{"Keitiklio profilis", "Esamos reikšmės", "Skaitiklių sąrašas", "-", "Ryšio žurnalas"}));
-        const QList<QStringList> items{{"Išsaugoti į failą", "Įkelti iš failo"},
+        const QList<QStringList> items{{"Išsaugoti į failą", "Įkelti iš failo", "Įrašyti įkeltą visą"},
                                        {"Kopijuoti lentelę", "Eksportuoti į CSV failą", "-", "Tendencijos…",
                                         "Eksportuoti žurnalą…", "Stebėjimo taisyklės…"},
                                        {"Kopijuoti lentelę", "Eksportuoti į CSV failą", "Importuoti iš CSV failo"}};

@@ -33,7 +33,7 @@ private slots:
             h.line.ClearLog();
             QTest::mouseClick(form.BtPerduotiLaika, Qt::LeftButton);
             WaitIdle(form);
-            QCOMPARE(h.Requests().size(), 1);   // the clock set went out all the same
+            QCOMPARE(h.Requests().first().start, RegLaikas);   // the clock set went out all the same
             QVERIFY2(form.LbIrasymas->FullText().contains(QStringLiteral("įrašymų žurnalą")),
                      qPrintable(form.LbIrasymas->FullText()));
         }

@@ -11,6 +11,7 @@
 #include "support/keyboard.h"
 #include "support/request_expectations.h"
 #include "support/window_harness.h"
+#include "widgets/elided_label.h"
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
@@ -270,7 +271,18 @@ private slots:
         // stays on screen, marked against it.
         QCOMPARE(h.Requests().contains(Read(RegPerleidimoPeriodas, 1)), !refused);
         QCOMPARE(int(form.RxPerleidimoPeriodas->Value()), 300);
-        QVERIFY(Marked(form.RxPerleidimoPeriodas));
+        // Marked still, and its tooltip tells how the write ended: it was sent.
+        QVERIFY(form.RxPerleidimoPeriodas->styleSheet().contains(QLatin1String("background")));
+        const QString tip = form.RxPerleidimoPeriodas->toolTip();
+        QVERIFY2(!tip.contains(QStringLiteral("neperduota")), qPrintable(tip));
+        if (refused)
+            QVERIFY2(tip.contains(QStringLiteral("keitiklis atmetė šios reikšmės įrašymą")) && tip.endsWith(QStringLiteral("ir laiko 120.")),
+                     qPrintable(tip));
+        else
+            QVERIFY2(tip.contains(QStringLiteral("siųsta į keitiklį")) && tip.contains(QStringLiteral("120.")), qPrintable(tip));
+        // Typed anew, it is an edit not sent again.
+        Keyboard again(&form, Keyboard::Route::Window);
+        TypeInto(again, form.RxPerleidimoPeriodas, QStringLiteral("400"));
         QVERIFY(form.RxPerleidimoPeriodas->toolTip().endsWith(Edited + QStringLiteral("120.")));
     }
 
@@ -322,6 +334,8 @@ private slots:
         QVERIFY(!grid->CellMarked(2, 2));
         QCOMPARE(grid->GetCellEx(1, 3), QStringLiteral("42"));
         QVERIFY(grid->CellMarked(1, 3));
+        QVERIFY2(grid->CellToolTip(1, 3).contains(QStringLiteral("keitiklis atmetė šios reikšmės įrašymą")),
+                 qPrintable(grid->CellToolTip(1, 3)));
         // The stored list holds what the converter holds now: a count change would show its index
         // in place of the typed one, so it asks first; Yes shows the stored rows.
         h.answer = [](const ShownMessage &) { return true; };
@@ -557,8 +571,9 @@ private slots:
         const ShownMessage question = h.questions.first();
         QCOMPARE(question.text, QStringLiteral("Pakeisti keitiklio skaitiklių sąrašą surastais skaitikliais?"));
         QVERIFY2(question.informative.startsWith(
-                     QStringLiteral("Keitiklio sąraše dabar skaitiklių: 3; paieška rado skaitiklių: 2. Keitiklis gali "
-                                    "suteikti skaitikliams naujus indeksus")),
+                     QStringLiteral("Keitiklio sąraše dabar skaitiklių: 3; paieška rado skaitiklių: 2. Iš sąrašo išeis "
+                                    "skaitikliai, kurių paieška nerado: eil. 1: 12340000; eil. 2: 12340001; eil. 3: "
+                                    "12340002. Keitiklis gali suteikti skaitikliams naujus indeksus")),
                  qPrintable(question.informative));
         QVERIFY(question.informative.endsWith(QStringLiteral("Neperduoti skaitiklių sąrašo pakeitimai bus atmesti.")));
         SaveQuestionShot(form, question, QStringLiteral("question-adopt.png"));
@@ -576,6 +591,78 @@ private slots:
         QCOMPARE(form.GridSkaitikliuAdresai->RowCount(), 3);
         QCOMPARE(form.GridSkaitikliuAdresai->GetCellEx(1, 2), QStringLiteral("11"));
         QVERIFY(!form.Marks->HasUnsentEdits());
+    }
+
+    // Adopting the meters found names every meter that leaves the list (one typed by hand and
+    // not sent among them), and says how the adoption ended: taken (the list read after it holds
+    // every meter found), not taken, or refused.
+    void adoptionNamesTheMetersLeavingAndSaysTheOutcome_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("problem");
+        QTest::newRow("taken") << "taken" << "Surasti užfiksuoti: sąraše skaitiklių 2" << false;
+        QTest::newRow("not taken") << "not taken" << "Keitiklis neperėmė surastų: 12340040"
+                                   << true;
+        QTest::newRow("refused") << "refused" << "Keitiklis atmetė fiksavimą: " << true;
+    }
+
+    void adoptionNamesTheMetersLeavingAndSaysTheOutcome()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(QString, status);
+        QFETCH(bool, problem);
+        WindowHarness h;
+        // The converter's list holds meters 0, 1 and 2; the search found 1 and 0x40.
+        h.registers.SetRegister(RegPaieskosBusena, 2);
+        h.registers.SetRegister(RegRastuKiekis, 2);
+        const QByteArray found[] = {SlotBytes(1), SlotBytes(0x40)};
+        for (int k = 0; k < 2; ++k) {
+            for (int w = 0; w < 4; ++w)
+                h.registers.SetRegister(uint16_t(RegRastiAdresai + 4 * k + w),
+                                        uint16_t(uint8_t(found[k][2 * w]) << 8 | uint8_t(found[k][2 * w + 1])));
+        }
+        TForm1 &form = Start(h);
+        Keyboard keys(&form, Keyboard::Route::Window);
+        TypeCell(keys, form.GridSkaitikliuAdresai, 2, 3, QStringLiteral("abcdef01"));
+        form.PgMain->setCurrentWidget(form.TabPaieska);
+        QMetaObject::invokeMethod(form.Timer1, "timeout");
+        WaitIdle(form);
+        QVERIFY(form.BtFiksuotiSurastus->isEnabled());
+
+        h.answer = [](const ShownMessage &) { return true; };
+        const MeterListLayout &layout = FirstMeterListLayout;
+        if (outcome == QLatin1String("taken")) {
+            // The converter's list once it has taken them.
+            h.registers.SetRegister(uint16_t(layout.count), 2);
+            for (int k = 0; k < 2; ++k) {
+                for (int w = 0; w < 4; ++w)
+                    h.registers.SetRegister(uint16_t(layout.addresses + 4 * k + w),
+                                            uint16_t(uint8_t(found[k][2 * w]) << 8 | uint8_t(found[k][2 * w + 1])));
+            }
+        } else if (outcome == QLatin1String("refused")) {
+            h.line.RejectNextAt(uint16_t(layout.adopt), 4);
+        }
+        h.line.ClearLog();
+        QTest::mouseClick(form.BtFiksuotiSurastus, Qt::LeftButton);
+        WaitIdle(form);
+        QCOMPARE(h.questions.size(), 1);
+        const QString informative = h.questions.first().informative;
+        QVERIFY2(informative.contains(QStringLiteral("Iš sąrašo išeis skaitikliai, kurių paieška nerado: eil. 1: 12340000; "
+                                                     "eil. 3: ABCDEF01 (įvestas ranka, neperduotas).")),
+                 qPrintable(informative));
+        QVERIFY(!informative.contains(SerialOf(1)));
+        QCOMPARE(h.Requests().first(), Write(uint16_t(layout.adopt), "0000"));
+        QVERIFY2(form.LbIrasymas->FullText().startsWith(status), qPrintable(form.LbIrasymas->FullText()));
+        QCOMPARE(form.LbIrasymas->property("problem").toBool(), problem);
+        if (outcome == QLatin1String("taken")) {
+            const std::unique_ptr<QMessageBox> box =
+                MakeMessageBox(&form, h.questions.first(), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+            box->show();
+            SaveLightAndDarkShots(box.get(), QStringLiteral("question-adopt-leaving"));
+            box->hide();
+        }
+        SaveLightAndDarkShots(&form, QStringLiteral("adopt-") + QString(outcome).replace(u' ', u'-'));
     }
 };
 
