@@ -160,8 +160,16 @@ bool ReadingLog::Open(const QString &path, QString *error)
         return false;
     }
     QString why;
-    const auto applicationIdRead = d->Scalar(QStringLiteral("PRAGMA application_id"), &why);
+    // Both read in one transaction: another writer making a new file commits its mark and its
+    // tables together, and between two reads outside one this one would see the tables without the
+    // mark and take the file for someone else's.
+    const bool snapshot = d->Exec(QStringLiteral("BEGIN"), &why);
+    const auto applicationIdRead = snapshot ? d->Scalar(QStringLiteral("PRAGMA application_id"), &why) : std::nullopt;
     const auto tablesRead = applicationIdRead ? d->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"), &why) : std::nullopt;
+    if (snapshot) {
+        QString ignored;
+        d->Exec(QStringLiteral("COMMIT"), &ignored);
+    }
     if (!applicationIdRead || !tablesRead) {
         // A file that is SQLite by its header but cannot be read is told with the reason (a
         // read-only disk, a lock), not taken for someone else's file.
