@@ -98,6 +98,7 @@ ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(fo
     Converter *converter = f_->Keitiklis;
     connect(converter->Values(), &CurrentValuesController::MeterRead, this, &ValuesWatch::MeterRead);
     connect(converter->Values(), &CurrentValuesController::AllMetersChanged, this, &ValuesWatch::AllMetersChanged);
+    connect(converter->Values(), &CurrentValuesController::MeterForgotten, this, &ValuesWatch::MeterForgotten);
     connect(converter->Clock(), &ClockController::ClockRead, this,
             [this](qint64 seconds) { freshness_.ClockRead(seconds, NowMs()); });
     connect(f_->PgMain, &QTabWidget::currentChanged, this, [this] {
@@ -261,6 +262,24 @@ void ValuesWatch::AllMetersChanged()
     freshness_.Reset();
     rules_.Reset();
     ShowRows(true);
+}
+
+void ValuesWatch::MeterForgotten(int meter)
+{
+    if (meter < 0 || meter >= MaxMeters)
+        return;
+    freshness_.ForgetMeter(meter);
+    // What the meter that left broke is not the new one's; the broker's rule message of the row
+    // is cleared with it.
+    const bool wasBroken = rules_.Broken(meter);
+    rules_.ForgetMeter(meter);
+#ifdef MV3_WITH_MQTT
+    if (wasBroken && broker_ && rulesFactory_ != 0)
+        broker_->PublishRule(rulesFactory_, meter, QString());
+#else
+    Q_UNUSED(wasBroken)
+#endif
+    ShowRow(meter, true);
 }
 
 void ValuesWatch::ShowRows(bool force)

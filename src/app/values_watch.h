@@ -55,6 +55,7 @@ private:
     void TellRuleEvents(const QList<WatchRuleEvent> &events);
     void MeterRead(int meter);
     void AllMetersChanged();
+    void MeterForgotten(int meter);
     void BuildContextMenu();
 
     TForm1 *f_;

@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QLegendMarker>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -133,6 +134,7 @@ private slots:
     void CyclesKeptResumedAndRemembered();
     void ForeignAndUnopenableFilesRefused();
     void FullDiskStopsLoggingPollingGoesOn();
+    void MeterThatLeftItsRowIsNeitherShownNorKeptAsTheNewOne();
     void NanAndInfinitiesKeptAndExportedAsTheGridShowsThem();
     void ExportTakesTheStretchAndMetersChosen();
     void TrendWindowFromLogAndLive();
@@ -298,6 +300,70 @@ void ValuesLogTest::FullDiskStopsLoggingPollingGoesOn()
     QCOMPARE(form.Data().SkaitikliuReiksmes[59].NuskaitymoLaikas, DeviceTimeToDateTime(kBaseTime + uint32_t(60 * minute + 59)));
     QVERIFY(h.line.Requests().size() >= 60);
     QCOMPARE(h.messages.size(), 1);
+}
+
+void ValuesLogTest::MeterThatLeftItsRowIsNeitherShownNorKeptAsTheNewOne()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reiksmes.sqlite"));
+    WindowHarness h;
+    h.fileAnswer = [&](const FileQuestion &) { return path; };
+    // Three meters in the converter's list, read with the configuration; each read before the
+    // converter's clock (kBaseTime) shows.
+    const MeterListLayout &layout = SecondMeterListLayout;
+    h.registers.SetRegister(uint16_t(layout.count), 3);
+    for (int i = 0; i < layout.meterSlots; ++i) {
+        h.registers.SetRegisters(uint16_t(layout.addresses + 4 * i), {uint16_t(0x1100 * (i + 1) + 0x11), 0x1111, 0x2D2C, 0x0704});
+        h.registers.SetRegister(uint16_t(layout.indexes + i), uint16_t(i));
+    }
+    h.registers.SetAcceptAnyWrite(true);
+    FillReadableConverter(h.registers);
+    for (int i = 0; i < 3; ++i)
+        SetBlock(h.registers, i, 0xFFFF, SomeValues(i, 0), kBaseTime - 100 + uint32_t(i));
+    TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
+    QCOMPARE(form.Data().SkaitikliuKiekis, 3);
+    form.PgMain->setCurrentWidget(form.TabEsamos);
+    form.LogBar->Box()->click();
+    QVERIFY(form.LogBar->Logging());
+    RunCycle(form);
+    QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), 3);
+    const QString oldSerial = SerialText(form.Data().SkaitikliuAdresai[2]);
+    QVERIFY(!form.GridEsamos->GetCellEx(2, 3).trimmed().isEmpty());
+
+    // Row 3 gets another meter's serial number, and the list is sent.
+    form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
+    WaitIdle(form);
+    form.GridSkaitikliuAdresai->SetCellEx(2, 3, QStringLiteral("87654321"));
+    QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+    WaitIdle(form);
+    QCOMPARE(SerialText(form.Data().SkaitikliuAdresai[2]), QStringLiteral("87654321"));
+
+    // The converter's block of row 3 still holds the meter that left: the row shows no reading,
+    // and nothing is kept under the new serial number.
+    form.PgMain->setCurrentWidget(form.TabEsamos);
+    RunCycle(form);
+    RunCycle(form);
+    QVERIFY(!form.Data().SkaitikliuReiksmes[2].Galioja);
+    QCOMPARE(form.GridEsamos->GetCellEx(2, 3), QString());
+    QCOMPARE(form.GridEsamos->RowLookOf(3).placeholder, QStringLiteral("dar nenuskaityta"));
+    QVERIFY(form.GridEsamos->CellHint(0, 3).contains(QStringLiteral("87654321")));
+    QVERIFY(!form.GridEsamos->GetCellEx(2, 2).trimmed().isEmpty());
+    QList<LoggedReading> kept = ReadLog(path, form.Data().GamyklinisNumeris);
+    QCOMPARE(kept.size(), 3);
+    for (const LoggedReading &r : kept)
+        QVERIFY(r.serial != QStringLiteral("87654321"));
+
+    // The converter reads the new meter: shown and kept under it; the old one's rows stay its own.
+    SetBlock(h.registers, 2, 0xFFFF, SomeValues(7, 1), kBaseTime + 600);
+    RunCycle(form);
+    QVERIFY(form.Data().SkaitikliuReiksmes[2].Galioja);
+    QCOMPARE(form.GridEsamos->GetCellEx(2, 3), CurrentValueText(SomeValues(7, 1)[0]));
+    kept = ReadLog(path, form.Data().GamyklinisNumeris);
+    QCOMPARE(kept.size(), 4);
+    QCOMPARE(kept.last().serial, QStringLiteral("87654321"));
+    QCOMPARE(kept.last().readTime, kBaseTime + 600);
+    QCOMPARE(kept.last().values, SomeValues(7, 1));
+    QCOMPARE(std::count_if(kept.begin(), kept.end(), [&](const LoggedReading &r) { return r.serial == oldSerial; }), 1);
 }
 
 void ValuesLogTest::NanAndInfinitiesKeptAndExportedAsTheGridShowsThem()
