@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/connection_control.h"
+#include "app/values_log_bar.h"
 #include "app/draft_marks.h"
 #include "app/page_refresh.h"
 #include "app/values_watch.h"
@@ -91,6 +92,8 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     ShowGroupReadStates();
     Connection->Update();
     Watch = std::make_unique<ValuesWatch>(this, options);
+    // Logging left on at the last close goes on.
+    LogBar->ResumeAtStart();
 }
 
 // The converter, the timer and every control are children and go with the window; the link calls

@@ -17,6 +17,7 @@
 #include "support/window_harness.h"
 #include "support/converter_test_access.h"
 #include "trend/trend_window.h"
+#include "widgets/elided_label.h"
 #include "widgets/string_grid.h"
 
 #include <QAction>
@@ -135,6 +136,7 @@ private slots:
     void ForeignAndUnopenableFilesRefused();
     void FullDiskStopsLoggingPollingGoesOn();
     void MeterThatLeftItsRowIsNeitherShownNorKeptAsTheNewOne();
+    void LoggingLeftOnGoesOnAfterARestart();
     void NanAndInfinitiesKeptAndExportedAsTheGridShowsThem();
     void ExportTakesTheStretchAndMetersChosen();
     void TrendWindowFromLogAndLive();
@@ -273,6 +275,8 @@ void ValuesLogTest::FullDiskStopsLoggingPollingGoesOn()
     TForm1 &form = StartOnValuesPage(h, 60);
     // A log that can grow to a few pages only: as a disk that fills up.
     form.LogBar->PageLimit = 8;
+    qint64 now = 0;
+    form.LogBar->ClockMs = [&now] { return now; };
     form.LogBar->Box()->click();
     QVERIFY(form.LogBar->Logging());
     int minute = 0;
@@ -283,11 +287,17 @@ void ValuesLogTest::FullDiskStopsLoggingPollingGoesOn()
         ++cycles;
     }
     QVERIFY2(!form.LogBar->Logging(), "the log never filled up");
-    QVERIFY(!form.LogBar->Box()->isChecked());
+    // Still asked for: the box stays ticked, the text beside it says it is stopped and why.
+    QVERIFY(form.LogBar->Box()->isChecked());
     QCOMPARE(h.messages.size(), 1);
     QCOMPARE(h.messages[0].text, QStringLiteral("Reikšmės nebeįrašinėjamos į žurnalą"));
-    QVERIFY(!h.messages[0].informative.isEmpty());
-    QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašinėjimas sustabdytas: ")),
+    // In the operator's words, with what to do: not the database's English.
+    const QString informative = h.messages[0].informative;
+    QVERIFY2(informative.startsWith(QStringLiteral("diske nebėra vietos. Atlaisvinkite vietos diske")), qPrintable(informative));
+    QVERIFY2(informative.contains(QStringLiteral("atsinaujins savaime")), qPrintable(informative));
+    QVERIFY2(!informative.contains(QStringLiteral("full")) && !informative.contains(QStringLiteral("transakcijos")),
+             qPrintable(informative));
+    QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašinėjimas sustabdytas: diske nebėra vietos")),
              qPrintable(form.LogBar->StatusText()));
     // Whole cycles only: every meter has as many readings as the others.
     const QList<LoggedReading> kept = ReadLog(path, form.Data().GamyklinisNumeris);
@@ -300,6 +310,104 @@ void ValuesLogTest::FullDiskStopsLoggingPollingGoesOn()
     QCOMPARE(form.Data().SkaitikliuReiksmes[59].NuskaitymoLaikas, DeviceTimeToDateTime(kBaseTime + uint32_t(60 * minute + 59)));
     QVERIFY(h.line.Requests().size() >= 60);
     QCOMPARE(h.messages.size(), 1);
+
+    // Tried again after a while; the disk still full: quietly stopped still.
+    now += ValuesLogBar::RetryMs;
+    FillBlocks(h.registers, 60, ++minute);
+    RunCycle(form);
+    QVERIFY(!form.LogBar->Logging());
+    QCOMPARE(h.messages.size(), 1);
+    QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), kept.size());
+
+    // Space freed: the next try resumes by itself, the cycle's readings are kept, and the status
+    // line says so.
+    form.LogBar->PageLimit = 0;
+    now += ValuesLogBar::RetryMs / 2;
+    RunCycle(form);
+    QVERIFY(!form.LogBar->Logging());   // not before its time
+    now += ValuesLogBar::RetryMs / 2;
+    FillBlocks(h.registers, 60, ++minute);
+    RunCycle(form);
+    QVERIFY(form.LogBar->Logging());
+    QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), kept.size() + 60);
+    QCOMPARE(h.messages.size(), 1);
+    QVERIFY2(form.LbIrasymas->FullText().startsWith(QStringLiteral("Reikšmės vėl įrašinėjamos į žurnalą")),
+             qPrintable(form.LbIrasymas->FullText()));
+    QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašoma į ")), qPrintable(form.LogBar->StatusText()));
+}
+
+void ValuesLogTest::LoggingLeftOnGoesOnAfterARestart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reiksmes.sqlite"));
+    QByteArray config;
+    {
+        WindowHarness h;
+        h.fileAnswer = [&](const FileQuestion &) { return path; };
+        TForm1 &form = StartOnValuesPage(h, 2);
+        form.LogBar->Box()->click();
+        RunCycle(form);
+        QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), 2);
+        // Closed with the box ticked.
+        h.Close();
+        config = h.ReadConfig();
+        QVERIFY2(config.contains("Irasineti=1"), config.constData());
+    }
+    {
+        // The next start goes on logging, asking nothing.
+        WindowHarness h;
+        FillReadableConverter(h.registers);
+        FillBlocks(h.registers, 2, 1);
+        TForm1 &form = h.StartShown(config);
+        QVERIFY(form.LogBar->Logging());
+        QVERIFY(form.LogBar->Box()->isChecked());
+        QVERIFY(h.fileQuestions.isEmpty());
+        QVERIFY(h.messages.isEmpty());
+        form.PgMain->setCurrentWidget(form.TabEsamos);
+        TEST_DATA(form).SkaitikliuKiekis = 2;
+        RunCycle(form);
+        QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), 4);
+        h.Close();
+        QVERIFY(h.ReadConfig().contains("Irasineti=1"));
+    }
+    {
+        // The remembered file's folder is gone (a stick not plugged in): said beside the box and on
+        // the status line, no box; once it is back, logging goes on by itself.
+        const QString stick = dir.filePath(QStringLiteral("stick"));
+        const QString later = QDir(stick).filePath(QStringLiteral("log.sqlite"));
+        QByteArray moved = config;
+        moved.replace(("Failas=" + path).toUtf8(), ("Failas=" + later).toUtf8());
+        WindowHarness h;
+        FillReadableConverter(h.registers);
+        FillBlocks(h.registers, 2, 2);
+        qint64 now = 0;
+        TForm1 &form = h.StartShown(moved);
+        form.LogBar->ClockMs = [&now] { return now; };
+        QVERIFY(!form.LogBar->Logging());
+        QVERIFY(form.LogBar->Box()->isChecked());
+        QVERIFY(h.messages.isEmpty());
+        QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašinėjimas sustabdytas: ")), qPrintable(form.LogBar->StatusText()));
+        QVERIFY2(form.LogBar->StatusText().endsWith(QStringLiteral("bandoma vėl kas 30 s")), qPrintable(form.LogBar->StatusText()));
+        form.PgMain->setCurrentWidget(form.TabEsamos);
+        TEST_DATA(form).SkaitikliuKiekis = 2;
+        QVERIFY(QDir().mkpath(stick));
+        now += 2 * ValuesLogBar::RetryMs;   // its first try was timed on the real clock, at the start
+        RunCycle(form);
+        QVERIFY2(form.LogBar->Logging(), qPrintable(form.LogBar->StatusText()));
+        QCOMPARE(ReadLog(later, form.Data().GamyklinisNumeris).size(), 2);
+        QVERIFY(h.messages.isEmpty());
+
+        // Turned off by the operator: the next start leaves it off.
+        form.LogBar->Box()->click();
+        QVERIFY(!form.LogBar->Logging());
+        h.Close();
+        QVERIFY(h.ReadConfig().contains("Irasineti=0"));
+        WindowHarness next;
+        FillReadableConverter(next.registers);
+        TForm1 &third = next.StartShown(h.ReadConfig());
+        QVERIFY(!third.LogBar->Logging());
+        QVERIFY(!third.LogBar->Box()->isChecked());
+    }
 }
 
 void ValuesLogTest::MeterThatLeftItsRowIsNeitherShownNorKeptAsTheNewOne()
