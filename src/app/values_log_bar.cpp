@@ -84,7 +84,7 @@ ValuesLogBar::ValuesLogBar(TForm1 *form, QWidget *parent) : QWidget(parent), for
         if (resuming_) {
             resuming_ = false;
             failureTold_ = false;
-            form_->SetWriteStatus(tr("Reikšmės vėl įrašinėjamos į žurnalą (%1)").arg(TimeOfDayNow()));
+            form_->ShowStatus(tr("Reikšmės vėl įrašinėjamos į žurnalą (%1)").arg(TimeOfDayNow()), Severity::Good);
         }
         ShowState();
     });
@@ -141,7 +141,7 @@ void ValuesLogBar::ShowState()
     where_->SetFullText(text);
     where_->setToolTip(text);
     // A stopped log stands out, as the status line's problems do.
-    where_->setStyleSheet(!writer_.IsOpen() && !stopReason_.isEmpty() ? QStringLiteral("color: #b00000;") : QString());
+    where_->SetSeverity(!writer_.IsOpen() && !stopReason_.isEmpty() ? Severity::Problem : Severity::None);
 }
 
 QString ValuesLogBar::Remembered() const
