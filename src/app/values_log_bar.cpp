@@ -48,6 +48,8 @@ ValuesLogBar::ValuesLogBar(TForm1 *form, QWidget *parent) : QWidget(parent), for
                           "žurnalą (SQLite failą)"));
     where_ = new TElidedLabel(this);
     where_->setObjectName(QStringLiteral("LbZurnalas"));
+    // Why logging stopped, and what to do, whole: a second line rather than a tooltip.
+    where_->SetMaxLines(2);
     fileButton_ = new QPushButton(tr("Žurnalo failas…"), this);
     fileButton_->setObjectName(QStringLiteral("BtZurnaloFailas"));
     fileButton_->setToolTip(tr("Pasirinkti kitą reikšmių žurnalo failą (esamas žurnalas papildomas)"));

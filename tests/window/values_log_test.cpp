@@ -299,6 +299,7 @@ void ValuesLogTest::FullDiskStopsLoggingPollingGoesOn()
              qPrintable(informative));
     QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašinėjimas sustabdytas: diske nebėra vietos")),
              qPrintable(form.LogBar->StatusText()));
+    SaveLightAndDarkShots(&form, QStringLiteral("values-log-disk-full"));
     // Whole cycles only: every meter has as many readings as the others.
     const QList<LoggedReading> kept = ReadLog(path, form.Data().GamyklinisNumeris);
     QVERIFY(!kept.isEmpty());
