@@ -3459,6 +3459,34 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <source>Nepavyko sukurti %1: %2</source>
         <translation>Could not create %1: %2</translation>
     </message>
+    <message>
+        <source>diske nebėra vietos. Atlaisvinkite vietos diske arba pasirinkite kitą žurnalo failą</source>
+        <translation>the disk is full. Free some space on the disk or choose another log file</translation>
+    </message>
+    <message>
+        <source>į žurnalo failą rašyti neleidžiama. Leiskite rašyti į failą ir jo aplanką arba pasirinkite kitą žurnalo failą</source>
+        <translation>the log file may not be written. Allow writing to the file and its folder or choose another log file</translation>
+    </message>
+    <message>
+        <source>disko klaida rašant (diskas atjungtas ar sugedęs). Patikrinkite diską arba pasirinkite kitą žurnalo failą</source>
+        <translation>a disk error while writing (the disk is disconnected or faulty). Check the disk or choose another log file</translation>
+    </message>
+    <message>
+        <source>failo atverti nepavyko. Patikrinkite, ar aplankas yra ir ar į jį galima rašyti</source>
+        <translation>the file could not be opened. Check that the folder exists and can be written to</translation>
+    </message>
+    <message>
+        <source>žurnalą užėmė kita programa. Palaukite arba uždarykite programą, kuri jį naudoja</source>
+        <translation>another program holds the log. Wait, or close the program that uses it</translation>
+    </message>
+    <message>
+        <source>žurnalo failas sugadintas. Pasirinkite kitą žurnalo failą</source>
+        <translation>the log file is damaged. Choose another log file</translation>
+    </message>
+    <message>
+        <source>duomenų bazės klaida. Pasirinkite kitą žurnalo failą</source>
+        <translation>a database error. Choose another log file</translation>
+    </message>
 </context>
 <context>
     <name>ReportDialog</name>
@@ -5277,6 +5305,30 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
     <message>
         <source>Tendencijų lango atverti nepavyko</source>
         <translation>The trend window could not be opened</translation>
+    </message>
+    <message>
+        <source>Reikšmės vėl įrašinėjamos į žurnalą (%1)</source>
+        <translation>Values are being logged again (%1)</translation>
+    </message>
+    <message>
+        <source>Įrašinėjimas atsinaujins savaime, kai į žurnalą vėl bus galima rašyti (bandoma kas %1 s). Kol jis sustabdytas, naujos reikšmės neišsaugomos.</source>
+        <translation>Logging resumes by itself once the log can be written again (tried every %1 s). While it is stopped, new values are not kept.</translation>
+    </message>
+    <message>
+        <source>Įrašinėjimas sustabdytas: %1; bandoma vėl kas %2 s</source>
+        <translation>Logging stopped: %1; tried again every %2 s</translation>
+    </message>
+    <message>
+        <source>Neįsiminta, ar įrašinėti reikšmes: %1</source>
+        <translation>Whether to log values was not remembered: %1</translation>
+    </message>
+    <message>
+        <source>Reikšmės toliau įrašinėjamos į %1</source>
+        <translation>Values are still being logged to %1</translation>
+    </message>
+    <message>
+        <source>Reikšmių žurnalo %1 atidaryti nepavyko: %2; bandoma vėl kas %3 s</source>
+        <translation>The value log %1 could not be opened: %2; tried again every %3 s</translation>
     </message>
 </context>
 <context>

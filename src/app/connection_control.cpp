@@ -290,7 +290,19 @@ void ConnectionView::Update()
     }
     if (!problem.isEmpty() && (!open || s.state == LinkState::Slow))
         state += QStringLiteral(": ") + problem;
-    f_->LbRysys->SetFullText(LinkDescription() + QStringLiteral(" — ") + state);
+    // The state is what matters: a long device name is cut in its middle, never the state.
+    const QString described = LinkDescription() + QStringLiteral(" — ");
+    f_->LbRysys->SetFullText(described + state, described.size());
+    Severity severity = Severity::None;
+    if (!open && s.state != LinkState::Closed)
+        severity = s.state == LinkState::Opening || (s.state == LinkState::Reconnecting && s.retryInMs == 0)
+                       ? Severity::Warning
+                       : Severity::Problem;
+    else if (open && (s.state == LinkState::Silent || s.state == LinkState::Refused || s.state == LinkState::Lost))
+        severity = Severity::Problem;
+    else if (open && s.state == LinkState::Slow)
+        severity = Severity::Warning;
+    f_->LbRysys->SetSeverity(severity);
 
     const ConverterLinkSettings &link = converter->Link();
     const QString where = tcp ? QStringLiteral("TCP %1").arg(link.host) : QStringLiteral("COM%1").arg(link.comIndex + 1);
@@ -373,7 +385,8 @@ void ConnectionView::StatusChanged()
             ShowPages(true);
             if (was.attempts > 0 || was.state == LinkState::Lost) {
                 if (was.state == LinkState::Lost || was.openFailure == OpenFailure::NoSuchDevice)
-                    f_->SetWriteStatus(QCoreApplication::translate("TForm1", "Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
+                    f_->ShowStatus(QCoreApplication::translate("TForm1", "Adapteris vėl prijungtas %1; skaitoma konfigūracija").arg(TimeOfDayNow()),
+                                       Severity::Good);
                 else
                     f_->SetWriteStatus(QCoreApplication::translate("TForm1", "Prievadas %1 atidarytas %2; skaitoma konfigūracija").arg(Device(), TimeOfDayNow()));
             }

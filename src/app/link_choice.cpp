@@ -203,7 +203,7 @@ void TForm1::ValdytiSujungima(QObject *)
 void TForm1::TCP_IP_Sujungta(bool again)
 {
     if (again)
-        SetWriteStatus(tr("Ryšys vėl užmegztas %1; skaitoma konfigūracija").arg(TimeOfDayNow()));
+        ShowStatus(tr("Ryšys vėl užmegztas %1; skaitoma konfigūracija").arg(TimeOfDayNow()), Severity::Good);
     // Showing the button again lays its group out: after the read-back's replies, not before
     // the first of them is taken.
     if (!Refresh->Defer(PageWork::ConnectButton))

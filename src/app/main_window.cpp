@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/connection_control.h"
+#include "app/values_log_bar.h"
 #include "app/draft_marks.h"
 #include "app/page_refresh.h"
 #include "app/values_watch.h"
@@ -106,6 +107,9 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
             setWindowTitle(options.title);
         ShowWhatWasRead();
     }
+    // Logging left on at the last close goes on (a fleet's converter window logs only when asked).
+    if (!borrowed_)
+        LogBar->ResumeAtStart();
 }
 
 // The converter, the timer and every control are children and go with the window; the link calls

@@ -11,6 +11,7 @@
 #include "monitor/traffic_log.h"
 #include "session/converter.h"
 #include "session/write_verdict.h"
+#include "widgets/elided_label.h"
 #include "widgets/string_grid.h"
 
 #include <QWidget>
@@ -244,6 +245,16 @@ public:
     // ---- The status line, messages and boxes ----
     // Tells the outcome of a write or a read-back on the status line.
     void SetWriteStatus(const QString &text, bool problem = false);
+    void ShowStatus(const QString &text, Severity severity);
+    // How long a status line message stays: news (good or plain) for a minute, a problem or a
+    // warning for five; the line is then emptied, so that what it shows is current.
+    static constexpr qint64 StatusNewsMs = 60000;
+    static constexpr qint64 StatusProblemMs = 300000;
+    // Empties status line messages older than that (at every tick of the poll timer).
+    void AgeStatusLine();
+    // The monotonic time messages are aged by, in ms (tests give their own).
+    std::function<qint64()> StatusClockMs;
+    qint64 StatusNowMs() const;
     // "Klaida" box with one OK button; informative text (optional) under the main text.
     void ShowError(const QString &text, const QString &informative = QString());
     // The same, shown only the first time this run for the given cause.
@@ -337,6 +348,7 @@ private:
     void ShowWhatWasRead();
     std::array<bool, int(ConfigGroup::Count)> writeConfirmed_{};
     int statusSerial_ = 0;                 // bumped by every status line message
+    qint64 writeStatusAtMs_ = 0;           // when the write status line's message was shown
     int readBackStatusSerial_ = 0;
     std::unique_ptr<TrafficLog> trafficLog_;
     QString lastFileFolder_;

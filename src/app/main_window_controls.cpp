@@ -107,7 +107,11 @@ void TForm1::CreateControls()
     SetName(LbRysys, "LbRysys");
     SetName(LbIrasymas, "LbIrasymas");
     SetName(LbRysioZurnalas, "LbRysioZurnalas");
-    LbRysioZurnalas->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
+    LbRysioZurnalas->SetSeverity(Severity::Problem);
+    // A message too long for its share of the line takes a second line rather than hiding its end
+    // in the tooltip.
+    LbIrasymas->SetMaxLines(2);
+    LbRysioZurnalas->SetMaxLines(2);
     LbRysioZurnalas->hide();
     SetName(LbAtsakymas, "LbAtsakymas");
     LbAtsakymas->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -116,8 +120,10 @@ void TForm1::CreateControls()
     HoldSizeForTexts(LbAtsakymas, {tr("Keitiklis neatsako nuo %1").arg(anyTime),
                                    tr("Atsakymai atmetami nuo %1").arg(anyTime),
                                    tr("Paskutinis atsakymas %1").arg(anyTime), tr("Atsakymų dar nebuvo")});
-    statusLayout->addWidget(LbRysys, 3);
-    statusLayout->addWidget(LbIrasymas, 3);
+    // The link's text keeps its state whole however narrow it is; a write's outcome is the longer
+    // text and gets the larger share.
+    statusLayout->addWidget(LbRysys, 2);
+    statusLayout->addWidget(LbIrasymas, 4);
     statusLayout->addWidget(LbRysioZurnalas, 3);
     statusLayout->addWidget(LbAtsakymas, 0);
     root->addWidget(StatusLine);

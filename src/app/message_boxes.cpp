@@ -13,6 +13,7 @@
 #include "widgets/elided_label.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -166,8 +167,35 @@ void TForm1::PresentMessage(const ShownMessage &message)
 
 void TForm1::SetWriteStatus(const QString &text, bool problem)
 {
+    ShowStatus(text, problem ? Severity::Problem : Severity::None);
+}
+
+void TForm1::ShowStatus(const QString &text, Severity severity)
+{
     ++statusSerial_;
+    writeStatusAtMs_ = StatusNowMs();
     LbIrasymas->SetFullText(text);
-    LbIrasymas->setProperty("problem", problem);
-    LbIrasymas->setStyleSheet(problem ? QStringLiteral("QLabel { color: #c00000; font-weight: bold; }") : QString());
+    LbIrasymas->setProperty("problem", severity == Severity::Problem);
+    LbIrasymas->SetSeverity(severity);
+}
+
+qint64 TForm1::StatusNowMs() const
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return StatusClockMs ? StatusClockMs() : clock.elapsed();
+}
+
+void TForm1::AgeStatusLine()
+{
+    if (LbIrasymas->FullText().isEmpty())
+        return;
+    const Severity severity = LbIrasymas->CurrentSeverity();
+    const bool serious = severity == Severity::Problem || severity == Severity::Warning;
+    if (StatusNowMs() - writeStatusAtMs_ < (serious ? StatusProblemMs : StatusNewsMs))
+        return;
+    LbIrasymas->SetFullText(QString());
+    LbIrasymas->setProperty("problem", false);
+    LbIrasymas->SetSeverity(Severity::None);
 }

@@ -56,6 +56,7 @@ ValuesTable::ValuesTable(TForm1 *form) : QObject(form), f_(form)
 {
     connect(form->Keitiklis->Values(), &CurrentValuesController::MeterRead, this, &ValuesTable::ShowMeter);
     connect(form->Keitiklis->Values(), &CurrentValuesController::AllMetersChanged, this, &ValuesTable::ShowAll);
+    connect(form->Keitiklis->Values(), &CurrentValuesController::MeterForgotten, this, &ValuesTable::ShowMeter);
 }
 
 void ValuesTable::ShowAll()

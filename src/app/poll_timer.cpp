@@ -35,4 +35,5 @@ void TForm1::SystemTimer(QObject *)
     if (NoLinkShown() && Keitiklis->HandedOver() == handedOverBefore)
         Keitiklis->Probe();
     Watch->Tick();
+    AgeStatusLine();
 }

@@ -48,6 +48,8 @@ ValuesLogBar::ValuesLogBar(TForm1 *form, QWidget *parent) : QWidget(parent), for
                           "žurnalą (SQLite failą)"));
     where_ = new TElidedLabel(this);
     where_->setObjectName(QStringLiteral("LbZurnalas"));
+    // Why logging stopped, and what to do, whole: a second line rather than a tooltip.
+    where_->SetMaxLines(2);
     fileButton_ = new QPushButton(tr("Žurnalo failas…"), this);
     fileButton_->setObjectName(QStringLiteral("BtZurnaloFailas"));
     fileButton_->setToolTip(tr("Pasirinkti kitą reikšmių žurnalo failą (esamas žurnalas papildomas)"));
@@ -68,21 +70,42 @@ ValuesLogBar::ValuesLogBar(TForm1 *form, QWidget *parent) : QWidget(parent), for
 
     connect(check_, &QCheckBox::clicked, this, [this](bool on) {
         form_->Guarded([&] {
-            if (on)
+            if (on) {
                 StartLogging();
-            else
+            } else {
+                wanted_ = false;
+                RememberWanted(false);
                 StopLogging();
+            }
         });
     });
     connect(fileButton_, &QPushButton::clicked, this, [this] { form_->Guarded([&] { ChooseFile(); }); });
     connect(exportButton_, &QPushButton::clicked, this, [this] { form_->Guarded([&] { ExportLog(); }); });
     connect(trendButton_, &QPushButton::clicked, this, [this] { form_->Guarded([&] { ShowTrends(); }); });
-    connect(&writer_, &ReadingLogWriter::Written, this, [this] { ShowState(); });
-    connect(&writer_, &ReadingLogWriter::Failed, this, [this](const QString &error) {
-        // The polling goes on; the operator learns that nothing is kept any more, and why.
-        StopLogging(error);
-        form_->ShowError(tr("Reikšmės nebeįrašinėjamos į žurnalą"), error);
+    connect(&writer_, &ReadingLogWriter::Written, this, [this] {
+        if (resuming_) {
+            resuming_ = false;
+            failureTold_ = false;
+            form_->ShowStatus(tr("Reikšmės vėl įrašinėjamos į žurnalą (%1)").arg(TimeOfDayNow()), Severity::Good);
+        }
+        ShowState();
     });
+    connect(&writer_, &ReadingLogWriter::Failed, this, [this](const QString &error) {
+        // The polling goes on; the operator learns that nothing is kept for now, and why, once:
+        // the log is tried again until it can be written.
+        resuming_ = false;
+        nextTryMs_ = NowMs() + RetryMs;
+        StopLogging(error);
+        if (failureTold_)
+            return;
+        failureTold_ = true;
+        form_->ShowError(tr("Reikšmės nebeįrašinėjamos į žurnalą"),
+                         error + QStringLiteral("\n\n")
+                             + tr("Įrašinėjimas atsinaujins savaime, kai į žurnalą vėl bus galima rašyti "
+                                  "(bandoma kas %1 s). Kol jis sustabdytas, naujos reikšmės neišsaugomos.")
+                                   .arg(RetryMs / 1000));
+    });
+    clock_.start();
     ShowState();
 }
 
@@ -93,14 +116,24 @@ QString ValuesLogBar::StatusText() const
     return where_->FullText();
 }
 
+qint64 ValuesLogBar::NowMs() const
+{
+    return ClockMs ? ClockMs() : clock_.elapsed();
+}
+
 void ValuesLogBar::ShowState()
 {
-    check_->setChecked(writer_.IsOpen());
+    // The box says what the operator asked for; the text beside it whether it is being done.
+    check_->setChecked(writer_.IsOpen() || wanted_);
     fileButton_->setEnabled(!exporting_);
     exportButton_->setEnabled(!exporting_);
     QString text;
     if (writer_.IsOpen())
         text = tr("Įrašoma į %1; žurnale reikšmių: %2").arg(QDir::toNativeSeparators(file_)).arg(writer_.Kept());
+    else if (!stopReason_.isEmpty() && wanted_)
+        text = tr("Įrašinėjimas sustabdytas: %1; bandoma vėl kas %2 s")
+                   .arg(stopReason_.endsWith(QLatin1Char('.')) ? stopReason_.chopped(1) : stopReason_)
+                   .arg(RetryMs / 1000);
     else if (!stopReason_.isEmpty())
         text = tr("Įrašinėjimas sustabdytas: %1").arg(stopReason_);
     else if (!file_.isEmpty())
@@ -110,7 +143,7 @@ void ValuesLogBar::ShowState()
     where_->SetFullText(text);
     where_->setToolTip(text);
     // A stopped log stands out, as the status line's problems do.
-    where_->setStyleSheet(!writer_.IsOpen() && !stopReason_.isEmpty() ? QStringLiteral("color: #b00000;") : QString());
+    where_->SetSeverity(!writer_.IsOpen() && !stopReason_.isEmpty() ? Severity::Problem : Severity::None);
 }
 
 QString ValuesLogBar::Remembered() const
@@ -122,6 +155,75 @@ QString ValuesLogBar::Remembered() const
     // A hand-edited line with control characters names no file of ours.
     const bool plain = std::none_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
     return plain ? path : QString();
+}
+
+void ValuesLogBar::RememberWanted(bool on)
+{
+    if (form_->Settings.FilePath.isEmpty())
+        return;
+    IniFile ini;
+    QString why;
+    if (!ini.Load(form_->Settings.FilePath)) {
+        why = ini.errorString();
+    } else if (ini.ReadInteger(QLatin1String(SettingsSection), QLatin1String(SettingsWantedKey), 0) != int(on)) {
+        ini.WriteInteger(QLatin1String(SettingsSection), QLatin1String(SettingsWantedKey), int(on));
+        if (!ini.Save(form_->Settings.FilePath))
+            why = ini.errorString();
+    }
+    if (!why.isEmpty())
+        form_->SetWriteStatus(tr("Neįsiminta, ar įrašinėti reikšmes: %1").arg(why), true);
+}
+
+void ValuesLogBar::ResumeAtStart()
+{
+    IniFile ini;
+    if (form_->Settings.FilePath.isEmpty() || !ini.Load(form_->Settings.FilePath)
+        || ini.ReadInteger(QLatin1String(SettingsSection), QLatin1String(SettingsWantedKey), 0) != 1)
+        return;
+    const QString path = Remembered();
+    if (path.isEmpty())
+        return;
+    wanted_ = true;
+    // Not in a box at start: beside the box, and on the status line.
+    failureTold_ = true;
+    file_ = path;
+    if (TryResume()) {
+        resuming_ = false;
+        failureTold_ = false;
+        form_->SetWriteStatus(tr("Reikšmės toliau įrašinėjamos į %1").arg(QDir::toNativeSeparators(path)));
+    } else {
+        form_->SetWriteStatus(tr("Reikšmių žurnalo %1 atidaryti nepavyko: %2; bandoma vėl kas %3 s")
+                                  .arg(QDir::toNativeSeparators(path), stopReason_)
+                                  .arg(RetryMs / 1000),
+                              true);
+    }
+}
+
+bool ValuesLogBar::TryResume()
+{
+    const QString path = file_.isEmpty() ? Remembered() : file_;
+    if (path.isEmpty()) {
+        wanted_ = false;
+        ShowState();
+        return false;
+    }
+    QString error;
+    if (!writer_.Open(path, &error, PageLimit)) {
+        stopReason_ = error;
+        nextTryMs_ = NowMs() + RetryMs;
+        ShowState();
+        return false;
+    }
+    file_ = path;
+    stopReason_.clear();
+    resuming_ = true;
+    // Every meter's reading counts as new: what the log holds already is skipped.
+    newReadings_.Reset();
+    UpdateSink();
+    ShowState();
+    if (trends_)
+        trends_->SetLogPath(path);
+    return true;
 }
 
 void ValuesLogBar::Remember(const QString &path)
@@ -177,7 +279,11 @@ bool ValuesLogBar::OpenLog(const QString &path)
     }
     file_ = path;
     stopReason_.clear();
+    wanted_ = true;
+    failureTold_ = false;
+    resuming_ = false;
     Remember(path);
+    RememberWanted(true);
     // Every meter's reading now counts as new: the log skips what it already holds.
     newReadings_.Reset();
     UpdateSink();
@@ -228,6 +334,7 @@ void ValuesLogBar::ChooseFile()
     }
     probe.Close();
     file_ = path;
+    nextTryMs_ = 0;   // a log that stopped is tried in the new file at the next cycle
     Remember(path);
     ShowState();
     if (trends_ && QFileInfo(path).isFile())
@@ -251,6 +358,9 @@ void ValuesLogBar::UpdateSink()
 
 void ValuesLogBar::CycleEnded()
 {
+    // A log that could not be written is tried again (not while its thread still works on it).
+    if (wanted_ && !writer_.IsOpen() && NowMs() >= nextTryMs_ && !writer_.Busy())
+        TryResume();
     if (!keeper_.Active())
         return;
     const QList<int> fresh = newReadings_.Take(form_->Data());

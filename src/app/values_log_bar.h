@@ -9,6 +9,7 @@
 #include "watch/new_readings.h"
 #include "watch/reading_keeper.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -26,6 +27,10 @@ public:
     // The settings file's section and key of the log file last used.
     static constexpr const char *SettingsSection = "Zurnalas";
     static constexpr const char *SettingsKey = "Failas";
+    // 1 while the operator keeps logging on: the next start goes on logging into the file.
+    static constexpr const char *SettingsWantedKey = "Irasineti";
+    // How long a log that could not be written waits before it is tried again.
+    static constexpr qint64 RetryMs = 30000;
 
     ValuesLogBar(TForm1 *form, QWidget *parent);
     ~ValuesLogBar() override;
@@ -35,6 +40,13 @@ public:
     bool StartLogging();
     // Logging off; a reason is shown beside the box (and was told in a box).
     void StopLogging(const QString &reason = QString());
+    // At start: logging goes on into the remembered file when it was on at the last close (a file
+    // that cannot be opened now is tried again as after a failure).
+    void ResumeAtStart();
+    // The operator wants logging: while the log cannot be written it is tried again every RetryMs.
+    bool Wanted() const { return wanted_; }
+    // The tool's monotonic time in ms, which the retries are timed by (tests give their own).
+    std::function<qint64()> ClockMs;
     bool Logging() const { return writer_.IsOpen(); }
     // Picks another log file (logging goes on into it if it was on).
     void ChooseFile();
@@ -75,6 +87,10 @@ protected:
 
 private:
     bool OpenLog(const QString &path);
+    // Opens the log again after a failure, quietly: the reason stays beside the box.
+    bool TryResume();
+    void RememberWanted(bool on);
+    qint64 NowMs() const;
     void ShowState();
     void Remember(const QString &path);
     QString Remembered() const;
@@ -95,6 +111,11 @@ private:
     QPointer<TrendWindow> trends_;
     QString file_;
     QString stopReason_;
+    QElapsedTimer clock_;
+    bool wanted_ = false;        // on by the operator, and not turned off since
+    bool failureTold_ = false;   // a box told that logging stopped: the retries stay quiet
+    bool resuming_ = false;      // opened again after a failure: its first cycle written says so
+    qint64 nextTryMs_ = 0;
     bool exporting_ = false;
     QPoint menuCell_{-1, -1};
 };

@@ -82,7 +82,8 @@ ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(fo
     LbStebejimas = new TElidedLabel(StatusLine);
     LbStebejimas->setObjectName(QStringLiteral("LbStebejimas"));
     LbStebejimas->hide();
-    LbBrokeris = new QLabel(StatusLine);
+    LbStebejimas->SetMaxLines(2);
+    LbBrokeris = new TElidedLabel(StatusLine);
     LbBrokeris->setObjectName(QStringLiteral("LbBrokeris"));
     LbBrokeris->hide();
     if (status) {
@@ -98,6 +99,7 @@ ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(fo
     Converter *converter = f_->Keitiklis;
     connect(converter->Values(), &CurrentValuesController::MeterRead, this, &ValuesWatch::MeterRead);
     connect(converter->Values(), &CurrentValuesController::AllMetersChanged, this, &ValuesWatch::AllMetersChanged);
+    connect(converter->Values(), &CurrentValuesController::MeterForgotten, this, &ValuesWatch::MeterForgotten);
     connect(converter->Clock(), &ClockController::ClockRead, this,
             [this](qint64 seconds) { freshness_.ClockRead(seconds, NowMs()); });
     connect(f_->PgMain, &QTabWidget::currentChanged, this, [this] {
@@ -109,9 +111,9 @@ ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(fo
     QString error;
     QStringList skipped;
     if (!LoadWatchRules(rulesPath_, &ruleSet_, &error, &skipped))
-        TellWatch(tr("Stebėjimo taisyklės neįkeltos: %1").arg(error), true);
+        TellWatch(tr("Stebėjimo taisyklės neįkeltos: %1").arg(error), Severity::Problem);
     else if (!skipped.isEmpty())
-        TellWatch(tr("Dalis stebėjimo taisyklių praleista: %1").arg(skipped.join(QStringLiteral("; "))), true);
+        TellWatch(tr("Dalis stebėjimo taisyklių praleista: %1").arg(skipped.join(QStringLiteral("; "))), Severity::Warning);
 
     if (!options.mqttBroker.isEmpty())
         StartBroker(options.mqttBroker);
@@ -167,34 +169,37 @@ void ValuesWatch::ShowBrokerState()
         return;
     QString text;
     bool problem = true;
+    Severity severity = Severity::Problem;
 #ifdef MV3_WITH_MQTT
     if (broker_ && broker_->Connected()) {
         text = tr("MQTT: prisijungta prie %1").arg(brokerText_);
         problem = false;
+        severity = Severity::Good;
     } else if (broker_) {
         const QString why = broker_->Problem();
         text = why.isEmpty() ? tr("MQTT: jungiamasi prie %1").arg(brokerText_)
                              : tr("MQTT: jungiamasi prie %1 (%2)").arg(brokerText_, why);
+        severity = why.isEmpty() ? Severity::Warning : Severity::Problem;
     } else
 #endif
     {
         text = tr("MQTT neveikia: %1").arg(brokerProblem_);
     }
-    if (LbBrokeris->text() == text)
+    LbBrokeris->SetSeverity(severity);
+    if (LbBrokeris->FullText() == text)
         return;
-    LbBrokeris->setText(text);
+    LbBrokeris->SetFullText(text);
     LbBrokeris->setToolTip(problem ? tr("Rodmenys skelbiami, kai brokeris pasiekiamas; kol jo nėra, laukia tik "
                                         "naujausias kiekvienos temos pranešimas, o apklausa nesustoja.")
                                    : tr("Rodmenys, taisyklių pažeidimai ir keitiklio būsena skelbiami šiam brokeriui."));
-    LbBrokeris->setStyleSheet(problem ? QStringLiteral("QLabel { color: #c00000; }") : QString());
 }
 
-void ValuesWatch::TellWatch(const QString &text, bool problem)
+void ValuesWatch::TellWatch(const QString &text, Severity severity)
 {
     LbStebejimas->SetFullText(text);
-    LbStebejimas->setToolTip(text);
-    LbStebejimas->setStyleSheet(problem ? QStringLiteral("QLabel { color: #c00000; font-weight: bold; }") : QString());
+    LbStebejimas->SetSeverity(severity);
     LbStebejimas->show();
+    watchToldAtMs_ = NowMs();
 }
 
 void ValuesWatch::TellRuleEvents(const QList<WatchRuleEvent> &events)
@@ -202,9 +207,10 @@ void ValuesWatch::TellRuleEvents(const QList<WatchRuleEvent> &events)
     for (const WatchRuleEvent &event : events) {
         f_->NoteRuleChange(event.text, event.broken);
         const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        // Good news reads as such, even while other rules stay broken (their rows say so).
         TellWatch(event.broken ? tr("%1 Taisyklė pažeista: %2").arg(time, event.text)
                                : tr("%1 Taisyklės vėl laikomasi: %2").arg(time, event.text),
-                  event.broken || rules_.BrokenCount() > 0);
+                  event.broken ? Severity::Problem : Severity::Good);
 #ifdef MV3_WITH_MQTT
         if (broker_ && rulesFactory_ != 0) {
             const QString now = rules_.BrokenText(event.meter, f_->Data()).replace(QLatin1Char('\n'), QStringLiteral("; "));
@@ -244,6 +250,16 @@ void ValuesWatch::Tick()
 #endif
     if (f_->PgMain->currentWidget() == f_->TabEsamos)
         ShowRows(false);
+    // The last rule message goes once it is old news; a rule still broken stays on its row.
+    if (LbStebejimas->isVisibleTo(f_)) {
+        const Severity severity = LbStebejimas->CurrentSeverity();
+        const bool serious = severity == Severity::Problem || severity == Severity::Warning;
+        if (NowMs() - watchToldAtMs_ >= (serious ? TForm1::StatusProblemMs : TForm1::StatusNewsMs)) {
+            LbStebejimas->SetFullText(QString());
+            LbStebejimas->SetSeverity(Severity::None);
+            LbStebejimas->hide();
+        }
+    }
 }
 
 void ValuesWatch::MeterRead(int meter)
@@ -261,6 +277,24 @@ void ValuesWatch::AllMetersChanged()
     freshness_.Reset();
     rules_.Reset();
     ShowRows(true);
+}
+
+void ValuesWatch::MeterForgotten(int meter)
+{
+    if (meter < 0 || meter >= MaxMeters)
+        return;
+    freshness_.ForgetMeter(meter);
+    // What the meter that left broke is not the new one's; the broker's rule message of the row
+    // is cleared with it.
+    const bool wasBroken = rules_.Broken(meter);
+    rules_.ForgetMeter(meter);
+#ifdef MV3_WITH_MQTT
+    if (wasBroken && broker_ && rulesFactory_ != 0)
+        broker_->PublishRule(rulesFactory_, meter, QString());
+#else
+    Q_UNUSED(wasBroken)
+#endif
+    ShowRow(meter, true);
 }
 
 void ValuesWatch::ShowRows(bool force)
@@ -402,7 +436,7 @@ void ValuesWatch::SaveRulesFor(uint32_t factory, const QList<WatchRule> &rules)
     TellWatch(tr("Stebėjimo taisyklės išsaugotos: %1 (%2)")
                   .arg(rules.size())
                   .arg(QDir::toNativeSeparators(rulesPath_)),
-              rules_.BrokenCount() > 0);
+              Severity::Good);
 }
 
 // ---- The dialog ----
@@ -472,7 +506,6 @@ TWatchRulesDialog::TWatchRulesDialog(uint32_t factory, const QList<WatchRule> &r
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(table_);
     problem_->setObjectName(QStringLiteral("LbProblema"));
-    problem_->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
     problem_->setWordWrap(true);
     problem_->hide();
     layout->addWidget(problem_);
@@ -601,6 +634,11 @@ void TWatchRulesDialog::accept()
     QString error;
     const auto rules = Rules(&error);
     if (!rules) {
+        // Red that reads on the dialog's palette, light or dark.
+        problem_->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
+                                    .arg(TElidedLabel::SeverityColor(Severity::Problem, palette().color(QPalette::Window),
+                                                                     palette().color(QPalette::WindowText))
+                                             .name()));
         problem_->setText(error);
         problem_->show();
         return;

@@ -3,6 +3,7 @@
 // rules of the converter on the link, and the broker readings and rule changes go to (--mqtt).
 
 #include "watch/meter_freshness.h"
+#include "widgets/elided_label.h"
 #include "watch/watch_rules.h"
 
 #include <QDialog>
@@ -29,7 +30,7 @@ public:
     ~ValuesWatch() override;
 
     TElidedLabel *LbStebejimas = nullptr;      // the last watch rule broken or kept again
-    QLabel *LbBrokeris = nullptr;              // the broker's state (with --mqtt only)
+    TElidedLabel *LbBrokeris = nullptr;        // the broker's state (with --mqtt only)
     QAction *AcStebejimoTaisykles = nullptr;   // "Stebėjimo taisyklės…"
     // The monotonic time freshness is judged by, in ms (tests give their own).
     std::function<qint64()> ClockMs;
@@ -51,10 +52,11 @@ private:
     qint64 NowMs() const;
     void StartBroker(const QString &broker);
     void ShowBrokerState();
-    void TellWatch(const QString &text, bool problem);
+    void TellWatch(const QString &text, Severity severity);
     void TellRuleEvents(const QList<WatchRuleEvent> &events);
     void MeterRead(int meter);
     void AllMetersChanged();
+    void MeterForgotten(int meter);
     void BuildContextMenu();
 
     TForm1 *f_;
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<MqttPublisher> broker_;
     QString brokerText_;
     QString brokerProblem_;                // why no broker could be started at all
+    qint64 watchToldAtMs_ = 0;             // when LbStebejimas's message was shown
     uint32_t statusFactory_ = 0;           // the converter whose status was published, and as what
     bool statusOnline_ = false;
     // What each row shows of its freshness and rules, so that a tick repaints only rows whose

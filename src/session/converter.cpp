@@ -58,6 +58,21 @@ Converter::Converter(const ConverterLinkSettings &link, const QString &program, 
         session_, &data_, [this](const MODBUS_BODY *reply) { return supervisor_->EndedUnsent(reply); }, this);
     values_->setObjectName(QStringLiteral("Values"));
     values_->SetLayoutInForce([this] { return configuration_->FloatLayoutInForce(); });
+    // A row that gets another meter shows no reading the converter took before the change.
+    values_->SetConverterNow([this]() -> std::optional<qint64> {
+        if (clockReadAtMs_ < 0)
+            return std::nullopt;
+        return clockSeconds_ + std::max<qint64>(0, supervisor_->NowMs() - clockReadAtMs_) / 1000;
+    });
+    connect(clock_, &ClockController::ClockRead, this, [this](qint64 seconds) {
+        clockSeconds_ = seconds;
+        clockReadAtMs_ = supervisor_->NowMs();
+    });
+    connect(clock_, &ClockController::SetStarted, this, [this] {
+        clockReadAtMs_ = -1;
+        values_->ClockMoved();
+    });
+    connect(meterList_, &MeterListController::MeterReplaced, values_, &CurrentValuesController::ForgetMeter);
     diagnostics_ = new DiagnosticsController(session_, &data_, this);
     diagnostics_->setObjectName(QStringLiteral("Diagnostics"));
     writer_ = new ProfileWriter(session_, &record_, configuration_, meterList_,

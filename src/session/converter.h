@@ -155,4 +155,7 @@ private:
     bool readsOnOpen_ = true;
     bool readBackRunning_ = false;
     int confirmedUnit_ = -1;
+    // The converter's clock as last read, and when (the supervisor's clock; -1: not since a set).
+    qint64 clockSeconds_ = 0;
+    qint64 clockReadAtMs_ = -1;
 };

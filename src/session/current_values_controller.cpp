@@ -9,6 +9,7 @@
 #include "core/big_endian.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -57,8 +58,46 @@ void CurrentValuesController::Forget()
 {
     for (SkaitiklioReiksmes &meter : data_->SkaitikliuReiksmes)
         meter.Galioja = false;
+    replaced_.fill({});
+    validSeen_.reset();
     resumeAt_ = -1;
     emit AllMetersChanged();
+}
+
+void CurrentValuesController::ForgetMeter(int meter)
+{
+    if (meter < 0 || meter >= MaxMeters)
+        return;
+    SkaitiklioReiksmes &held = data_->SkaitikliuReiksmes[size_t(meter)];
+    Replaced &r = replaced_[size_t(meter)];
+    // The slot changed at the converter's now at the latest; 2 s more for the clock's reading cut
+    // to whole seconds and the reply's way. Without the clock, the last read time of the meter
+    // that was there; without either, the first block that comes is taken as that meter's.
+    const std::optional<qint64> now = converterNow_ ? converterNow_() : std::nullopt;
+    const bool oldKnown = validSeen_.test(size_t(meter)) && held.NuskaitymoLaikas.isValid();
+    if (now && *now >= 0) {
+        const auto after = uint32_t(std::clamp<qint64>(*now + 2, 0, UINT32_MAX));
+        // A read time ahead of the converter's clock: the block still holding it is the old meter's.
+        r = oldKnown && held.NuskaitymoSekundes > after ? Replaced{Wait::Other, held.NuskaitymoSekundes}
+                                                        : Replaced{Wait::Later, after};
+    } else if (oldKnown) {
+        r = {Wait::Later, held.NuskaitymoSekundes};
+    } else {
+        r = {Wait::First, 0};
+    }
+    held.Galioja = false;
+    validSeen_.reset(size_t(meter));
+    emit MeterForgotten(meter);
+}
+
+void CurrentValuesController::ClockMoved()
+{
+    // Read times on either side of the set are of two clocks.
+    validSeen_.reset();
+    for (Replaced &r : replaced_) {
+        if (r.wait == Wait::Later)
+            r = {Wait::First, 0};
+    }
 }
 
 void CurrentValuesController::ReadEnded(int meter, ReadEnd how)
@@ -101,8 +140,28 @@ void CurrentValuesController::PriimtosEsamos(const RequestId &Id, MODBUS_BODY *R
         return;
     }
     SkaitiklioReiksmes &meter = data_->SkaitikliuReiksmes[size_t(i)];
-    meter.Galioja = ReadWordBE(Reply->Data) == kValid;
+    const bool valid = ReadWordBE(Reply->Data) == kValid;
+    if (valid && replaced_[size_t(i)].wait != Wait::None) {
+        Replaced &r = replaced_[size_t(i)];
+        const uint32_t readTime = ReadLongBE(Reply->Data + kReadTimeAt);
+        bool ours = false;
+        switch (r.wait) {
+        case Wait::Later: ours = readTime > r.after; break;
+        case Wait::Other: ours = readTime != r.after; break;
+        case Wait::First: r = {Wait::Other, readTime}; break;
+        case Wait::None: break;
+        }
+        if (!ours) {
+            // Still the meter that was in the slot: not shown, kept or published as this one's.
+            if (Id.run == cycle_)
+                ReadEnded(i, ReadEnd::Answered);
+            return;
+        }
+        r = {};
+    }
+    meter.Galioja = valid;
     if (meter.Galioja) {
+        validSeen_.set(size_t(i));
         // The byte order in force now: a change shows from the next reply on.
         const int layout = layout_ ? layout_() : int(data_->FloatIsdestymas);
         for (int k = 0; k < CurrentValuesPerMeter; ++k)

@@ -7,7 +7,9 @@
 
 #include <QObject>
 #include <bitset>
+#include <array>
 #include <functional>
+#include <optional>
 
 class CurrentValuesController : public QObject {
     Q_OBJECT
@@ -27,6 +29,15 @@ public:
     // any more, and the next cycle starts at the first meter.
     void Forget();
 
+    // Slot `meter` of the list holds another meter now: the reading held for it, and any block
+    // still carrying the meter that was there before (read before the change, on the converter's
+    // clock), is not this meter's.
+    void ForgetMeter(int meter);
+    // The converter's clock was set: read times before and after it no longer compare.
+    void ClockMoved();
+    // The converter's clock now, in its seconds (nullopt: not known).
+    void SetConverterNow(std::function<std::optional<qint64>()> now) { converterNow_ = std::move(now); }
+
     // The float byte order the blocks are decoded in (unset: the layout as read).
     void SetLayoutInForce(std::function<int()> layout) { layout_ = std::move(layout); }
 
@@ -44,6 +55,8 @@ signals:
     void MeterRead(int meter);
     // Every meter's values changed at once (Forget).
     void AllMetersChanged();
+    // SkaitikliuReiksmes[meter] holds no reading any more: another meter is in its slot.
+    void MeterForgotten(int meter);
     // The cycle ended (EsamuApklausaVyksta went false): what it read stands in the data.
     void CycleEnded();
 
@@ -55,6 +68,17 @@ private:
     ConverterData *data_;
     EndedUnsentRule endedUnsent_;
     std::function<int()> layout_;
+    std::function<std::optional<qint64>()> converterNow_;
+    // What a block of a slot that got another meter must show before it counts as that meter's:
+    // a read time later than `after`, one other than `after`, or (the moment unknown) one other
+    // than the first one read.
+    enum class Wait : uint8_t { None, Later, Other, First };
+    struct Replaced {
+        Wait wait = Wait::None;
+        uint32_t after = 0;
+    };
+    std::array<Replaced, MaxMeters> replaced_{};
+    std::bitset<MaxMeters> validSeen_;   // a block with values was read for the slot
     uint16_t cycle_ = 0;
     int cycleCount_ = 0;          // one past the last meter the current cycle asked for
     // The meter the next cycle starts at (-1: the first), the first meter the current cycle asked

@@ -56,8 +56,10 @@ void MeterListController::ForgetListRead(bool otherConverter)
     readCount_ = -1;
     addressesSeen_.reset();
     indexesSeen_.reset();
-    if (otherConverter)
+    if (otherConverter) {
         record_->listOfOtherConverter_ = true;
+        addressesKnown_.reset();
+    }
 }
 
 void MeterListController::ReadList(const RequestId &id, int start, int count, const RequestHandlers &handlers)
@@ -190,9 +192,19 @@ void MeterListController::PriimtiSkaitikliuAdresai(const RequestId &Id, MODBUS_B
     const int first = int(Id.item);
     const int meters = std::min(Reply->RegisterCount / RegistersPerAddress, MaxMeters - first);
     const bool wasWhole = MeterListShownWhole();
+    std::bitset<MaxMeters> replaced;
     for (int i = 0; i < meters; ++i) {
-        std::memcpy(data_->SkaitikliuAdresai[size_t(first + i)].data(), Reply->Data + 8 * i, 8);
+        SkaitiklioAdresas &held = data_->SkaitikliuAdresai[size_t(first + i)];
+        if (addressesKnown_.test(size_t(first + i)) && !record_->listOfOtherConverter_
+            && std::memcmp(held.data(), Reply->Data + 8 * i, 8) != 0)
+            replaced.set(size_t(first + i));
+        std::memcpy(held.data(), Reply->Data + 8 * i, 8);
         addressesSeen_.set(size_t(first + i));
+        addressesKnown_.set(size_t(first + i));
+    }
+    for (int i = 0; i < meters; ++i) {
+        if (replaced.test(size_t(first + i)))
+            emit MeterReplaced(first + i);
     }
     // Shown with the index chunks; only a read that asked for addresses alone (all indexes had
     // come) completes the list here.

@@ -65,6 +65,9 @@ signals:
     void IndexesRead(int first, int count);
     // An empty list read in place of another converter's: the list held was emptied.
     void ListEmptied();
+    // A slot read to hold another meter than this converter's list held there before (a list
+    // sent, a profile applied, a search adopted, another tool's write).
+    void MeterReplaced(int meter);
     // A write's outcome for the status line, and the write's end (its read after the write told,
     // or failed).
     void WriteStatus(const QString &text, bool problem);
@@ -107,6 +110,9 @@ private:
     int readCount_ = -1;
     std::bitset<MaxMeters> addressesSeen_;
     std::bitset<MaxMeters> indexesSeen_;
+    // Slots whose address this converter was read to hold: a different one read there later is
+    // another meter in that row.
+    std::bitset<MaxMeters> addressesKnown_;
     QString countRefused_;
     int ownReads_ = 0;      // the list's own reads on their way
 

@@ -38,6 +38,47 @@ size_t qHash(const MeterKey &key, size_t seed = 0)
 
 } // namespace
 
+QString SqlProblemText(const QSqlError &error)
+{
+    // The driver's text is English and names no remedy: the operator gets the cause in words
+    // with what to do; SQLite's code stays for whoever digs further.
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xFF;
+    const QString tail = numeric ? QStringLiteral(" (SQLite %1)").arg(error.nativeErrorCode()) : QString();
+    QString text;
+    switch (numeric ? code : -1) {
+    case 13:   // SQLITE_FULL
+        text = QCoreApplication::translate("ReadingLog", "diske nebėra vietos. Atlaisvinkite vietos diske arba pasirinkite "
+                                                         "kitą žurnalo failą");
+        break;
+    case 8:    // SQLITE_READONLY
+        text = QCoreApplication::translate("ReadingLog", "į žurnalo failą rašyti neleidžiama. Leiskite rašyti į failą ir "
+                                                         "jo aplanką arba pasirinkite kitą žurnalo failą");
+        break;
+    case 10:   // SQLITE_IOERR
+        text = QCoreApplication::translate("ReadingLog", "disko klaida rašant (diskas atjungtas ar sugedęs). Patikrinkite "
+                                                         "diską arba pasirinkite kitą žurnalo failą");
+        break;
+    case 14:   // SQLITE_CANTOPEN
+        text = QCoreApplication::translate("ReadingLog", "failo atverti nepavyko. Patikrinkite, ar aplankas yra ir ar į jį "
+                                                         "galima rašyti");
+        break;
+    case 5:    // SQLITE_BUSY
+    case 6:    // SQLITE_LOCKED
+        text = QCoreApplication::translate("ReadingLog", "žurnalą užėmė kita programa. Palaukite arba uždarykite programą, "
+                                                         "kuri jį naudoja");
+        break;
+    case 11:   // SQLITE_CORRUPT
+    case 26:   // SQLITE_NOTADB
+        text = QCoreApplication::translate("ReadingLog", "žurnalo failas sugadintas. Pasirinkite kitą žurnalo failą");
+        break;
+    default:
+        text = QCoreApplication::translate("ReadingLog", "duomenų bazės klaida. Pasirinkite kitą žurnalo failą");
+        break;
+    }
+    return text + tail;
+}
+
 struct ReadingLog::Private {
     QString connection;
     QString path;
@@ -50,7 +91,7 @@ struct ReadingLog::Private {
         if (query.exec(sql))
             return true;
         if (error)
-            *error = query.lastError().text();
+            *error = SqlProblemText(query.lastError());
         return false;
     }
 
@@ -59,7 +100,7 @@ struct ReadingLog::Private {
         QSqlQuery query(db);
         if (!query.exec(sql) || !query.next()) {
             if (error)
-                *error = query.lastError().text();
+                *error = SqlProblemText(query.lastError());
             return std::nullopt;
         }
         return query.value(0).toLongLong();
@@ -75,7 +116,7 @@ struct ReadingLog::Private {
         insert.addBindValue(key.index);
         insert.addBindValue(key.serial);
         if (!insert.exec()) {
-            *error = insert.lastError().text();
+            *error = SqlProblemText(insert.lastError());
             return std::nullopt;
         }
         if (insert.numRowsAffected() > 0)
@@ -86,7 +127,7 @@ struct ReadingLog::Private {
         find.addBindValue(key.index);
         find.addBindValue(key.serial);
         if (!find.exec() || !find.next()) {
-            *error = find.lastError().text();
+            *error = SqlProblemText(find.lastError());
             return std::nullopt;
         }
         return find.value(0).toLongLong();
@@ -155,7 +196,7 @@ bool ReadingLog::Open(const QString &path, QString *error)
         return QCoreApplication::translate("ReadingLog", "Nepavyko atidaryti %1: %2").arg(shown, sqlError);
     };
     if (!d->db.open()) {
-        *error = cannotOpen(d->db.lastError().text());
+        *error = cannotOpen(SqlProblemText(d->db.lastError()));
         Close();
         return false;
     }
@@ -313,7 +354,7 @@ bool ReadingLog::AppendCycle(const QList<LoggedReading> &readings, QString *erro
     }
     QString commitError;
     if (!ok || !d->Exec(QStringLiteral("COMMIT"), &commitError)) {
-        *error = !ok ? (meterError.isEmpty() ? reading.lastError().text() : meterError) : commitError;
+        *error = !ok ? (meterError.isEmpty() ? SqlProblemText(reading.lastError()) : meterError) : commitError;
         d->Exec(QStringLiteral("ROLLBACK"), nullptr);
         return false;
     }

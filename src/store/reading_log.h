@@ -18,6 +18,11 @@
 #include <cstdint>
 #include <optional>
 
+class QSqlError;
+
+// What went wrong with the log, in the operator's words with what to do about it.
+QString SqlProblemText(const QSqlError &error);
+
 struct LoggedReading {
     uint32_t converter = 0;              // the converter's factory number
     int meterIndex = 0;                  // the meter's index in the converter's list (0..249)

@@ -84,12 +84,16 @@ void ReadingLogWriter::Append(const QList<LoggedReading> &cycle)
     }
     ++pending_;
     const int generation = generation_;
+    jobs_.ref();
     QMetaObject::invokeMethod(worker_, [this, cycle, generation] {
-        if (!log_)
+        if (!log_) {
+            jobs_.deref();
             return;
+        }
         QString why;
         int added = 0;
         const bool ok = log_->AppendCycle(cycle, &why, &added);
+        jobs_.deref();
         QMetaObject::invokeMethod(this, [this, ok, why, added, generation] {
             if (generation != generation_)
                 return;

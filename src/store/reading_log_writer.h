@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QAtomicInt>
 #include <QThread>
 
 class ReadingLogWriter : public QObject {
@@ -33,6 +34,9 @@ public:
     // Readings the log holds (counted when opened, then as cycles are written).
     qint64 Kept() const { return kept_; }
     int Pending() const { return pending_; }
+    // The writer's thread still has work of a log since closed (a disk that stopped answering):
+    // an Open now would wait for it.
+    bool Busy() const { return jobs_.loadAcquire() > 0; }
 
 signals:
     // A cycle is in the file; `kept`: how many readings the log holds now.
@@ -50,4 +54,5 @@ private:
     qint64 kept_ = 0;
     int pending_ = 0;
     int generation_ = 0;          // results of a log since closed are dropped
+    QAtomicInt jobs_;             // work handed to the thread and not yet done there
 };

@@ -53,6 +53,12 @@ void MeterFreshness::Reset()
     meters_.fill(Seen{});
 }
 
+void MeterFreshness::ForgetMeter(int meter)
+{
+    if (meter >= 0 && meter < MaxMeters)
+        meters_[size_t(meter)] = Seen{};
+}
+
 bool MeterFreshness::Answered(int meter) const
 {
     return meter >= 0 && meter < MaxMeters && meters_[size_t(meter)].answered;

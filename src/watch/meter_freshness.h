@@ -42,6 +42,8 @@ public:
     void MeterAnswered(int meter, bool valid, uint32_t readTime, qint64 atMs);
     // Every meter as not read (another converter answers, the values were forgotten).
     void Reset();
+    // One meter as not read (another meter is in its row).
+    void ForgetMeter(int meter);
 
     // pollPeriodSeconds: the converter's poll period (0: not known, nothing is judged stale).
     MeterFreshnessInfo Meter(int meter, int pollPeriodSeconds, qint64 nowMs) const;

@@ -276,6 +276,14 @@ void WatchRuleEvaluator::Reset()
         b.reset();
 }
 
+void WatchRuleEvaluator::ForgetMeter(int meter)
+{
+    if (meter < 0 || meter >= MaxMeters)
+        return;
+    for (auto &b : broken_)
+        b.reset(size_t(meter));
+}
+
 bool WatchRuleEvaluator::Broken(int meter) const
 {
     if (meter < 0 || meter >= MaxMeters)

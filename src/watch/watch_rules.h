@@ -79,6 +79,8 @@ public:
     QList<WatchRuleEvent> Evaluate(const ConverterData &data, const MeterFreshness &freshness);
     // Every rule as not broken, without events (another converter answers).
     void Reset();
+    // The rules as not broken for one meter, without events (another meter is in its row).
+    void ForgetMeter(int meter);
 
     bool Broken(int meter) const;
     // The rules a meter breaks now, one per line.

@@ -1330,14 +1330,17 @@ void TAdvStringGrid::DrawCell(QPainter &p, int col, int row, const QRect &rect)
 
     const QString &text = cells_[size_t(row) * size_t(colCount_) + size_t(col)];
     if (text.isEmpty()) {
-        // A placeholder tells what an empty cell means, in grey italics so it reads as no value.
+        // A placeholder tells what an empty cell means, in grey italics so it reads as no value:
+        // halfway between the text and its background, on a dark palette too (a fixed grey there
+        // was turned into the values' own light text).
         if (row > 0 && size_t(row) < looks_.size() && looks_[size_t(row)].placeholderCol == col
             && !looks_[size_t(row)].placeholder.isEmpty()) {
             p.save();
             QFont italic = p.font();
             italic.setItalic(true);
             p.setFont(italic);
-            p.setPen(ReadableTextOn(CellBackground(col, row), QColor(112, 112, 112)));
+            const QColor background = CellBackground(col, row);
+            p.setPen(Blend(ReadableTextOn(background, palette().color(QPalette::Text)), background, 0.45));
             p.drawText(rect.adjusted(kPadX, kPadY, -kPadX - 1, -kPadY - 1),
                        Qt::AlignLeft | (topAligned_ ? Qt::AlignTop : Qt::AlignVCenter), looks_[size_t(row)].placeholder);
             p.restore();

@@ -8,6 +8,7 @@
 #include "session/configuration_controller.h"
 #include "session/converter.h"
 #include "session/converter_session.h"
+#include "session/current_values_controller.h"
 #include "session/diagnostics_controller.h"
 #include "session/meter_list_controller.h"
 #include "session/meter_search_controller.h"
@@ -264,6 +265,81 @@ private slots:
         QVERIFY(b.converter->Status().Answering());
         b.converter->Supervisor()->NoteSlowAnswer(0);
         QCOMPARE(b.State(), LinkState::Answering);
+    }
+
+    // A row that gets another meter (a list sent, a profile applied): what the converter read
+    // there before the change is the meter that left, and is never taken as the new one's, not
+    // even from the block the converter still holds; the new meter's first reading is.
+    void readingsBeforeAListChangeAreNotTheNewMeters_data()
+    {
+        QTest::addColumn<bool>("clockSetBefore");
+        QTest::newRow("clock read") << false;
+        // The moment of the change not known on the converter's clock: the block that comes first
+        // after it is the old meter's.
+        QTest::newRow("clock set since") << true;
+    }
+    void readingsBeforeAListChangeAreNotTheNewMeters()
+    {
+        QFETCH(bool, clockSetBefore);
+        Bench b;
+        QVERIFY(b.OpenAndRead());
+        const auto advance = [&b](qint64 ms) {
+            b.simClock.AdvanceMs(ms);
+            b.nowMs += ms;
+        };
+        const auto cycle = [&b] {
+            QSignalSpy ended(b.converter->Values(), &CurrentValuesController::CycleEnded);
+            b.converter->Values()->NuskaitytiEsamas();
+            return ended.wait(5000);
+        };
+        // Every meter of the list read by the converter, then by the tool.
+        advance(15000);
+        QVERIFY(cycle());
+        const ConverterData &d = b.converter->Data();
+        QString valid;
+        for (int i = 0; i < 6; ++i)
+            valid += d.SkaitikliuReiksmes[size_t(i)].Galioja ? QLatin1Char('1') : QLatin1Char('0');
+        // The fifth meter of the simulated line never answers.
+        QCOMPARE(valid, QStringLiteral("111101"));
+        const auto before = d.SkaitikliuReiksmes;
+        if (clockSetBefore) {
+            QSignalSpy set(b.converter->Clock(), &ClockController::ClockSet);
+            b.converter->Clock()->NustatytiLaika(before[5].NuskaitymoSekundes + 1);
+            QVERIFY(set.wait(5000));
+        }
+
+        // Rows 3 and 4 swap their meters.
+        std::vector<ProfileMeter> list = *b.converter->AsRead().meters;
+        std::swap(list[2].address, list[3].address);
+        QSignalSpy forgotten(b.converter->Values(), &CurrentValuesController::MeterForgotten);
+        QSignalSpy written(b.converter->MeterList(), &MeterListController::ListWriteEnded);
+        QVERIFY(b.converter->MeterList()->PerduotiSkaitikliuAdresus(list));
+        QVERIFY(written.wait(5000));
+        QCOMPARE(forgotten.size(), 2);
+        QCOMPARE(forgotten[0].first().toInt(), 2);
+        QCOMPARE(forgotten[1].first().toInt(), 3);
+        QCOMPARE(d.SkaitikliuAdresai[2], list[2].address);
+
+        // The converter has not read the new meters yet: its blocks hold the ones that left.
+        advance(500);
+        QVERIFY(cycle());
+        QVERIFY(d.SkaitikliuReiksmes[0].Galioja);
+        QVERIFY(!d.SkaitikliuReiksmes[2].Galioja);
+        QVERIFY(!d.SkaitikliuReiksmes[3].Galioja);
+        QVERIFY(cycle());
+        QVERIFY(!d.SkaitikliuReiksmes[2].Galioja);
+
+        // Once it has, the rows show them.
+        advance(15000);
+        QVERIFY(cycle());
+        for (int i : {2, 3}) {
+            const SkaitiklioReiksmes &m = d.SkaitikliuReiksmes[size_t(i)];
+            QVERIFY2(m.Galioja, qPrintable(QString::number(i)));
+            QVERIFY(m.NuskaitymoSekundes > before[5].NuskaitymoSekundes);
+            QVERIFY(m.Reiksmes != before[size_t(i)].Reiksmes);
+        }
+        // A row whose meter stayed is not touched by any of it.
+        QVERIFY(d.SkaitikliuReiksmes[5].Galioja);
     }
 
     // The controllers tell when their requests have ended, whatever the answer: a command waits

@@ -118,20 +118,20 @@ private slots:
         // No broker yet: the status line says it is being tried, and the values are polled on.
         for (int i = 0; i < 3; ++i)
             Tick(form);
-        QVERIFY2(form.Watch->LbBrokeris->text().startsWith(QStringLiteral("MQTT: jungiamasi prie 127.0.0.1:%1").arg(port)),
-                 qPrintable(form.Watch->LbBrokeris->text()));
+        QVERIFY2(form.Watch->LbBrokeris->FullText().startsWith(QStringLiteral("MQTT: jungiamasi prie 127.0.0.1:%1").arg(port)),
+                 qPrintable(form.Watch->LbBrokeris->FullText()));
         QVERIFY(BlockReads(h) >= 2);
         QCOMPARE(form.Data().SkaitikliuReiksmes[0].Galioja, true);
         // With the reason in words: nothing listens there.
-        QTRY_VERIFY2_WITH_TIMEOUT(form.Watch->LbBrokeris->text().contains(QStringLiteral("atmetė ryšį")),
-                                  qPrintable(form.Watch->LbBrokeris->text()), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(form.Watch->LbBrokeris->FullText().contains(QStringLiteral("atmetė ryšį")),
+                                  qPrintable(form.Watch->LbBrokeris->FullText()), 5000);
 
         {
             Broker broker;
             QVERIFY(broker.Start(port));
             QTRY_VERIFY_WITH_TIMEOUT(form.Watch->Broker()->Connected(), 15000);
             Tick(form);
-            QCOMPARE(form.Watch->LbBrokeris->text(), QStringLiteral("MQTT: prisijungta prie 127.0.0.1:%1").arg(port));
+            QCOMPARE(form.Watch->LbBrokeris->FullText(), QStringLiteral("MQTT: prisijungta prie 127.0.0.1:%1").arg(port));
             QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/status")), QStringLiteral("online"), 10000);
             // The converter's status names the tool whose will covers it.
             QVERIFY(Retained(port, QStringLiteral("mv3/1/tool")).startsWith(QStringLiteral("mv3/tools/mv3-")));
@@ -158,7 +158,7 @@ private slots:
         SetBlock(h.registers, 0, 71, kClock + 180);
         Tick(form);
         Tick(form);
-        QVERIFY(form.Watch->LbBrokeris->text().startsWith(QStringLiteral("MQTT: jungiamasi")));
+        QVERIFY(form.Watch->LbBrokeris->FullText().startsWith(QStringLiteral("MQTT: jungiamasi")));
         QVERIFY(BlockReads(h) >= before + 2);
 
         // Back: the latest reading gets there.

@@ -17,6 +17,7 @@
 #include "support/window_harness.h"
 #include "support/converter_test_access.h"
 #include "trend/trend_window.h"
+#include "widgets/elided_label.h"
 #include "widgets/string_grid.h"
 
 #include <QAction>
@@ -31,6 +32,7 @@
 #include <QImage>
 #include <QLegendMarker>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -133,6 +135,8 @@ private slots:
     void CyclesKeptResumedAndRemembered();
     void ForeignAndUnopenableFilesRefused();
     void FullDiskStopsLoggingPollingGoesOn();
+    void MeterThatLeftItsRowIsNeitherShownNorKeptAsTheNewOne();
+    void LoggingLeftOnGoesOnAfterARestart();
     void NanAndInfinitiesKeptAndExportedAsTheGridShowsThem();
     void ExportTakesTheStretchAndMetersChosen();
     void TrendWindowFromLogAndLive();
@@ -271,6 +275,8 @@ void ValuesLogTest::FullDiskStopsLoggingPollingGoesOn()
     TForm1 &form = StartOnValuesPage(h, 60);
     // A log that can grow to a few pages only: as a disk that fills up.
     form.LogBar->PageLimit = 8;
+    qint64 now = 0;
+    form.LogBar->ClockMs = [&now] { return now; };
     form.LogBar->Box()->click();
     QVERIFY(form.LogBar->Logging());
     int minute = 0;
@@ -281,12 +287,19 @@ void ValuesLogTest::FullDiskStopsLoggingPollingGoesOn()
         ++cycles;
     }
     QVERIFY2(!form.LogBar->Logging(), "the log never filled up");
-    QVERIFY(!form.LogBar->Box()->isChecked());
+    // Still asked for: the box stays ticked, the text beside it says it is stopped and why.
+    QVERIFY(form.LogBar->Box()->isChecked());
     QCOMPARE(h.messages.size(), 1);
     QCOMPARE(h.messages[0].text, QStringLiteral("Reikšmės nebeįrašinėjamos į žurnalą"));
-    QVERIFY(!h.messages[0].informative.isEmpty());
-    QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašinėjimas sustabdytas: ")),
+    // In the operator's words, with what to do: not the database's English.
+    const QString informative = h.messages[0].informative;
+    QVERIFY2(informative.startsWith(QStringLiteral("diske nebėra vietos. Atlaisvinkite vietos diske")), qPrintable(informative));
+    QVERIFY2(informative.contains(QStringLiteral("atsinaujins savaime")), qPrintable(informative));
+    QVERIFY2(!informative.contains(QStringLiteral("full")) && !informative.contains(QStringLiteral("transakcijos")),
+             qPrintable(informative));
+    QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašinėjimas sustabdytas: diske nebėra vietos")),
              qPrintable(form.LogBar->StatusText()));
+    SaveLightAndDarkShots(&form, QStringLiteral("values-log-disk-full"));
     // Whole cycles only: every meter has as many readings as the others.
     const QList<LoggedReading> kept = ReadLog(path, form.Data().GamyklinisNumeris);
     QVERIFY(!kept.isEmpty());
@@ -298,6 +311,168 @@ void ValuesLogTest::FullDiskStopsLoggingPollingGoesOn()
     QCOMPARE(form.Data().SkaitikliuReiksmes[59].NuskaitymoLaikas, DeviceTimeToDateTime(kBaseTime + uint32_t(60 * minute + 59)));
     QVERIFY(h.line.Requests().size() >= 60);
     QCOMPARE(h.messages.size(), 1);
+
+    // Tried again after a while; the disk still full: quietly stopped still.
+    now += ValuesLogBar::RetryMs;
+    FillBlocks(h.registers, 60, ++minute);
+    RunCycle(form);
+    QVERIFY(!form.LogBar->Logging());
+    QCOMPARE(h.messages.size(), 1);
+    QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), kept.size());
+
+    // Space freed: the next try resumes by itself, the cycle's readings are kept, and the status
+    // line says so.
+    form.LogBar->PageLimit = 0;
+    now += ValuesLogBar::RetryMs / 2;
+    RunCycle(form);
+    QVERIFY(!form.LogBar->Logging());   // not before its time
+    now += ValuesLogBar::RetryMs / 2;
+    FillBlocks(h.registers, 60, ++minute);
+    RunCycle(form);
+    QVERIFY(form.LogBar->Logging());
+    QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), kept.size() + 60);
+    QCOMPARE(h.messages.size(), 1);
+    QVERIFY2(form.LbIrasymas->FullText().startsWith(QStringLiteral("Reikšmės vėl įrašinėjamos į žurnalą")),
+             qPrintable(form.LbIrasymas->FullText()));
+    QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašoma į ")), qPrintable(form.LogBar->StatusText()));
+}
+
+void ValuesLogTest::LoggingLeftOnGoesOnAfterARestart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reiksmes.sqlite"));
+    QByteArray config;
+    {
+        WindowHarness h;
+        h.fileAnswer = [&](const FileQuestion &) { return path; };
+        TForm1 &form = StartOnValuesPage(h, 2);
+        form.LogBar->Box()->click();
+        RunCycle(form);
+        QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), 2);
+        // Closed with the box ticked.
+        h.Close();
+        config = h.ReadConfig();
+        QVERIFY2(config.contains("Irasineti=1"), config.constData());
+    }
+    {
+        // The next start goes on logging, asking nothing.
+        WindowHarness h;
+        FillReadableConverter(h.registers);
+        FillBlocks(h.registers, 2, 1);
+        TForm1 &form = h.StartShown(config);
+        QVERIFY(form.LogBar->Logging());
+        QVERIFY(form.LogBar->Box()->isChecked());
+        QVERIFY(h.fileQuestions.isEmpty());
+        QVERIFY(h.messages.isEmpty());
+        form.PgMain->setCurrentWidget(form.TabEsamos);
+        TEST_DATA(form).SkaitikliuKiekis = 2;
+        RunCycle(form);
+        QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), 4);
+        h.Close();
+        QVERIFY(h.ReadConfig().contains("Irasineti=1"));
+    }
+    {
+        // The remembered file's folder is gone (a stick not plugged in): said beside the box and on
+        // the status line, no box; once it is back, logging goes on by itself.
+        const QString stick = dir.filePath(QStringLiteral("stick"));
+        const QString later = QDir(stick).filePath(QStringLiteral("log.sqlite"));
+        QByteArray moved = config;
+        moved.replace(("Failas=" + path).toUtf8(), ("Failas=" + later).toUtf8());
+        WindowHarness h;
+        FillReadableConverter(h.registers);
+        FillBlocks(h.registers, 2, 2);
+        qint64 now = 0;
+        TForm1 &form = h.StartShown(moved);
+        form.LogBar->ClockMs = [&now] { return now; };
+        QVERIFY(!form.LogBar->Logging());
+        QVERIFY(form.LogBar->Box()->isChecked());
+        QVERIFY(h.messages.isEmpty());
+        QVERIFY2(form.LogBar->StatusText().startsWith(QStringLiteral("Įrašinėjimas sustabdytas: ")), qPrintable(form.LogBar->StatusText()));
+        QVERIFY2(form.LogBar->StatusText().endsWith(QStringLiteral("bandoma vėl kas 30 s")), qPrintable(form.LogBar->StatusText()));
+        form.PgMain->setCurrentWidget(form.TabEsamos);
+        TEST_DATA(form).SkaitikliuKiekis = 2;
+        QVERIFY(QDir().mkpath(stick));
+        now += 2 * ValuesLogBar::RetryMs;   // its first try was timed on the real clock, at the start
+        RunCycle(form);
+        QVERIFY2(form.LogBar->Logging(), qPrintable(form.LogBar->StatusText()));
+        QCOMPARE(ReadLog(later, form.Data().GamyklinisNumeris).size(), 2);
+        QVERIFY(h.messages.isEmpty());
+
+        // Turned off by the operator: the next start leaves it off.
+        form.LogBar->Box()->click();
+        QVERIFY(!form.LogBar->Logging());
+        h.Close();
+        QVERIFY(h.ReadConfig().contains("Irasineti=0"));
+        WindowHarness next;
+        FillReadableConverter(next.registers);
+        TForm1 &third = next.StartShown(h.ReadConfig());
+        QVERIFY(!third.LogBar->Logging());
+        QVERIFY(!third.LogBar->Box()->isChecked());
+    }
+}
+
+void ValuesLogTest::MeterThatLeftItsRowIsNeitherShownNorKeptAsTheNewOne()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reiksmes.sqlite"));
+    WindowHarness h;
+    h.fileAnswer = [&](const FileQuestion &) { return path; };
+    // Three meters in the converter's list, read with the configuration; each read before the
+    // converter's clock (kBaseTime) shows.
+    const MeterListLayout &layout = SecondMeterListLayout;
+    h.registers.SetRegister(uint16_t(layout.count), 3);
+    for (int i = 0; i < layout.meterSlots; ++i) {
+        h.registers.SetRegisters(uint16_t(layout.addresses + 4 * i), {uint16_t(0x1100 * (i + 1) + 0x11), 0x1111, 0x2D2C, 0x0704});
+        h.registers.SetRegister(uint16_t(layout.indexes + i), uint16_t(i));
+    }
+    h.registers.SetAcceptAnyWrite(true);
+    FillReadableConverter(h.registers);
+    for (int i = 0; i < 3; ++i)
+        SetBlock(h.registers, i, 0xFFFF, SomeValues(i, 0), kBaseTime - 100 + uint32_t(i));
+    TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
+    QCOMPARE(form.Data().SkaitikliuKiekis, 3);
+    form.PgMain->setCurrentWidget(form.TabEsamos);
+    form.LogBar->Box()->click();
+    QVERIFY(form.LogBar->Logging());
+    RunCycle(form);
+    QCOMPARE(ReadLog(path, form.Data().GamyklinisNumeris).size(), 3);
+    const QString oldSerial = SerialText(form.Data().SkaitikliuAdresai[2]);
+    QVERIFY(!form.GridEsamos->GetCellEx(2, 3).trimmed().isEmpty());
+
+    // Row 3 gets another meter's serial number, and the list is sent.
+    form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
+    WaitIdle(form);
+    form.GridSkaitikliuAdresai->SetCellEx(2, 3, QStringLiteral("87654321"));
+    QTest::mouseClick(form.LMDButton5, Qt::LeftButton);
+    WaitIdle(form);
+    QCOMPARE(SerialText(form.Data().SkaitikliuAdresai[2]), QStringLiteral("87654321"));
+
+    // The converter's block of row 3 still holds the meter that left: the row shows no reading,
+    // and nothing is kept under the new serial number.
+    form.PgMain->setCurrentWidget(form.TabEsamos);
+    RunCycle(form);
+    RunCycle(form);
+    QVERIFY(!form.Data().SkaitikliuReiksmes[2].Galioja);
+    QCOMPARE(form.GridEsamos->GetCellEx(2, 3), QString());
+    QCOMPARE(form.GridEsamos->RowLookOf(3).placeholder, QStringLiteral("dar nenuskaityta"));
+    QVERIFY(form.GridEsamos->CellHint(0, 3).contains(QStringLiteral("87654321")));
+    QVERIFY(!form.GridEsamos->GetCellEx(2, 2).trimmed().isEmpty());
+    QList<LoggedReading> kept = ReadLog(path, form.Data().GamyklinisNumeris);
+    QCOMPARE(kept.size(), 3);
+    for (const LoggedReading &r : kept)
+        QVERIFY(r.serial != QStringLiteral("87654321"));
+
+    // The converter reads the new meter: shown and kept under it; the old one's rows stay its own.
+    SetBlock(h.registers, 2, 0xFFFF, SomeValues(7, 1), kBaseTime + 600);
+    RunCycle(form);
+    QVERIFY(form.Data().SkaitikliuReiksmes[2].Galioja);
+    QCOMPARE(form.GridEsamos->GetCellEx(2, 3), CurrentValueText(SomeValues(7, 1)[0]));
+    kept = ReadLog(path, form.Data().GamyklinisNumeris);
+    QCOMPARE(kept.size(), 4);
+    QCOMPARE(kept.last().serial, QStringLiteral("87654321"));
+    QCOMPARE(kept.last().readTime, kBaseTime + 600);
+    QCOMPARE(kept.last().values, SomeValues(7, 1));
+    QCOMPARE(std::count_if(kept.begin(), kept.end(), [&](const LoggedReading &r) { return r.serial == oldSerial; }), 1);
 }
 
 void ValuesLogTest::NanAndInfinitiesKeptAndExportedAsTheGridShowsThem()

@@ -17,6 +17,7 @@
 #include "widgets/string_grid.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -114,6 +115,69 @@ void SaveDarkShot(QWidget *window, const QString &name)
     SaveShot(window, name);
     for (qsizetype i = 0; i < widgets.size(); ++i)
         widgets[i]->setPalette(kept[i]);
+}
+
+// Contrast of two colours as the accessibility guidelines count it (1 to 21).
+double Luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The strongest contrast of any pixel in `area` against `background`: the text's own colour.
+double TextContrast(const QImage &image, const QRect &area, const QColor &background)
+{
+    double best = 1;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            best = std::max(best, Contrast(image.pixelColor(x, y), background));
+    return best;
+}
+// The brightest pixel of `area` (light text on a dark background).
+int Brightest(const QImage &image, const QRect &area)
+{
+    int best = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            best = std::max(best, image.pixelColor(x, y).lightness());
+    return best;
+}
+// Gives `root` and every widget in it `palette` (some take none from their parents); the
+// palettes they had, to give back.
+QList<std::pair<QWidget *, QPalette>> GivePalette(QWidget *root, const QPalette &palette)
+{
+    QList<std::pair<QWidget *, QPalette>> kept;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets << root;
+    for (QWidget *w : widgets) {
+        kept.append({w, w->palette()});
+        w->setPalette(palette);
+    }
+    return kept;
+}
+void GiveBack(const QList<std::pair<QWidget *, QPalette>> &kept)
+{
+    for (const auto &[w, palette] : kept)
+        w->setPalette(palette);
+}
+
+QPalette DarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
+    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    return dark;
 }
 
 } // namespace
@@ -235,6 +299,7 @@ private slots:
         QVERIFY(b.form->Watch->LbStebejimas->isVisible());
         QVERIFY2(b.form->Watch->LbStebejimas->FullText().contains(QStringLiteral("Taisyklė pažeista: skaitiklis 2 (22222222)")),
                  qPrintable(b.form->Watch->LbStebejimas->FullText()));
+        QCOMPARE(b.form->Watch->LbStebejimas->CurrentSeverity(), Severity::Problem);
         TrafficLog *log = b.form->Traffic();
         QVERIFY(log);
         QCOMPARE(log->Size(), 1);
@@ -258,6 +323,8 @@ private slots:
         QVERIFY(TrafficFilterPasses(TrafficFilter::Rules, *kept));
         QVERIFY(!TrafficFilterPasses(TrafficFilter::Problems, *kept));
         QVERIFY(b.form->Watch->LbStebejimas->FullText().contains(QStringLiteral("Taisyklės vėl laikomasi")));
+        // Good news reads as good news, not in the problems' red.
+        QCOMPARE(b.form->Watch->LbStebejimas->CurrentSeverity(), Severity::Good);
         QVERIFY(!b.Look(2).tint.isValid());
     }
 
@@ -317,6 +384,115 @@ private slots:
         QCOMPARE(saved.value(1).size(), 1);
         QCOMPARE(saved.value(1).first().min, std::optional<double>(-5));
         QCOMPARE(saved.value(1).first().meters, (QList<int>{1, 2}));
+    }
+
+    // The status line's messages tell how serious they are by an icon and a colour that reads on
+    // a light and on a dark palette; news goes after a minute, a problem after five.
+    void statusLineSeverityReadsInBothPalettesAndAgesOut()
+    {
+        Bench b(1);
+        TForm1 &form = *b.form;
+        qint64 now = 0;
+        form.StatusClockMs = [&now] { return now; };
+        TElidedLabel *line = form.LbIrasymas;
+        form.SetWriteStatus(QStringLiteral("Keitiklis atmetė parametrą"), true);
+        QCOMPARE(line->CurrentSeverity(), Severity::Problem);
+
+        const QPalette light = line->palette();
+        for (const QPalette &palette : {light, DarkPalette()}) {
+            const auto kept = GivePalette(form.StatusLine, palette);
+            QCoreApplication::processEvents();
+            const QImage shown = line->grab().toImage();
+            const QColor background = line->palette().color(QPalette::Window);
+            const int icon = line->contentsRect().left();
+            QVERIFY(icon > 0);
+            // The text, right of the icon, and the icon itself stand out from the background.
+            const double text = TextContrast(shown, QRect(icon, 0, shown.width() - icon, shown.height()), background);
+            QVERIFY2(text >= 4.5, qPrintable(QStringLiteral("text contrast %1 on %2").arg(text).arg(background.name())));
+            QVERIFY(TextContrast(shown, QRect(0, 0, icon, shown.height()), background) >= 3);
+            GiveBack(kept);
+        }
+
+        // Aged on the window's clock at its ticks: a problem stays five minutes, news one.
+        now = TForm1::StatusNewsMs + 1000;
+        QMetaObject::invokeMethod(form.Timer1, "timeout");
+        QCOMPARE(line->FullText(), QStringLiteral("Keitiklis atmetė parametrą"));
+        now = TForm1::StatusProblemMs;
+        QMetaObject::invokeMethod(form.Timer1, "timeout");
+        QCOMPARE(line->FullText(), QString());
+        QCOMPARE(line->CurrentSeverity(), Severity::None);
+        QVERIFY(!line->property("problem").toBool());
+        form.SetWriteStatus(QStringLiteral("Įrašyta ir patikrinta 12:00:00"));
+        now += TForm1::StatusNewsMs - 1000;
+        QMetaObject::invokeMethod(form.Timer1, "timeout");
+        QVERIFY(!line->FullText().isEmpty());
+        now += 1000;
+        QMetaObject::invokeMethod(form.Timer1, "timeout");
+        QCOMPARE(line->FullText(), QString());
+
+        // The watch's message too, on its own clock.
+        b.form->Watch->SaveRulesFor(1, {});
+        QVERIFY(b.form->Watch->LbStebejimas->isVisibleTo(&form));
+        QCOMPARE(b.form->Watch->LbStebejimas->CurrentSeverity(), Severity::Good);
+        b.now += TForm1::StatusNewsMs;
+        b.form->Watch->Tick();
+        QVERIFY(!b.form->Watch->LbStebejimas->isVisibleTo(&form));
+        WaitIdle(form);
+    }
+
+    // At 1180 px the link's state and a write's whole outcome stay on screen: a long device name
+    // is cut in its middle, a long message takes a second line.
+    void statusLineKeepsWhatMattersAt1180()
+    {
+        WindowHarness h;
+        FillReadableConverter(h.registers);
+        TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\nCOM1=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n");
+        form.resize(1180, 720);
+        const QString outcome = QStringLiteral("Keitiklis atmetė skaitiklių sąrašą (registras 1000: įrenginys užimtas (6)); "
+                                               "jis laiko 2 iš 3 įrašų kaip išsiųsta, skaitiklių kiekis 3, device failure");
+        form.SetWriteStatus(outcome, true);
+        QCoreApplication::processEvents();
+        QVERIFY2(form.LbRysys->text().endsWith(QStringLiteral(" — atidarytas")), qPrintable(form.LbRysys->text()));
+        QVERIFY(form.LbRysys->text().startsWith(QStringLiteral("COM1")));
+        QCOMPARE(form.LbIrasymas->LinesShown(), 2);
+        QVERIFY2(form.LbIrasymas->text().endsWith(QStringLiteral("device failure")), qPrintable(form.LbIrasymas->text()));
+        // The line grows to two (the layout follows on its own next events).
+        QTRY_VERIFY(form.LbIrasymas->height() >= 2 * form.LbIrasymas->fontMetrics().lineSpacing());
+        SaveLightAndDarkShots(&form, QStringLiteral("status-line-1180"));
+        // A short message gives the line back.
+        form.SetWriteStatus(QStringLiteral("Įrašyta"));
+        QCoreApplication::processEvents();
+        QCOMPARE(form.LbIrasymas->LinesShown(), 1);
+    }
+
+    // A row not read yet reads as no value in a dark palette too: its grey note is clearly dimmer
+    // than a read row's values.
+    void notReadRowsStayGreyInADarkPalette()
+    {
+        Bench b(2);
+        SetBlock(b.h.registers, 0, 0xFFFF, 70, kClock);
+        SetBlock(b.h.registers, 1, 0xFFFF, 70, kClock);
+        b.Cycle();
+        TEST_DATA(*b.form).SkaitikliuKiekis = 4;
+        b.form->RodytiEsamas();
+        TAdvStringGrid *grid = b.form->GridEsamos;
+        QCOMPARE(b.Look(4).placeholder, QStringLiteral("dar nenuskaityta"));
+        const auto kept = GivePalette(grid, DarkPalette());
+        grid->resize(1200, 300);
+        QCoreApplication::processEvents();
+        const QImage shown = grid->viewport()->grab().toImage();
+        GiveBack(kept);
+        // Rows 2 and 4 are the unbanded ones, on the palette's dark base: row 2's read time is a
+        // value, row 4's note is none.
+        const auto cell = [](int row) { return QRect(35 + 2, 40 + 24 * (row - 1) + 2, 130 - 4, 20); };
+        QVERIFY(shown.pixelColor(cell(2).topLeft()).lightness() < 80);
+        QVERIFY(shown.pixelColor(cell(4).topLeft()).lightness() < 80);
+        const int value = Brightest(shown, cell(2));
+        const int note = Brightest(shown, cell(4));
+        QVERIFY2(value > 180, qPrintable(QString::number(value)));
+        QVERIFY2(value - note >= 50, qPrintable(QStringLiteral("value %1, note %2").arg(value).arg(note)));
+        QVERIFY2(note > 90, qPrintable(QString::number(note)));   // and still readable
+        SaveLightAndDarkShots(grid, QStringLiteral("values-not-read"));
     }
 
     // Every kind of row at once, as the screenshots show them.
