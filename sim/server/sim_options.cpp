@@ -82,6 +82,9 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     };
     add(QStringLiteral("tcp"), QStringLiteral("[ADDR:]PORT"),
         QStringLiteral("Serve Modbus TCP there (default 127.0.0.1:502; port 0 takes a free port)."));
+    add(QStringLiteral("rtu-tcp"), QStringLiteral("[ADDR:]PORT"),
+        QStringLiteral("Serve Modbus RTU frames over TCP there, as a serial device server in transparent "
+                       "mode passes them (slave --rtu-address; address 127.0.0.1 unless given)."));
     flag(QStringLiteral("any-unit"),
          QStringLiteral("Over TCP answer every unit id, not only the one in register 500 (default: off)."));
     add(QStringLiteral("serial"), QStringLiteral("DEVICE"),
@@ -94,6 +97,10 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     flag(QStringLiteral("answer-at-once"),
          QStringLiteral("RTU: answer as soon as a request is in, without waiting the time it would take "
                         "on a real line, as over a device server's virtual port (default: off)."));
+    add(QStringLiteral("line-peer"), QStringLiteral("DEVICE"),
+        QStringLiteral("RTU on a pty pair: the end the master opens. A request is then answered only "
+                       "while that end is set to --baud and --parity, as on a real line; a pty cannot tell "
+                       "even parity from none, only odd from the others (default: none)."));
     add(QStringLiteral("firmware"), QStringLiteral("X.YY"),
         QStringLiteral("Firmware version (default 2.05). Below 2.00 the meter list has its first "
                        "layout (registers 1000.., 100 meters); below 1.50 there is no register 657."));
@@ -183,8 +190,17 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
             return OptionsResult::Error;
         }
     }
+    if (parser.isSet(QStringLiteral("rtu-tcp"))) {
+        o.rtuTcp = true;
+        if (!ParseEndpoint(parser.value(QStringLiteral("rtu-tcp")), &o.rtuTcpAddress, &o.rtuTcpPort)) {
+            *text = QStringLiteral("--rtu-tcp takes [ADDR:]PORT, e.g. 127.0.0.1:4001, not '%1'")
+                        .arg(parser.value(QStringLiteral("rtu-tcp")));
+            return OptionsResult::Error;
+        }
+    }
     o.anyUnit = parser.isSet(QStringLiteral("any-unit"));
     o.rtuLine.answerAtOnce = parser.isSet(QStringLiteral("answer-at-once"));
+    o.rtuLine.peer = parser.value(QStringLiteral("line-peer"));
     o.converter.acceptWriteSingle = parser.isSet(QStringLiteral("write-single"));
     o.faults.refuseWrites = parser.isSet(QStringLiteral("refuse-writes"));
     if (parser.isSet(QStringLiteral("serial"))) {
@@ -195,7 +211,7 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
             return OptionsResult::Error;
         }
     }
-    if (!o.tcp && !o.rtu)
+    if (!o.tcp && !o.rtu && !o.rtuTcp)
         o.tcp = true;
     if (!check.Into(QStringLiteral("baud"), 50, 4000000, &o.rtuLine.baudRate))
         return OptionsResult::Error;
@@ -286,8 +302,8 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     if (!check.Into(QStringLiteral("converters"), 1, 1000, &o.converters))
         return OptionsResult::Error;
     if (o.converters > 1) {
-        if (o.rtu) {
-            *text = QStringLiteral("--converters serves TCP only; leave out --serial");
+        if (o.rtu || o.rtuTcp) {
+            *text = QStringLiteral("--converters serves TCP only; leave out --serial and --rtu-tcp");
             return OptionsResult::Error;
         }
         if (o.tcpPort != 0 && int(o.tcpPort) + o.converters - 1 > 65535) {

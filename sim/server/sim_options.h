@@ -15,6 +15,9 @@ struct SimOptions {
     QHostAddress tcpAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 tcpPort = 502;
     bool anyUnit = false;
+    bool rtuTcp = false;               // RTU frames over TCP, as behind a serial device server
+    QHostAddress rtuTcpAddress = QHostAddress(QHostAddress::LocalHost);
+    quint16 rtuTcpPort = 0;
     bool rtu = false;
     ModbusRtuFrontEnd::Line rtuLine;
     FaultOptions faults;

@@ -25,6 +25,11 @@ bool SimServer::Start(QString *error)
         if (!tcp_->Listen(options_.tcpAddress, options_.tcpPort, error))
             return false;
     }
+    if (options_.rtuTcp) {
+        rtuTcp_ = std::make_unique<RtuTcpFrontEnd>(QHash<uint8_t, RequestDesk *>{{uint8_t(options_.rtuLine.address), desk_.get()}});
+        if (!rtuTcp_->Listen(options_.rtuTcpAddress, options_.rtuTcpPort, error))
+            return false;
+    }
     if (options_.rtu) {
         rtu_ = std::make_unique<ModbusRtuFrontEnd>(desk_.get(), options_.rtuLine);
         if (!rtu_->Open(error))
@@ -39,6 +44,8 @@ void SimServer::Stop()
         tcp_->Close();
     if (rtu_)
         rtu_->Close();
+    if (rtuTcp_)
+        rtuTcp_->Close();
 }
 
 QStringList SimServer::Banner() const
@@ -53,6 +60,12 @@ QStringList SimServer::Banner() const
                                  : QStringLiteral("unit %1").arg(model_->ModbusAddress());
         lines << QStringLiteral("mv3sim: Modbus TCP on %1:%2, %3").arg(address).arg(tcp_->Port()).arg(unit);
     }
+    if (rtuTcp_) {
+        lines << QStringLiteral("mv3sim: Modbus RTU over TCP on %1:%2, slave %3")
+                     .arg(rtuTcp_->Address().toString())
+                     .arg(rtuTcp_->Port())
+                     .arg(options_.rtuLine.address);
+    }
     if (rtu_) {
         lines << QStringLiteral("mv3sim: Modbus RTU on %1, slave %2, %3")
                      .arg(options_.rtuLine.device)
@@ -65,4 +78,9 @@ QStringList SimServer::Banner() const
 quint16 SimServer::TcpPort() const
 {
     return tcp_ ? tcp_->Port() : 0;
+}
+
+quint16 SimServer::RtuTcpPort() const
+{
+    return rtuTcp_ ? rtuTcp_->Port() : 0;
 }

@@ -6,6 +6,7 @@
 #include "server/request_desk.h"
 #include "server/request_log.h"
 #include "server/rtu_front_end.h"
+#include "server/rtu_tcp_front_end.h"
 #include "server/sim_options.h"
 #include "server/tcp_front_end.h"
 
@@ -29,6 +30,7 @@ public:
 
     ConverterModel &Model() { return *model_; }
     quint16 TcpPort() const;
+    quint16 RtuTcpPort() const;
 
 private:
     SimOptions options_;
@@ -38,4 +40,5 @@ private:
     std::unique_ptr<RequestDesk> desk_;
     std::unique_ptr<ModbusTcpFrontEnd> tcp_;
     std::unique_ptr<ModbusRtuFrontEnd> rtu_;
+    std::unique_ptr<RtuTcpFrontEnd> rtuTcp_;
 };

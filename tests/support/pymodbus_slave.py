@@ -54,8 +54,9 @@ def initial_image(meters):
 
 
 class Converter(ModbusSlaveContext):
-    def __init__(self, meters, log):
-        super().__init__(hr=ModbusSequentialDataBlock(0, initial_image(meters)), zero_mode=True)
+    def __init__(self, meters, log, blank=False):
+        image = [0] * REGISTERS if blank else initial_image(meters)
+        super().__init__(hr=ModbusSequentialDataBlock(0, image), zero_mode=True)
         self.log = log
         self.heard = None
 
@@ -81,10 +82,12 @@ def main():
     parser.add_argument("--silent-first-ms", type=int, default=0)
     parser.add_argument("--meters", type=int, default=3, choices=range(0, 251), metavar="0..250")
     parser.add_argument("--log", help="one line per request heard")
+    parser.add_argument("--blank", action="store_true",
+                        help="every register 0: a device that answers but is no converter")
     args = parser.parse_args()
 
     log = open(args.log, "a", buffering=1) if args.log else None
-    converter = Converter(args.meters, log)
+    converter = Converter(args.meters, log, args.blank)
     context = ModbusServerContext(slaves={args.slave: converter}, single=False)
     started = time.monotonic()
 
