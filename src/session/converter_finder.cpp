@@ -214,6 +214,8 @@ void ConverterFinder::Next()
     for (;;) {
         ++at_;
         if (at_ >= candidates_.size()) {
+            done_ = Total();
+            emit Progress(done_, Total());
             Stop(false);
             return;
         }
