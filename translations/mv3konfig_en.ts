@@ -5833,5 +5833,9 @@ Computer time: %2
         <source>keitiklio paieška: kokiu ryšiu jis pasiekiamas (tik skaitymai)</source>
         <translation>find the converter: which link reaches it (reads only)</translation>
     </message>
+    <message>
+        <source>%1 %2, adresas %3</source>
+        <translation>%1 %2, address %3</translation>
+    </message>
 </context>
 </TS>

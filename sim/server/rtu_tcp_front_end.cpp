@@ -4,6 +4,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +62,7 @@ void RtuTcpFrontEnd::Accept()
 {
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
         connections_.insert(socket, Connection{});
+        mostConnections_ = std::max(mostConnections_, int(connections_.size()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             connections_.remove(socket);

@@ -22,6 +22,9 @@ public:
 
     bool Listen(const QHostAddress &address, quint16 port, QString *error);
     void Close();
+    // Another converter behind the same port (a gateway).
+    void AddDesk(uint8_t slave, RequestDesk *desk) { desks_.insert(slave, desk); }
+    int MostConnections() const { return mostConnections_; }
     QHostAddress Address() const { return server_.serverAddress(); }
     quint16 Port() const { return server_.serverPort(); }
 
@@ -34,6 +37,7 @@ private:
     void Serve(QTcpSocket *socket);
 
     QHash<uint8_t, RequestDesk *> desks_;
+    int mostConnections_ = 0;
     QTcpServer server_;
     QHash<QTcpSocket *, Connection> connections_;
 };

@@ -154,6 +154,10 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     add(QStringLiteral("log"), QStringLiteral("FILE"),
         QStringLiteral("Log one line per request to FILE, or to standard output with - "
                        "(default: no log)."));
+    flag(QStringLiteral("gateway"),
+         QStringLiteral("With --converters: all of them behind the one port of --tcp or --rtu-tcp, as behind a "
+                        "gateway, at TCP units from --address and RTU slaves from --rtu-address counting up "
+                        "(default: off)."));
     add(QStringLiteral("converters"), QStringLiteral("N"),
         QStringLiteral("Serve N converters over TCP, on ports PORT .. PORT+N-1 of --tcp (port 0: a free "
                        "port each), factory numbers and seeds counting up from the given ones; TCP "
@@ -301,7 +305,13 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     }
     if (!check.Into(QStringLiteral("converters"), 1, 1000, &o.converters))
         return OptionsResult::Error;
-    if (o.converters > 1) {
+    o.gateway = parser.isSet(QStringLiteral("gateway"));
+    if (o.gateway) {
+        if (o.rtu || int(o.converter.modbusAddress) + o.converters - 1 > 255 || o.rtuLine.address + o.converters - 1 > 255) {
+            *text = QStringLiteral("--gateway serves TCP or RTU over TCP, units and slaves up to 255");
+            return OptionsResult::Error;
+        }
+    } else if (o.converters > 1) {
         if (o.rtu || o.rtuTcp) {
             *text = QStringLiteral("--converters serves TCP only; leave out --serial and --rtu-tcp");
             return OptionsResult::Error;
@@ -312,10 +322,10 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
                         .arg(o.tcpPort);
             return OptionsResult::Error;
         }
-        if (parser.isSet(QStringLiteral("log")) && parser.value(QStringLiteral("log")) != QLatin1String("-")) {
-            *text = QStringLiteral("--converters logs to standard output only (--log -)");
-            return OptionsResult::Error;
-        }
+    }
+    if (o.converters > 1 && parser.isSet(QStringLiteral("log")) && parser.value(QStringLiteral("log")) != QLatin1String("-")) {
+        *text = QStringLiteral("--converters logs to standard output only (--log -)");
+        return OptionsResult::Error;
     }
     o.log = parser.value(QStringLiteral("log"));
     o.logReplies = parser.isSet(QStringLiteral("log-replies"));
@@ -331,8 +341,12 @@ SimOptions FleetMemberOptions(const SimOptions &options, int index)
 {
     SimOptions member = options;
     member.converters = 1;
-    if (options.tcpPort != 0)
+    if (options.gateway) {
+        member.converter.modbusAddress = uint8_t(options.converter.modbusAddress + index);
+        member.rtuLine.address = options.rtuLine.address + index;
+    } else if (options.tcpPort != 0) {
         member.tcpPort = quint16(options.tcpPort + index);
+    }
     member.converter.factoryNumber = options.converter.factoryNumber + uint32_t(index);
     member.converter.seed = options.converter.seed + uint32_t(index);
     member.faults.loseSeed = member.converter.seed;

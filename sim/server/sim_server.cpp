@@ -38,6 +38,29 @@ bool SimServer::Start(QString *error)
     return true;
 }
 
+bool SimServer::StartBehind(SimServer *gateway, QString *error)
+{
+    log_.SetReplies(options_.logReplies);
+    if (!options_.log.isEmpty() && !log_.Open(options_.log, error))
+        return false;
+    desk_ = std::make_unique<RequestDesk>(model_.get(), clock_, options_.faults, log_.IsOpen() ? &log_ : nullptr);
+    if (gateway->tcp_)
+        gateway->tcp_->AddDesk(desk_.get());
+    if (gateway->rtuTcp_)
+        gateway->rtuTcp_->AddDesk(uint8_t(options_.rtuLine.address), desk_.get());
+    return true;
+}
+
+QStringList SimServer::ConnectionsSaid() const
+{
+    QStringList lines;
+    if (tcp_)
+        lines << QStringLiteral("mv3sim: at most %1 connections at once on %2").arg(tcp_->MostConnections()).arg(tcp_->Port());
+    if (rtuTcp_)
+        lines << QStringLiteral("mv3sim: at most %1 connections at once on %2").arg(rtuTcp_->MostConnections()).arg(rtuTcp_->Port());
+    return lines;
+}
+
 void SimServer::Stop()
 {
     if (tcp_)

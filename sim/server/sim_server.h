@@ -22,6 +22,11 @@ public:
 
     // Opens the log and the front-ends; false with the reason when one cannot start.
     bool Start(QString *error);
+    // Starts as one more converter behind `gateway`'s ports (its TCP unit and RTU slave its own);
+    // it listens nowhere itself.
+    bool StartBehind(SimServer *gateway, QString *error);
+    // "mv3sim: at most N connections at once on PORT", one line per front end that listens.
+    QStringList ConnectionsSaid() const;
     void Stop();
     // Where it listens, one line per front-end:
     //   mv3sim: Modbus TCP on 127.0.0.1:15020, unit 1

@@ -51,7 +51,9 @@ QString LinkOptionsText(const ConverterLinkSettings &link)
 QString DeviceLine(const FoundDevice &d)
 {
     const QString where = d.link.link == LinkKind::Serial
-                              ? QStringLiteral("%1 %2, adresas %3").arg(d.link.device, SerialLineText(d.link.baudRate, d.link.parity)).arg(d.link.slave & 0xFF)
+                              ? QCoreApplication::translate("mv3ctl", "%1 %2, adresas %3")
+                                    .arg(d.link.device, SerialLineText(d.link.baudRate, d.link.parity))
+                                    .arg(d.link.slave & 0xFF)
                               : d.link.LinkTextWithUnit();
     if (d.converter)
         return QCoreApplication::translate("mv3ctl", "MV-3 nr. %1, versija %2: %3 (%4)")

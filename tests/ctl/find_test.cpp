@@ -23,6 +23,21 @@ quint16 UnusedPort()
     return server.serverPort();
 }
 
+// mv3ctl in Lithuanian, as the texts below are; a read with a settings file of no keys, so that
+// the user's own is never looked at.
+CtlRun Ctl(QStringList arguments, int timeoutMs)
+{
+    static QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("konfig.ini"));
+    if (!QFileInfo::exists(config)) {
+        QFile file(config);
+        file.open(QIODevice::WriteOnly);
+    }
+    if (arguments.value(0) == QLatin1String("read"))
+        arguments << QStringLiteral("--config") << config;
+    return RunCtlProcess(QStringList{QStringLiteral("--lang"), QStringLiteral("lt")} + arguments, timeoutMs);
+}
+
 // Bounded: the port takes connections (pymodbus says it started before it listens).
 bool WaitListening(quint16 port)
 {
@@ -137,7 +152,7 @@ private slots:
                            QStringLiteral("--baud"), QString::number(baud), QStringLiteral("--parity"), parity,
                            QStringLiteral("--factory-number"), QStringLiteral("4455667"), QStringLiteral("--firmware"),
                            QStringLiteral("2.05"), QStringLiteral("--log"), log}));
-        const CtlRun run = RunCtlProcess({QStringLiteral("find"), QStringLiteral("--serial"), pty.ClientEnd()}, 30000);
+        const CtlRun run = Ctl({QStringLiteral("find"), QStringLiteral("--serial"), pty.ClientEnd()}, 30000);
         QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
@@ -152,7 +167,7 @@ private slots:
         SimProcess again;
         QVERIFY(again.Start({QStringLiteral("--serial"), pty.SimEnd(), QStringLiteral("--line-peer"), pty.ClientEnd(),
                              QStringLiteral("--baud"), QString::number(baud), QStringLiteral("--parity"), parity}));
-        const CtlRun read = RunCtlProcess({QStringLiteral("read"), QStringLiteral("--serial"), pty.ClientEnd(), QStringLiteral("--baud"),
+        const CtlRun read = Ctl({QStringLiteral("read"), QStringLiteral("--serial"), pty.ClientEnd(), QStringLiteral("--baud"),
                                            QString::number(baud), QStringLiteral("--parity"), parity}, 30000);
         QVERIFY2(read.code == 0, qPrintable(read.err));
     }
@@ -168,7 +183,7 @@ private slots:
         const QString log = dir.filePath(QStringLiteral("pymodbus.log"));
         PymodbusSlave slave;
         QVERIFY2(slave.Start(pty.SimEnd(), {QStringLiteral("--blank"), QStringLiteral("--log"), log}, &error), qPrintable(error));
-        const CtlRun run = RunCtlProcess({QStringLiteral("find"), QStringLiteral("--serial"), pty.ClientEnd()}, 30000);
+        const CtlRun run = Ctl({QStringLiteral("find"), QStringLiteral("--serial"), pty.ClientEnd()}, 30000);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.out.startsWith(QStringLiteral("ne MV-3: ") + pty.ClientEnd() + QStringLiteral(" 9600 8N1, adresas 254 atsako")),
                  qPrintable(run.out));
@@ -189,7 +204,7 @@ private slots:
         QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--address"), QStringLiteral("7"),
                            QStringLiteral("--factory-number"), QStringLiteral("777"), QStringLiteral("--log"), log}));
         const QString host = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
-        CtlRun run = RunCtlProcess({QStringLiteral("find"), QStringLiteral("--tcp"), host, QStringLiteral("--units"),
+        CtlRun run = Ctl({QStringLiteral("find"), QStringLiteral("--tcp"), host, QStringLiteral("--units"),
                                     QStringLiteral("1-12,255"), QStringLiteral("--timeout"), QStringLiteral("100")}, 30000);
         QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
         QCOMPARE(run.out.trimmed(), QStringLiteral("MV-3 nr. 777, versija 2.05: tcp:%1 unit 7 (--tcp %1 --unit 7)").arg(host));
@@ -202,7 +217,7 @@ private slots:
         QString error;
         QVERIFY2(slave.StartTcp({QStringLiteral("--slave"), QStringLiteral("7")}, &error), qPrintable(error));
         QVERIFY(WaitListening(slave.Port()));
-        run = RunCtlProcess({QStringLiteral("find"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(slave.Port()),
+        run = Ctl({QStringLiteral("find"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(slave.Port()),
                              QStringLiteral("--units"), QStringLiteral("1-12,255"), QStringLiteral("--timeout"), QStringLiteral("100")},
                             30000);
         QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
@@ -217,7 +232,7 @@ private slots:
         const quint16 port = UnusedPort();
         QElapsedTimer took;
         took.start();
-        CtlRun run = RunCtlProcess({QStringLiteral("find"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1"), QStringLiteral("--ports"),
+        CtlRun run = Ctl({QStringLiteral("find"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1"), QStringLiteral("--ports"),
                                     QStringLiteral("%1-%2").arg(port).arg(port + 3)}, 30000);
         QCOMPARE(run.code, 1);
         QVERIFY(run.out.isEmpty());
@@ -228,11 +243,11 @@ private slots:
         PtyPair pty;
         QString error;
         QVERIFY2(pty.Start(dir.path(), &error), qPrintable(error));
-        run = RunCtlProcess({QStringLiteral("find"), QStringLiteral("--serial"), pty.ClientEnd()}, 30000);
+        run = Ctl({QStringLiteral("find"), QStringLiteral("--serial"), pty.ClientEnd()}, 30000);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(QStringLiteral("išbandyta 24 ryšio nustatymų")), qPrintable(run.err));
 
-        run = RunCtlProcess({QStringLiteral("find"), QStringLiteral("--serial"), dir.filePath(QStringLiteral("nothing-here"))}, 30000);
+        run = Ctl({QStringLiteral("find"), QStringLiteral("--serial"), dir.filePath(QStringLiteral("nothing-here"))}, 30000);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(QStringLiteral("paieška nutraukta")), qPrintable(run.err));
         for (const QStringList &bad : {QStringList{QStringLiteral("find")},
@@ -240,7 +255,7 @@ private slots:
                                                    QStringLiteral("--units"), QStringLiteral("300")},
                                        QStringList{QStringLiteral("find"), QStringLiteral("--serial"), pty.ClientEnd(),
                                                    QStringLiteral("--ports"), QStringLiteral("1-2")}})
-            QCOMPARE(RunCtlProcess(bad, 10000).code, 64);
+            QCOMPARE(Ctl(bad, 10000).code, 64);
     }
 
     // A converter behind a device server (socat between a TCP listener and a pty pair, the
@@ -255,7 +270,7 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.Start({QStringLiteral("--serial"), pty.SimEnd(), QStringLiteral("--answer-at-once"),
                            QStringLiteral("--factory-number"), QStringLiteral("5150")}));
-        const CtlRun serial = RunCtlProcess({QStringLiteral("read"), QStringLiteral("--serial"), pty.ClientEnd()}, 30000);
+        const CtlRun serial = Ctl({QStringLiteral("read"), QStringLiteral("--serial"), pty.ClientEnd()}, 30000);
         QVERIFY2(serial.code == 0, qPrintable(serial.err));
 
         const quint16 port = UnusedPort();
@@ -269,7 +284,7 @@ private slots:
         CtlRun overTcp;
         QDeadlineTimer tries(10000);
         do {
-            overTcp = RunCtlProcess({QStringLiteral("read"), QStringLiteral("--rtu-tcp"), QStringLiteral("127.0.0.1:%1").arg(port)}, 30000);
+            overTcp = Ctl({QStringLiteral("read"), QStringLiteral("--rtu-tcp"), QStringLiteral("127.0.0.1:%1").arg(port)}, 30000);
         } while (overTcp.code != 0 && overTcp.err.contains(QStringLiteral("prisijungti")) && !tries.hasExpired());
         QVERIFY2(overTcp.code == 0, qPrintable(overTcp.err));
         QCOMPARE(ProfileOf(overTcp.out), ProfileOf(serial.out));
@@ -285,17 +300,61 @@ private slots:
         const auto match = banner.match(behind.Output());
         QVERIFY2(match.hasMatch(), qPrintable(behind.Output()));
         const QString host = QStringLiteral("127.0.0.1:") + match.captured(1);
-        const CtlRun found = RunCtlProcess({QStringLiteral("find"), QStringLiteral("--rtu-tcp"), host, QStringLiteral("--slaves"),
+        const CtlRun found = Ctl({QStringLiteral("find"), QStringLiteral("--rtu-tcp"), host, QStringLiteral("--slaves"),
                                             QStringLiteral("1-5"), QStringLiteral("--timeout"), QStringLiteral("100")}, 30000);
         QVERIFY2(found.code == 0, qPrintable(found.out + found.err));
         QCOMPARE(found.out.trimmed(), QStringLiteral("MV-3 nr. 303, versija 2.05: rtutcp:%1 slave 3 (--rtu-tcp %1 --slave 3)").arg(host));
-        const CtlRun read = RunCtlProcess({QStringLiteral("read"), QStringLiteral("--rtu-tcp"), host, QStringLiteral("--slave"), QStringLiteral("3")}, 30000);
+        const CtlRun read = Ctl({QStringLiteral("read"), QStringLiteral("--rtu-tcp"), host, QStringLiteral("--slave"), QStringLiteral("3")}, 30000);
         QVERIFY2(read.code == 0, qPrintable(read.err));
         const QJsonObject identity = QJsonDocument::fromJson(read.out.toUtf8()).object().value(QStringLiteral("keitiklis")).toObject();
         QCOMPARE(identity.value(QStringLiteral("gamyklinis_numeris")).toInteger(), 303);
         behind.Stop();
         const QStringList functions = FunctionsLogged(log);
         QCOMPARE(functions.mid(0, 6), QStringList(6, QStringLiteral("fc=3")));
+    }
+
+    // Several converters behind one gateway, in one inventory: three RTU slaves behind one device
+    // server and two TCP units behind one gateway; each is read at its own address, and only one
+    // connection at a time goes through each gateway.
+    void gatewayWithSeveralConverters()
+    {
+        QTemporaryDir dir;
+        SimProcess rtu, tcp;
+        QVERIFY(rtu.Start({QStringLiteral("--rtu-tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"), QStringLiteral("3"),
+                           QStringLiteral("--gateway"), QStringLiteral("--rtu-address"), QStringLiteral("1"),
+                           QStringLiteral("--factory-number"), QStringLiteral("100")}));
+        QVERIFY(tcp.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"), QStringLiteral("2"),
+                           QStringLiteral("--gateway"), QStringLiteral("--address"), QStringLiteral("5"),
+                           QStringLiteral("--factory-number"), QStringLiteral("500")}));
+        const auto rtuPort = QRegularExpression(QStringLiteral("RTU over TCP on 127\\.0\\.0\\.1:(\\d+)")).match(rtu.Output());
+        QVERIFY2(rtuPort.hasMatch(), qPrintable(rtu.Output()));
+        QByteArray inventory = "name,link,unit\n";
+        for (int slave = 1; slave <= 3; ++slave)
+            inventory += QStringLiteral("rtu%1,rtutcp:127.0.0.1:%2,%1\n").arg(slave).arg(rtuPort.captured(1)).toUtf8();
+        for (int unit = 5; unit <= 6; ++unit)
+            inventory += QStringLiteral("tcp%1,tcp:127.0.0.1:%2,%1\n").arg(unit).arg(tcp.TcpPort()).toUtf8();
+        const QString path = dir.filePath(QStringLiteral("fleet.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(inventory);
+        file.close();
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const CtlRun run = Ctl({QStringLiteral("read"), QStringLiteral("--inventory"), path, QStringLiteral("--out"), out,
+                                          QStringLiteral("--parallel"), QStringLiteral("8")}, 60000);
+        QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+        const QList<std::pair<QString, int>> expected{{QStringLiteral("rtu1"), 100}, {QStringLiteral("rtu2"), 101},
+                                                      {QStringLiteral("rtu3"), 102}, {QStringLiteral("tcp5"), 500},
+                                                      {QStringLiteral("tcp6"), 501}};
+        for (const auto &[name, factory] : expected) {
+            QFile profile(QDir(out).filePath(name + QStringLiteral(".json")));
+            QVERIFY2(profile.open(QIODevice::ReadOnly), qPrintable(profile.fileName() + QStringLiteral(" ") + QDir(out).entryList().join(u' ')));
+            const QJsonObject identity = QJsonDocument::fromJson(profile.readAll()).object().value(QStringLiteral("keitiklis")).toObject();
+            QCOMPARE(identity.value(QStringLiteral("gamyklinis_numeris")).toInteger(), factory);
+        }
+        rtu.Stop();
+        tcp.Stop();
+        QVERIFY2(rtu.Output().contains(QStringLiteral("at most 1 connections at once")), qPrintable(rtu.Output()));
+        QVERIFY2(tcp.Output().contains(QStringLiteral("at most 1 connections at once")), qPrintable(tcp.Output()));
     }
 };
 
