@@ -579,6 +579,10 @@
         <source>Išbandyta %1 iš %2; liko ne daugiau kaip %3 s</source>
         <translation>Tried %1 of %2; at most %3 s left</translation>
     </message>
+    <message>
+        <source>Per daug bandymų: daugiausia %1 (adresų × prievadų).</source>
+        <translation>Too many tries: at most %1 (addresses × ports).</translation>
+    </message>
 </context>
 <context>
     <name>FleetRunner</name>
@@ -5836,6 +5840,10 @@ Computer time: %2
     <message>
         <source>%1 %2, adresas %3</source>
         <translation>%1 %2, address %3</translation>
+    </message>
+    <message>
+        <source>per daug bandymų: daugiausia %1 (adresų × prievadų × mazgų)</source>
+        <translation>too many tries: at most %1 (addresses × ports × hosts)</translation>
     </message>
 </context>
 </TS>

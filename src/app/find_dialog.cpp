@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -159,6 +160,10 @@ bool FindDialog::StartScan()
     const auto ports = ports_ ? NumberList(ports_->text(), 1, 65535, 4096) : std::optional<QList<int>>(QList<int>{});
     if (!addresses || !ports || (ports_ && ports->isEmpty()) || (link.Tcp() && addresses->isEmpty())) {
         left_->setText(tr("Adresai ir prievadai rašomi skaičiais ir intervalais, pvz. 1-247,255."));
+        return false;
+    }
+    if (qsizetype(addresses->size() + 1) * std::max<qsizetype>(1, ports->size()) > MaxFindCandidates) {
+        left_->setText(tr("Per daug bandymų: daugiausia %1 (adresų × prievadų).").arg(MaxFindCandidates));
         return false;
     }
     QList<FindCandidate> candidates;

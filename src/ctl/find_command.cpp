@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -198,6 +199,11 @@ int RunFind(const QStringList &arguments)
                 return ExitUsage;
             }
             portList = *list;
+        }
+        const qsizetype perHost = qsizetype(unitList.size()) * std::max<qsizetype>(1, portList.size());
+        if (perHost * parser.values(hostOption).size() > MaxFindCandidates) {
+            Error(QCoreApplication::translate("mv3ctl", "per daug bandymų: daugiausia %1 (adresų × prievadų × mazgų)").arg(MaxFindCandidates));
+            return ExitUsage;
         }
         // Hosts in the order given; a port written with a host is that host's own when --ports is absent.
         for (const QString &written : parser.values(hostOption)) {

@@ -63,6 +63,9 @@ QList<FindCandidate> SerialCandidates(const QString &device, const QList<int> &s
 // Each unit (Modbus TCP) or slave (RTU over TCP) at each port of each host, in that order.
 QList<FindCandidate> SocketCandidates(LinkKind kind, const QStringList &hosts, const QList<int> &ports,
                                       const QList<int> &unitsOrSlaves, int timeoutMs = FindSocketTimeoutMs);
+// Far above any scan a person waits for (the whole unit range at 250 ports); a longer list is
+// refused before anything is sent.
+inline constexpr qsizetype MaxFindCandidates = 65536;
 // The default units of a TCP scan: 1..247 and 255.
 QList<int> DefaultScanUnits();
 

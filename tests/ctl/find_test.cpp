@@ -254,7 +254,9 @@ private slots:
                                        QStringList{QStringLiteral("find"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1"),
                                                    QStringLiteral("--units"), QStringLiteral("300")},
                                        QStringList{QStringLiteral("find"), QStringLiteral("--serial"), pty.ClientEnd(),
-                                                   QStringLiteral("--ports"), QStringLiteral("1-2")}})
+                                                   QStringLiteral("--ports"), QStringLiteral("1-2")},
+                                       QStringList{QStringLiteral("find"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1"),
+                                                   QStringLiteral("--ports"), QStringLiteral("1-4096")}})
             QCOMPARE(Ctl(bad, 10000).code, 64);
     }
 
@@ -311,6 +313,15 @@ private slots:
         behind.Stop();
         const QStringList functions = FunctionsLogged(log);
         QCOMPARE(functions.mid(0, 6), QStringList(6, QStringLiteral("fc=3")));
+
+        // pymodbus's own RTU framing over TCP, a peer we did not write, reads the same way.
+        PymodbusSlave slave;
+        QVERIFY2(slave.StartTcp({QStringLiteral("--rtu-frames")}, &error), qPrintable(error));
+        QVERIFY(WaitListening(slave.Port()));
+        const CtlRun pymodbus = Ctl({QStringLiteral("read"), QStringLiteral("--rtu-tcp"), QStringLiteral("127.0.0.1:%1").arg(slave.Port())}, 30000);
+        QVERIFY2(pymodbus.code == 0, qPrintable(pymodbus.err));
+        QCOMPARE(QJsonDocument::fromJson(pymodbus.out.toUtf8()).object().value(QStringLiteral("keitiklis")).toObject()
+                     .value(QStringLiteral("gamyklinis_numeris")).toInteger(), 30512345);
     }
 
     // Several converters behind one gateway, in one inventory: three RTU slaves behind one device

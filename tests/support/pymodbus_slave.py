@@ -82,6 +82,8 @@ def main():
     parser.add_argument("--silent-first-ms", type=int, default=0)
     parser.add_argument("--meters", type=int, default=3, choices=range(0, 251), metavar="0..250")
     parser.add_argument("--log", help="one line per request heard")
+    parser.add_argument("--rtu-frames", action="store_true",
+                        help="with --tcp: RTU frames over the TCP connection, as a serial device server passes them")
     parser.add_argument("--blank", action="store_true",
                         help="every register 0: a device that answers but is no converter")
     args = parser.parse_args()
@@ -107,8 +109,9 @@ def main():
         loop.add_signal_handler(signal.SIGTERM, lambda: sys.exit(0))
         if args.tcp is not None:
             print(f"pymodbus slave {args.slave} on 127.0.0.1:{args.tcp}", flush=True)
+            extra = {"framer": ModbusRtuFramer} if args.rtu_frames else {}
             await StartAsyncTcpServer(context=context, address=("127.0.0.1", args.tcp),
-                                      response_manipulator=answer_or_not)
+                                      response_manipulator=answer_or_not, **extra)
         else:
             print(f"pymodbus slave {args.slave} on {args.port}", flush=True)
             await StartAsyncSerialServer(context=context, framer=ModbusRtuFramer, port=args.port,

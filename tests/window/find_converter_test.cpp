@@ -12,7 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QRadioButton>
+#include <QWheelEvent>
 #include <QtTest>
+#include "widgets/radio_group.h"
 
 namespace {
 
@@ -152,6 +155,49 @@ private slots:
         dialog->findChild<QPushButton *>(QStringLiteral("BtFindUse"))->click();
         QCOMPARE(form.EdTcpUnit->Value(), 7.0);
         QCOMPARE(form.Keitiklis->Link().unit, 7);
+    }
+
+    // The serial line on the panel: a speed picked with the keyboard reopens the port with it and is
+    // kept; the wheel passing over the choice changes nothing until it has the focus; a time-out
+    // typed (Ctrl+A, digits, Enter) is the link's from then on.
+    void lineSettingsOnThePanel()
+    {
+        WindowHarness h;
+        TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\nCOM1=/dev/ttyFIND2\n");
+        QCOMPARE(form.CbGreitis->currentText(), QStringLiteral("9600"));
+        QCOMPARE(form.EdLaukimas->Value(), 800.0);
+        form.setFocus();
+        QWheelEvent wheel(QPointF(5, 5), form.CbGreitis->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(form.CbGreitis, &wheel);
+        QCOMPARE(form.CbGreitis->currentText(), QStringLiteral("9600"));
+        form.CbGreitis->setFocus();
+        QTest::keyClick(form.CbGreitis, Qt::Key_Down);
+        QCOMPARE(form.CbGreitis->currentText(), QStringLiteral("19200"));
+        QCOMPARE(form.Keitiklis->Link().baudRate, 19200);
+        QVERIFY(form.Keitiklis->IsOpen());
+        QVERIFY(h.ReadConfig().contains("Greitis=19200"));
+        form.CbParitetas->setFocus();
+        QTest::keyClick(form.CbParitetas, Qt::Key_End);
+        QCOMPARE(form.Keitiklis->Link().parity, SerialParity::Odd);
+        QVERIFY(h.ReadConfig().contains("Paritetas=O"));
+        form.EdLaukimas->setFocus();
+        QTest::keyClick(form.EdLaukimas, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form.EdLaukimas, QStringLiteral("1500"));
+        QTest::keyClick(form.EdLaukimas, Qt::Key_Return);
+        QCOMPARE(form.Keitiklis->Link().ReplyTimeoutMs(), 1500);
+        QVERIFY(h.ReadConfig().contains("Laukimas=1500"));
+        // RTU per TCP/IP picked: its address in place of the unit id, no serial line; the time-out
+        // set stays.
+        for (QRadioButton *button : form.MobdusTipoRb->findChildren<QRadioButton *>()) {
+            if (button->text() == QStringLiteral("RTU per TCP/IP"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(form.Keitiklis->Link().link, LinkKind::RtuTcp);
+        QVERIFY(form.EdRtuAdresas->isVisibleTo(&form));
+        QVERIFY(!form.EdTcpUnit->isVisibleTo(&form));
+        QVERIFY(!form.CbGreitis->isVisibleTo(&form));
+        QCOMPARE(form.Keitiklis->Link().ReplyTimeoutMs(), 1500);
     }
 
     // What a person sees at 1024x600, in both languages, light and dark (MV3_SCREENSHOT_DIR).
