@@ -90,7 +90,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < options.converters; ++i) {
         servers.push_back(std::make_unique<SimServer>(FleetMemberOptions(options, i), &clock));
         QString error;
-        if (!servers.back()->Start(&error)) {
+        const bool started = options.gateway && i > 0 ? servers.back()->StartBehind(servers.front().get(), &error)
+                                                      : servers.back()->Start(&error);
+        if (!started) {
             Print(stderr, QStringLiteral("mv3sim: %1").arg(error));
             return 1;
         }
@@ -99,10 +101,16 @@ int main(int argc, char *argv[])
     for (const auto &server : servers) {
         for (const QString &line : server->Banner())
             Print(stdout, line);
+        if (options.gateway)
+            break;
     }
+    if (options.gateway)
+        Print(stdout, QStringLiteral("mv3sim: %1 converters behind it").arg(options.converters));
     const int code = app.exec();
     for (const auto &server : servers)
         server->Stop();
+    for (const QString &line : servers.front()->ConnectionsSaid())
+        Print(stdout, line);
     Print(stdout, QStringLiteral("mv3sim: stopped"));
     return code;
 }

@@ -491,6 +491,116 @@
     </message>
 </context>
 <context>
+    <name>FindDialog</name>
+    <message>
+        <source>Rasti keitiklį</source>
+        <translation>Find the converter</translation>
+    </message>
+    <message>
+        <source>%1: kiekvienas keitiklio prievado greitis su kiekvienu paritetu (8 duomenų bitai, 1 stop bitas), adresas 254, paskui – kiti nurodyti adresai.</source>
+        <translation>%1: every speed the converter&apos;s port can be set to with every parity (8 data bits, 1 stop bit), address 254, then the other addresses given.</translation>
+    </message>
+    <message>
+        <source>%1: kiekvienas nurodytas Modbus adresas (unit id) kiekviename nurodytame prievade.</source>
+        <translation>%1: every Modbus address (unit id) given at every port given.</translation>
+    </message>
+    <message>
+        <source>%1 (RTU per TCP/IP): RTU adresas 254, paskui – kiti nurodyti, kiekviename nurodytame prievade.</source>
+        <translation>%1 (RTU over TCP/IP): RTU address 254, then the others given, at every port given.</translation>
+    </message>
+    <message>
+        <source>Siunčiami tik skaitymai; kiekvienas atsakęs įrenginys patikrinamas, ar tai MV-3.</source>
+        <translation>Only reads are sent; every device that answers is checked for being an MV-3.</translation>
+    </message>
+    <message>
+        <source>pvz. 1-247</source>
+        <translation>e.g. 1-247</translation>
+    </message>
+    <message>
+        <source>&amp;Adresai (unit id):</source>
+        <translation>&amp;Addresses (unit id):</translation>
+    </message>
+    <message>
+        <source>&amp;Kiti RTU adresai:</source>
+        <translation>&amp;Other RTU addresses:</translation>
+    </message>
+    <message>
+        <source>&amp;Prievadai:</source>
+        <translation>&amp;Ports:</translation>
+    </message>
+    <message>
+        <source>Įrenginys</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Gamyklinis nr.</source>
+        <translation>Factory no.</translation>
+    </message>
+    <message>
+        <source>Versija</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Ryšys</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>&amp;Ieškoti</source>
+        <translation>&amp;Search</translation>
+    </message>
+    <message>
+        <source>&amp;Naudoti</source>
+        <translation>&amp;Use</translation>
+    </message>
+    <message>
+        <source>Atšaukti</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Adresai ir prievadai rašomi skaičiais ir intervalais, pvz. 1-247,255.</source>
+        <translation>Addresses and ports are written as numbers and ranges, e.g. 1-247,255.</translation>
+    </message>
+    <message>
+        <source>Per daug bandymų: daugiausia %1 (adresų × prievadų).</source>
+        <translation>Too many tries: at most %1 (addresses × ports).</translation>
+    </message>
+    <message>
+        <source>ne MV-3 (klaida %1)</source>
+        <translation>not an MV-3 (error %1)</translation>
+    </message>
+    <message>
+        <source>ne MV-3</source>
+        <translation>not an MV-3</translation>
+    </message>
+    <message>
+        <source>%1, adresas %2</source>
+        <translation>%1, address %2</translation>
+    </message>
+    <message>
+        <source>Paieška nutraukta: %1</source>
+        <translation>Search stopped: %1</translation>
+    </message>
+    <message>
+        <source>Paieška atšaukta; ryšys paliktas toks, koks buvo.</source>
+        <translation>Search cancelled; the link is as it was.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Keitiklis nerastas: išbandyta %n ryšio nustatymų.</source>
+        <translation>
+            <numerusform>No converter found: %n link setting tried.</numerusform>
+            <numerusform>No converter found: %n link settings tried.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Rasta keitiklių: %1. Pasirinkite ir spauskite „Naudoti“.</source>
+        <translation>Converters found: %1. Pick one and press “Use”.</translation>
+    </message>
+    <message>
+        <source>Išbandyta %1 iš %2; liko ne daugiau kaip %3 s</source>
+        <translation>Tried %1 of %2; at most %3 s left</translation>
+    </message>
+</context>
+<context>
     <name>FleetRunner</name>
     <message>
         <source>nepradėta</source>
@@ -1141,10 +1251,6 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <translation>invalid serial port device</translation>
     </message>
     <message>
-        <source>ryšys „%1“ turi būti tcp:ADRESAS[:PRIEVADAS] arba serial:ĮRENGINYS</source>
-        <translation>the link “%1” must be tcp:HOST[:PORT] or serial:DEVICE</translation>
-    </message>
-    <message>
         <source>eilutėje turi būti pavadinimas, ryšys ir, jei reikia, įrenginio numeris</source>
         <translation>a line must hold a name, a link and, if needed, a unit id</translation>
     </message>
@@ -1171,6 +1277,10 @@ Open in a window of its own: the list asks it nothing while that window is open.
     <message>
         <source>pavadinimas „%1“ failo varde sutaptų su ankstesnės eilutės „%2“: pakeiskite vieną jų</source>
         <translation>the name “%1” would make the same file name as “%2” on an earlier line: change one of them</translation>
+    </message>
+    <message>
+        <source>ryšys „%1“ turi būti tcp:ADRESAS[:PRIEVADAS], rtutcp:ADRESAS[:PRIEVADAS] arba serial:ĮRENGINYS</source>
+        <translation>link “%1” must be tcp:ADDRESS[:PORT], rtutcp:ADDRESS[:PORT] or serial:DEVICE</translation>
     </message>
 </context>
 <context>
@@ -3718,10 +3828,6 @@ Correct the file and start the program again.</translation>
         <translation>Type</translation>
     </message>
     <message>
-        <source>Kaip pasiekiamas keitiklis: nuosekliuoju prievadu (Modbus RTU) ar tinklu (Modbus TCP/IP)</source>
-        <translation>How the converter is reached: over a serial port (Modbus RTU) or over the network (Modbus TCP/IP)</translation>
-    </message>
-    <message>
         <source>Šviečia, kai ryšys atidarytas ir keitiklis atsako</source>
         <translation>Lit while the link is open and the converter answers</translation>
     </message>
@@ -4605,6 +4711,62 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
     <message>
         <source>Įrašyti į keitiklį visas įkelto profilio dalis, ir tas, kurias keitiklis jau laiko taip, kaip faile</source>
         <translation>Write every part of the loaded profile to the converter, also those the converter already holds as the file does</translation>
+    </message>
+    <message>
+        <source>RTU per TCP/IP</source>
+        <translation>RTU over TCP/IP</translation>
+    </message>
+    <message>
+        <source>Kaip pasiekiamas keitiklis: nuosekliuoju prievadu (Modbus RTU), tinklu (Modbus TCP/IP) ar per nuosekliojo prievado serverį (RTU kadrai TCP ryšiu)</source>
+        <translation>How the converter is reached: over a serial port (Modbus RTU), over the network (Modbus TCP/IP) or through a serial device server (RTU frames over TCP)</translation>
+    </message>
+    <message>
+        <source>Keitiklio RTU adresas už prievado serverio (dažniausiai 254); galioja nuo kitos užklausos</source>
+        <translation>The converter&apos;s RTU address behind the device server (usually 254); applies from the next request</translation>
+    </message>
+    <message>
+        <source>Nuosekliojo ryšio su keitikliu greitis (bodais), kaip nustatytas keitiklio prievadas</source>
+        <translation>The serial line&apos;s speed to the converter (baud), as the converter&apos;s port is set</translation>
+    </message>
+    <message>
+        <source>Nėra</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Lyginis</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>Nelyginis</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>Nuosekliojo ryšio paritetas; visada 8 duomenų bitai ir 1 stop bitas</source>
+        <translation>The serial line&apos;s parity; always 8 data bits and 1 stop bit</translation>
+    </message>
+    <message>
+        <source>Kiek milisekundžių laukti keitiklio atsakymo</source>
+        <translation>How many milliseconds to wait for the converter&apos;s answer</translation>
+    </message>
+    <message>
+        <source>Laukti, ms</source>
+        <translation>Wait, ms</translation>
+    </message>
+    <message>
+        <source>Rasti keitiklį…</source>
+        <translation>Find converter…</translation>
+    </message>
+    <message>
+        <source>Išbandyti ryšio nustatymus ir surasti, kuriais keitiklis atsako (tik skaitoma)</source>
+        <translation>Try the link settings and find the ones the converter answers with (reads only)</translation>
+    </message>
+    <message>
+        <source>RTU per TCP %1:%2, slave %3</source>
+        <translation>RTU over TCP %1:%2, slave %3</translation>
+    </message>
+    <message>
+        <source>RTU adresas</source>
+        <translation>RTU address</translation>
     </message>
 </context>
 <context>
@@ -5730,14 +5892,6 @@ Log: %1</translation>
         <translation>--config: no file %1</translation>
     </message>
     <message>
-        <source>nurodykite keitiklį: --tcp HOST[:PORT] arba --serial DEVICE</source>
-        <translation>name the converter: --tcp HOST[:PORT] or --serial DEVICE</translation>
-    </message>
-    <message>
-        <source>su --inventory keitiklių ryšius nurodo sąrašas, ne --tcp ar --serial</source>
-        <translation>with --inventory the list names the converters&apos; links, not --tcp or --serial</translation>
-    </message>
-    <message>
         <source>--serial: netinkamas įrenginio pavadinimas</source>
         <translation>--serial: not a usable device name</translation>
     </message>
@@ -6266,6 +6420,137 @@ Computer time: %2
     <message>
         <source>Įrašo profilį į keitiklį kaip programos „įrašyti viską“: tik tas dalis, kurių keitiklis nelaiko taip, kaip faile (su --all visas), kiekvieną su patikrinimu, adresą paskutinį ir ne per TCP/IP; išspausdina skirtumų ataskaitą.</source>
         <translation>Writes a profile to the converter as the window&apos;s write-all does: only the parts the converter does not hold as the file does (with --all every part), each checked, the address last and not over TCP/IP; prints the difference report.</translation>
+    </message>
+    <message>
+        <source>keitiklis už nuosekliojo prievado serverio: Modbus RTU kadrai TCP ryšiu (prievadas numatytas 502)</source>
+        <translation>a converter behind a serial device server: Modbus RTU frames over TCP (port 502 by default)</translation>
+    </message>
+    <message>
+        <source>RTU adresas (slave), 1–255; numatytas 254</source>
+        <translation>RTU address (slave), 1–255; 254 by default</translation>
+    </message>
+    <message>
+        <source>nurodykite vieną keitiklį: --tcp HOST[:PORT], --rtu-tcp HOST[:PORT] arba --serial DEVICE</source>
+        <translation>name one converter: --tcp HOST[:PORT], --rtu-tcp HOST[:PORT] or --serial DEVICE</translation>
+    </message>
+    <message>
+        <source>su --inventory keitiklių ryšius nurodo sąrašas, ne --tcp, --rtu-tcp ar --serial</source>
+        <translation>with --inventory the list names the converters&apos; links, not --tcp, --rtu-tcp or --serial</translation>
+    </message>
+    <message>
+        <source>--slave turi būti 1–255, ne „%1“</source>
+        <translation>--slave must be 1–255, not “%1”</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsakė: %1:%2 (RTU per TCP/IP) paklaustas adresu %3, atsakymo nėra. Patikrinkite serverio prievado greitį ir paritetą, ir RTU adresą (--slave N)</source>
+        <translation>the converter did not answer: %1:%2 (RTU over TCP/IP) was asked at address %3, no answer. Check the server port&apos;s speed and parity, and the RTU address (--slave N)</translation>
+    </message>
+    <message>
+        <source>%1 %2, adresas %3</source>
+        <translation>%1 %2, address %3</translation>
+    </message>
+    <message>
+        <source>MV-3 nr. %1, versija %2: %3 (%4)</source>
+        <translation>MV-3 no. %1, version %2: %3 (%4)</translation>
+    </message>
+    <message>
+        <source>ne MV-3: %1 atsako klaida %2 (ne keitiklis)</source>
+        <translation>not an MV-3: %1 answers with error %2 (not a converter)</translation>
+    </message>
+    <message>
+        <source>ne MV-3: %1 atsako, bet versijos ir gamyklinio numerio registruose ne keitiklio reikšmės</source>
+        <translation>not an MV-3: %1 answers, but its version and factory number registers do not hold a converter&apos;s values</translation>
+    </message>
+    <message>
+        <source>tuščias sąrašas</source>
+        <translation>empty list</translation>
+    </message>
+    <message>
+        <source>„%1“: reikia skaičių arba intervalų nuo %2 iki %3, pvz. 1-247,255</source>
+        <translation>“%1”: numbers or ranges from %2 to %3 are needed, e.g. 1-247,255</translation>
+    </message>
+    <message>
+        <source>per daug reikšmių: daugiausia %1</source>
+        <translation>too many values: at most %1</translation>
+    </message>
+    <message>
+        <source>Ieško keitiklio: nuosekliajame prievade – kiekvienu greičiu su kiekvienu paritetu (adresas 254, paskui --slaves); TCP – kiekvienu įrenginio adresu (--units, numatyta 1-247,255) ir, jei reikia, prievadų intervale (--ports). Kiekvienas atsakęs įrenginys patikrinamas: ar tai MV-3 (versija ir gamyklinis numeris). Siunčiami tik skaitymai.</source>
+        <translation>Looks for a converter: on a serial port at every speed with every parity (address 254, then --slaves); over TCP at every unit id (--units, 1-247,255 by default) and, if asked, over a range of ports (--ports). Every device that answers is checked for being an MV-3 (version and factory number). Only reads are sent.</translation>
+    </message>
+    <message>
+        <source>nuoseklusis prievadas</source>
+        <translation>serial port</translation>
+    </message>
+    <message>
+        <source>Modbus TCP: adresas (galima kelis kartus)</source>
+        <translation>Modbus TCP: address (may be given several times)</translation>
+    </message>
+    <message>
+        <source>RTU per TCP/IP: adresas (galima kelis kartus)</source>
+        <translation>RTU over TCP/IP: address (may be given several times)</translation>
+    </message>
+    <message>
+        <source>TCP prievadai vietoj nurodyto, pvz. 1500-1510</source>
+        <translation>TCP ports instead of the one given, e.g. 1500-1510</translation>
+    </message>
+    <message>
+        <source>Modbus TCP įrenginio adresai (unit id), numatyta 1-247,255</source>
+        <translation>Modbus TCP unit ids, 1-247,255 by default</translation>
+    </message>
+    <message>
+        <source>RTU adresai po 254, pvz. 1-247</source>
+        <translation>RTU addresses after 254, e.g. 1-247</translation>
+    </message>
+    <message>
+        <source>atsakymo laukimas vienam bandymui, ms (TCP numatyta %1; nuosekliajame prievade – papildomai prie laiko laide, numatyta %2)</source>
+        <translation>the wait for an answer per try, ms (TCP %1 by default; on a serial port on top of the time on the wire, %2 by default)</translation>
+    </message>
+    <message>
+        <source>nurodykite vieną: --serial DEVICE, --tcp HOST[:PORT] arba --rtu-tcp HOST[:PORT]</source>
+        <translation>give one: --serial DEVICE, --tcp HOST[:PORT] or --rtu-tcp HOST[:PORT]</translation>
+    </message>
+    <message>
+        <source>--timeout turi būti 10–60000 ms, ne „%1“</source>
+        <translation>--timeout must be 10–60000 ms, not “%1”</translation>
+    </message>
+    <message>
+        <source>--ports ir --units tinka tik TCP paieškai</source>
+        <translation>--ports and --units are for a TCP search only</translation>
+    </message>
+    <message>
+        <source>RTU per TCP/IP adresai nurodomi su --slaves</source>
+        <translation>RTU over TCP/IP addresses are given with --slaves</translation>
+    </message>
+    <message>
+        <source>Modbus TCP adresai nurodomi su --units</source>
+        <translation>Modbus TCP addresses are given with --units</translation>
+    </message>
+    <message>
+        <source>per daug bandymų: daugiausia %1 (adresų × prievadų × mazgų)</source>
+        <translation>too many tries: at most %1 (addresses × ports × hosts)</translation>
+    </message>
+    <message>
+        <source>paieška nutraukta: %1</source>
+        <translation>search stopped: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>išbandyta %n ryšio nustatymų</source>
+        <translation>
+            <numerusform>%n link setting tried</numerusform>
+            <numerusform>%n link settings tried</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>keitiklis nerastas (%1 per %2 s)</source>
+        <translation>no converter found (%1 in %2 s)</translation>
+    </message>
+    <message>
+        <source>rasta keitiklių: %1 (%2 per %3 s)</source>
+        <translation>converters found: %1 (%2 in %3 s)</translation>
+    </message>
+    <message>
+        <source>keitiklio paieška: kokiu ryšiu jis pasiekiamas (tik skaitymai)</source>
+        <translation>find the converter: which link reaches it (reads only)</translation>
     </message>
 </context>
 </TS>

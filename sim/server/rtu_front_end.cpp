@@ -5,6 +5,32 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_UNIX
+int BaudOf(speed_t speed)
+{
+    static const std::pair<speed_t, int> table[] = {
+        {B50, 50},       {B75, 75},       {B110, 110},     {B134, 134},       {B150, 150},       {B200, 200},
+        {B300, 300},     {B600, 600},     {B1200, 1200},   {B1800, 1800},     {B2400, 2400},     {B4800, 4800},
+        {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},   {B115200, 115200}, {B230400, 230400},
+    };
+    for (const auto &[code, baud] : table) {
+        if (code == speed)
+            return baud;
+    }
+    return 0;
+}
+#endif
+
+} // namespace
+
 ModbusRtuFrontEnd::ModbusRtuFrontEnd(RequestDesk *desk, const Line &line, QObject *parent)
     : QModbusRtuSerialServer(parent), desk_(desk), line_(line)
 {
@@ -16,8 +42,29 @@ ModbusRtuFrontEnd::ModbusRtuFrontEnd(RequestDesk *desk, const Line &line, QObjec
     setServerAddress(line.address);
 }
 
+ModbusRtuFrontEnd::~ModbusRtuFrontEnd()
+{
+#ifdef Q_OS_UNIX
+    if (peerFd_ >= 0)
+        ::close(peerFd_);
+#endif
+}
+
 bool ModbusRtuFrontEnd::Open(QString *error)
 {
+    if (!line_.peer.isEmpty()) {
+#ifdef Q_OS_UNIX
+        // Held open (never read) so that its settings last while the master closes and reopens it.
+        peerFd_ = ::open(line_.peer.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (peerFd_ < 0) {
+            *error = QStringLiteral("cannot open the line's other end %1").arg(line_.peer);
+            return false;
+        }
+#else
+        *error = QStringLiteral("--line-peer needs a pty");
+        return false;
+#endif
+    }
     if (connectDevice())
         return true;
     *error = QStringLiteral("cannot open %1: %2").arg(line_.device, errorString());
@@ -38,6 +85,24 @@ QString ModbusRtuFrontEnd::Framing() const
            + QLatin1Char('1');
 }
 
+QString ModbusRtuFrontEnd::PeerMismatch() const
+{
+#ifdef Q_OS_UNIX
+    termios t{};
+    if (peerFd_ < 0 || ::tcgetattr(peerFd_, &t) != 0)
+        return {};
+    // A pty keeps the speed and the odd-parity flag, but drops the parity enable: odd parity can
+    // be told from the rest, even not from none.
+    const int baud = BaudOf(cfgetospeed(&t));
+    const bool odd = (t.c_cflag & PARODD) != 0;
+    if (baud == line_.baudRate && odd == (line_.parity == QSerialPort::OddParity))
+        return {};
+    return QStringLiteral("%1 %2").arg(baud).arg(odd ? QStringLiteral("8O1") : QStringLiteral("8N1 or 8E1"));
+#else
+    return {};
+#endif
+}
+
 QModbusResponse ModbusRtuFrontEnd::processRequest(const QModbusPdu &request)
 {
     QByteArray pdu;
@@ -47,6 +112,11 @@ QModbusResponse ModbusRtuFrontEnd::processRequest(const QModbusPdu &request)
     const auto slave = broadcast ? uint8_t(0) : uint8_t(serverAddress());
     if (answering_) {
         desk_->Ignore(QStringLiteral("rtu"), slave, pdu, QStringLiteral("busy"));
+        return QModbusResponse();
+    }
+    // Sent at another speed or parity, the frame reaches a real converter as noise.
+    if (const QString other = PeerMismatch(); !other.isEmpty()) {
+        desk_->Ignore(QStringLiteral("rtu"), slave, pdu, QStringLiteral("sent at ") + other);
         return QModbusResponse();
     }
     const DeskAnswer answer = desk_->Handle(QStringLiteral("rtu"), slave, pdu, {}, broadcast);

@@ -29,12 +29,18 @@ public:
         QSerialPort::Parity parity = QSerialPort::NoParity;
         int address = RtuSlaveAddress;
         bool answerAtOnce = false;
+        // The device the master opens at the other end of a pty pair (empty: none). A pty
+        // carries bytes whatever its settings; with the peer named, a request is heard only
+        // while that end is set to this line's speed and parity (odd or not: a pty drops the
+        // parity enable), as on a real line.
+        QString peer;
     };
 
     ModbusRtuFrontEnd(RequestDesk *desk, const Line &line, QObject *parent = nullptr);
 
     bool Open(QString *error);
     void Close();
+    ~ModbusRtuFrontEnd() override;
     const Line &LineSettings() const { return line_; }
     // "9600 8N1"
     QString Framing() const;
@@ -43,7 +49,11 @@ protected:
     QModbusResponse processRequest(const QModbusPdu &request) override;
 
 private:
+    // Empty when the peer's end is set as this line is, else its settings ("19200 8E1").
+    QString PeerMismatch() const;
+
     RequestDesk *desk_;
     Line line_;
     bool answering_ = false;
+    int peerFd_ = -1;
 };

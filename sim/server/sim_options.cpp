@@ -82,6 +82,9 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     };
     add(QStringLiteral("tcp"), QStringLiteral("[ADDR:]PORT"),
         QStringLiteral("Serve Modbus TCP there (default 127.0.0.1:502; port 0 takes a free port)."));
+    add(QStringLiteral("rtu-tcp"), QStringLiteral("[ADDR:]PORT"),
+        QStringLiteral("Serve Modbus RTU frames over TCP there, as a serial device server in transparent "
+                       "mode passes them (slave --rtu-address; address 127.0.0.1 unless given)."));
     flag(QStringLiteral("any-unit"),
          QStringLiteral("Over TCP answer every unit id, not only the one in register 500 (default: off)."));
     add(QStringLiteral("serial"), QStringLiteral("DEVICE"),
@@ -94,6 +97,10 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     flag(QStringLiteral("answer-at-once"),
          QStringLiteral("RTU: answer as soon as a request is in, without waiting the time it would take "
                         "on a real line, as over a device server's virtual port (default: off)."));
+    add(QStringLiteral("line-peer"), QStringLiteral("DEVICE"),
+        QStringLiteral("RTU on a pty pair: the end the master opens. A request is then answered only "
+                       "while that end is set to --baud and --parity, as on a real line; a pty cannot tell "
+                       "even parity from none, only odd from the others (default: none)."));
     add(QStringLiteral("firmware"), QStringLiteral("X.YY"),
         QStringLiteral("Firmware version (default 2.05). Below 2.00 the meter list has its first "
                        "layout (registers 1000.., 100 meters); below 1.50 there is no register 657."));
@@ -147,6 +154,10 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     add(QStringLiteral("log"), QStringLiteral("FILE"),
         QStringLiteral("Log one line per request to FILE, or to standard output with - "
                        "(default: no log)."));
+    flag(QStringLiteral("gateway"),
+         QStringLiteral("With --converters: all of them behind the one port of --tcp or --rtu-tcp, as behind a "
+                        "gateway, at TCP units from --address and RTU slaves from --rtu-address counting up "
+                        "(default: off)."));
     add(QStringLiteral("converters"), QStringLiteral("N"),
         QStringLiteral("Serve N converters over TCP, on ports PORT .. PORT+N-1 of --tcp (port 0: a free "
                        "port each), factory numbers and seeds counting up from the given ones; TCP "
@@ -183,8 +194,17 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
             return OptionsResult::Error;
         }
     }
+    if (parser.isSet(QStringLiteral("rtu-tcp"))) {
+        o.rtuTcp = true;
+        if (!ParseEndpoint(parser.value(QStringLiteral("rtu-tcp")), &o.rtuTcpAddress, &o.rtuTcpPort)) {
+            *text = QStringLiteral("--rtu-tcp takes [ADDR:]PORT, e.g. 127.0.0.1:4001, not '%1'")
+                        .arg(parser.value(QStringLiteral("rtu-tcp")));
+            return OptionsResult::Error;
+        }
+    }
     o.anyUnit = parser.isSet(QStringLiteral("any-unit"));
     o.rtuLine.answerAtOnce = parser.isSet(QStringLiteral("answer-at-once"));
+    o.rtuLine.peer = parser.value(QStringLiteral("line-peer"));
     o.converter.acceptWriteSingle = parser.isSet(QStringLiteral("write-single"));
     o.faults.refuseWrites = parser.isSet(QStringLiteral("refuse-writes"));
     if (parser.isSet(QStringLiteral("serial"))) {
@@ -195,7 +215,7 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
             return OptionsResult::Error;
         }
     }
-    if (!o.tcp && !o.rtu)
+    if (!o.tcp && !o.rtu && !o.rtuTcp)
         o.tcp = true;
     if (!check.Into(QStringLiteral("baud"), 50, 4000000, &o.rtuLine.baudRate))
         return OptionsResult::Error;
@@ -285,9 +305,15 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     }
     if (!check.Into(QStringLiteral("converters"), 1, 1000, &o.converters))
         return OptionsResult::Error;
-    if (o.converters > 1) {
-        if (o.rtu) {
-            *text = QStringLiteral("--converters serves TCP only; leave out --serial");
+    o.gateway = parser.isSet(QStringLiteral("gateway"));
+    if (o.gateway) {
+        if (o.rtu || int(o.converter.modbusAddress) + o.converters - 1 > 255 || o.rtuLine.address + o.converters - 1 > 255) {
+            *text = QStringLiteral("--gateway serves TCP or RTU over TCP, units and slaves up to 255");
+            return OptionsResult::Error;
+        }
+    } else if (o.converters > 1) {
+        if (o.rtu || o.rtuTcp) {
+            *text = QStringLiteral("--converters serves TCP only; leave out --serial and --rtu-tcp");
             return OptionsResult::Error;
         }
         if (o.tcpPort != 0 && int(o.tcpPort) + o.converters - 1 > 65535) {
@@ -296,10 +322,10 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
                         .arg(o.tcpPort);
             return OptionsResult::Error;
         }
-        if (parser.isSet(QStringLiteral("log")) && parser.value(QStringLiteral("log")) != QLatin1String("-")) {
-            *text = QStringLiteral("--converters logs to standard output only (--log -)");
-            return OptionsResult::Error;
-        }
+    }
+    if (o.converters > 1 && parser.isSet(QStringLiteral("log")) && parser.value(QStringLiteral("log")) != QLatin1String("-")) {
+        *text = QStringLiteral("--converters logs to standard output only (--log -)");
+        return OptionsResult::Error;
     }
     o.log = parser.value(QStringLiteral("log"));
     o.logReplies = parser.isSet(QStringLiteral("log-replies"));
@@ -315,8 +341,12 @@ SimOptions FleetMemberOptions(const SimOptions &options, int index)
 {
     SimOptions member = options;
     member.converters = 1;
-    if (options.tcpPort != 0)
+    if (options.gateway) {
+        member.converter.modbusAddress = uint8_t(options.converter.modbusAddress + index);
+        member.rtuLine.address = options.rtuLine.address + index;
+    } else if (options.tcpPort != 0) {
         member.tcpPort = quint16(options.tcpPort + index);
+    }
     member.converter.factoryNumber = options.converter.factoryNumber + uint32_t(index);
     member.converter.seed = options.converter.seed + uint32_t(index);
     member.faults.loseSeed = member.converter.seed;

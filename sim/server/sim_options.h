@@ -15,6 +15,9 @@ struct SimOptions {
     QHostAddress tcpAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 tcpPort = 502;
     bool anyUnit = false;
+    bool rtuTcp = false;               // RTU frames over TCP, as behind a serial device server
+    QHostAddress rtuTcpAddress = QHostAddress(QHostAddress::LocalHost);
+    quint16 rtuTcpPort = 0;
     bool rtu = false;
     ModbusRtuFrontEnd::Line rtuLine;
     FaultOptions faults;
@@ -24,6 +27,9 @@ struct SimOptions {
     // (port 0: each a free port of its own), factory numbers counting up from the one given, seeds
     // likewise, so that each is a converter of its own.
     int converters = 1;
+    // The fleet behind one port, as behind a gateway: TCP units and RTU slaves counting up from
+    // --address and --rtu-address.
+    bool gateway = false;
 };
 
 // The options of converter `index` (0 .. converters - 1) of a fleet.

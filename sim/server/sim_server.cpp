@@ -25,6 +25,11 @@ bool SimServer::Start(QString *error)
         if (!tcp_->Listen(options_.tcpAddress, options_.tcpPort, error))
             return false;
     }
+    if (options_.rtuTcp) {
+        rtuTcp_ = std::make_unique<RtuTcpFrontEnd>(QHash<uint8_t, RequestDesk *>{{uint8_t(options_.rtuLine.address), desk_.get()}});
+        if (!rtuTcp_->Listen(options_.rtuTcpAddress, options_.rtuTcpPort, error))
+            return false;
+    }
     if (options_.rtu) {
         rtu_ = std::make_unique<ModbusRtuFrontEnd>(desk_.get(), options_.rtuLine);
         if (!rtu_->Open(error))
@@ -33,12 +38,37 @@ bool SimServer::Start(QString *error)
     return true;
 }
 
+bool SimServer::StartBehind(SimServer *gateway, QString *error)
+{
+    log_.SetReplies(options_.logReplies);
+    if (!options_.log.isEmpty() && !log_.Open(options_.log, error))
+        return false;
+    desk_ = std::make_unique<RequestDesk>(model_.get(), clock_, options_.faults, log_.IsOpen() ? &log_ : nullptr);
+    if (gateway->tcp_)
+        gateway->tcp_->AddDesk(desk_.get());
+    if (gateway->rtuTcp_)
+        gateway->rtuTcp_->AddDesk(uint8_t(options_.rtuLine.address), desk_.get());
+    return true;
+}
+
+QStringList SimServer::ConnectionsSaid() const
+{
+    QStringList lines;
+    if (tcp_)
+        lines << QStringLiteral("mv3sim: at most %1 connections at once on %2").arg(tcp_->MostConnections()).arg(tcp_->Port());
+    if (rtuTcp_)
+        lines << QStringLiteral("mv3sim: at most %1 connections at once on %2").arg(rtuTcp_->MostConnections()).arg(rtuTcp_->Port());
+    return lines;
+}
+
 void SimServer::Stop()
 {
     if (tcp_)
         tcp_->Close();
     if (rtu_)
         rtu_->Close();
+    if (rtuTcp_)
+        rtuTcp_->Close();
 }
 
 QStringList SimServer::Banner() const
@@ -53,6 +83,12 @@ QStringList SimServer::Banner() const
                                  : QStringLiteral("unit %1").arg(model_->ModbusAddress());
         lines << QStringLiteral("mv3sim: Modbus TCP on %1:%2, %3").arg(address).arg(tcp_->Port()).arg(unit);
     }
+    if (rtuTcp_) {
+        lines << QStringLiteral("mv3sim: Modbus RTU over TCP on %1:%2, slave %3")
+                     .arg(rtuTcp_->Address().toString())
+                     .arg(rtuTcp_->Port())
+                     .arg(options_.rtuLine.address);
+    }
     if (rtu_) {
         lines << QStringLiteral("mv3sim: Modbus RTU on %1, slave %2, %3")
                      .arg(options_.rtuLine.device)
@@ -65,4 +101,9 @@ QStringList SimServer::Banner() const
 quint16 SimServer::TcpPort() const
 {
     return tcp_ ? tcp_->Port() : 0;
+}
+
+quint16 SimServer::RtuTcpPort() const
+{
+    return rtuTcp_ ? rtuTcp_->Port() : 0;
 }

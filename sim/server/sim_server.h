@@ -6,6 +6,7 @@
 #include "server/request_desk.h"
 #include "server/request_log.h"
 #include "server/rtu_front_end.h"
+#include "server/rtu_tcp_front_end.h"
 #include "server/sim_options.h"
 #include "server/tcp_front_end.h"
 
@@ -21,6 +22,11 @@ public:
 
     // Opens the log and the front-ends; false with the reason when one cannot start.
     bool Start(QString *error);
+    // Starts as one more converter behind `gateway`'s ports (its TCP unit and RTU slave its own);
+    // it listens nowhere itself.
+    bool StartBehind(SimServer *gateway, QString *error);
+    // "mv3sim: at most N connections at once on PORT", one line per front end that listens.
+    QStringList ConnectionsSaid() const;
     void Stop();
     // Where it listens, one line per front-end:
     //   mv3sim: Modbus TCP on 127.0.0.1:15020, unit 1
@@ -29,6 +35,7 @@ public:
 
     ConverterModel &Model() { return *model_; }
     quint16 TcpPort() const;
+    quint16 RtuTcpPort() const;
 
 private:
     SimOptions options_;
@@ -38,4 +45,5 @@ private:
     std::unique_ptr<RequestDesk> desk_;
     std::unique_ptr<ModbusTcpFrontEnd> tcp_;
     std::unique_ptr<ModbusRtuFrontEnd> rtu_;
+    std::unique_ptr<RtuTcpFrontEnd> rtuTcp_;
 };

@@ -4,6 +4,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +51,7 @@ void ModbusTcpFrontEnd::Accept()
 {
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
         connections_.insert(socket, Connection{});
+        mostConnections_ = std::max(mostConnections_, int(connections_.size()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             connections_.remove(socket);
@@ -81,17 +83,18 @@ void ModbusTcpFrontEnd::Serve(QTcpSocket *socket)
         it->buffer.remove(0, 6 + length);
         if (it->closing)
             continue;
-        if (!anyUnit_ && unit != desk_->Model()->ModbusAddress()) {
+        RequestDesk *desk = DeskAt(unit);
+        if (!desk) {
             desk_->Ignore(QStringLiteral("tcp"), unit, pdu, QStringLiteral("other unit"));
             continue;
         }
         ++it->requests;
-        const int dropAfter = desk_->Faults().dropConnectionAfter;
+        const int dropAfter = desk->Faults().dropConnectionAfter;
         const bool last = dropAfter > 0 && it->requests >= dropAfter;
         QStringList notes;
         if (last)
             notes << QStringLiteral("connection closed");
-        const DeskAnswer answer = desk_->Handle(QStringLiteral("tcp"), unit, pdu, notes);
+        const DeskAnswer answer = desk->Handle(QStringLiteral("tcp"), unit, pdu, notes);
         if (!answer.silent) {
             QByteArray frame;
             AppendPduWord(frame, transaction);
@@ -107,6 +110,17 @@ void ModbusTcpFrontEnd::Serve(QTcpSocket *socket)
             return;
         }
     }
+}
+
+RequestDesk *ModbusTcpFrontEnd::DeskAt(uint8_t unit) const
+{
+    if (anyUnit_ || unit == desk_->Model()->ModbusAddress())
+        return desk_;
+    for (RequestDesk *desk : more_) {
+        if (unit == desk->Model()->ModbusAddress())
+            return desk;
+    }
+    return nullptr;
 }
 
 void ModbusTcpFrontEnd::Send(QTcpSocket *socket, const QByteArray &frame, int delayMs)

@@ -26,6 +26,10 @@ public:
 
     bool Listen(const QHostAddress &address, quint16 port, QString *error);
     void Close();
+    // Another converter behind the same port (a gateway): it answers at its own unit id.
+    void AddDesk(RequestDesk *desk) { more_.append(desk); }
+    // The most connections that were open at once.
+    int MostConnections() const { return mostConnections_; }
     QHostAddress Address() const { return server_.serverAddress(); }
     quint16 Port() const { return server_.serverPort(); }
 
@@ -42,7 +46,12 @@ private:
     void Send(QTcpSocket *socket, const QByteArray &frame, int delayMs);
     void CloseWhenDone(QTcpSocket *socket);
 
+    // The converter at `unit`: the first one's with any unit, else the one whose address it is.
+    RequestDesk *DeskAt(uint8_t unit) const;
+
     RequestDesk *desk_;
+    QList<RequestDesk *> more_;
+    int mostConnections_ = 0;
     bool anyUnit_;
     QTcpServer server_;
     QHash<QTcpSocket *, Connection> connections_;

@@ -116,10 +116,12 @@ QString ConnectionView::LinkDescription() const
     const ConverterLinkSettings &link = f_->Keitiklis->Link();
     if (link.Tcp())
         return QCoreApplication::translate("TForm1", "TCP %1:%2, unit %3").arg(link.host).arg(link.port).arg(link.unit & 0xFF);
+    if (link.OverSocket())
+        return QCoreApplication::translate("TForm1", "RTU per TCP %1:%2, slave %3").arg(link.host).arg(link.port).arg(link.slave & 0xFF);
     return QCoreApplication::translate("TForm1", "COM%1 → %2, %3, slave %4")
         .arg(link.comIndex + 1)
         .arg(link.device, SerialLineText(link.baudRate, link.parity))
-        .arg(RtuSlaveAddress);
+        .arg(link.slave & 0xFF);
 }
 
 QString ConnectionView::PortProblemText() const
@@ -237,7 +239,7 @@ QString ConnectionView::NoticeText() const
                       "konfigūracija) arba spauskite „Atjungti“.")
                 .arg(where)
                 .arg(link.unit & 0xFF);
-        if (link.Tcp())
+        if (link.OverSocket())
             return QCoreApplication::translate("TForm1", "%1: keitiklis neatsako nuo %2. Programa klausia toliau; „Atjungti“ grąžina puslapius.")
                 .arg(where, TimeOf(s.sinceMs));
         return QCoreApplication::translate("TForm1", "%1: keitiklis neatsako nuo %2. Patikrinkite laidus, ar pasirinktas tas prievadas ir ar "
@@ -255,7 +257,7 @@ void ConnectionView::Update()
         return;
     const Converter *converter = f_->Keitiklis;
     const LinkStatus &s = converter->Status();
-    const bool tcp = converter->Link().Tcp();
+    const bool tcp = converter->Link().OverSocket();
     const bool open = converter->IsOpen();
     f_->ConnectInd->SetLit(open && s.Answering());
 
@@ -367,7 +369,7 @@ void ConnectionView::StatusChanged()
     const LinkStatus was = was_;
     const LinkStatus &now = f_->Keitiklis->Status();
     was_ = now;
-    const bool tcp = f_->Keitiklis->Link().Tcp();
+    const bool tcp = f_->Keitiklis->Link().OverSocket();
     const bool changed = now.state != was.state;
 
     switch (now.state) {

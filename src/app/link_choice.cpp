@@ -12,14 +12,19 @@
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <utility>
 
 ConverterLinkSettings TForm1::LinkOfSettings() const
 {
     ConverterLinkSettings link;
-    link.link = Settings.LinkType == mtTCPIP ? LinkKind::Tcp : LinkKind::Serial;
+    link.link = Settings.LinkType == mtTCPIP    ? LinkKind::Tcp
+                : Settings.LinkType == mtRTUTCP ? LinkKind::RtuTcp
+                                                : LinkKind::Serial;
     link.comIndex = std::clamp<int>(Settings.ComIndex, 0, 3);
     link.device = Settings.SerialDevices[size_t(link.comIndex)];
     link.baudRate = Settings.SerialBaudRate;
@@ -27,7 +32,11 @@ ConverterLinkSettings TForm1::LinkOfSettings() const
     link.host = Settings.IpText;
     link.port = Settings.TcpPort;
     link.unit = EdTcpUnit ? int(EdTcpUnit->Value()) : Settings.Address & 0xFF;
-    link.replyTimeoutMs = link.Tcp() ? LinkTimeouts::Tcp : LinkTimeouts::Rtu;
+    link.slave = Settings.RtuSlave;
+    // The time-out set in the window, else the link type's own.
+    link.replyTimeoutMs = Settings.ReplyTimeoutMs > 0 ? Settings.ReplyTimeoutMs
+                          : link.OverSocket()         ? LinkTimeouts::Tcp
+                                                      : LinkTimeouts::Rtu;
     return link;
 }
 
@@ -37,14 +46,54 @@ void TForm1::ApplySettings()
     EdJutiklioAdresas->SetValue(Settings.Address);
     EdTcpUnit->SetValue(std::clamp<int>(Settings.Address, AddressRange.min, AddressRange.max));
     EdTcpPortas->SetValue(Settings.TcpPort);
-    MobdusTipoRb->SetItemIndex(Settings.LinkType == mtTCPIP ? 1 : 0);
+    EdRtuAdresas->SetValue(Settings.RtuSlave);
+    MobdusTipoRb->SetItemIndex(Settings.LinkType == mtTCPIP ? 1 : Settings.LinkType == mtRTUTCP ? 2 : 0);
     TMaskEdit *fields[4] = {KompiuterioIP1, KompiuterioIP2, KompiuterioIP3, KompiuterioIP4};
     for (int i = 0; i < 4; ++i)
         fields[i]->SetText(QString::number(Settings.Ip[i]));
+    // A speed the list does not hold (from the file) is shown as it is.
+    int speed = CbGreitis->findData(Settings.SerialBaudRate);
+    if (speed < 0) {
+        CbGreitis->addItem(QString::number(Settings.SerialBaudRate), Settings.SerialBaudRate);
+        speed = CbGreitis->count() - 1;
+    }
+    CbGreitis->setCurrentIndex(speed);
+    CbParitetas->setCurrentIndex(std::max(0, CbParitetas->findData(int(Settings.SerialLineParity))));
+    EdLaukimas->SetValue(Settings.ReplyTimeoutMs > 0 ? Settings.ReplyTimeoutMs : LinkOfSettings().ReplyTimeoutMs());
+    ShowLinkControls();
+}
+
+void TForm1::ShowLinkControls()
+{
     // The IP group and the COM port group share the foot of the right-hand column.
-    GrIPNumeris->setVisible(Settings.LinkType == mtTCPIP);
-    Interfeisas_rb->setVisible(Settings.LinkType == mtRTU);
-    BtPortai->setVisible(Settings.LinkType == mtRTU);
+    const bool socket = Settings.LinkType != mtRTU;
+    GrIPNumeris->setVisible(socket);
+    Interfeisas_rb->setVisible(!socket);
+    BtPortai->setVisible(!socket);
+    GrNuoseklusis->setVisible(!socket);
+    const bool rtuTcp = Settings.LinkType == mtRTUTCP;
+    EdTcpUnit->setVisible(!rtuTcp);
+    EdRtuAdresas->setVisible(rtuTcp);
+    LbTcpUnit->setText(rtuTcp ? tr("RTU adresas") : tr("Unit ID"));
+}
+
+void TForm1::PakeistaLinija()
+{
+    Settings.SerialBaudRate = CbGreitis->currentData().toInt();
+    Settings.SerialLineParity = SerialParity(CbParitetas->currentData().toInt());
+    const int timeout = int(EdLaukimas->Value());
+    const int own = Settings.LinkType == mtRTU ? LinkTimeouts::Rtu : LinkTimeouts::Tcp;
+    // The link type's own time-out stays unset (and follows the type) until another is picked.
+    if (Settings.ReplyTimeoutMs > 0 || timeout != own)
+        Settings.ReplyTimeoutMs = timeout;
+    SaveSettingsReporting();
+    if (Settings.LinkType != mtRTU) {
+        // Over TCP the time-out applies from the next connection.
+        return;
+    }
+    Keitiklis->SetLink(LinkOfSettings());
+    Keitiklis->Open();
+    Connection->Update();
 }
 
 bool TForm1::ReadIpFields()
@@ -92,19 +141,23 @@ void TForm1::SpreadIpText(int field, const QStringList &parts)
 
 void TForm1::TakeLinkIntoSettings(const ConverterLinkSettings &link)
 {
-    Settings.LinkType = link.Tcp() ? mtTCPIP : mtRTU;
-    if (link.Tcp()) {
+    Settings.LinkType = link.link == LinkKind::Tcp ? mtTCPIP : link.link == LinkKind::RtuTcp ? mtRTUTCP : mtRTU;
+    if (link.OverSocket()) {
         Settings.IpText = link.host;
         Settings.ParseIpText();
         Settings.TcpPort = link.port;
         Settings.Address = static_cast<int16_t>(std::clamp(link.unit, 0, 255));
+        Settings.RtuSlave = link.slave;
     } else {
         Settings.ComIndex = static_cast<int16_t>(std::clamp(link.comIndex, 0, 3));
         Settings.SerialDevices[size_t(Settings.ComIndex)] = link.device;
         Settings.SerialDeviceInFile[size_t(Settings.ComIndex)] = true;
         Settings.SerialBaudRate = link.baudRate;
         Settings.SerialLineParity = link.parity;
+        Settings.RtuSlave = link.slave;
     }
+    if (link.replyTimeoutMs > 0)
+        Settings.ReplyTimeoutMs = link.replyTimeoutMs;
 }
 
 void TForm1::SetUpLink()
@@ -115,7 +168,10 @@ void TForm1::SetUpLink()
         if (!Keitiklis->IsOpen() && Keitiklis->Status().state != LinkState::Opening)
             Keitiklis->Open();
         const QString fleets = tr("Ryšį nustato keitiklių sąrašas (inventorius); čia jo keisti negalima.");
-        for (QWidget *w : std::initializer_list<QWidget *>{MobdusTipoRb, Interfeisas_rb, BtPortai, GrIPNumeris}) {
+        for (QWidget *w : std::initializer_list<QWidget *>{MobdusTipoRb, Interfeisas_rb, BtPortai, GrIPNumeris, EdRtuAdresas,
+                                                           CbGreitis, CbParitetas, EdLaukimas, BtRastiKeitikli}) {
+            if (!w)
+                continue;
             w->setEnabled(false);
             w->setToolTip(fleets);
         }
@@ -139,6 +195,12 @@ void TForm1::SetUpLink()
     // Also ends a TCP connection attempt still under way, so that it cannot report in later on
     // a link that has been changed; a port that opens is read as start-up reads it.
     Keitiklis->SetLink(LinkOfSettings());
+    // The link type's own time-out shows where the operator set none.
+    if (Settings.ReplyTimeoutMs < 0) {
+        const bool updating = std::exchange(Updating, true);
+        EdLaukimas->SetValue(LinkOfSettings().ReplyTimeoutMs());
+        Updating = updating;
+    }
     if (Settings.LinkType == mtRTU) {
         Keitiklis->Open();
     } else {
@@ -167,10 +229,9 @@ void TForm1::PakeistasRysioTipas(QObject *)
 {
     if (Updating)
         return;
-    Settings.LinkType = MobdusTipoRb->ItemIndex() != 0 ? mtTCPIP : mtRTU;
-    GrIPNumeris->setVisible(Settings.LinkType == mtTCPIP);
-    Interfeisas_rb->setVisible(Settings.LinkType == mtRTU);
-    BtPortai->setVisible(Settings.LinkType == mtRTU);
+    const int item = MobdusTipoRb->ItemIndex();
+    Settings.LinkType = item == 1 ? mtTCPIP : item == 2 ? mtRTUTCP : mtRTU;
+    ShowLinkControls();
     SetUpLink();
 }
 

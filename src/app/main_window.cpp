@@ -36,6 +36,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTabWidget>
+#include <QComboBox>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -49,6 +50,7 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
 {
     // 1. The converter (its link not open yet), the controls and the window's parts; no handler
     // of ours runs here.
+    transportFactory_ = options.transportFactory;
     borrowed_ = options.converter != nullptr;
     if (borrowed_) {
         Keitiklis = options.converter;
@@ -147,6 +149,30 @@ void TForm1::BindHandlers()
         if (!Updating)
             Settings.TcpPort = static_cast<uint16_t>(EdTcpPortas->Value());
     });
+    // The RTU slave behind a device server, like the unit id, from the next request on.
+    connect(EdRtuAdresas, &TSpinField::Change, this, [this] {
+        if (Updating)
+            return;
+        Guarded([&] {
+            Settings.RtuSlave = int(EdRtuAdresas->Value());
+            if (Keitiklis->Link().link == LinkKind::RtuTcp) {
+                Keitiklis->SetSlave(Settings.RtuSlave);
+                Connection->Update();
+            }
+        });
+    });
+    // The serial line and the time-out: the port is opened again at once with them.
+    for (QComboBox *choice : {CbGreitis, CbParitetas}) {
+        connect(choice, &QComboBox::currentIndexChanged, this, [this] {
+            if (!Updating)
+                Guarded([&] { PakeistaLinija(); });
+        });
+    }
+    connect(EdLaukimas, &TSpinField::Change, this, [this] {
+        if (!Updating)
+            Guarded([&] { PakeistaLinija(); });
+    });
+    connect(BtRastiKeitikli, &QPushButton::clicked, this, [this] { Guarded([&] { FindConverterDialog()->open(); }); });
 
     // Configuration page.
     const std::pair<QPushButton *, void (TForm1::*)(QObject *)> buttons[] = {

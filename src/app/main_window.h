@@ -20,6 +20,7 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QDialog;
 class QFrame;
 class QGroupBox;
@@ -85,6 +86,13 @@ public:
     TMaskEdit *KompiuterioIP1 = nullptr, *KompiuterioIP2 = nullptr, *KompiuterioIP3 = nullptr, *KompiuterioIP4 = nullptr;
     TSpinField *EdTcpUnit = nullptr;     // the unit id asked over TCP/IP (the converter's Modbus address)
     TSpinField *EdTcpPortas = nullptr;   // the converter's Modbus TCP port
+    TSpinField *EdRtuAdresas = nullptr;  // RTU per TCP/IP: the slave asked behind the server
+    QLabel *LbTcpUnit = nullptr;
+    // RTU: the serial line's speed, parity and reply time-out.
+    QFrame *GrNuoseklusis = nullptr;
+    QComboBox *CbGreitis = nullptr, *CbParitetas = nullptr;
+    TSpinField *EdLaukimas = nullptr;
+    QPushButton *BtRastiKeitikli = nullptr;   // "Rasti keitiklį…": the scan dialog
     QPushButton *ConnectBt = nullptr;
     TRadioGroup *Interfeisas_rb = nullptr;
     // "Konfigūravimas", middle column.
@@ -152,6 +160,10 @@ public:
     void SpreadIpText(int field, const QStringList &parts);
     void Pakeistas_COMM(QObject *Sender);
     void PakeistasRysioTipas(QObject *Sender);
+    // The serial line's speed or parity, or the reply time-out, changed in the window.
+    void PakeistaLinija();
+    // Which of the link's controls show, for the link type chosen.
+    void ShowLinkControls();
     void ValdytiSujungima(QObject *Sender);
     // What the link's changes do to the window (the supervisor's events, seen by Connection).
     void TCP_IP_Sujungta(bool again);
@@ -335,9 +347,16 @@ public:
     // device becomes COMn's (saved as COMn= in konfig.ini) and is opened if COMn is in use.
     QDialog *SerialPortDialog();
     void AssignSerialDevice(int comIndex, const QString &path);
+    // "Rasti keitiklį…" (returned open-able, for tests); and what its "Naudoti" does: the link
+    // that reached the converter found becomes the window's, saved once the converter is read.
+    QDialog *FindConverterDialog();
+    void UseFoundLink(const ConverterLinkSettings &link);
+    // The transport the window's converter was built with (tests: an in-process line).
+    const ConverterTransportFactory &TransportFactory() const { return transportFactory_; }
 
 private:
     QRect restoredGeometry_;
+    ConverterTransportFactory transportFactory_;
     bool shownOnce_ = false;
     QString serialByIdDirectory_;
     bool serialDevicesSuggested_ = false;

@@ -9,7 +9,10 @@
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
+#include "widgets/wheel_focus.h"
+#include "session/converter_finder.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 // The right-hand column of settings buttons, the clock and the link.
@@ -256,10 +260,10 @@ void TForm1::BuildConfigurationPage()
         linkLayout->setContentsMargins(0, 0, 0, 0);
 
         MobdusTipoRb = new TRadioGroup(tr("Tipas"),
-                                       {QStringLiteral("RTU"), QStringLiteral("TCP/IP")}, 2, PnRysys);
+                                       {QStringLiteral("RTU"), QStringLiteral("TCP/IP"), tr("RTU per TCP/IP")}, 2, PnRysys);
         SetName(MobdusTipoRb, "MobdusTipoRb");
-        MobdusTipoRb->setToolTip(tr("Kaip pasiekiamas keitiklis: nuosekliuoju prievadu (Modbus RTU) ar "
-                                    "tinklu (Modbus TCP/IP)"));
+        MobdusTipoRb->setToolTip(tr("Kaip pasiekiamas keitiklis: nuosekliuoju prievadu (Modbus RTU), "
+                                    "tinklu (Modbus TCP/IP) ar per nuosekliojo prievado serverį (RTU kadrai TCP ryšiu)"));
         // The lamp is lit while the link is open and the converter answers, on either link type.
         ConnectInd = new TIndicatorLamp(PnRysys);
         SetName(ConnectInd, "ConnectInd");
@@ -301,10 +305,17 @@ void TForm1::BuildConfigurationPage()
             SetName(EdTcpUnit, "EdTcpUnit");
             EdTcpUnit->setToolTip(tr("Keitiklio Modbus adresas (unit id), kuriuo jis klausiamas per TCP/IP; "
                                      "galioja nuo kitos užklausos"));
+            // Over RTU per TCP/IP the converter is an RTU slave behind the server (254 unless set).
+            EdRtuAdresas = new TSpinField(1, 255, 1, GrIPNumeris);
+            SetName(EdRtuAdresas, "EdRtuAdresas");
+            EdRtuAdresas->setToolTip(tr("Keitiklio RTU adresas už prievado serverio (dažniausiai 254); galioja "
+                                        "nuo kitos užklausos"));
+            LbTcpUnit = Label(tr("Unit ID"), GrIPNumeris);
             ipLayout->addWidget(Label(tr("Prievadas"), GrIPNumeris), 2, 0, 1, 2);
-            ipLayout->addWidget(Label(tr("Unit ID"), GrIPNumeris), 2, 2, 1, 2);
+            ipLayout->addWidget(LbTcpUnit, 2, 2, 1, 2);
             ipLayout->addWidget(EdTcpPortas, 3, 0, 1, 2);
             ipLayout->addWidget(EdTcpUnit, 3, 2, 1, 2);
+            ipLayout->addWidget(EdRtuAdresas, 3, 2, 1, 2);
             ConnectBt = FlatButton(tr("Sujungti"), GrIPNumeris);
             SetName(ConnectBt, "ConnectBt");
             ConnectBt->setToolTip(tr("Prisijungti prie keitiklio šiuo IP adresu arba atsijungti"));
@@ -329,6 +340,43 @@ void TForm1::BuildConfigurationPage()
         portRow->addWidget(Interfeisas_rb, 1);
         portRow->addWidget(BtPortai, 0, Qt::AlignBottom);
         linkLayout->addLayout(portRow);
+
+        // The serial line as the converter's port is set, and how long an answer is waited for.
+        GrNuoseklusis = new QFrame(PnRysys);
+        SetName(GrNuoseklusis, "GrNuoseklusis");
+        {
+            auto *lineLayout = new QGridLayout(GrNuoseklusis);
+            lineLayout->setContentsMargins(0, 0, 0, 0);
+            CbGreitis = new QComboBox(GrNuoseklusis);
+            SetName(CbGreitis, "CbGreitis");
+            QList<int> speeds(std::begin(ConverterPortSpeeds), std::end(ConverterPortSpeeds));
+            std::sort(speeds.begin(), speeds.end());
+            for (int speed : speeds)
+                CbGreitis->addItem(QString::number(speed), speed);
+            CbGreitis->setToolTip(tr("Nuosekliojo ryšio su keitikliu greitis (bodais), kaip nustatytas keitiklio prievadas"));
+            CbParitetas = new QComboBox(GrNuoseklusis);
+            SetName(CbParitetas, "CbParitetas");
+            CbParitetas->addItem(tr("Nėra"), int(SerialParity::None));
+            CbParitetas->addItem(tr("Lyginis"), int(SerialParity::Even));
+            CbParitetas->addItem(tr("Nelyginis"), int(SerialParity::Odd));
+            CbParitetas->setToolTip(tr("Nuosekliojo ryšio paritetas; visada 8 duomenų bitai ir 1 stop bitas"));
+            EdLaukimas = new TSpinField(MinReplyTimeoutMs, MaxReplyTimeoutMs, 50, GrNuoseklusis);
+            SetName(EdLaukimas, "EdLaukimas");
+            EdLaukimas->setToolTip(tr("Kiek milisekundžių laukti keitiklio atsakymo"));
+            for (QWidget *field : {static_cast<QWidget *>(CbGreitis), static_cast<QWidget *>(CbParitetas)})
+                TakeWheelOnlyWithFocus(field);
+            lineLayout->addWidget(Label(tr("Greitis"), GrNuoseklusis), 0, 0);
+            lineLayout->addWidget(Label(tr("Paritetas"), GrNuoseklusis), 0, 1);
+            lineLayout->addWidget(Label(tr("Laukti, ms"), GrNuoseklusis), 0, 2);
+            lineLayout->addWidget(CbGreitis, 1, 0);
+            lineLayout->addWidget(CbParitetas, 1, 1);
+            lineLayout->addWidget(EdLaukimas, 1, 2);
+        }
+        linkLayout->addWidget(GrNuoseklusis);
+        BtRastiKeitikli = FlatButton(tr("Rasti keitiklį…"), PnRysys);
+        SetName(BtRastiKeitikli, "BtRastiKeitikli");
+        BtRastiKeitikli->setToolTip(tr("Išbandyti ryšio nustatymus ir surasti, kuriais keitiklis atsako (tik skaitoma)"));
+        linkLayout->addWidget(BtRastiKeitikli);
         layout->addWidget(PnRysys);
     }
     Panel1->setFixedWidth(RightColumnWidth);

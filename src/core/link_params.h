@@ -7,7 +7,8 @@
 #include <array>
 #include <cstdint>
 
-enum TModbusType : uint8_t { mtRTU = 0, mtTCPIP = 1 };
+// mtRTUTCP: RTU frames over a TCP connection (a serial device server in transparent mode).
+enum TModbusType : uint8_t { mtRTU = 0, mtTCPIP = 1, mtRTUTCP = 2 };
 
 enum class SerialParity : uint8_t { None, Even, Odd };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <functional>
 
 #include "core/ini_file.h"
 
@@ -158,6 +159,12 @@ void TSettings::Read(const IniFile &ini)
     }
     const int port = ini.ReadInteger(EthernetSection, QStringLiteral("Portas"), DefaultTcpPort);
     TcpPort = (port >= 1 && port <= 65535) ? static_cast<uint16_t>(port) : DefaultTcpPort;
+    if (LinkType == mtTCPIP && ini.ReadInteger(ModbusSection, QStringLiteral("RTUperTCP"), 0) == 1)
+        LinkType = mtRTUTCP;
+    const int timeout = ini.ReadInteger(SerialSection, QStringLiteral("Laukimas"), -1);
+    ReplyTimeoutMs = (timeout >= MinReplyTimeoutMs && timeout <= MaxReplyTimeoutMs) ? timeout : -1;
+    const int slave = ini.ReadInteger(ModbusSection, QStringLiteral("RTUAdresas"), RtuSlaveAddress);
+    RtuSlave = (slave >= 1 && slave <= 255) ? slave : RtuSlaveAddress;
 }
 
 std::array<uint8_t, 4> ParseIpOctets(QStringView text)
@@ -283,6 +290,7 @@ void TSettings::Write(IniFile &ini) const
     const std::optional<QString> address = ini.Value(SerialSection, QStringLiteral("Adresas"));
     if (!keeps(address, ReadAddress(address), Address))
         ini.WriteInteger(SerialSection, QStringLiteral("Adresas"), Address);
+    // RTU per TCP/IP is a TCP/IP link to an older tool.
     const int16_t linkType = LinkType == mtRTU ? int16_t{mtRTU} : int16_t{mtTCPIP};
     const std::optional<QString> tipas = ini.Value(ModbusSection, QStringLiteral("TIPAS"));
     if (!keeps(tipas, ReadLinkType(tipas), linkType))
@@ -298,6 +306,43 @@ void TSettings::Write(IniFile &ini) const
     const bool portKept = port && !portReadable && TcpPort == DefaultTcpPort;
     if (port ? (!portKept && (!portReadable || *filePort != TcpPort)) : TcpPort != DefaultTcpPort)
         ini.WriteInteger(EthernetSection, QStringLiteral("Portas"), TcpPort);
+
+    // The newer keys: written once the value is not the default or the file names the key; text
+    // the tool could not read stays while the value is still what Load made of it (the default).
+    const auto writeOptional = [&ini](const QString &section, const QString &key, const QString &text,
+                                      const QString &defaultText, const std::function<QString(const QString &)> &reading) {
+        const std::optional<QString> written = ini.Value(section, key);
+        if (!written) {
+            if (text != defaultText)
+                ini.WriteString(section, key, text);
+            return;
+        }
+        // As written it reads as the value held: the operator's own spelling stays.
+        if (reading(*written) != text)
+            ini.WriteString(section, key, text);
+    };
+    const auto integerReading = [](int low, int high, int fallback) {
+        return [=](const QString &t) {
+            const std::optional<int> v = ParseIniInteger(t);
+            return QString::number(v && *v >= low && *v <= high ? *v : fallback);
+        };
+    };
+    writeOptional(SerialSection, QStringLiteral("Greitis"), QString::number(SerialBaudRate), QString::number(DefaultBaudRate),
+                  integerReading(MinBaudRate, MaxBaudRate, DefaultBaudRate));
+    const auto parityText = [](SerialParity p) {
+        return p == SerialParity::Even ? QStringLiteral("E") : p == SerialParity::Odd ? QStringLiteral("O") : QStringLiteral("N");
+    };
+    writeOptional(SerialSection, QStringLiteral("Paritetas"), parityText(SerialLineParity), parityText(SerialParity::None),
+                  [parityText](const QString &t) { return parityText(ParseParity(t)); });
+    writeOptional(SerialSection, QStringLiteral("Laukimas"), QString::number(ReplyTimeoutMs), QStringLiteral("-1"),
+                  integerReading(MinReplyTimeoutMs, MaxReplyTimeoutMs, -1));
+    writeOptional(ModbusSection, QStringLiteral("RTUAdresas"), QString::number(RtuSlave), QString::number(RtuSlaveAddress),
+                  integerReading(1, 255, RtuSlaveAddress));
+    if (LinkType != mtRTU) {
+        const QString overTcp = LinkType == mtRTUTCP ? QStringLiteral("1") : QStringLiteral("0");
+        writeOptional(ModbusSection, QStringLiteral("RTUperTCP"), overTcp, QStringLiteral("0"),
+                      [](const QString &t) { return ParseIniInteger(t).value_or(0) == 1 ? QStringLiteral("1") : QStringLiteral("0"); });
+    }
 }
 
 bool TSettings::Save(QString *errorText)

@@ -36,13 +36,18 @@ QStringList SystemProgramPrefixes();
 // Line speeds the serial transport is asked for; anything else in the file gives 9600.
 inline constexpr int MinBaudRate = 50;
 inline constexpr int MaxBaudRate = 4000000;
+// Reply time-outs the operator may set.
+inline constexpr int MinReplyTimeoutMs = 50;
+inline constexpr int MaxReplyTimeoutMs = 60000;
 
 class TSettings {
 public:
     QString FilePath;                 // the file Load read; Save writes there
     int16_t ComIndex = 1;             // 0..3 = COM1..COM4
     int16_t Address = 0;              // converter Modbus address
-    int16_t LinkType = mtRTU;         // mtRTU (0) or mtTCPIP (1), as the file keeps it
+    // mtRTU (0) or mtTCPIP (1), as the file keeps it; mtRTUTCP (2) when [MODBUS] RTUperTCP=1 makes
+    // a TCP/IP link carry RTU frames (the file still says TIPAS=1, which older tools take).
+    int16_t LinkType = mtRTU;
     QString IpText;                   // converter IPv4 address, dotted decimal
     std::array<uint8_t, 4> Ip{};      // the same address as four octets
 
@@ -54,6 +59,12 @@ public:
     int SerialBaudRate = DefaultBaudRate;
     SerialParity SerialLineParity = SerialParity::None;
     uint16_t TcpPort = DefaultTcpPort;
+    // [SERIAL] Laukimas = the reply time-out in ms, 50..60000 (-1: the link type's own);
+    // [MODBUS] RTUAdresas = the RTU slave asked over RTU per TCP/IP (254 unless set).
+    // Written once they differ from their defaults, or the file names them; as are Greitis,
+    // Paritetas and Portas.
+    int ReplyTimeoutMs = -1;
+    int RtuSlave = RtuSlaveAddress;
     // [Langas] Geometrija=x,y,w,h: where the window was left (written only when it was moved or
     // resized); invalid when the file has none.
     QRect WindowGeometry;

@@ -8,6 +8,7 @@
 #include "ctl/backup_store.h"
 #include "ctl/converter_command.h"
 #include "ctl/converter_jobs.h"
+#include "ctl/find_command.h"
 #include "store/reading_export.h"
 #include "store/reading_log.h"
 #include "core/converter_registers.h"
@@ -749,6 +750,7 @@ QList<Command> Commands()
         {"log-export", QT_TRANSLATE_NOOP("mv3ctl", "reikšmių žurnalo dalis į CSV"), RunLogExport},
         {"clock", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio laikas; --set jį nustato"), RunClock},
         {"diagnostics", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio M-Bus ryšio statistika"), RunDiagnostics},
+        {"find", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio paieška: kokiu ryšiu jis pasiekiamas (tik skaitymai)"), RunFind},
     };
 }
 

@@ -58,7 +58,7 @@ QString InventoryEntry::LinkText() const
 {
     if (link == InventoryLink::Serial)
         return QStringLiteral("serial:") + device;
-    return QStringLiteral("tcp:%1:%2").arg(host).arg(port);
+    return QStringLiteral("%1:%2:%3").arg(link == InventoryLink::RtuTcp ? QStringLiteral("rtutcp") : QStringLiteral("tcp"), host).arg(port);
 }
 
 ParsedLink ParseTcpHostPort(const QString &text)
@@ -89,6 +89,11 @@ ParsedLink ParseLinkText(const QString &text)
     const QString written = text.trimmed();
     if (written.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
         return ParseTcpHostPort(written.mid(4));
+    if (written.startsWith(QLatin1String("rtutcp:"), Qt::CaseInsensitive)) {
+        ParsedLink parsed = ParseTcpHostPort(written.mid(7));
+        parsed.link = InventoryLink::RtuTcp;
+        return parsed;
+    }
     ParsedLink parsed;
     if (written.startsWith(QLatin1String("serial:"), Qt::CaseInsensitive)) {
         parsed.link = InventoryLink::Serial;
@@ -99,7 +104,7 @@ ParsedLink ParseLinkText(const QString &text)
             parsed.error = QCoreApplication::translate("Inventory", "netinkamas nuosekliojo prievado įrenginys");
         return parsed;
     }
-    parsed.error = QCoreApplication::translate("Inventory", "ryšys „%1“ turi būti tcp:ADRESAS[:PRIEVADAS] arba serial:ĮRENGINYS").arg(written);
+    parsed.error = QCoreApplication::translate("Inventory", "ryšys „%1“ turi būti tcp:ADRESAS[:PRIEVADAS], rtutcp:ADRESAS[:PRIEVADAS] arba serial:ĮRENGINYS").arg(written);
     return parsed;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A fleet's inventory: one converter a line, as a spreadsheet writes CSV.
 //   name, link[, unit]
-// The link is tcp:HOST[:PORT] (port 502 unless given) or serial:DEVICE; the unit is the Modbus
-// unit id a TCP converter answers to (0-255; the window's own when left out). A first line that
+// The link is tcp:HOST[:PORT] (port 502 unless given), rtutcp:HOST[:PORT] (RTU frames through a
+// serial device server) or serial:DEVICE; the unit is the Modbus unit id a TCP converter answers
+// to (0-255; the window's own when left out), or over rtutcp the RTU slave (254 when left out).
+// Several lines may name one host and port: converters behind one gateway. A first line that
 // names its columns ("name", "link", ...) is a header. A line that cannot be taken is refused
 // with its line number and the others stand.
 
@@ -19,10 +21,10 @@ using InventoryLink = LinkKind;
 struct InventoryEntry {
     QString name;
     InventoryLink link = InventoryLink::Tcp;
-    QString host;                  // Tcp: an IPv4 address or a host name, as written
-    quint16 port = 502;            // Tcp
+    QString host;                  // Tcp, RtuTcp: an IPv4 address or a host name, as written
+    quint16 port = 502;            // Tcp, RtuTcp
     QString device;                // Serial: the device as the system names it
-    std::optional<int> unit;       // as written; the window's own unit id when empty
+    std::optional<int> unit;       // as written; the window's own unit id when empty (RtuTcp: the slave)
     int line = 0;                  // 1-based, in the file
 
     // "tcp:10.0.0.5:502" or "serial:/dev/ttyUSB0": how the link is written back.

@@ -29,7 +29,10 @@ LinkOptionSet::LinkOptionSet()
       parity(QStringLiteral("parity"), QCoreApplication::translate("mv3ctl", "nuosekliojo ryšio paritetas: none, even, odd"), QStringLiteral("P")),
       config(QStringLiteral("config"), QCoreApplication::translate("mv3ctl", "nustatymų failas (numatytas – programos konfig.ini)"), QStringLiteral("FILE")),
       timeout(QStringLiteral("timeout"), QCoreApplication::translate("mv3ctl", "kiek milisekundžių laukti atsakymo (numatyta: kaip programoje)"),
-              QStringLiteral("MS"))
+              QStringLiteral("MS")),
+      rtuTcp(QStringLiteral("rtu-tcp"), QCoreApplication::translate("mv3ctl", "keitiklis už nuosekliojo prievado serverio: Modbus RTU kadrai TCP ryšiu (prievadas numatytas 502)"),
+             QStringLiteral("HOST[:PORT]")),
+      slave(QStringLiteral("slave"), QCoreApplication::translate("mv3ctl", "RTU adresas (slave), 1–255; numatytas 254"), QStringLiteral("N"))
 {
 }
 
@@ -60,22 +63,24 @@ bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set,
     o.unit = settings.Address & 0xFF;
     o.baudRate = settings.SerialBaudRate;
     o.parity = settings.SerialLineParity;
-    const bool tcp = parser.isSet(set.tcp), serial = parser.isSet(set.serial);
-    if (needLink && tcp == serial) {
-        *error = QCoreApplication::translate("mv3ctl", "nurodykite keitiklį: --tcp HOST[:PORT] arba --serial DEVICE");
+    const bool tcp = parser.isSet(set.tcp), serial = parser.isSet(set.serial), rtuTcp = parser.isSet(set.rtuTcp);
+    const int links = int(tcp) + int(serial) + int(rtuTcp);
+    if (needLink && links != 1) {
+        *error = QCoreApplication::translate("mv3ctl", "nurodykite vieną keitiklį: --tcp HOST[:PORT], --rtu-tcp HOST[:PORT] arba --serial DEVICE");
         return false;
     }
-    if (!needLink && (tcp || serial)) {
-        *error = QCoreApplication::translate("mv3ctl", "su --inventory keitiklių ryšius nurodo sąrašas, ne --tcp ar --serial");
+    if (!needLink && links > 0) {
+        *error = QCoreApplication::translate("mv3ctl", "su --inventory keitiklių ryšius nurodo sąrašas, ne --tcp, --rtu-tcp ar --serial");
         return false;
     }
-    if (tcp) {
-        const ParsedLink link = ParseTcpHostPort(parser.value(set.tcp));
+    if (tcp || rtuTcp) {
+        const QCommandLineOption &option = tcp ? set.tcp : set.rtuTcp;
+        const ParsedLink link = ParseTcpHostPort(parser.value(option));
         if (!link.error.isEmpty()) {
-            *error = QStringLiteral("--tcp: %1").arg(link.error);
+            *error = QStringLiteral("--%1: %2").arg(option.names().constFirst(), link.error);
             return false;
         }
-        o.link = InventoryLink::Tcp;
+        o.link = tcp ? InventoryLink::Tcp : InventoryLink::RtuTcp;
         o.host = link.host;
         o.port = link.port;
     } else if (serial) {
@@ -88,6 +93,10 @@ bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set,
     }
     if (parser.isSet(set.unit) && !ParseNumber(parser.value(set.unit), 0, 255, &o.unit)) {
         *error = QCoreApplication::translate("mv3ctl", "--unit turi būti 0–255, ne „%1“").arg(parser.value(set.unit));
+        return false;
+    }
+    if (parser.isSet(set.slave) && !ParseNumber(parser.value(set.slave), 1, 255, &o.slave)) {
+        *error = QCoreApplication::translate("mv3ctl", "--slave turi būti 1–255, ne „%1“").arg(parser.value(set.slave));
         return false;
     }
     if (parser.isSet(set.baud) && !ParseNumber(parser.value(set.baud), MinBaudRate, MaxBaudRate, &o.baudRate)) {
@@ -122,7 +131,11 @@ ConverterLinkOptions LinkOptionsFor(const InventoryEntry &entry, const Converter
     o.host = entry.host;
     o.port = entry.port;
     o.device = entry.device;
-    if (entry.unit)
+    // Over RTU through a device server the column names the slave (several behind one gateway);
+    // a serial line keeps its converter at 254 whatever an older file wrote there.
+    if (entry.unit && entry.link == InventoryLink::RtuTcp)
+        o.slave = *entry.unit;
+    else if (entry.unit)
         o.unit = *entry.unit;
     return o;
 }

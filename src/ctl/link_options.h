@@ -1,7 +1,7 @@
 #pragma once
 // The options that name one converter on mv3ctl's command line:
-//   --tcp HOST[:PORT] | --serial DEVICE   [--unit N] [--baud N] [--parity none|even|odd]
-//   [--config FILE] [--timeout MS]
+//   --tcp HOST[:PORT] | --rtu-tcp HOST[:PORT] | --serial DEVICE   [--unit N] [--slave N]
+//   [--baud N] [--parity none|even|odd] [--config FILE] [--timeout MS]
 // What is not given comes from the window's settings file (konfig.ini: the unit id as the window
 // uses it, the serial line of [SERIAL]), else the window's defaults.
 
@@ -19,9 +19,9 @@ class QCommandLineParser;
 using ConverterLinkOptions = ConverterLinkSettings;
 
 struct LinkOptionSet {
-    QCommandLineOption tcp, serial, unit, baud, parity, config, timeout;
+    QCommandLineOption tcp, serial, unit, baud, parity, config, timeout, rtuTcp, slave;
     LinkOptionSet();
-    QList<QCommandLineOption> All() const { return {tcp, serial, unit, baud, parity, config, timeout}; }
+    QList<QCommandLineOption> All() const { return {tcp, rtuTcp, serial, unit, slave, baud, parity, config, timeout}; }
 };
 
 // The settings file named by --config (false when it cannot be read), or the window's own (its
@@ -29,7 +29,7 @@ struct LinkOptionSet {
 bool LinkSettings(const QCommandLineParser &parser, const LinkOptionSet &set, TSettings *settings, QString *error);
 
 // The options but the link itself: the unit id, the serial line and the time-out. `needLink`:
-// --tcp or --serial must be given (one converter), else neither may be (an inventory names them).
+// --tcp, --rtu-tcp or --serial must be given (one converter), else neither may be (an inventory names them).
 bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set, const TSettings &settings,
                      bool needLink, ConverterLinkOptions *options, QString *error);
 

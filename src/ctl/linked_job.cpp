@@ -156,11 +156,18 @@ QString LinkedJob::NothingAnswers() const
             .arg(link.host)
             .arg(link.port)
             .arg(link.unit & 0xFF);
+    if (link.OverSocket())
+        return QCoreApplication::translate("mv3ctl",
+                                           "keitiklis neatsakė: %1:%2 (RTU per TCP/IP) paklaustas adresu %3, atsakymo nėra. "
+                                           "Patikrinkite serverio prievado greitį ir paritetą, ir RTU adresą (--slave N)")
+            .arg(link.host)
+            .arg(link.port)
+            .arg(link.slave & 0xFF);
     return QCoreApplication::translate("mv3ctl",
                                        "keitiklis neatsakė per %1 (%2, adresas %3): patikrinkite laidus ir ar keitiklio "
                                        "prievado greitis ir paritetas tokie patys (--baud, --parity)")
         .arg(link.device, SerialLineText(link.baudRate, link.parity))
-        .arg(RtuSlaveAddress);
+        .arg(link.slave & 0xFF);
 }
 
 void LinkedJob::ReadBackFinished(bool whole)
@@ -170,7 +177,7 @@ void LinkedJob::ReadBackFinished(bool whole)
     if (!whole && !converter_->Status().answeredOnLink) {
         // Nothing answered at all. Over TCP/IP that is said at once, with the unit id asked; a
         // serial converter may still be starting up and is given a few seconds.
-        if (!converter_->Link().Tcp() && opened_.isValid() && opened_.elapsed() < FirstAnswerPatienceMs) {
+        if (!converter_->Link().OverSocket() && opened_.isValid() && opened_.elapsed() < FirstAnswerPatienceMs) {
             converter_->ReadConfiguration();
             return;
         }

@@ -18,4 +18,6 @@ list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/linked_job.cpp
   ${CMAKE_CURRENT_LIST_DIR}/converter_jobs.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_jobs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/find_command.h
+  ${CMAKE_CURRENT_LIST_DIR}/find_command.cpp
 )

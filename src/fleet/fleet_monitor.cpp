@@ -70,12 +70,12 @@ FleetMonitor::FleetMonitor(const QList<FleetMember> &members, const Options &opt
         m.row.linkText = m.link.LinkTextWithUnit();
         ++onLine[m.lineKey];
     }
-    const int tcpMembers = int(std::count_if(members_.begin(), members_.end(), [](const Member &m) { return m.link.Tcp(); }));
+    const int tcpMembers = int(std::count_if(members_.begin(), members_.end(), [](const Member &m) { return m.link.OverSocket(); }));
     for (Member &m : members_) {
         m.sharedLine = onLine.value(m.lineKey) > 1;
         // A large fleet keeps only the connections of the converters being read: every socket
         // left open is one more the event loop looks at on each of its wakeups.
-        m.closesBetweenTurns = m.sharedLine || (m.link.Tcp() && tcpMembers > options_.tcpAtOnce);
+        m.closesBetweenTurns = m.sharedLine || (m.link.OverSocket() && tcpMembers > options_.tcpAtOnce);
     }
     for (int i = 0; i < Count(); ++i)
         Bind(i);
@@ -281,7 +281,7 @@ bool FleetMonitor::LineBusy(int i) const
         if (m.step != Step::None || m.converter->PendingRequests() > 0)
             return true;
         // A window holding a shared serial port keeps the others of that port waiting.
-        if (&m != &me && m.row.lent && !m.link.Tcp() && m.converter->IsOpen())
+        if (&m != &me && m.row.lent && !m.link.OverSocket() && m.converter->IsOpen())
             return true;
     }
     return false;
@@ -309,14 +309,14 @@ void FleetMonitor::Schedule()
     std::stable_sort(due.begin(), due.end(),
                      [this](int a, int b) { return members_[size_t(a)].dueMs < members_[size_t(b)].dueMs; });
     int tcpTurning = int(std::count_if(members_.begin(), members_.end(),
-                                       [](const Member &m) { return m.step != Step::None && m.link.Tcp(); }));
+                                       [](const Member &m) { return m.step != Step::None && m.link.OverSocket(); }));
     for (int i : due) {
         const Member &m = members_[size_t(i)];
-        if (m.link.Tcp() && tcpTurning >= options_.tcpAtOnce)
+        if (m.link.OverSocket() && tcpTurning >= options_.tcpAtOnce)
             continue;
         if (LineBusy(i))
             continue;
-        if (m.link.Tcp())
+        if (m.link.OverSocket())
             ++tcpTurning;
         BeginTurn(i);
     }

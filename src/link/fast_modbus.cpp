@@ -168,6 +168,7 @@ struct TFastModbus::Private {
     bool answering = false;                  // the converter answered since the link opened or it fell silent
     int lastAnswerMs = -1;
     int usualAnswerMs = -1;                  // a running mean of answer times (not of late answers)
+    int answeredSlave = -1;                  // the slave or unit those answers came from
     int grownTimeoutMs = 0;                  // the time-out grown for a slow converter (0: none)
     int quickAnswers = 0;                    // answers in a row that the configured time-out fits
     std::deque<Dispatch> done;
@@ -522,8 +523,10 @@ struct TFastModbus::Private {
     // registers). Never a write; and where answers are slow, a time-out is taken for lateness.
     bool RetryAfterTimeOut()
     {
+        // A quick line says nothing of another slave (one behind the same gateway, or a scan's
+        // next address): its silence is no loss.
         if (!current || current->FunctionCode != 3 || retried || !answering || !transport
-            || link != LinkState::Open || !KnownQuick())
+            || link != LinkState::Open || !KnownQuick() || current->SlaveAddress != answeredSlave)
             return false;
         if (traffic)
             Report(*current, ExchangeOutcome::NoAnswer);
@@ -566,6 +569,8 @@ struct TFastModbus::Private {
     void NoteAnswer(const TransportResult &result)
     {
         answering = true;
+        if (current)
+            answeredSlave = current->SlaveAddress;
         if (result.answerMs < 0)
             return;
         int ms = std::min(result.answerMs, 24 * 3600 * 1000);
@@ -610,6 +615,7 @@ struct TFastModbus::Private {
         lastAnswerMs = -1;
         outOfTurnNs = INT64_MIN / 2;
         usualAnswerMs = -1;
+        answeredSlave = -1;
         grownTimeoutMs = 0;
         quickAnswers = 0;
         EndAllWaiting(FrameFault::LinkClosed);

@@ -12,7 +12,7 @@ std::ptrdiff_t BodyOffsetInRecord()
 
 uint8_t SlaveAddressFor(int16_t linkType, int16_t converterAddress)
 {
-    if (linkType == mtRTU)
+    if (linkType == mtRTU || linkType == mtRTUTCP)
         return RtuSlaveAddress;
     return static_cast<uint8_t>(converterAddress & 0xFF);
 }

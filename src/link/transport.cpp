@@ -1,5 +1,6 @@
 #include "link/transport.h"
 
+#include "link/rtu_tcp_transport.h"
 #include "link/serial_transport.h"
 #include "link/tcp_transport.h"
 
@@ -27,5 +28,7 @@ std::unique_ptr<ModbusTransport> MakeLinkTransport(const LinkParams &params)
 {
     if (params.type == mtRTU)
         return std::make_unique<RtuSerialTransport>(params);
+    if (params.type == mtRTUTCP)
+        return std::make_unique<RtuTcpTransport>(params);
     return std::make_unique<TcpSocketTransport>(params);
 }

@@ -120,22 +120,27 @@ Converter::~Converter()
     mb_->Disconnect();
 }
 
-void Converter::ApplyLink()
+void ApplyLinkSettings(TFastModbus *mb, const ConverterLinkSettings &link)
 {
-    mb_->SetModbusType(link_.Tcp() ? mtTCPIP : mtRTU);
-    if (link_.Tcp()) {
-        mb_->SetIP(link_.host);
-        mb_->SetTCPPort(link_.port);
-        mb_->SetConnectTimeout(link_.connectTimeoutMs);
+    mb->SetModbusType(link.ModbusType());
+    if (link.OverSocket()) {
+        mb->SetIP(link.host);
+        mb->SetTCPPort(link.port);
+        mb->SetConnectTimeout(link.connectTimeoutMs);
     } else {
         std::array<QString, 4> devices = DefaultSerialDevices();
-        const int com = std::clamp(link_.comIndex, 0, 3);
-        devices[size_t(com)] = link_.device;
-        mb_->SetSerialDevices(devices);
-        mb_->SetComPort(TComPortNumber(com));
-        mb_->SetSerialLine(link_.baudRate, link_.parity);
+        const int com = std::clamp(link.comIndex, 0, 3);
+        devices[size_t(com)] = link.device;
+        mb->SetSerialDevices(devices);
+        mb->SetComPort(TComPortNumber(com));
+        mb->SetSerialLine(link.baudRate, link.parity);
     }
-    mb_->SetTimeOut(uint16_t(std::clamp(link_.ReplyTimeoutMs(), 1, 65535)));
+    mb->SetTimeOut(uint16_t(std::clamp(link.ReplyTimeoutMs(), 1, 65535)));
+}
+
+void Converter::ApplyLink()
+{
+    ApplyLinkSettings(mb_, link_);
 }
 
 void Converter::SetLink(const ConverterLinkSettings &link)
@@ -144,6 +149,11 @@ void Converter::SetLink(const ConverterLinkSettings &link)
     link_ = link;
     confirmedUnit_ = -1;
     ApplyLink();
+}
+
+void Converter::SetSlave(int slave)
+{
+    link_.slave = slave & 0xFF;
 }
 
 void Converter::SetUnit(int unit)

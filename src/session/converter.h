@@ -37,6 +37,9 @@ class TFastModbus;
 class TrafficObserver;
 class WriteAudit;
 
+// Sets a link's kind, address or line and reply time-out as `link` names them.
+void ApplyLinkSettings(TFastModbus *mb, const ConverterLinkSettings &link);
+
 class Converter : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +56,8 @@ public:
     void SetLink(const ConverterLinkSettings &link);
     // Over TCP/IP the unit id requests go to from the next one on (the link stays open).
     void SetUnit(int unit);
+    // Over RTU (serial or through a device server) the slave requests go to from the next one on.
+    void SetSlave(int slave);
     void Open();
     void Close();
     bool IsOpen() const;

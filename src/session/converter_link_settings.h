@@ -17,35 +17,50 @@ struct LinkParams;
 // port or TCP socket the link names.
 using ConverterTransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;
 
-enum class LinkKind : uint8_t { Tcp, Serial };
+// RtuTcp: RTU frames with their CRC over a TCP connection (a device server in transparent mode).
+enum class LinkKind : uint8_t { Tcp, Serial, RtuTcp };
 
 struct ConverterLinkSettings {
     LinkKind link = LinkKind::Tcp;
-    QString host;                     // Tcp: dotted IPv4 address
-    quint16 port = DefaultTcpPort;    // Tcp
+    QString host;                     // Tcp, RtuTcp: dotted IPv4 address
+    quint16 port = DefaultTcpPort;    // Tcp, RtuTcp
     QString device;                   // Serial: the device behind the COM item
     int comIndex = 0;                 // Serial: the window's COM item (0..3), named in its messages
     int baudRate = DefaultBaudRate;   // Serial
     SerialParity parity = SerialParity::None;
-    int unit = 1;                     // Tcp: the unit id asked (over RTU the converter is slave 254)
+    int unit = 1;                     // Tcp: the unit id asked
+    int slave = RtuSlaveAddress;      // Serial, RtuTcp: the RTU slave asked (254 unless set)
     int connectTimeoutMs = 5000;      // Tcp: how long a connection may take
     int replyTimeoutMs = -1;          // -1: the link type's own (LinkTimeouts)
 
+    // Modbus TCP: requests go to a unit id, the converter's own address.
     bool Tcp() const { return link == LinkKind::Tcp; }
+    // A TCP connection carries the link (Modbus TCP, or RTU over TCP).
+    bool OverSocket() const { return link != LinkKind::Serial; }
+    TModbusType ModbusType() const
+    {
+        return link == LinkKind::Tcp ? mtTCPIP : link == LinkKind::RtuTcp ? mtRTUTCP : mtRTU;
+    }
     // The slave address (RTU) or unit id (TCP) every request carries.
-    uint8_t Slave() const { return Tcp() ? uint8_t(unit & 0xFF) : RtuSlaveAddress; }
-    int ReplyTimeoutMs() const { return replyTimeoutMs > 0 ? replyTimeoutMs : Tcp() ? LinkTimeouts::Tcp : LinkTimeouts::Rtu; }
-    // "tcp:127.0.0.1:1502" or "serial:/dev/ttyUSB0", as an inventory writes it.
+    uint8_t Slave() const { return Tcp() ? uint8_t(unit & 0xFF) : uint8_t(slave & 0xFF); }
+    int ReplyTimeoutMs() const { return replyTimeoutMs > 0 ? replyTimeoutMs : OverSocket() ? LinkTimeouts::Tcp : LinkTimeouts::Rtu; }
+    // "tcp:127.0.0.1:1502", "rtutcp:127.0.0.1:4001" or "serial:/dev/ttyUSB0", as an inventory
+    // writes it.
     QString LinkText() const
     {
-        if (!Tcp())
+        if (link == LinkKind::Serial)
             return QStringLiteral("serial:") + device;
-        return QStringLiteral("tcp:%1:%2").arg(host).arg(port);
+        return QStringLiteral("%1:%2:%3").arg(link == LinkKind::Tcp ? QStringLiteral("tcp") : QStringLiteral("rtutcp"), host).arg(port);
     }
-    // The same, with the unit id the requests go to ("tcp:127.0.0.1:1502 unit 7").
+    // The same, with the unit id the requests go to ("tcp:127.0.0.1:1502 unit 7"), or the RTU
+    // slave where it is not 254 ("rtutcp:127.0.0.1:4001 slave 3").
     QString LinkTextWithUnit() const
     {
-        return Tcp() ? QStringLiteral("%1 unit %2").arg(LinkText()).arg(unit & 0xFF) : LinkText();
+        if (Tcp())
+            return QStringLiteral("%1 unit %2").arg(LinkText()).arg(unit & 0xFF);
+        if ((slave & 0xFF) != RtuSlaveAddress)
+            return QStringLiteral("%1 slave %2").arg(LinkText()).arg(slave & 0xFF);
+        return LinkText();
     }
     bool operator==(const ConverterLinkSettings &) const = default;
 };

@@ -170,7 +170,7 @@ void LinkSupervisor::TryReopen()
 
 void LinkSupervisor::TryReconnect()
 {
-    if (!tcpWanted_ || link_->ModbusType() != mtTCPIP || link_->Connected())
+    if (!tcpWanted_ || link_->ModbusType() == mtRTU || link_->Connected())
         return;
     status_.retryInMs = 0;
     Enter(LinkState::Reconnecting);

@@ -29,6 +29,8 @@ list(APPEND MV3SESSION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/link_supervisor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/converter.h
   ${CMAKE_CURRENT_LIST_DIR}/converter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/converter_finder.h
+  ${CMAKE_CURRENT_LIST_DIR}/converter_finder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/converter_draft.h
   ${CMAKE_CURRENT_LIST_DIR}/converter_draft.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_ports.h

@@ -54,8 +54,9 @@ def initial_image(meters):
 
 
 class Converter(ModbusSlaveContext):
-    def __init__(self, meters, log):
-        super().__init__(hr=ModbusSequentialDataBlock(0, initial_image(meters)), zero_mode=True)
+    def __init__(self, meters, log, blank=False):
+        image = [0] * REGISTERS if blank else initial_image(meters)
+        super().__init__(hr=ModbusSequentialDataBlock(0, image), zero_mode=True)
         self.log = log
         self.heard = None
 
@@ -81,10 +82,14 @@ def main():
     parser.add_argument("--silent-first-ms", type=int, default=0)
     parser.add_argument("--meters", type=int, default=3, choices=range(0, 251), metavar="0..250")
     parser.add_argument("--log", help="one line per request heard")
+    parser.add_argument("--rtu-frames", action="store_true",
+                        help="with --tcp: RTU frames over the TCP connection, as a serial device server passes them")
+    parser.add_argument("--blank", action="store_true",
+                        help="every register 0: a device that answers but is no converter")
     args = parser.parse_args()
 
     log = open(args.log, "a", buffering=1) if args.log else None
-    converter = Converter(args.meters, log)
+    converter = Converter(args.meters, log, args.blank)
     context = ModbusServerContext(slaves={args.slave: converter}, single=False)
     started = time.monotonic()
 
@@ -104,8 +109,9 @@ def main():
         loop.add_signal_handler(signal.SIGTERM, lambda: sys.exit(0))
         if args.tcp is not None:
             print(f"pymodbus slave {args.slave} on 127.0.0.1:{args.tcp}", flush=True)
+            extra = {"framer": ModbusRtuFramer} if args.rtu_frames else {}
             await StartAsyncTcpServer(context=context, address=("127.0.0.1", args.tcp),
-                                      response_manipulator=answer_or_not)
+                                      response_manipulator=answer_or_not, **extra)
         else:
             print(f"pymodbus slave {args.slave} on {args.port}", flush=True)
             await StartAsyncSerialServer(context=context, framer=ModbusRtuFramer, port=args.port,

@@ -185,6 +185,7 @@ void RequestRecordTest::slaveAddress_data()
     QTest::newRow("TCP/IP, 300 -> low byte") << 1 << 300 << 44;
     QTest::newRow("TCP/IP, 0x0105 -> low byte") << 1 << 0x0105 << 5;
     QTest::newRow("TCP/IP, negative") << 1 << -1 << 255;
+    QTest::newRow("RTU per TCP/IP") << 2 << 9 << 254;
     QTest::newRow("any other link type is TCP/IP") << 7 << 9 << 9;
 }
 

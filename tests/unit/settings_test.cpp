@@ -49,6 +49,7 @@ private slots:
     void readmeExampleSurvivesOpenAndClose();
     void keepsTextItCouldNotRead_data();
     void keepsTextItCouldNotRead();
+    void readsTheNewerLinkKeys();
     void refusesHostileDeviceNames_data();
     void refusesHostileDeviceNames();
     void pathThatIsNotASettingsFile();
@@ -287,18 +288,23 @@ void SettingsTest::saveKeepsOperatorLinesAndAddsNoOptionalKeys()
     QVERIFY2(settings.SaveTo(path, &error), qPrintable(error));
     QCOMPARE(QFileInfo(path).lastModified().toUTC(), old);
 
-    // A file without the optional keys does not get them; the TCP port (a field of the window)
-    // only when it is not the default.
+    // A file without the optional keys does not get the device names; the fields of the window
+    // (TCP port, line speed and parity) only when they are not the defaults.
     const QString bare = dir.filePath(QStringLiteral("bare.ini"));
     QVERIFY(settings.SaveTo(bare, &error));
     const QByteArray written = ReadAll(bare);
-    for (const char *key : {"COM1", "Greitis", "Paritetas"})
+    QVERIFY(!written.contains("COM1"));
+    for (const char *line : {"Portas=1502", "Greitis=19200", "Paritetas=E"})
+        QVERIFY2(written.contains(line), line);
+    for (const char *key : {"Laukimas", "RTUAdresas", "RTUperTCP"})
         QVERIFY2(!written.contains(key), key);
-    QVERIFY(written.contains("Portas=1502"));
     settings.TcpPort = DefaultTcpPort;
+    settings.SerialBaudRate = DefaultBaudRate;
+    settings.SerialLineParity = SerialParity::None;
     const QString defaults = dir.filePath(QStringLiteral("defaults.ini"));
     QVERIFY(settings.SaveTo(defaults, &error));
-    QVERIFY(!ReadAll(defaults).contains("Portas"));
+    for (const char *key : {"Portas", "Greitis", "Paritetas"})
+        QVERIFY2(!ReadAll(defaults).contains(key), key);
 }
 
 void SettingsTest::readsOptionalKeys_data()
@@ -573,6 +579,25 @@ void SettingsTest::keepsTextItCouldNotRead_data()
                               << QByteArray("[Ethernet]\nPortas=1502\n");
     QTest::newRow("port set where the file had none") << QByteArray("[Ethernet]\nIP=10.0.0.5\n") << "port"
                                                       << QByteArray("[Ethernet]\nIP=10.0.0.5\nPortas=1502\n");
+    // The serial line and the reply time-out set in the window; the operator's spelling stays
+    // while it reads as the value held.
+    QTest::newRow("speed unreadable") << QByteArray("[SERIAL]\nGreitis=greitai\n") << ""
+                                      << QByteArray("[SERIAL]\nGreitis=greitai\n");
+    QTest::newRow("speed set") << QByteArray("[SERIAL]\nGreitis=greitai\n") << "line"
+                               << QByteArray("[SERIAL]\nGreitis=19200\n");
+    QTest::newRow("parity spelled out") << QByteArray("[SERIAL]\nParitetas=even ; site\n") << ""
+                                        << QByteArray("[SERIAL]\nParitetas=even ; site\n");
+    QTest::newRow("time-out set") << QByteArray("[SERIAL]\nLaukimas=5\n") << "timeout"
+                                  << QByteArray("[SERIAL]\nLaukimas=1500\n");
+    QTest::newRow("time-out out of range kept") << QByteArray("[SERIAL]\nLaukimas=5\n") << ""
+                                                << QByteArray("[SERIAL]\nLaukimas=5\n");
+    // RTU per TCP/IP: a TCP/IP link to an older tool, the frames' kind in a key of its own.
+    QTest::newRow("RTU over TCP") << QByteArray("[MODBUS]\nTIPAS=0\n") << "rtutcp"
+                                  << QByteArray("[MODBUS]\nTIPAS=1\nRTUAdresas=3\nRTUperTCP=1\n");
+    QTest::newRow("back to TCP") << QByteArray("[MODBUS]\nTIPAS=1\nRTUperTCP=1\n") << "tcp"
+                                 << QByteArray("[MODBUS]\nTIPAS=1\nRTUperTCP=0\n");
+    QTest::newRow("RTU leaves the key") << QByteArray("[MODBUS]\nTIPAS=1\nRTUperTCP=1\n") << "rtu"
+                                        << QByteArray("[MODBUS]\nTIPAS=0\nRTUperTCP=1\n");
 }
 
 void SettingsTest::keepsTextItCouldNotRead()
@@ -595,11 +620,46 @@ void SettingsTest::keepsTextItCouldNotRead()
         settings.Ip = {10, 1, 1, 1};
     else if (change == "port")
         settings.TcpPort = 1502;
+    else if (change == "line")
+        settings.SerialBaudRate = 19200, settings.SerialLineParity = SerialParity::Odd;
+    else if (change == "timeout")
+        settings.ReplyTimeoutMs = 1500;
+    else if (change == "rtutcp")
+        settings.LinkType = mtRTUTCP, settings.RtuSlave = 3;
+    else if (change == "tcp")
+        settings.LinkType = mtTCPIP;
+    else if (change == "rtu")
+        settings.LinkType = mtRTU;
     QString error;
     QVERIFY2(settings.Save(&error), qPrintable(error));
     // Missing keys are added after the line; the line itself is as expected.
     QVERIFY2(ReadAll(path).startsWith(written), ReadAll(path).constData());
     QVERIFY(ReadAll(path).contains(rest));
+}
+
+// RTU per TCP/IP only under TIPAS=1; a time-out or slave out of range reads as the default.
+void SettingsTest::readsTheNewerLinkKeys()
+{
+    const struct {
+        const char *file;
+        int linkType, timeout, slave;
+    } cases[] = {
+        {"[MODBUS]\nTIPAS=1\nRTUperTCP=1\nRTUAdresas=7\n[SERIAL]\nLaukimas=250\n", mtRTUTCP, 250, 7},
+        {"[MODBUS]\nTIPAS=0\nRTUperTCP=1\n", mtRTU, -1, 254},
+        {"[MODBUS]\nTIPAS=1\nRTUperTCP=2\nRTUAdresas=0\n[SERIAL]\nLaukimas=49\n", mtTCPIP, -1, 254},
+        {"[MODBUS]\nTIPAS=1\nRTUAdresas=256\n[SERIAL]\nLaukimas=60001\n", mtTCPIP, -1, 254},
+        {"[SERIAL]\nLaukimas=60000\n", mtRTU, 60000, 254},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    for (const auto &c : cases) {
+        QVERIFY(WriteAll(path, c.file));
+        TSettings settings;
+        settings.Load(path);
+        QCOMPARE(int(settings.LinkType), c.linkType);
+        QCOMPARE(settings.ReplyTimeoutMs, c.timeout);
+        QCOMPARE(settings.RtuSlave, c.slave);
+    }
 }
 
 void SettingsTest::refusesHostileDeviceNames_data()

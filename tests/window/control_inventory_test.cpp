@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(form.LbVersija->text(), QStringLiteral("Versija"));
         QCOMPARE(form.Lb_GamyklinisNumeris->text(), QStringLiteral("Numeris:"));
         QCOMPARE(form.MobdusTipoRb->title(), QStringLiteral("Tipas"));
-        QCOMPARE(Items(form.MobdusTipoRb), (QStringList{"RTU", "TCP/IP"}));
+        // RTU and TCP/IP keep their items; RTU frames through a device server come third.
+        QCOMPARE(Items(form.MobdusTipoRb), (QStringList{"RTU", "TCP/IP", "RTU per TCP/IP"}));
         QCOMPARE(form.GrIPNumeris->title(), QString());
         QCOMPARE(form.LbNumerisIrIP->text(), QStringLiteral("IP numeris"));
         QVERIFY(!form.ConnectInd->Lit());

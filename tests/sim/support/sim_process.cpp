@@ -30,7 +30,7 @@ bool SimProcess::Start(const QStringList &arguments, int frontEnds, int timeoutM
     process_.start(BinaryPath(QStringLiteral("mv3sim")), arguments);
     if (!process_.waitForStarted(timeoutMs))
         return false;
-    static const QRegularExpression listening(QStringLiteral("^mv3sim: Modbus (TCP|RTU) on (\\S+)"),
+    static const QRegularExpression listening(QStringLiteral("^mv3sim: Modbus (TCP|RTU|RTU over TCP) on (\\S+)"),
                                               QRegularExpression::MultilineOption);
     static const QRegularExpression tcpPort(QStringLiteral("Modbus TCP on .*:(\\d+),"));
     const QDeadlineTimer deadline(timeoutMs);
@@ -231,7 +231,7 @@ QStringList LoggedRequests(const QString &logPath)
 QMap<QString, QString> ParseLogLine(const QString &line)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) (tcp|rtu) slave=(\\d+) fc=(\\d+) "
+        "^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) (tcp|rtu|rtutcp) slave=(\\d+) fc=(\\d+) "
         "start=(\\d+) count=(\\d+)(?: data=([0-9a-f]*))?(?: pdu=[0-9a-f]*)? "
         "((?:answered|exception \\d+|no answer)(?: \\(.*\\))?)$"));
     const auto match = pattern.match(line);
