@@ -118,6 +118,10 @@ Converter::~Converter()
 {
     // The session goes before the link it hands requests to; nothing is called any more.
     mb_->Disconnect();
+    // The link, made first, goes first among the children: the supervisor, which unhooks itself
+    // from it, goes now while it is still there.
+    delete supervisor_;
+    supervisor_ = nullptr;
 }
 
 void ApplyLinkSettings(TFastModbus *mb, const ConverterLinkSettings &link)

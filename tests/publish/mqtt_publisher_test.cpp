@@ -148,9 +148,10 @@ private slots:
             QVERIFY(broker.Start(port));
             QTRY_VERIFY_WITH_TIMEOUT(publisher.Connected(), 15000);
             QTRY_COMPARE_WITH_TIMEOUT(publisher.Pending(), 0, 5000);
-            QTest::qWait(300);
-            const QJsonObject reading =
-                QJsonDocument::fromJson(Payload(Subscribe(port, 3), QStringLiteral("mv3/7/meters/1/reading")).toUtf8()).object();
+            // The reading's own topic: of the four retained ones, the first three to come may be
+            // the statuses. One the broker has not stored yet still comes to the subscriber live.
+            const QString topic = QStringLiteral("mv3/7/meters/1/reading");
+            const QJsonObject reading = QJsonDocument::fromJson(Payload(Subscribe(port, 1, 5, topic), topic).toUtf8()).object();
             QCOMPARE(reading.value(QStringLiteral("readTime")).toString(), QStringLiteral("t999"));
         }
         // The broker went away (and, started without persistence, forgot everything).
