@@ -454,13 +454,8 @@ FleetWindow::FleetWindow(const QList<FleetMember> &members, const FleetWindowOpt
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     monitor_ = new FleetMonitor(members, options_.monitor, options_.form.transportFactory, this);
-    if (!options_.backupStore.isEmpty()) {
-        const QString store = options_.backupStore;
-        monitor_->SetBackupLookup([store](uint32_t factory) {
-            const QList<BackupEntry> history = BackupStore(store).History(QString::number(factory));
-            return history.isEmpty() ? QString() : history.last().at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        });
-    }
+    if (!options_.backupStore.isEmpty())
+        LookUpBackupsIn(options_.backupStore);
     WatchRuleSet rules;
     QString why;
     const QString rulesPath = options_.form.watchRulesPath.isEmpty() ? DefaultWatchRulesPath() : options_.form.watchRulesPath;
@@ -784,6 +779,14 @@ void FleetWindow::ShowSummary()
 
 // ---- Actions ----
 
+void FleetWindow::LookUpBackupsIn(const QString &store)
+{
+    monitor_->SetBackupLookup([store](uint32_t factory) {
+        const QList<BackupEntry> history = BackupStore(store).History(QString::number(factory));
+        return history.isEmpty() ? QString() : history.last().at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    });
+}
+
 QList<int> FleetWindow::SelectedMembers() const
 {
     QList<int> members;
@@ -867,10 +870,7 @@ bool FleetWindow::RunAction(Action action)
             if (store.isEmpty())
                 return false;
             options_.backupStore = store;
-            monitor_->SetBackupLookup([store](uint32_t factory) {
-                const QList<BackupEntry> history = BackupStore(store).History(QString::number(factory));
-                return history.isEmpty() ? QString() : history.last().at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-            });
+            LookUpBackupsIn(store);
         }
         if (!QDir().mkpath(store)) {
             Say(tr("Nepavyko sukurti aplanko %1").arg(QDir::toNativeSeparators(store)), true);
@@ -882,15 +882,8 @@ bool FleetWindow::RunAction(Action action)
                       auto job = std::make_unique<ReadJob>(monitor_->ConverterAt(i)->Link(), monitor_->Row(i).name, kept);
                       return std::unique_ptr<ConverterJob>(std::move(job));
                   },
-                  [this] {
-                      // The rows name the newest backups now.
-                      const QString store = options_.backupStore;
-                      monitor_->SetBackupLookup([store](uint32_t factory) {
-                          const QList<BackupEntry> history = BackupStore(store).History(QString::number(factory));
-                          return history.isEmpty() ? QString()
-                                                   : history.last().at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-                      });
-                  });
+                  // The rows name the newest backups now.
+                  [this] { LookUpBackupsIn(options_.backupStore); });
         return true;
     }
     case Action::Apply: {

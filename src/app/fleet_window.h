@@ -146,6 +146,8 @@ private:
     void OpenCurrent();
     void Say(const QString &text, bool problem = false);
     QList<int> SelectedMembers() const;
+    // The rows name each converter's newest backup in `store` (looked up again now).
+    void LookUpBackupsIn(const QString &store);
     QString AskFile(const FileQuestion &question);
     bool Ask(const ShownMessage &question);
     void Tell(const ShownMessage &message);

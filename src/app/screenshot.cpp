@@ -128,15 +128,6 @@ int RunScreenshot(TFormOptions options, const QString &file, int page)
         painter.setPen(QColor(80, 80, 80));
         painter.drawRect(QRectF(at - QPointF(1, 1), boxSize + QSizeF(1, 1)));
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    const QString why = buffer.open(QIODevice::WriteOnly) && shot.save(&buffer, "PNG")
-        ? WriteOperatorFile(file, png)
-        : QStringLiteral("PNG");
-    if (!why.isEmpty()) {
-        std::fprintf(stderr, "mv3konfig: cannot write %s: %s\n", qUtf8Printable(file), qUtf8Printable(why));
-        return 1;
-    }
     // No close event reaches the window here, so the settings file is left as it was.
-    return 0;
+    return SavePng(shot, file);
 }

@@ -47,15 +47,6 @@ quint16 UnusedPort()
     return server.serverPort();
 }
 
-QList<quint16> FleetPorts(const SimProcess &sim)
-{
-    QList<quint16> ports;
-    static const QRegularExpression banner(QStringLiteral("Modbus TCP on 127\\.0\\.0\\.1:(\\d+)"));
-    for (auto it = banner.globalMatch(sim.Output()); it.hasNext();)
-        ports << it.next().captured(1).toUShort();
-    return ports;
-}
-
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -400,7 +391,7 @@ private slots:
         QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
                            QStringLiteral("2")},
                           2));
-        const QList<quint16> ports = FleetPorts(sim);
+        const QList<quint16> ports = sim.FleetPorts();
         const QString inventory = dir.filePath(QStringLiteral("fleet.csv"));
         WriteFile(inventory, QStringLiteral("east,tcp:127.0.0.1:%1\nwest,tcp:127.0.0.1:%2\n").arg(ports[0]).arg(ports[1]).toUtf8());
         const QString out = dir.filePath(QStringLiteral("values"));
@@ -444,7 +435,7 @@ private slots:
         QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
                            QStringLiteral("2"), QStringLiteral("--factory-number"), QStringLiteral("5000")},
                           2));
-        const QList<quint16> ports = FleetPorts(sim);
+        const QList<quint16> ports = sim.FleetPorts();
         const QString inventory = dir.filePath(QStringLiteral("fleet.csv"));
         WriteFile(inventory, QStringLiteral("north,tcp:127.0.0.1:%1\nsouth,tcp:127.0.0.1:%2\n").arg(ports[0]).arg(ports[1]).toUtf8());
         const QString store = dir.filePath(QStringLiteral("store"));
@@ -575,7 +566,7 @@ private slots:
         QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
                            QStringLiteral("3")},
                           3));
-        const QList<quint16> ports = FleetPorts(sim);
+        const QList<quint16> ports = sim.FleetPorts();
         QCOMPARE(ports.size(), 3);
         const QString inventory = dir.filePath(QStringLiteral("fleet.csv"));
         QByteArray csv = "\xEF\xBB\xBFname,link,unit\r\n";
@@ -621,7 +612,7 @@ private slots:
         QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
                            QStringLiteral("6"), QStringLiteral("--delay-ms"), QStringLiteral("400")},
                           6));
-        const QList<quint16> ports = FleetPorts(sim);
+        const QList<quint16> ports = sim.FleetPorts();
         QByteArray csv;
         for (int i = 0; i < ports.size(); ++i)
             csv += QStringLiteral("sub-%1,tcp:127.0.0.1:%2\n").arg(i + 1).arg(ports[i]).toUtf8();

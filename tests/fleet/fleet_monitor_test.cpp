@@ -18,15 +18,6 @@ namespace {
 
 constexpr int Period = 60'000;
 
-QList<quint16> FleetPorts(const SimProcess &sim)
-{
-    QList<quint16> ports;
-    static const QRegularExpression banner(QStringLiteral("Modbus TCP on 127\\.0\\.0\\.1:(\\d+)"));
-    for (auto it = banner.globalMatch(sim.Output()); it.hasNext();)
-        ports << it.next().captured(1).toUShort();
-    return ports;
-}
-
 FleetMember TcpMember(const QString &name, quint16 port, int unit = 1)
 {
     FleetMember m;
@@ -70,7 +61,7 @@ private slots:
                             QStringLiteral("20"), QStringLiteral("--factory-number"), QStringLiteral("5000"),
                             QStringLiteral("--meters"), QStringLiteral("3")},
                            20));
-        const QList<quint16> ports = FleetPorts(many);
+        const QList<quint16> ports = many.FleetPorts();
         QCOMPARE(ports.size(), 20);
         auto separate = std::make_unique<SimProcess>();
         QVERIFY(separate->Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--factory-number"),
@@ -194,7 +185,7 @@ private slots:
         QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
                            QStringLiteral("2")},
                           2));
-        const QList<quint16> ports = FleetPorts(sim);
+        const QList<quint16> ports = sim.FleetPorts();
         FleetMonitor fleet({TcpMember(QStringLiteral("a"), ports[0]), TcpMember(QStringLiteral("b"), ports[1])},
                            TestOptions());
         qint64 mono = 0;

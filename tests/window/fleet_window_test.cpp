@@ -35,15 +35,6 @@ namespace {
 
 constexpr int Period = 60'000;
 
-QList<quint16> FleetPorts(const SimProcess &sim)
-{
-    QList<quint16> ports;
-    static const QRegularExpression banner(QStringLiteral("Modbus TCP on 127\\.0\\.0\\.1:(\\d+)"));
-    for (auto it = banner.globalMatch(sim.Output()); it.hasNext();)
-        ports << it.next().captured(1).toUShort();
-    return ports;
-}
-
 FleetMember TcpMember(const QString &name, quint16 port)
 {
     FleetMember m;
@@ -89,7 +80,7 @@ private slots:
         QVERIFY(many.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
                             QStringLiteral("20"), QStringLiteral("--meters"), QStringLiteral("3")},
                            20));
-        const QList<quint16> ports = FleetPorts(many);
+        const QList<quint16> ports = many.FleetPorts();
         QCOMPARE(ports.size(), 20);
         auto separate = std::make_unique<SimProcess>();
         QVERIFY(separate->Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--factory-number"),
@@ -288,7 +279,7 @@ private slots:
         QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
                            QStringLiteral("3"), QStringLiteral("--factory-number"), QStringLiteral("700")},
                           3));
-        const QList<quint16> ports = FleetPorts(sim);
+        const QList<quint16> ports = sim.FleetPorts();
         QList<ShownMessage> told;
         QList<ShownMessage> asked;
         bool answer = true;
@@ -393,7 +384,7 @@ private slots:
         QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
                            QStringLiteral("6")},
                           6));
-        const QList<quint16> ports = FleetPorts(sim);
+        const QList<quint16> ports = sim.FleetPorts();
         QList<FleetMember> members;
         for (int i = 0; i < ports.size(); ++i)
             members << TcpMember(QStringLiteral("Katilinė %1").arg(i + 1), ports[i]);

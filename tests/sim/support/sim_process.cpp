@@ -24,6 +24,15 @@ SimProcess::~SimProcess()
     Stop(2000);
 }
 
+QList<quint16> SimProcess::FleetPorts() const
+{
+    QList<quint16> ports;
+    static const QRegularExpression banner(QStringLiteral("Modbus TCP on 127\\.0\\.0\\.1:(\\d+)"));
+    for (auto it = banner.globalMatch(output_); it.hasNext();)
+        ports << it.next().captured(1).toUShort();
+    return ports;
+}
+
 bool SimProcess::Start(const QStringList &arguments, int frontEnds, int timeoutMs)
 {
     process_.setProcessChannelMode(QProcess::SeparateChannels);

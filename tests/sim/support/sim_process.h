@@ -23,6 +23,8 @@ public:
     // SIGTERM, then a bounded wait; kills it if it does not stop. The exit code, or -1.
     int Stop(int timeoutMs = 5000);
     quint16 TcpPort() const { return tcpPort_; }
+    // Started with --converters N: the port of each, in the order served.
+    QList<quint16> FleetPorts() const;
     QString Output() const { return output_; }
     QProcess &Process() { return process_; }
 
