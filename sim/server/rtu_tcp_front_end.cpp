@@ -30,51 +30,12 @@ int RequestFrameLength(const QByteArray &buffer)
 RtuTcpFrontEnd::RtuTcpFrontEnd(QHash<uint8_t, RequestDesk *> desks, QObject *parent)
     : QObject(parent), desks_(std::move(desks))
 {
-    connect(&server_, &QTcpServer::newConnection, this, &RtuTcpFrontEnd::Accept);
-}
-
-RtuTcpFrontEnd::~RtuTcpFrontEnd()
-{
-    Close();
-}
-
-bool RtuTcpFrontEnd::Listen(const QHostAddress &address, quint16 port, QString *error)
-{
-    if (server_.listen(address, port))
-        return true;
-    *error = QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(server_.errorString());
-    return false;
-}
-
-void RtuTcpFrontEnd::Close()
-{
-    server_.close();
-    const auto sockets = connections_.keys();
-    connections_.clear();
-    for (QTcpSocket *socket : sockets) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
-}
-
-void RtuTcpFrontEnd::Accept()
-{
-    while (QTcpSocket *socket = server_.nextPendingConnection()) {
-        connections_.insert(socket, Connection{});
-        mostConnections_ = std::max(mostConnections_, int(connections_.size()));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            connections_.remove(socket);
-            socket->deleteLater();
-        });
-    }
 }
 
 void RtuTcpFrontEnd::Serve(QTcpSocket *socket)
 {
-    auto it = connections_.find(socket);
-    if (it == connections_.end())
+    auto it = net_.connections.find(socket);
+    if (it == net_.connections.end())
         return;
     it->buffer += socket->readAll();
     // A request is never larger than this: whatever piles up beyond it is noise.
@@ -113,7 +74,7 @@ void RtuTcpFrontEnd::Serve(QTcpSocket *socket)
             continue;
         }
         QTimer::singleShot(answer.delayMs, socket, [this, socket, reply] {
-            if (connections_.contains(socket))
+            if (net_.connections.contains(socket))
                 socket->write(reply);
         });
     }

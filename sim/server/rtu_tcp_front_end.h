@@ -5,11 +5,11 @@
 // is not there goes unanswered, as on an RS-485 bus.
 
 #include "server/request_desk.h"
+#include "server/tcp_connections.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
 
 class QTcpSocket;
 
@@ -18,26 +18,22 @@ class RtuTcpFrontEnd : public QObject {
 public:
     // desks: the converter behind each slave address.
     explicit RtuTcpFrontEnd(QHash<uint8_t, RequestDesk *> desks, QObject *parent = nullptr);
-    ~RtuTcpFrontEnd() override;
 
-    bool Listen(const QHostAddress &address, quint16 port, QString *error);
-    void Close();
+    bool Listen(const QHostAddress &address, quint16 port, QString *error) { return net_.Listen(address, port, error); }
+    void Close() { net_.Close(); }
     // Another converter behind the same port (a gateway).
     void AddDesk(uint8_t slave, RequestDesk *desk) { desks_.insert(slave, desk); }
-    int MostConnections() const { return mostConnections_; }
-    QHostAddress Address() const { return server_.serverAddress(); }
-    quint16 Port() const { return server_.serverPort(); }
+    int MostConnections() const { return net_.MostConnections(); }
+    QHostAddress Address() const { return net_.Address(); }
+    quint16 Port() const { return net_.Port(); }
 
 private:
     struct Connection {
         QByteArray buffer;
     };
 
-    void Accept();
     void Serve(QTcpSocket *socket);
 
     QHash<uint8_t, RequestDesk *> desks_;
-    int mostConnections_ = 0;
-    QTcpServer server_;
-    QHash<QTcpSocket *, Connection> connections_;
+    TcpConnections<Connection> net_{this, [this](QTcpSocket *socket) { Serve(socket); }};
 };

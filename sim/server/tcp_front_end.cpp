@@ -16,54 +16,12 @@ constexpr int kMaxLength = 254;    // unit + largest PDU
 ModbusTcpFrontEnd::ModbusTcpFrontEnd(RequestDesk *desk, bool anyUnit, QObject *parent)
     : QObject(parent), desk_(desk), anyUnit_(anyUnit)
 {
-    connect(&server_, &QTcpServer::newConnection, this, &ModbusTcpFrontEnd::Accept);
-}
-
-ModbusTcpFrontEnd::~ModbusTcpFrontEnd()
-{
-    Close();
-}
-
-bool ModbusTcpFrontEnd::Listen(const QHostAddress &address, quint16 port, QString *error)
-{
-    if (server_.listen(address, port))
-        return true;
-    *error = QStringLiteral("cannot listen on %1:%2: %3")
-                 .arg(address.toString())
-                 .arg(port)
-                 .arg(server_.errorString());
-    return false;
-}
-
-void ModbusTcpFrontEnd::Close()
-{
-    server_.close();
-    const auto sockets = connections_.keys();
-    connections_.clear();
-    for (QTcpSocket *socket : sockets) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
-}
-
-void ModbusTcpFrontEnd::Accept()
-{
-    while (QTcpSocket *socket = server_.nextPendingConnection()) {
-        connections_.insert(socket, Connection{});
-        mostConnections_ = std::max(mostConnections_, int(connections_.size()));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            connections_.remove(socket);
-            socket->deleteLater();
-        });
-    }
 }
 
 void ModbusTcpFrontEnd::Serve(QTcpSocket *socket)
 {
-    auto it = connections_.find(socket);
-    if (it == connections_.end())
+    auto it = net_.connections.find(socket);
+    if (it == net_.connections.end())
         return;
     it->buffer += socket->readAll();
     while (it->buffer.size() >= kHeaderSize) {
@@ -130,10 +88,10 @@ void ModbusTcpFrontEnd::Send(QTcpSocket *socket, const QByteArray &frame, int de
         return;
     }
     // Every answer is equally late, so answers keep the order of their requests.
-    ++connections_[socket].pendingAnswers;
+    ++net_.connections[socket].pendingAnswers;
     QTimer::singleShot(delayMs, socket, [this, socket, frame] {
-        auto it = connections_.find(socket);
-        if (it == connections_.end())
+        auto it = net_.connections.find(socket);
+        if (it == net_.connections.end())
             return;
         socket->write(frame);
         --it->pendingAnswers;
@@ -144,7 +102,7 @@ void ModbusTcpFrontEnd::Send(QTcpSocket *socket, const QByteArray &frame, int de
 
 void ModbusTcpFrontEnd::CloseWhenDone(QTcpSocket *socket)
 {
-    const auto it = connections_.constFind(socket);
-    if (it != connections_.constEnd() && it->pendingAnswers == 0)
+    const auto it = net_.connections.constFind(socket);
+    if (it != net_.connections.constEnd() && it->pendingAnswers == 0)
         socket->disconnectFromHost();   // after what is written has gone out
 }

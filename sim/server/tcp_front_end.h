@@ -10,11 +10,11 @@
 // itself (a seven-byte header; there is no checksum on TCP) over QTcpServer.
 
 #include "server/request_desk.h"
+#include "server/tcp_connections.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
 
 class QTcpSocket;
 
@@ -22,16 +22,15 @@ class ModbusTcpFrontEnd : public QObject {
     Q_OBJECT
 public:
     ModbusTcpFrontEnd(RequestDesk *desk, bool anyUnit, QObject *parent = nullptr);
-    ~ModbusTcpFrontEnd() override;
 
-    bool Listen(const QHostAddress &address, quint16 port, QString *error);
-    void Close();
+    bool Listen(const QHostAddress &address, quint16 port, QString *error) { return net_.Listen(address, port, error); }
+    void Close() { net_.Close(); }
     // Another converter behind the same port (a gateway): it answers at its own unit id.
     void AddDesk(RequestDesk *desk) { more_.append(desk); }
     // The most connections that were open at once.
-    int MostConnections() const { return mostConnections_; }
-    QHostAddress Address() const { return server_.serverAddress(); }
-    quint16 Port() const { return server_.serverPort(); }
+    int MostConnections() const { return net_.MostConnections(); }
+    QHostAddress Address() const { return net_.Address(); }
+    quint16 Port() const { return net_.Port(); }
 
 private:
     struct Connection {
@@ -41,7 +40,6 @@ private:
         bool closing = false;
     };
 
-    void Accept();
     void Serve(QTcpSocket *socket);
     void Send(QTcpSocket *socket, const QByteArray &frame, int delayMs);
     void CloseWhenDone(QTcpSocket *socket);
@@ -51,8 +49,6 @@ private:
 
     RequestDesk *desk_;
     QList<RequestDesk *> more_;
-    int mostConnections_ = 0;
     bool anyUnit_;
-    QTcpServer server_;
-    QHash<QTcpSocket *, Connection> connections_;
+    TcpConnections<Connection> net_{this, [this](QTcpSocket *socket) { Serve(socket); }};
 };
