@@ -521,17 +521,8 @@ bool TAdvStringGrid::CommitEdit(int col, int row, const QString &typedText)
     if (!CanEdit(col, row))
         return false;
     QString text = typedText;
-    switch (EditorTypeFor(col, row)) {
-    case edPositiveNumeric:
-        if (!AllDigits(text))
-            return false;
-        break;
-    case edUpperCase:
-        text = text.toUpper();
-        break;
-    case edNormal:
-        break;
-    }
+    if (!ShapeForEditor(col, row, text))
+        return false;
     bool valid = true;
     if (OnCellValidate)
         OnCellValidate(this, col, row, text, valid);
@@ -548,20 +539,25 @@ bool TAdvStringGrid::CommitEdit(int col, int row, const QString &typedText)
 
 // ---- Blocks of cells: paste, clear, rows ----
 
-bool TAdvStringGrid::CheckCell(int col, int row, QString &text, QString *reason)
+bool TAdvStringGrid::ShapeForEditor(int col, int row, QString &text)
 {
     switch (EditorTypeFor(col, row)) {
     case edPositiveNumeric:
-        if (!AllDigits(text)) {
-            *reason = tr("tik skaitmenys");
-            return false;
-        }
-        break;
+        return AllDigits(text);
     case edUpperCase:
         text = text.toUpper();
-        break;
+        return true;
     case edNormal:
         break;
+    }
+    return true;
+}
+
+bool TAdvStringGrid::CheckCell(int col, int row, QString &text, QString *reason)
+{
+    if (!ShapeForEditor(col, row, text)) {
+        *reason = tr("tik skaitmenys");
+        return false;
     }
     bool valid = true;
     if (OnCellCheck)

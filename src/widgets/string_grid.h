@@ -225,6 +225,9 @@ private:
     bool EditorPaste();                          // Ctrl+V in the open editor; true when handled
     bool GridKey(const QKeyEvent *event) const;  // a key the grid takes itself while not editing
     bool CheckCell(int col, int row, QString &text, QString *reason);
+    // A typed or pasted text as the cell's editor takes it (capitals), or false when it takes no
+    // such text (digits only).
+    bool ShapeForEditor(int col, int row, QString &text);
     void TellRefused(const QStringList &refused, int outside);
     void RepaintSelection(const CellRange &before);
     int VisibleDataRows() const;                 // whole data rows that fit the viewport
