@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QRegion>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -160,6 +161,36 @@ QString NumberOrDash(int n)
 {
     return n < 0 ? QStringLiteral("–") : QString::number(n);
 }
+
+// A row that changed repaints only its own strip: a stock table view repaints the whole viewport
+// for a change that spans more than one cell, and a fleet changes a few rows every second.
+class FleetTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
+    {
+        if (!topLeft.isValid() || !bottomRight.isValid() || topLeft.parent() != bottomRight.parent()) {
+            QTableView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        if (!isVisible())
+            return;
+        QRegion region;
+        const int width = viewport()->width();
+        const int height = viewport()->height();
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const int y = rowViewportPosition(row);
+            const int h = rowHeight(row);
+            if (y + h <= 0 || y >= height || h <= 0)
+                continue;
+            region += QRect(0, y, width, h);
+        }
+        if (!region.isEmpty())
+            viewport()->update(region);
+    }
+};
 
 } // namespace
 
@@ -521,7 +552,7 @@ void FleetWindow::BuildControls()
     bar->addWidget(period_);
     layout->addLayout(bar);
 
-    table_ = new QTableView(this);
+    table_ = new FleetTableView(this);
     table_->setObjectName(QStringLiteral("FleetTable"));
     table_->setModel(filter_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -70,12 +70,12 @@ FleetMonitor::FleetMonitor(const QList<FleetMember> &members, const Options &opt
         m.row.linkText = m.link.LinkTextWithUnit();
         ++onLine[m.lineKey];
     }
-    const int tcpMembers = int(std::count_if(members_.begin(), members_.end(), [](const Member &m) { return m.link.OverSocket(); }));
     for (Member &m : members_) {
         m.sharedLine = onLine.value(m.lineKey) > 1;
-        // A large fleet keeps only the connections of the converters being read: every socket
-        // left open is one more the event loop looks at on each of its wakeups.
-        m.closesBetweenTurns = m.sharedLine || (m.link.OverSocket() && tcpMembers > options_.tcpAtOnce);
+        // A connection of its own stays open between turns, as any polling master keeps it: opening
+        // and closing one every period costs more than the idle socket the event loop looks at
+        // (it wakes only for the turns). A shared line is let go for the next converter on it.
+        m.closesBetweenTurns = m.sharedLine;
     }
     for (int i = 0; i < Count(); ++i)
         Bind(i);
@@ -98,6 +98,8 @@ void FleetMonitor::Bind(int i)
     m.converter = c;
     // The fleet tries a converter again at its next turn: no link mends itself in between.
     c->Supervisor()->SetRecovers(false);
+    // Between its turns nothing is asked: its open connection costs the event loop nothing then.
+    c->SetQuietWhileIdle(true);
     if (options_.replyTimeoutMs > 0)
         c->SetReplyTimeout(options_.replyTimeoutMs);
     connect(c, &Converter::StatusChanged, this, [this, i] { StatusChanged(i); });
@@ -217,6 +219,8 @@ void FleetMonitor::Lend(int i)
         m.dueMs = Mono() + options_.periodMs;
     }
     m.row.lent = true;
+    // A window tells a lost link at once.
+    m.converter->SetQuietWhileIdle(false);
     // The window reads its own configuration when it gets an open link; one not open it opens.
     m.converter->SetReadsOnOpen(true);
     TellRow(i);
@@ -229,6 +233,7 @@ void FleetMonitor::Return(int i)
         return;
     m.row.lent = false;
     m.converter->Supervisor()->SetRecovers(false);
+    m.converter->SetQuietWhileIdle(true);
     // On a line others share the port is let go for them.
     if (m.closesBetweenTurns)
         m.converter->Close();

@@ -178,6 +178,7 @@ struct TFastModbus::Private {
     int quietMs = 0;                         // ... this long
     bool pumping = false;
     bool pumpingNow = false;                 // a pump follows at once: no timer for it
+    bool quietWhileIdle = false;
     bool starting = false;
     qint64 firstSendMs = -1;                 // monotonic ms of the first request put on a line
     // Bumped by Connect() and Disconnect(): link events of an earlier link are not delivered.
@@ -1104,6 +1105,7 @@ bool TFastModbus::Connect()
     ModbusTransport *t = made.release();
     t->setParent(this);
     t->SetTrafficObserver(d->traffic);
+    t->SetQuietWhileIdle(d->quietWhileIdle);
     d->transport = t;
     connect(t, &ModbusTransport::Finished, this, [this](const TransportResult &r) { d->OnFinished(r); });
     connect(t, &ModbusTransport::Connected, this, [this] { d->OnConnected(); });
@@ -1200,6 +1202,13 @@ void TFastModbus::SetTrafficObserver(TrafficObserver *observer)
     d->traffic = observer;
     if (d->transport)
         d->transport->SetTrafficObserver(observer);
+}
+
+void TFastModbus::SetQuietWhileIdle(bool quiet)
+{
+    d->quietWhileIdle = quiet;
+    if (d->transport)
+        d->transport->SetQuietWhileIdle(quiet);
 }
 
 TrafficObserver *TFastModbus::TrafficObserverInUse() const

@@ -153,6 +153,8 @@ public:
     // then only tests the pointer.
     void SetTrafficObserver(TrafficObserver *observer);
     TrafficObserver *TrafficObserverInUse() const;
+    // The link is not watched between requests (see ModbusTransport::SetQuietWhileIdle).
+    void SetQuietWhileIdle(bool quiet);
 
     TModbusType ModbusType() const { return type_; }
     uint16_t TCPPort() const { return tcpPort_; }

@@ -132,6 +132,7 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
     if (!replyTimer_.isActive())
         replyTimer_.start(send.timeoutMs);
     const QByteArray frame = MbapFrame(transaction_, send.slave, send.pdu);
+    WatchReads(true);
     // Out now, not on the next turn of the event loop (after the reply handlers): what the system
     // does not take at once waits in the socket's buffer and leaves as soon as it can.
     if (socket_->write(frame) < 0) {
@@ -204,6 +205,8 @@ void TcpSocketTransport::DropSocket()
     // We may be inside one of its signals.
     socket_->deleteLater();
     socket_ = nullptr;
+    readNotifier_ = nullptr;
+    readsOff_ = false;
     reader_.Clear();
 }
 
@@ -220,6 +223,15 @@ void TcpSocketTransport::OnConnected()
 {
     // Requests are small and answered one at a time: nothing is gained by waiting to merge them.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The socket's read notifier (a child of its engine): the one public handle there is on it.
+    readNotifier_ = nullptr;
+    readsOff_ = false;
+    for (QSocketNotifier *n : socket_->findChildren<QSocketNotifier *>()) {
+        if (n->type() == QSocketNotifier::Read)
+            readNotifier_ = n;
+    }
+    if (!waiting_ && !pending_)
+        WatchReads(false);
     if (state_ == State::Connecting) {
         state_ = State::Open;
         emit Connected();
@@ -234,8 +246,39 @@ void TcpSocketTransport::OnConnected()
     }
 }
 
+void TcpSocketTransport::SetQuietWhileIdle(bool quiet)
+{
+    quietWhileIdle_ = quiet;
+    WatchReads(!quiet || waiting_);
+}
+
+void TcpSocketTransport::WatchReads(bool on)
+{
+    if (!readNotifier_ || !socket_)
+        return;
+    // Only what this transport switched off is switched on again: the socket keeps its own say.
+    if (on) {
+        if (readsOff_)
+            readNotifier_->setEnabled(true);
+        readsOff_ = false;
+    } else if (quietWhileIdle_ && !readsOff_ && readNotifier_->isEnabled()) {
+        readNotifier_->setEnabled(false);
+        readsOff_ = true;
+    }
+}
+
 void TcpSocketTransport::OnReadyRead()
 {
+    // Nothing asked any more once this turn is over: the socket is looked at again with the next
+    // request.
+    struct Idle {
+        TcpSocketTransport *t;
+        ~Idle()
+        {
+            if (t->socket_ && !t->waiting_)
+                t->WatchReads(false);
+        }
+    } idle{this};
     char chunk[ReadChunk];
     // A peer that keeps sending must not hold the event loop: what is left waits for the next turn
     // (the socket stays readable, so it comes at once).

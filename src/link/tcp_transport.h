@@ -10,6 +10,8 @@
 #include "link/transport.h"
 
 #include <QAbstractSocket>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <array>
@@ -44,6 +46,7 @@ public:
     void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
     void Abort() override;
     void ExtendReplyTimeout(int timeoutMs) override;
+    void SetQuietWhileIdle(bool quiet) override;
 
     // How long a silent reconnection may take before the link counts as broken.
     static constexpr int ReconnectTimeoutMs = 5000;
@@ -62,6 +65,7 @@ private:
     void SendNow(const PendingSend &send);
     void OnConnected();
     void OnReadyRead();
+    void WatchReads(bool on);
     void OnSocketError(QAbstractSocket::SocketError error);
     void OnDisconnected();
     void Finish(const TransportResult &result);
@@ -89,5 +93,8 @@ private:
     int givenUpCount_ = 0;
     void GiveUp();
     QTimer replyTimer_;
+    bool quietWhileIdle_ = false;
+    QPointer<QSocketNotifier> readNotifier_;   // the socket's own: switched off between requests
+    bool readsOff_ = false;                    // by this transport
     QTimer reconnectTimer_;
 };

@@ -62,6 +62,10 @@ public:
     virtual bool NeedsQuietLineAfterTimeout() const { return false; }
     // Where request frames and dropped bytes are reported (null: nobody listens).
     void SetTrafficObserver(TrafficObserver *observer) { traffic_ = observer; }
+    // Between requests the link is not watched for input: a poller with many links open wakes
+    // only for the ones it is reading. What comes meanwhile (a late answer, the peer closing) is
+    // found with the next request. Off by default: a window notices a lost link at once.
+    virtual void SetQuietWhileIdle(bool quiet) { (void)quiet; }
 
 signals:
     void Finished(const TransportResult &result);

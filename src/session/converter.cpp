@@ -195,6 +195,11 @@ void Converter::SetReplyTimeout(int ms)
     mb_->SetTimeOut(uint16_t(std::clamp(ms, 1, 65535)));
 }
 
+void Converter::SetQuietWhileIdle(bool quiet)
+{
+    mb_->SetQuietWhileIdle(quiet);
+}
+
 void Converter::SetTrafficObserver(TrafficObserver *observer)
 {
     mb_->SetTrafficObserver(observer);

@@ -65,6 +65,8 @@ public:
     LinkSupervisor *Supervisor() const { return supervisor_; }
     // The reply time-out in force (ms); the link's own until set.
     void SetReplyTimeout(int ms);
+    // The link is not watched between requests: for a poller keeping many links open.
+    void SetQuietWhileIdle(bool quiet);
     // Where the traffic log hears every frame (null: nobody listens).
     void SetTrafficObserver(TrafficObserver *observer);
     TrafficObserver *TrafficObserverInUse() const;

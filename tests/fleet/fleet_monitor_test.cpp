@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
@@ -97,9 +98,15 @@ private slots:
         QCOMPARE(fleet.TurnsBegun(), quint64(21));
         QTRY_COMPARE_WITH_TIMEOUT(fleet.Reading(), 0, 10000);
         QVERIFY(fleet.Row(0).metersRead >= 0 && fleet.Row(0).metersRead <= 3);   // a block may hold no values yet
-        // More TCP converters than are read at once: only those being read keep a connection.
-        for (int i = 0; i < fleet.Count(); ++i)
-            QVERIFY2(!fleet.ConverterAt(i)->IsOpen(), qPrintable(fleet.Row(i).name));
+        // Each keeps its connection between turns, and none is watched while nothing is asked:
+        // the event loop looks at no idle link.
+        int watched = 0;
+        for (int i = 0; i < fleet.Count(); ++i) {
+            QVERIFY2(fleet.ConverterAt(i)->IsOpen(), qPrintable(fleet.Row(i).name));
+            for (QSocketNotifier *n : fleet.ConverterAt(i)->findChildren<QSocketNotifier *>())
+                watched += n->type() == QSocketNotifier::Read && n->isEnabled() ? 1 : 0;
+        }
+        QCOMPARE(watched, 0);
 
         // Nothing is asked before the period is over: the turn timer waits for the next one.
         QCoreApplication::processEvents();

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -698,6 +699,67 @@ private slots:
         QTRY_VERIFY(rec.log.contains("noreply 2"));
         QTest::qWait(50);
         QCOMPARE(rec.Count("tcp error"), 1);
+    }
+
+    // A poller with many links open asks the transport not to watch a link between its requests
+    // (after a time-out it still is, until the late answer came). A peer that hung up meanwhile
+    // ends the link at the next request; watched again, a hang-up is heard at once.
+    void tcpQuietWhileIdleFindsWhatCameAtTheNextRequest()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QPointer<QTcpSocket> accepted;
+        QList<QByteArray> tids;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            accepted = server.nextPendingConnection();
+            connect(accepted, &QTcpSocket::readyRead, accepted, [&] {
+                const QByteArray request = accepted->readAll();
+                for (int at = 0; at + 12 <= request.size(); at += 12) {
+                    tids << request.mid(at, 2);
+                    if (tids.size() >= 2)   // the first is never answered in time
+                        accepted->write(tids.last() + QByteArray::fromHex("00000007" "01" "0304") + Registers({2, 2}));
+                }
+            });
+        });
+        const auto watched = [this] {
+            int on = 0;
+            for (QSocketNotifier *n : mb->findChildren<QSocketNotifier *>())
+                on += n->type() == QSocketNotifier::Read && n->isEnabled() ? 1 : 0;
+            return on;
+        };
+        mb->SetQuietWhileIdle(true);
+        ConnectTcp(server.serverPort(), 200);
+        QCOMPARE(watched(), 0);
+
+        MODBUS_STACK r = rec.Read(1, 100, 2, 1);
+        mb->Exchange(r);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(1), (QStringList{"timeout 1", "noreply 1"}), 3000);
+        QCOMPARE(tids.size(), 1);
+        // After a time-out the link is watched for the late answer; once it came, no longer.
+        QCOMPARE(watched(), 1);
+        accepted->write(tids.first() + QByteArray::fromHex("00000007" "01" "0304") + Registers({1, 1}));
+        QTRY_COMPARE_WITH_TIMEOUT(watched(), 0, 3000);
+        r.Tag = 2;
+        mb->Exchange(r);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(3), (QStringList{"received 2", "reply 2"}), 3000);
+        QCOMPARE(rec.replyData.last(), Registers({2, 2}));
+        QCOMPARE(watched(), 0);
+
+        // Hung up while idle: found with the next request.
+        accepted->close();
+        r.Tag = 3;
+        mb->Exchange(r);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(5), (QStringList{"noreply 3", "tcp error 10054"}), 3000);
+
+        // Watched again (a window took the link): a hang-up is heard without a request.
+        rec.log.clear();
+        mb->SetQuietWhileIdle(false);
+        QVERIFY(mb->Connect());
+        QTRY_COMPARE(rec.log, QStringList{"connected"});
+        QCOMPARE(watched(), 1);
+        QTRY_VERIFY(accepted);
+        accepted->close();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.mid(1), (QStringList{"tcp error 10054"}), 2000);
     }
 };
 
