@@ -11,6 +11,38 @@
         <source>tai ne failas, o aplankas ar įrenginys. Nurodykite failą (MV3_AUDIT_LOG).</source>
         <translation>this is not a file but a folder or a device. Name a file (MV3_AUDIT_LOG).</translation>
     </message>
+    <message>
+        <source>Žurnalas %1 nepakeistas: eilučių %2.</source>
+        <translation>Log %1 is unchanged: %2 lines.</translation>
+    </message>
+    <message>
+        <source>Pirmosios %1 eilutės įrašytos senesne programa be grandinės: jas laiduoja tik pirmoji grandinės eilutė, visas kartu, o ne kiekvieną atskirai.</source>
+        <translation>The first %1 lines were written by an older program without the chain: only the first chained line vouches for them, all together, not each one.</translation>
+    </message>
+    <message>
+        <source>Nukirstų eilučių (programa nutrūko rašydama): %1; jas laiduoja po jų einanti eilutė.</source>
+        <translation>Lines cut short (a program stopped while writing): %1; the line after each vouches for it.</translation>
+    </message>
+    <message>
+        <source>Žurnalo %1 nepavyko perskaityti: %2</source>
+        <translation>Log %1 could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Žurnalas %1 pakeistas: 1 eilutė nepradeda grandinės (išbrauktos pirmosios eilutės arba pakeista 1 eilutė).</source>
+        <translation>Log %1 was changed: line 1 does not start the chain (the first lines were removed, or line 1 was changed).</translation>
+    </message>
+    <message>
+        <source>Žurnalas %1 pakeistas: %2 eilutė neatitinka %3 eilutės (pakeista %3 eilutė, išbraukta eilutė tarp jų arba pakeista %2 eilutė).</source>
+        <translation>Log %1 was changed: line %2 does not match line %3 (line %3 was changed, a line between them removed, or line %2 changed).</translation>
+    </message>
+    <message>
+        <source>Žurnalas %1 pakeistas: %2 eilutė be grandinės maišos (įrašyta ar pakeista ranka).</source>
+        <translation>Log %1 was changed: line %2 has no chain hash (written or changed by hand).</translation>
+    </message>
+    <message>
+        <source>Žurnalas %1 pakeistas: paskutinė (%2) eilutė nukirsta, be eilutės pabaigos (sutrumpinta ranka arba programa nutrūko ją rašydama).</source>
+        <translation>Log %1 was changed: the last line (%2) is cut short, without its line end (shortened by hand, or a program stopped while writing it).</translation>
+    </message>
 </context>
 <context>
     <name>BackupStore</name>
@@ -6551,6 +6583,14 @@ Computer time: %2
     <message>
         <source>keitiklio paieška: kokiu ryšiu jis pasiekiamas (tik skaitymai)</source>
         <translation>find the converter: which link reaches it (reads only)</translation>
+    </message>
+    <message>
+        <source>patikrinti, ar žurnalas nepakeistas: išeities kodas 0, kai nepakeistas, 1 su pirmąja neatitinkančia eilute</source>
+        <translation>check that the log was not changed: exit code 0 when unchanged, 1 with the first line that does not match</translation>
+    </message>
+    <message>
+        <source>--verify tikrina visą žurnalą: be --since</source>
+        <translation>--verify checks the whole log: without --since</translation>
     </message>
 </context>
 </TS>

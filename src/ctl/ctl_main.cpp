@@ -187,12 +187,27 @@ int RunAudit(const QStringList &arguments)
     const QCommandLineOption since(QStringLiteral("since"), QCoreApplication::translate("mv3ctl", "tik nuo šios datos (YYYY-MM-DD arba ISO laikas)"),
                                    QStringLiteral("DATE"));
     const QCommandLineOption log(QStringLiteral("log"), QCoreApplication::translate("mv3ctl", "kitas žurnalo failas"), QStringLiteral("FILE"));
+    const QCommandLineOption verify(QStringLiteral("verify"),
+                                    QCoreApplication::translate("mv3ctl", "patikrinti, ar žurnalas nepakeistas: išeities "
+                                                                          "kodas 0, kai nepakeistas, 1 su pirmąja "
+                                                                          "neatitinkančia eilute"));
     parser.addOption(since);
     parser.addOption(log);
+    parser.addOption(verify);
     if (!Parse(parser, arguments,
                QCoreApplication::translate("mv3ctl", "Įrašymų į keitiklius žurnalas: kas, kada, kur ir ar patikrinta.\nŽurnalas: %1")
                    .arg(QDir::toNativeSeparators(AuditLog::DefaultPath()))))
         return ExitUsage;
+    if (parser.isSet(verify)) {
+        if (parser.isSet(since)) {
+            Error(QCoreApplication::translate("mv3ctl", "--verify tikrina visą žurnalą: be --since"));
+            return ExitUsage;
+        }
+        const AuditLog audit(parser.isSet(log) ? parser.value(log) : AuditLog::DefaultPath());
+        const AuditLog::Verification checked = audit.Verify();
+        std::fprintf(stdout, "%s\n", qUtf8Printable(checked.Text(audit.Path())));
+        return checked.Intact() ? ExitDone : ExitFailed;
+    }
     std::optional<QDateTime> from;
     if (parser.isSet(since)) {
         const QString text = parser.value(since).trimmed();
