@@ -1316,6 +1316,53 @@ Open in a window of its own: the list asks it nothing while that window is open.
     </message>
 </context>
 <context>
+    <name>LinkState</name>
+    <message>
+        <source>ryšys uždarytas</source>
+        <translation>link closed</translation>
+    </message>
+    <message>
+        <source>prievadas neatsidaro</source>
+        <translation>the port does not open</translation>
+    </message>
+    <message>
+        <source>jungiamasi</source>
+        <translation>connecting</translation>
+    </message>
+    <message>
+        <source>laukiama keitiklio atsakymo</source>
+        <translation>waiting for the converter's answer</translation>
+    </message>
+    <message>
+        <source>keitiklis atsako</source>
+        <translation>the converter answers</translation>
+    </message>
+    <message>
+        <source>keitiklis atsako lėtai</source>
+        <translation>the converter answers slowly</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsako</source>
+        <translation>the converter does not answer</translation>
+    </message>
+    <message>
+        <source>atsakymai netinkami</source>
+        <translation>the answers cannot be used</translation>
+    </message>
+    <message>
+        <source>prievadas dingo</source>
+        <translation>the port went away</translation>
+    </message>
+    <message>
+        <source>ryšys nutrūko, jungiamasi iš naujo</source>
+        <translation>the link broke, connecting again</translation>
+    </message>
+    <message>
+        <source>prisijungti nepavyko</source>
+        <translation>could not connect</translation>
+    </message>
+</context>
+<context>
     <name>LinkTexts</name>
     <message>
         <source>ryšys atmestas</source>
@@ -1395,10 +1442,6 @@ Open in a window of its own: the list asks it nothing while that window is open.
     <message>
         <source>Pridėti kiekvieną ryšio žurnalo eilutę (kiekvienos užklausos ir atsakymo kadrą šešioliktainiu pavidalu ir tai, kuo apsikeitimas baigėsi) į &lt;file&gt; nuo pat paleidimo.</source>
         <translation>Append every line of the traffic log (each request and reply frame in hex, and how the exchange ended) to &lt;file&gt;, from start-up on.</translation>
-    </message>
-    <message>
-        <source>Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT brokeriui &lt;host[:port]&gt; (numatytasis prievadas 1883).</source>
-        <translation>Publish readings, watch rules broken and the converter&apos;s status to the MQTT broker &lt;host[:port]&gt; (default port 1883).</translation>
     </message>
     <message>
         <source>Atidaryti keitiklių sąrašą iš inventoriaus CSV failo &lt;file&gt; (to paties, kurį skaito mv3ctl): visi keitikliai vienoje lentelėje.</source>
@@ -3192,6 +3235,73 @@ Open in a window of its own: the list asks it nothing while that window is open.
     </message>
 </context>
 <context>
+    <name>MqttOptions</name>
+    <message>
+        <source>Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT brokeriui &lt;host[:port]&gt; (numatytasis prievadas 1883, su TLS 8883).</source>
+        <translation>Publish readings, watch rule breaches and the converter's status to the MQTT broker &lt;host[:port]&gt; (port 1883 by default, 8883 with TLS).</translation>
+    </message>
+    <message>
+        <source>Jungtis prie brokerio per TLS: brokerio sertifikatą turi būti pasirašiusi ši sertifikatų įstaiga (PEM failas &lt;file&gt;), ir jis turi atitikti adresą.</source>
+        <translation>Connect to the broker over TLS: the broker's certificate must be signed by this certificate authority (PEM file &lt;file&gt;) and match the address.</translation>
+    </message>
+    <message>
+        <source>Su --mqtt-ca: programos sertifikatas brokeriui (PEM failas &lt;file&gt;).</source>
+        <translation>With --mqtt-ca: the program's certificate for the broker (PEM file &lt;file&gt;).</translation>
+    </message>
+    <message>
+        <source>Su --mqtt-cert: to sertifikato privatusis raktas (PEM failas &lt;file&gt;).</source>
+        <translation>With --mqtt-cert: that certificate's private key (PEM file &lt;file&gt;).</translation>
+    </message>
+    <message>
+        <source>Brokerio vartotojo vardas &lt;name&gt;.</source>
+        <translation>The broker user name &lt;name&gt;.</translation>
+    </message>
+    <message>
+        <source>Su --mqtt-user: slaptažodis pirmojoje failo &lt;file&gt; eilutėje; failą skaityti turi galėti tik jo savininkas. Be jo slaptažodis imamas iš MV3_MQTT_PASSWORD.</source>
+        <translation>With --mqtt-user: the password in the first line of &lt;file&gt;; only the file's owner may be able to read it. Without it the password is taken from MV3_MQTT_PASSWORD.</translation>
+    </message>
+    <message>
+        <source>Skelbti Home Assistant aptikimo konfigūracijas: kiekviena skaitiklio reikšmė atsiranda joje be nustatymų.</source>
+        <translation>Publish Home Assistant discovery configurations: every meter value appears there without setting up.</translation>
+    </message>
+    <message>
+        <source>Su --mqtt-discovery: aptikimo temų priešdėlis &lt;prefix&gt; (numatytasis homeassistant).</source>
+        <translation>With --mqtt-discovery: the discovery topic prefix &lt;prefix&gt; (homeassistant by default).</translation>
+    </message>
+    <message>
+        <source>%1 eina su --mqtt</source>
+        <translation>%1 goes with --mqtt</translation>
+    </message>
+    <message>
+        <source>%1: failo %2 nėra arba jo negalima perskaityti</source>
+        <translation>%1: the file %2 does not exist or cannot be read</translation>
+    </message>
+    <message>
+        <source>--mqtt-cert ir --mqtt-key nurodomi kartu</source>
+        <translation>--mqtt-cert and --mqtt-key are given together</translation>
+    </message>
+    <message>
+        <source>programos sertifikatas tik per TLS: nurodykite ir --mqtt-ca</source>
+        <translation>the program's certificate only over TLS: give --mqtt-ca too</translation>
+    </message>
+    <message>
+        <source>netinkamas --mqtt-user vardas</source>
+        <translation>invalid --mqtt-user name</translation>
+    </message>
+    <message>
+        <source>slaptažodis be vartotojo vardo: nurodykite --mqtt-user</source>
+        <translation>a password without a user name: give --mqtt-user</translation>
+    </message>
+    <message>
+        <source>--mqtt-discovery-prefix eina su --mqtt-discovery</source>
+        <translation>--mqtt-discovery-prefix goes with --mqtt-discovery</translation>
+    </message>
+    <message>
+        <source>netinkamas --mqtt-discovery-prefix „%1“: temos lygiai be +, # ir tuščių</source>
+        <translation>invalid --mqtt-discovery-prefix “%1”: topic levels without +, # and empty ones</translation>
+    </message>
+</context>
+<context>
     <name>MqttPublisher</name>
     <message>
         <source>netinkamas MQTT brokerio prievadas „%1“</source>
@@ -3258,20 +3368,56 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <translation>the broker refused the connection: it is unavailable now</translation>
     </message>
     <message>
-        <source>brokeris atmetė prisijungimą: neteisingas vartotojo vardas ar slaptažodis</source>
-        <translation>the broker refused the connection: wrong user name or password</translation>
-    </message>
-    <message>
-        <source>brokeris atmetė prisijungimą: neleidžiama (patikrinkite brokerio teises)</source>
-        <translation>the broker refused the connection: not authorised (check the broker&apos;s permissions)</translation>
-    </message>
-    <message>
         <source>brokeris atmetė prisijungimą (kodas %1)</source>
         <translation>the broker refused the connection (code %1)</translation>
     </message>
     <message>
         <source>brokeris neatsako</source>
         <translation>the broker does not answer</translation>
+    </message>
+    <message>
+        <source>slaptažodžio failas %1: %2</source>
+        <translation>password file %1: %2</translation>
+    </message>
+    <message>
+        <source>slaptažodžio failą %1 gali skaityti ar keisti ne tik jo savininkas: leiskite jį skaityti tik sau (chmod 600 %1)</source>
+        <translation>the password file %1 can be read or changed by others than its owner: let only yourself read it (chmod 600 %1)</translation>
+    </message>
+    <message>
+        <source>slaptažodžio failas %1 tuščias</source>
+        <translation>the password file %1 is empty</translation>
+    </message>
+    <message>
+        <source>TLS ryšys nepavyko: brokerio sertifikato nepasirašė nurodyta įstaiga (--mqtt-ca), jis neatitinka adreso, brokeris netiki programos sertifikatu, arba šiuo prievadu TLS nelaukiama</source>
+        <translation>the TLS connection failed: the broker's certificate is not signed by the authority given (--mqtt-ca), does not match the address, the broker does not trust the program's certificate, or this port does not expect TLS</translation>
+    </message>
+    <message>
+        <source>brokeris nepriėmė vartotojo vardo ar slaptažodžio</source>
+        <translation>the broker did not accept the user name or password</translation>
+    </message>
+    <message>
+        <source>Patikrinkite --mqtt-user ir slaptažodį (--mqtt-password-file arba MV3_MQTT_PASSWORD).</source>
+        <translation>Check --mqtt-user and the password (--mqtt-password-file or MV3_MQTT_PASSWORD).</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: neteisingas vartotojo vardas ar slaptažodis.</source>
+        <translation>the broker refused the connection: wrong user name or password.</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: neleidžiama be vartotojo vardo ir slaptažodžio. Nurodykite --mqtt-user ir slaptažodį.</source>
+        <translation>the broker refused the connection: not allowed without a user name and password. Give --mqtt-user and the password.</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: neleidžiama (neteisingas vartotojo vardas ar slaptažodis, arba šiam vartotojui jungtis draudžiama).</source>
+        <translation>the broker refused the connection: not authorised (wrong user name or password, or this user may not connect).</translation>
+    </message>
+    <message>
+        <source>TLS nustatymai netinka: %1 (patikrinkite --mqtt-ca, --mqtt-cert ir --mqtt-key failus)</source>
+        <translation>the TLS settings cannot be used: %1 (check the --mqtt-ca, --mqtt-cert and --mqtt-key files)</translation>
+    </message>
+    <message>
+        <source>Skaitiklis %1 (%2) %3</source>
+        <translation>Meter %1 (%2) %3</translation>
     </message>
 </context>
 <context>
@@ -6232,10 +6378,6 @@ Difference: %3 s
     <message>
         <source>kiekvieną naują rodmenį įrašyti ir į reikšmių žurnalą (SQLite)</source>
         <translation>also keep every new reading in a reading log (SQLite)</translation>
-    </message>
-    <message>
-        <source>skelbti rodmenis MQTT brokeriui</source>
-        <translation>publish the readings to an MQTT broker</translation>
     </message>
     <message>
         <source>ši programa sukurta be MQTT (libmosquitto)</source>

@@ -116,14 +116,13 @@ ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(fo
         TellWatch(tr("Dalis stebėjimo taisyklių praleista: %1").arg(skipped.join(QStringLiteral("; "))), Severity::Warning);
 
     if (!options.mqttBroker.isEmpty())
-        StartBroker(options.mqttBroker);
+        StartBroker(options.mqttBroker, options.mqtt);
     ShowRows(true);
 }
 
-void ValuesWatch::StartBroker(const QString &broker)
+void ValuesWatch::StartBroker(const QString &broker, MqttOptions mqtt)
 {
 #ifdef MV3_WITH_MQTT
-    MqttOptions mqtt;
     if (const QString bad = ParseMqttBroker(broker, &mqtt); !bad.isEmpty()) {
         brokerProblem_ = bad;
     } else {
@@ -143,6 +142,7 @@ void ValuesWatch::StartBroker(const QString &broker)
     }
     brokerText_ = broker;
 #else
+    Q_UNUSED(mqtt)
     brokerProblem_ = tr("programa sukurta be MQTT (libmosquitto)");
     brokerText_ = broker;
 #endif
@@ -212,10 +212,9 @@ void ValuesWatch::TellRuleEvents(const QList<WatchRuleEvent> &events)
                                : tr("%1 Taisyklės vėl laikomasi: %2").arg(time, event.text),
                   event.broken ? Severity::Problem : Severity::Good);
 #ifdef MV3_WITH_MQTT
-        if (broker_ && rulesFactory_ != 0) {
-            const QString now = rules_.BrokenText(event.meter, f_->Data()).replace(QLatin1Char('\n'), QStringLiteral("; "));
-            broker_->PublishRule(rulesFactory_, event.meter, now);
-        }
+        if (broker_ && rulesFactory_ != 0)
+            broker_->PublishRules(rulesFactory_, event.meter, rules_.BrokenIds(event.meter),
+                                  rules_.BrokenText(event.meter, f_->Data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 #endif
         ShowRow(event.meter, false);
     }
@@ -244,6 +243,12 @@ void ValuesWatch::Tick()
                 broker_->PublishConverterStatus(GamyklinisNumeris, online);
             statusFactory_ = GamyklinisNumeris;
             statusOnline_ = online;
+        }
+        const LinkState state = f_->Keitiklis->Status().state;
+        if (GamyklinisNumeris != 0 && (stateFactory_ != GamyklinisNumeris || stateSaid_ != int(state))) {
+            broker_->PublishConverterState(GamyklinisNumeris, LinkStateWord(state), LinkStateText(state));
+            stateFactory_ = GamyklinisNumeris;
+            stateSaid_ = int(state);
         }
         ShowBrokerState();
     }
@@ -290,7 +295,7 @@ void ValuesWatch::MeterForgotten(int meter)
     rules_.ForgetMeter(meter);
 #ifdef MV3_WITH_MQTT
     if (wasBroken && broker_ && rulesFactory_ != 0)
-        broker_->PublishRule(rulesFactory_, meter, QString());
+        broker_->PublishRules(rulesFactory_, meter, {}, {});
 #else
     Q_UNUSED(wasBroken)
 #endif
