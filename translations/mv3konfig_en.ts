@@ -1331,7 +1331,7 @@ Open in a window of its own: the list asks it nothing while that window is open.
     </message>
     <message>
         <source>laukiama keitiklio atsakymo</source>
-        <translation>waiting for the converter's answer</translation>
+        <translation>waiting for the converter&apos;s answer</translation>
     </message>
     <message>
         <source>keitiklis atsako</source>
@@ -3238,19 +3238,19 @@ Open in a window of its own: the list asks it nothing while that window is open.
     <name>MqttOptions</name>
     <message>
         <source>Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT brokeriui &lt;host[:port]&gt; (numatytasis prievadas 1883, su TLS 8883).</source>
-        <translation>Publish readings, watch rule breaches and the converter's status to the MQTT broker &lt;host[:port]&gt; (port 1883 by default, 8883 with TLS).</translation>
+        <translation>Publish readings, watch rule breaches and the converter&apos;s status to the MQTT broker &lt;host[:port]&gt; (port 1883 by default, 8883 with TLS).</translation>
     </message>
     <message>
         <source>Jungtis prie brokerio per TLS: brokerio sertifikatą turi būti pasirašiusi ši sertifikatų įstaiga (PEM failas &lt;file&gt;), ir jis turi atitikti adresą.</source>
-        <translation>Connect to the broker over TLS: the broker's certificate must be signed by this certificate authority (PEM file &lt;file&gt;) and match the address.</translation>
+        <translation>Connect to the broker over TLS: the broker&apos;s certificate must be signed by this certificate authority (PEM file &lt;file&gt;) and match the address.</translation>
     </message>
     <message>
         <source>Su --mqtt-ca: programos sertifikatas brokeriui (PEM failas &lt;file&gt;).</source>
-        <translation>With --mqtt-ca: the program's certificate for the broker (PEM file &lt;file&gt;).</translation>
+        <translation>With --mqtt-ca: the program&apos;s certificate for the broker (PEM file &lt;file&gt;).</translation>
     </message>
     <message>
         <source>Su --mqtt-cert: to sertifikato privatusis raktas (PEM failas &lt;file&gt;).</source>
-        <translation>With --mqtt-cert: that certificate's private key (PEM file &lt;file&gt;).</translation>
+        <translation>With --mqtt-cert: that certificate&apos;s private key (PEM file &lt;file&gt;).</translation>
     </message>
     <message>
         <source>Brokerio vartotojo vardas &lt;name&gt;.</source>
@@ -3258,7 +3258,7 @@ Open in a window of its own: the list asks it nothing while that window is open.
     </message>
     <message>
         <source>Su --mqtt-user: slaptažodis pirmojoje failo &lt;file&gt; eilutėje; failą skaityti turi galėti tik jo savininkas. Be jo slaptažodis imamas iš MV3_MQTT_PASSWORD.</source>
-        <translation>With --mqtt-user: the password in the first line of &lt;file&gt;; only the file's owner may be able to read it. Without it the password is taken from MV3_MQTT_PASSWORD.</translation>
+        <translation>With --mqtt-user: the password in the first line of &lt;file&gt;; only the file&apos;s owner may be able to read it. Without it the password is taken from MV3_MQTT_PASSWORD.</translation>
     </message>
     <message>
         <source>Skelbti Home Assistant aptikimo konfigūracijas: kiekviena skaitiklio reikšmė atsiranda joje be nustatymų.</source>
@@ -3282,7 +3282,7 @@ Open in a window of its own: the list asks it nothing while that window is open.
     </message>
     <message>
         <source>programos sertifikatas tik per TLS: nurodykite ir --mqtt-ca</source>
-        <translation>the program's certificate only over TLS: give --mqtt-ca too</translation>
+        <translation>the program&apos;s certificate only over TLS: give --mqtt-ca too</translation>
     </message>
     <message>
         <source>netinkamas --mqtt-user vardas</source>
@@ -3389,7 +3389,7 @@ Open in a window of its own: the list asks it nothing while that window is open.
     </message>
     <message>
         <source>TLS ryšys nepavyko: brokerio sertifikato nepasirašė nurodyta įstaiga (--mqtt-ca), jis neatitinka adreso, brokeris netiki programos sertifikatu, arba šiuo prievadu TLS nelaukiama</source>
-        <translation>the TLS connection failed: the broker's certificate is not signed by the authority given (--mqtt-ca), does not match the address, the broker does not trust the program's certificate, or this port does not expect TLS</translation>
+        <translation>the TLS connection failed: the broker&apos;s certificate is not signed by the authority given (--mqtt-ca), does not match the address, the broker does not trust the program&apos;s certificate, or this port does not expect TLS</translation>
     </message>
     <message>
         <source>brokeris nepriėmė vartotojo vardo ar slaptažodžio</source>
@@ -3418,6 +3418,18 @@ Open in a window of its own: the list asks it nothing while that window is open.
     <message>
         <source>Skaitiklis %1 (%2) %3</source>
         <translation>Meter %1 (%2) %3</translation>
+    </message>
+    <message>
+        <source>TLS ryšys nepavyko: brokerio sertifikato nepasirašė --mqtt-ca įstaiga arba jis išduotas ne šiam adresui (patikrinkite --mqtt-ca ir --mqtt adresą)</source>
+        <translation>the TLS connection failed: the broker's certificate is not signed by the --mqtt-ca authority or was issued for another address (check --mqtt-ca and the --mqtt address)</translation>
+    </message>
+    <message>
+        <source>TLS ryšys nepavyko: brokeris reikalauja programos sertifikato (nurodykite --mqtt-cert ir --mqtt-key)</source>
+        <translation>the TLS connection failed: the broker asks for the program's certificate (give --mqtt-cert and --mqtt-key)</translation>
+    </message>
+    <message>
+        <source>TLS ryšys nepavyko: brokeris netiki programos sertifikatu (--mqtt-cert)</source>
+        <translation>the TLS connection failed: the broker does not trust the program's certificate (--mqtt-cert)</translation>
     </message>
 </context>
 <context>

@@ -192,6 +192,30 @@ QString RefusalText(int code, bool user)
     }
 }
 
+// A failed TLS handshake, by OpenSSL's reason, with what to check.
+QString TlsFailureText(const QString &detail)
+{
+    QString why;
+    if (detail.contains(QLatin1String("certificate verify failed")))
+        why = QCoreApplication::translate("MqttPublisher",
+                                          "TLS ryšys nepavyko: brokerio sertifikato nepasirašė --mqtt-ca įstaiga arba "
+                                          "jis išduotas ne šiam adresui (patikrinkite --mqtt-ca ir --mqtt adresą)");
+    else if (detail.contains(QLatin1String("certificate required")))
+        why = QCoreApplication::translate("MqttPublisher",
+                                          "TLS ryšys nepavyko: brokeris reikalauja programos sertifikato (nurodykite "
+                                          "--mqtt-cert ir --mqtt-key)");
+    else if (detail.contains(QLatin1String("unknown ca")) || detail.contains(QLatin1String("bad certificate")) ||
+             detail.contains(QLatin1String("certificate expired")))
+        why = QCoreApplication::translate("MqttPublisher",
+                                          "TLS ryšys nepavyko: brokeris netiki programos sertifikatu (--mqtt-cert)");
+    else
+        why = QCoreApplication::translate("MqttPublisher",
+                                          "TLS ryšys nepavyko: brokerio sertifikato nepasirašė nurodyta įstaiga "
+                                          "(--mqtt-ca), jis neatitinka adreso, brokeris netiki programos sertifikatu, "
+                                          "arba šiuo prievadu TLS nelaukiama");
+    return why + QStringLiteral(" (%1)").arg(detail);
+}
+
 // Key files protected by a passphrase are refused rather than asked about on a terminal.
 int NoKeyPassphrase(char *, int, int, void *)
 {
@@ -563,8 +587,11 @@ void MqttPublisher::OnDisconnected(int code, int systemError)
     if (!started_)
         return;
     // A refusal told by the connect callback, or a TLS failure told by the log, stands: the close
-    // that follows it is its own doing.
-    if (code != 0 && !(code == MOSQ_ERR_CONN_REFUSED && !problem_.isEmpty()) && !tlsFailed_)
+    // that follows it is its own doing. Any other cause (the broker gone since) is told again.
+    const bool tlsClose = tlsFailed_ && (code == MOSQ_ERR_CONN_LOST || code == MOSQ_ERR_TLS || code == MOSQ_ERR_TLS_HANDSHAKE);
+    if (!tlsClose)
+        tlsFailed_ = false;
+    if (code != 0 && !(code == MOSQ_ERR_CONN_REFUSED && !problem_.isEmpty()) && !tlsClose)
         SetProblem(ResultText(api_, code, systemError));
     const bool was = connected_;
     connected_ = false;
@@ -599,7 +626,7 @@ void MqttPublisher::OnTlsError(const QString &line)
     const QRegularExpressionMatch m = reason.match(line);
     const QString detail = (m.hasMatch() ? m.captured(1) : line).trimmed();
     tlsFailed_ = true;
-    SetProblem(ResultText(api_, MOSQ_ERR_TLS, 0) + QStringLiteral(" (%1)").arg(detail));
+    SetProblem(TlsFailureText(detail));
 }
 
 void MqttPublisher::PublishCallback(mosquitto *, void *self, int)

@@ -149,7 +149,7 @@ private slots:
         QTest::newRow("wrong password") << "password" << QStringList{QStringLiteral("neleidžiama"), QStringLiteral("--mqtt-user")};
         QTest::newRow("no user name") << "no user" << QStringList{QStringLiteral("be vartotojo vardo")};
         QTest::newRow("broker signed by another CA") << "other CA" << QStringList{QStringLiteral("TLS"), QStringLiteral("--mqtt-ca")};
-        QTest::newRow("no client certificate") << "no certificate" << QStringList{QStringLiteral("TLS")};
+        QTest::newRow("no client certificate") << "no certificate" << QStringList{QStringLiteral("TLS"), QStringLiteral("--mqtt-cert")};
         QTest::newRow("plain MQTT to the TLS port") << "no TLS" << QStringList{QStringLiteral("nutrūko")};
     }
 
