@@ -3421,15 +3421,15 @@ Open in a window of its own: the list asks it nothing while that window is open.
     </message>
     <message>
         <source>TLS ryšys nepavyko: brokerio sertifikato nepasirašė --mqtt-ca įstaiga arba jis išduotas ne šiam adresui (patikrinkite --mqtt-ca ir --mqtt adresą)</source>
-        <translation>the TLS connection failed: the broker's certificate is not signed by the --mqtt-ca authority or was issued for another address (check --mqtt-ca and the --mqtt address)</translation>
+        <translation>the TLS connection failed: the broker&apos;s certificate is not signed by the --mqtt-ca authority or was issued for another address (check --mqtt-ca and the --mqtt address)</translation>
     </message>
     <message>
         <source>TLS ryšys nepavyko: brokeris reikalauja programos sertifikato (nurodykite --mqtt-cert ir --mqtt-key)</source>
-        <translation>the TLS connection failed: the broker asks for the program's certificate (give --mqtt-cert and --mqtt-key)</translation>
+        <translation>the TLS connection failed: the broker asks for the program&apos;s certificate (give --mqtt-cert and --mqtt-key)</translation>
     </message>
     <message>
         <source>TLS ryšys nepavyko: brokeris netiki programos sertifikatu (--mqtt-cert)</source>
-        <translation>the TLS connection failed: the broker does not trust the program's certificate (--mqtt-cert)</translation>
+        <translation>the TLS connection failed: the broker does not trust the program&apos;s certificate (--mqtt-cert)</translation>
     </message>
 </context>
 <context>

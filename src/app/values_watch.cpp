@@ -88,7 +88,9 @@ ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(fo
     LbBrokeris->hide();
     if (status) {
         status->insertWidget(std::max(0, status->count() - 1), LbStebejimas, 3);
-        status->insertWidget(std::max(0, status->count() - 1), LbBrokeris, 0);
+        // A share of the line of its own: an elided label ignores its text's width, and with no
+        // stretch it got none and said nothing.
+        status->insertWidget(std::max(0, status->count() - 1), LbBrokeris, 2);
     }
 
     GridEsamos->SetNoteColumn(kAgeColumnWidth, tr("Duomenų amžius"));
@@ -189,8 +191,10 @@ void ValuesWatch::ShowBrokerState()
     if (LbBrokeris->FullText() == text)
         return;
     LbBrokeris->SetFullText(text);
-    LbBrokeris->setToolTip(problem ? tr("Rodmenys skelbiami, kai brokeris pasiekiamas; kol jo nėra, laukia tik "
-                                        "naujausias kiekvienos temos pranešimas, o apklausa nesustoja.")
+    // The reason and what to do are cut on a narrow line: the tip holds them whole.
+    LbBrokeris->setToolTip(problem ? text + QStringLiteral("\n\n")
+                                         + tr("Rodmenys skelbiami, kai brokeris pasiekiamas; kol jo nėra, laukia tik "
+                                              "naujausias kiekvienos temos pranešimas, o apklausa nesustoja.")
                                    : tr("Rodmenys, taisyklių pažeidimai ir keitiklio būsena skelbiami šiam brokeriui."));
 }
 

@@ -206,6 +206,9 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(form.Watch->LbBrokeris->FullText().contains(QStringLiteral("neleidžiama")),
                                   qPrintable(form.Watch->LbBrokeris->FullText()), 15000);
         QVERIFY(form.Watch->LbBrokeris->FullText().contains(QStringLiteral("slaptažod")));
+        // Said where it can be read: the label has room on the line.
+        form.resize(1000, 500);
+        QTRY_VERIFY2(form.Watch->LbBrokeris->width() > 150, qPrintable(QString::number(form.Watch->LbBrokeris->width())));
         QVERIFY(!form.Watch->Broker()->Connected());
 #endif
     }
