@@ -11,6 +11,38 @@
         <source>tai ne failas, o aplankas ar įrenginys. Nurodykite failą (MV3_AUDIT_LOG).</source>
         <translation>this is not a file but a folder or a device. Name a file (MV3_AUDIT_LOG).</translation>
     </message>
+    <message>
+        <source>Žurnalas %1 nepakeistas: eilučių %2.</source>
+        <translation>Log %1 is unchanged: %2 lines.</translation>
+    </message>
+    <message>
+        <source>Pirmosios %1 eilutės įrašytos senesne programa be grandinės: jas laiduoja tik pirmoji grandinės eilutė, visas kartu, o ne kiekvieną atskirai.</source>
+        <translation>The first %1 lines were written by an older program without the chain: only the first chained line vouches for them, all together, not each one.</translation>
+    </message>
+    <message>
+        <source>Nukirstų eilučių (programa nutrūko rašydama): %1; jas laiduoja po jų einanti eilutė.</source>
+        <translation>Lines cut short (a program stopped while writing): %1; the line after each vouches for it.</translation>
+    </message>
+    <message>
+        <source>Žurnalo %1 nepavyko perskaityti: %2</source>
+        <translation>Log %1 could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Žurnalas %1 pakeistas: 1 eilutė nepradeda grandinės (išbrauktos pirmosios eilutės arba pakeista 1 eilutė).</source>
+        <translation>Log %1 was changed: line 1 does not start the chain (the first lines were removed, or line 1 was changed).</translation>
+    </message>
+    <message>
+        <source>Žurnalas %1 pakeistas: %2 eilutė neatitinka %3 eilutės (pakeista %3 eilutė, išbraukta eilutė tarp jų arba pakeista %2 eilutė).</source>
+        <translation>Log %1 was changed: line %2 does not match line %3 (line %3 was changed, a line between them removed, or line %2 changed).</translation>
+    </message>
+    <message>
+        <source>Žurnalas %1 pakeistas: %2 eilutė be grandinės maišos (įrašyta ar pakeista ranka).</source>
+        <translation>Log %1 was changed: line %2 has no chain hash (written or changed by hand).</translation>
+    </message>
+    <message>
+        <source>Žurnalas %1 pakeistas: paskutinė (%2) eilutė nukirsta, be eilutės pabaigos (sutrumpinta ranka arba programa nutrūko ją rašydama).</source>
+        <translation>Log %1 was changed: the last line (%2) is cut short, without its line end (shortened by hand, or a program stopped while writing it).</translation>
+    </message>
 </context>
 <context>
     <name>BackupStore</name>
@@ -1284,6 +1316,53 @@ Open in a window of its own: the list asks it nothing while that window is open.
     </message>
 </context>
 <context>
+    <name>LinkState</name>
+    <message>
+        <source>ryšys uždarytas</source>
+        <translation>link closed</translation>
+    </message>
+    <message>
+        <source>prievadas neatsidaro</source>
+        <translation>the port does not open</translation>
+    </message>
+    <message>
+        <source>jungiamasi</source>
+        <translation>connecting</translation>
+    </message>
+    <message>
+        <source>laukiama keitiklio atsakymo</source>
+        <translation>waiting for the converter&apos;s answer</translation>
+    </message>
+    <message>
+        <source>keitiklis atsako</source>
+        <translation>the converter answers</translation>
+    </message>
+    <message>
+        <source>keitiklis atsako lėtai</source>
+        <translation>the converter answers slowly</translation>
+    </message>
+    <message>
+        <source>keitiklis neatsako</source>
+        <translation>the converter does not answer</translation>
+    </message>
+    <message>
+        <source>atsakymai netinkami</source>
+        <translation>the answers cannot be used</translation>
+    </message>
+    <message>
+        <source>prievadas dingo</source>
+        <translation>the port went away</translation>
+    </message>
+    <message>
+        <source>ryšys nutrūko, jungiamasi iš naujo</source>
+        <translation>the link broke, connecting again</translation>
+    </message>
+    <message>
+        <source>prisijungti nepavyko</source>
+        <translation>could not connect</translation>
+    </message>
+</context>
+<context>
     <name>LinkTexts</name>
     <message>
         <source>ryšys atmestas</source>
@@ -1363,10 +1442,6 @@ Open in a window of its own: the list asks it nothing while that window is open.
     <message>
         <source>Pridėti kiekvieną ryšio žurnalo eilutę (kiekvienos užklausos ir atsakymo kadrą šešioliktainiu pavidalu ir tai, kuo apsikeitimas baigėsi) į &lt;file&gt; nuo pat paleidimo.</source>
         <translation>Append every line of the traffic log (each request and reply frame in hex, and how the exchange ended) to &lt;file&gt;, from start-up on.</translation>
-    </message>
-    <message>
-        <source>Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT brokeriui &lt;host[:port]&gt; (numatytasis prievadas 1883).</source>
-        <translation>Publish readings, watch rules broken and the converter&apos;s status to the MQTT broker &lt;host[:port]&gt; (default port 1883).</translation>
     </message>
     <message>
         <source>Atidaryti keitiklių sąrašą iš inventoriaus CSV failo &lt;file&gt; (to paties, kurį skaito mv3ctl): visi keitikliai vienoje lentelėje.</source>
@@ -3160,6 +3235,73 @@ Open in a window of its own: the list asks it nothing while that window is open.
     </message>
 </context>
 <context>
+    <name>MqttOptions</name>
+    <message>
+        <source>Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT brokeriui &lt;host[:port]&gt; (numatytasis prievadas 1883, su TLS 8883).</source>
+        <translation>Publish readings, watch rule breaches and the converter&apos;s status to the MQTT broker &lt;host[:port]&gt; (port 1883 by default, 8883 with TLS).</translation>
+    </message>
+    <message>
+        <source>Jungtis prie brokerio per TLS: brokerio sertifikatą turi būti pasirašiusi ši sertifikatų įstaiga (PEM failas &lt;file&gt;), ir jis turi atitikti adresą.</source>
+        <translation>Connect to the broker over TLS: the broker&apos;s certificate must be signed by this certificate authority (PEM file &lt;file&gt;) and match the address.</translation>
+    </message>
+    <message>
+        <source>Su --mqtt-ca: programos sertifikatas brokeriui (PEM failas &lt;file&gt;).</source>
+        <translation>With --mqtt-ca: the program&apos;s certificate for the broker (PEM file &lt;file&gt;).</translation>
+    </message>
+    <message>
+        <source>Su --mqtt-cert: to sertifikato privatusis raktas (PEM failas &lt;file&gt;).</source>
+        <translation>With --mqtt-cert: that certificate&apos;s private key (PEM file &lt;file&gt;).</translation>
+    </message>
+    <message>
+        <source>Brokerio vartotojo vardas &lt;name&gt;.</source>
+        <translation>The broker user name &lt;name&gt;.</translation>
+    </message>
+    <message>
+        <source>Su --mqtt-user: slaptažodis pirmojoje failo &lt;file&gt; eilutėje; failą skaityti turi galėti tik jo savininkas. Be jo slaptažodis imamas iš MV3_MQTT_PASSWORD.</source>
+        <translation>With --mqtt-user: the password in the first line of &lt;file&gt;; only the file&apos;s owner may be able to read it. Without it the password is taken from MV3_MQTT_PASSWORD.</translation>
+    </message>
+    <message>
+        <source>Skelbti Home Assistant aptikimo konfigūracijas: kiekviena skaitiklio reikšmė atsiranda joje be nustatymų.</source>
+        <translation>Publish Home Assistant discovery configurations: every meter value appears there without setting up.</translation>
+    </message>
+    <message>
+        <source>Su --mqtt-discovery: aptikimo temų priešdėlis &lt;prefix&gt; (numatytasis homeassistant).</source>
+        <translation>With --mqtt-discovery: the discovery topic prefix &lt;prefix&gt; (homeassistant by default).</translation>
+    </message>
+    <message>
+        <source>%1 eina su --mqtt</source>
+        <translation>%1 goes with --mqtt</translation>
+    </message>
+    <message>
+        <source>%1: failo %2 nėra arba jo negalima perskaityti</source>
+        <translation>%1: the file %2 does not exist or cannot be read</translation>
+    </message>
+    <message>
+        <source>--mqtt-cert ir --mqtt-key nurodomi kartu</source>
+        <translation>--mqtt-cert and --mqtt-key are given together</translation>
+    </message>
+    <message>
+        <source>programos sertifikatas tik per TLS: nurodykite ir --mqtt-ca</source>
+        <translation>the program&apos;s certificate only over TLS: give --mqtt-ca too</translation>
+    </message>
+    <message>
+        <source>netinkamas --mqtt-user vardas</source>
+        <translation>invalid --mqtt-user name</translation>
+    </message>
+    <message>
+        <source>slaptažodis be vartotojo vardo: nurodykite --mqtt-user</source>
+        <translation>a password without a user name: give --mqtt-user</translation>
+    </message>
+    <message>
+        <source>--mqtt-discovery-prefix eina su --mqtt-discovery</source>
+        <translation>--mqtt-discovery-prefix goes with --mqtt-discovery</translation>
+    </message>
+    <message>
+        <source>netinkamas --mqtt-discovery-prefix „%1“: temos lygiai be +, # ir tuščių</source>
+        <translation>invalid --mqtt-discovery-prefix “%1”: topic levels without +, # and empty ones</translation>
+    </message>
+</context>
+<context>
     <name>MqttPublisher</name>
     <message>
         <source>netinkamas MQTT brokerio prievadas „%1“</source>
@@ -3226,20 +3368,68 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <translation>the broker refused the connection: it is unavailable now</translation>
     </message>
     <message>
-        <source>brokeris atmetė prisijungimą: neteisingas vartotojo vardas ar slaptažodis</source>
-        <translation>the broker refused the connection: wrong user name or password</translation>
-    </message>
-    <message>
-        <source>brokeris atmetė prisijungimą: neleidžiama (patikrinkite brokerio teises)</source>
-        <translation>the broker refused the connection: not authorised (check the broker&apos;s permissions)</translation>
-    </message>
-    <message>
         <source>brokeris atmetė prisijungimą (kodas %1)</source>
         <translation>the broker refused the connection (code %1)</translation>
     </message>
     <message>
         <source>brokeris neatsako</source>
         <translation>the broker does not answer</translation>
+    </message>
+    <message>
+        <source>slaptažodžio failas %1: %2</source>
+        <translation>password file %1: %2</translation>
+    </message>
+    <message>
+        <source>slaptažodžio failą %1 gali skaityti ar keisti ne tik jo savininkas: leiskite jį skaityti tik sau (chmod 600 %1)</source>
+        <translation>the password file %1 can be read or changed by others than its owner: let only yourself read it (chmod 600 %1)</translation>
+    </message>
+    <message>
+        <source>slaptažodžio failas %1 tuščias</source>
+        <translation>the password file %1 is empty</translation>
+    </message>
+    <message>
+        <source>TLS ryšys nepavyko: brokerio sertifikato nepasirašė nurodyta įstaiga (--mqtt-ca), jis neatitinka adreso, brokeris netiki programos sertifikatu, arba šiuo prievadu TLS nelaukiama</source>
+        <translation>the TLS connection failed: the broker&apos;s certificate is not signed by the authority given (--mqtt-ca), does not match the address, the broker does not trust the program&apos;s certificate, or this port does not expect TLS</translation>
+    </message>
+    <message>
+        <source>brokeris nepriėmė vartotojo vardo ar slaptažodžio</source>
+        <translation>the broker did not accept the user name or password</translation>
+    </message>
+    <message>
+        <source>Patikrinkite --mqtt-user ir slaptažodį (--mqtt-password-file arba MV3_MQTT_PASSWORD).</source>
+        <translation>Check --mqtt-user and the password (--mqtt-password-file or MV3_MQTT_PASSWORD).</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: neteisingas vartotojo vardas ar slaptažodis.</source>
+        <translation>the broker refused the connection: wrong user name or password.</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: neleidžiama be vartotojo vardo ir slaptažodžio. Nurodykite --mqtt-user ir slaptažodį.</source>
+        <translation>the broker refused the connection: not allowed without a user name and password. Give --mqtt-user and the password.</translation>
+    </message>
+    <message>
+        <source>brokeris atmetė prisijungimą: neleidžiama (neteisingas vartotojo vardas ar slaptažodis, arba šiam vartotojui jungtis draudžiama).</source>
+        <translation>the broker refused the connection: not authorised (wrong user name or password, or this user may not connect).</translation>
+    </message>
+    <message>
+        <source>TLS nustatymai netinka: %1 (patikrinkite --mqtt-ca, --mqtt-cert ir --mqtt-key failus)</source>
+        <translation>the TLS settings cannot be used: %1 (check the --mqtt-ca, --mqtt-cert and --mqtt-key files)</translation>
+    </message>
+    <message>
+        <source>Skaitiklis %1 (%2) %3</source>
+        <translation>Meter %1 (%2) %3</translation>
+    </message>
+    <message>
+        <source>TLS ryšys nepavyko: brokerio sertifikato nepasirašė --mqtt-ca įstaiga arba jis išduotas ne šiam adresui (patikrinkite --mqtt-ca ir --mqtt adresą)</source>
+        <translation>the TLS connection failed: the broker&apos;s certificate is not signed by the --mqtt-ca authority or was issued for another address (check --mqtt-ca and the --mqtt address)</translation>
+    </message>
+    <message>
+        <source>TLS ryšys nepavyko: brokeris reikalauja programos sertifikato (nurodykite --mqtt-cert ir --mqtt-key)</source>
+        <translation>the TLS connection failed: the broker asks for the program&apos;s certificate (give --mqtt-cert and --mqtt-key)</translation>
+    </message>
+    <message>
+        <source>TLS ryšys nepavyko: brokeris netiki programos sertifikatu (--mqtt-cert)</source>
+        <translation>the TLS connection failed: the broker does not trust the program&apos;s certificate (--mqtt-cert)</translation>
     </message>
 </context>
 <context>
@@ -6202,10 +6392,6 @@ Difference: %3 s
         <translation>also keep every new reading in a reading log (SQLite)</translation>
     </message>
     <message>
-        <source>skelbti rodmenis MQTT brokeriui</source>
-        <translation>publish the readings to an MQTT broker</translation>
-    </message>
-    <message>
         <source>ši programa sukurta be MQTT (libmosquitto)</source>
         <translation>this program was built without MQTT (libmosquitto)</translation>
     </message>
@@ -6551,6 +6737,14 @@ Computer time: %2
     <message>
         <source>keitiklio paieška: kokiu ryšiu jis pasiekiamas (tik skaitymai)</source>
         <translation>find the converter: which link reaches it (reads only)</translation>
+    </message>
+    <message>
+        <source>patikrinti, ar žurnalas nepakeistas: išeities kodas 0, kai nepakeistas, 1 su pirmąja neatitinkančia eilute</source>
+        <translation>check that the log was not changed: exit code 0 when unchanged, 1 with the first line that does not match</translation>
+    </message>
+    <message>
+        <source>--verify tikrina visą žurnalą: be --since</source>
+        <translation>--verify checks the whole log: without --since</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "app/fleet_window.h"
 #include "app/screenshot.h"
 #include "app/stop_signals.h"
+#include "core/mqtt_options.h"
 #include "core/ui_language.h"
 #include "core/exception_text.h"
 #ifdef MV3_WITH_MQTT
@@ -55,11 +56,7 @@ struct Options {
                                             "kadrą šešioliktainiu pavidalu ir tai, kuo apsikeitimas baigėsi) į <file> "
                                             "nuo pat paleidimo."),
         QStringLiteral("file")};
-    QCommandLineOption mqtt{
-        QStringLiteral("mqtt"),
-        QCoreApplication::translate("Main", "Skelbti rodmenis, stebėjimo taisyklių pažeidimus ir keitiklio būseną MQTT "
-                                            "brokeriui <host[:port]> (numatytasis prievadas 1883)."),
-        QStringLiteral("host[:port]")};
+    MqttCommandLine mqtt;
     QCommandLineOption inventory{
         QStringLiteral("inventory"),
         QCoreApplication::translate("Main", "Atidaryti keitiklių sąrašą iš inventoriaus CSV failo <file> (to paties, kurį "
@@ -90,7 +87,7 @@ void Describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.page);
     parser.addOption(options.lang);
     parser.addOption(options.trafficLog);
-    parser.addOption(options.mqtt);
+    options.mqtt.AddTo(parser);
     parser.addOption(options.inventory);
     parser.addOption(options.store);
     parser.addOption(options.period);
@@ -217,18 +214,14 @@ int main(int argc, char *argv[])
     TFormOptions options;
     options.configPath = parser.value(described.config);
     options.trafficLogPath = parser.value(described.trafficLog);
-    if (parser.isSet(described.mqtt)) {
-        // A broker named wrongly is refused before any window; one that cannot be reached is
-        // tried again while the tool works.
-#ifdef MV3_WITH_MQTT
-        MqttOptions broker;
-        if (const QString error = ParseMqttBroker(parser.value(described.mqtt), &broker); !error.isEmpty()) {
-            std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(error));
-            return 2;
-        }
-#endif
-        options.mqttBroker = parser.value(described.mqtt);
+    // A broker named wrongly (or a password file others can read) is refused before any window;
+    // one that cannot be reached is tried again while the tool works.
+    if (const QString error = described.mqtt.Take(parser, &options.mqtt); !error.isEmpty()) {
+        std::fprintf(stderr, "mv3konfig: %s\n", qUtf8Printable(error));
+        return 2;
     }
+    if (described.mqtt.Given(parser))
+        options.mqttBroker = parser.value(described.mqtt.broker);
 
     if (parser.isSet(described.inventory)) {
         bool ok = false;

@@ -88,7 +88,9 @@ ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(fo
     LbBrokeris->hide();
     if (status) {
         status->insertWidget(std::max(0, status->count() - 1), LbStebejimas, 3);
-        status->insertWidget(std::max(0, status->count() - 1), LbBrokeris, 0);
+        // A share of the line of its own: an elided label ignores its text's width, and with no
+        // stretch it got none and said nothing.
+        status->insertWidget(std::max(0, status->count() - 1), LbBrokeris, 2);
     }
 
     GridEsamos->SetNoteColumn(kAgeColumnWidth, tr("Duomenų amžius"));
@@ -116,14 +118,13 @@ ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(fo
         TellWatch(tr("Dalis stebėjimo taisyklių praleista: %1").arg(skipped.join(QStringLiteral("; "))), Severity::Warning);
 
     if (!options.mqttBroker.isEmpty())
-        StartBroker(options.mqttBroker);
+        StartBroker(options.mqttBroker, options.mqtt);
     ShowRows(true);
 }
 
-void ValuesWatch::StartBroker(const QString &broker)
+void ValuesWatch::StartBroker(const QString &broker, MqttOptions mqtt)
 {
 #ifdef MV3_WITH_MQTT
-    MqttOptions mqtt;
     if (const QString bad = ParseMqttBroker(broker, &mqtt); !bad.isEmpty()) {
         brokerProblem_ = bad;
     } else {
@@ -143,6 +144,7 @@ void ValuesWatch::StartBroker(const QString &broker)
     }
     brokerText_ = broker;
 #else
+    Q_UNUSED(mqtt)
     brokerProblem_ = tr("programa sukurta be MQTT (libmosquitto)");
     brokerText_ = broker;
 #endif
@@ -189,8 +191,10 @@ void ValuesWatch::ShowBrokerState()
     if (LbBrokeris->FullText() == text)
         return;
     LbBrokeris->SetFullText(text);
-    LbBrokeris->setToolTip(problem ? tr("Rodmenys skelbiami, kai brokeris pasiekiamas; kol jo nėra, laukia tik "
-                                        "naujausias kiekvienos temos pranešimas, o apklausa nesustoja.")
+    // The reason and what to do are cut on a narrow line: the tip holds them whole.
+    LbBrokeris->setToolTip(problem ? text + QStringLiteral("\n\n")
+                                         + tr("Rodmenys skelbiami, kai brokeris pasiekiamas; kol jo nėra, laukia tik "
+                                              "naujausias kiekvienos temos pranešimas, o apklausa nesustoja.")
                                    : tr("Rodmenys, taisyklių pažeidimai ir keitiklio būsena skelbiami šiam brokeriui."));
 }
 
@@ -212,10 +216,9 @@ void ValuesWatch::TellRuleEvents(const QList<WatchRuleEvent> &events)
                                : tr("%1 Taisyklės vėl laikomasi: %2").arg(time, event.text),
                   event.broken ? Severity::Problem : Severity::Good);
 #ifdef MV3_WITH_MQTT
-        if (broker_ && rulesFactory_ != 0) {
-            const QString now = rules_.BrokenText(event.meter, f_->Data()).replace(QLatin1Char('\n'), QStringLiteral("; "));
-            broker_->PublishRule(rulesFactory_, event.meter, now);
-        }
+        if (broker_ && rulesFactory_ != 0)
+            broker_->PublishRules(rulesFactory_, event.meter, rules_.BrokenIds(event.meter),
+                                  rules_.BrokenText(event.meter, f_->Data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 #endif
         ShowRow(event.meter, false);
     }
@@ -244,6 +247,12 @@ void ValuesWatch::Tick()
                 broker_->PublishConverterStatus(GamyklinisNumeris, online);
             statusFactory_ = GamyklinisNumeris;
             statusOnline_ = online;
+        }
+        const LinkState state = f_->Keitiklis->Status().state;
+        if (GamyklinisNumeris != 0 && (stateFactory_ != GamyklinisNumeris || stateSaid_ != int(state))) {
+            broker_->PublishConverterState(GamyklinisNumeris, LinkStateWord(state), LinkStateText(state));
+            stateFactory_ = GamyklinisNumeris;
+            stateSaid_ = int(state);
         }
         ShowBrokerState();
     }
@@ -290,7 +299,7 @@ void ValuesWatch::MeterForgotten(int meter)
     rules_.ForgetMeter(meter);
 #ifdef MV3_WITH_MQTT
     if (wasBroken && broker_ && rulesFactory_ != 0)
-        broker_->PublishRule(rulesFactory_, meter, QString());
+        broker_->PublishRules(rulesFactory_, meter, {}, {});
 #else
     Q_UNUSED(wasBroken)
 #endif

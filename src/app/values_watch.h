@@ -2,6 +2,7 @@
 // What the window keeps to watch the values page's meters: how fresh each reading is, the watch
 // rules of the converter on the link, and the broker readings and rule changes go to (--mqtt).
 
+#include "core/mqtt_options.h"
 #include "watch/meter_freshness.h"
 #include "widgets/elided_label.h"
 #include "watch/watch_rules.h"
@@ -50,7 +51,7 @@ public:
 
 private:
     qint64 NowMs() const;
-    void StartBroker(const QString &broker);
+    void StartBroker(const QString &broker, MqttOptions mqtt);
     void ShowBrokerState();
     void TellWatch(const QString &text, Severity severity);
     void TellRuleEvents(const QList<WatchRuleEvent> &events);
@@ -72,6 +73,8 @@ private:
     qint64 watchToldAtMs_ = 0;             // when LbStebejimas's message was shown
     uint32_t statusFactory_ = 0;           // the converter whose status was published, and as what
     bool statusOnline_ = false;
+    uint32_t stateFactory_ = 0;            // the converter whose link state was published, and which
+    int stateSaid_ = -1;
     // What each row shows of its freshness and rules, so that a tick repaints only rows whose
     // look changes.
     struct RowKey {

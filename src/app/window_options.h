@@ -2,6 +2,7 @@
 // What the window is given when it is made (TFormOptions), and what it hands to the operator or
 // to a test in its place: the boxes it shows and the file names it asks for.
 
+#include "core/mqtt_options.h"
 #include "session/converter_link_settings.h"
 
 #include <QList>
@@ -56,8 +57,10 @@ struct TFormOptions {
     std::function<QString(const FileQuestion &)> fileNameSink;
     // --traffic-log: every line of the traffic log is appended to this file from start-up on.
     QString trafficLogPath;
-    // --mqtt HOST[:PORT]: readings, watch rule changes and the converter's status published there.
+    // --mqtt HOST[:PORT]: readings, watch rule changes and the converter's status published there,
+    // with what mqtt holds besides the address (TLS, user and password, discovery).
     QString mqttBroker;
+    MqttOptions mqtt;
     // The watch rules file; empty: the user's own (DefaultWatchRulesPath).
     QString watchRulesPath;
     // A converter of the fleet window's, lent to this window: shown as already read and asked

@@ -9,6 +9,7 @@ list(APPEND MV3CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/capture_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meter_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_access.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mqtt_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/meter_list_csv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/converter_profile.cpp

@@ -524,6 +524,16 @@ void ValuesJob::Keep()
     // A log that cannot take a cycle (a full disk) ends the watch: nothing is lost unsaid.
     if (!keeper_.Keep(Data(), fresh_, &error))
         Fail(QCoreApplication::translate("mv3ctl", "reikšmių žurnalas: %1").arg(error));
+#ifdef MV3_WITH_MQTT
+    // The link as it is at the cycle's end (a link that fails ends the command).
+    if (options_.publisher && Data().GamyklinisNumeris != 0) {
+        const LinkState state = Device()->Status().state;
+        if (int(state) != stateSaid_) {
+            options_.publisher->PublishConverterState(Data().GamyklinisNumeris, LinkStateWord(state), LinkStateText(state));
+            stateSaid_ = int(state);
+        }
+    }
+#endif
 }
 
 void ValuesJob::Watch()
@@ -536,10 +546,9 @@ void ValuesJob::Watch()
         std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(text.arg(Name(), event.text)));
         std::fflush(stderr);
 #ifdef MV3_WITH_MQTT
-        if (options_.publisher) {
-            const QString now = rules_.BrokenText(event.meter, Data()).replace(QLatin1Char('\n'), QStringLiteral("; "));
-            options_.publisher->PublishRule(Data().GamyklinisNumeris, event.meter, now);
-        }
+        if (options_.publisher)
+            options_.publisher->PublishRules(Data().GamyklinisNumeris, event.meter, rules_.BrokenIds(event.meter),
+                                             rules_.BrokenText(event.meter, Data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 #endif
     }
 }

@@ -148,6 +148,7 @@ private:
     ReadingKeeper keeper_;
     QByteArray collected_;
     QList<int> fresh_;          // the meters with a new reading in the cycle just ended
+    int stateSaid_ = -1;        // the link state last published (a LinkState)
     std::unique_ptr<QFile> file_;
     bool headerDone_ = false;
     int rows_ = 0;

@@ -5,6 +5,7 @@
 
 #include "core/ui_language.h"
 #include "core/audit_log.h"
+#include "core/mqtt_options.h"
 #include "ctl/backup_store.h"
 #include "ctl/converter_command.h"
 #include "ctl/converter_jobs.h"
@@ -187,12 +188,27 @@ int RunAudit(const QStringList &arguments)
     const QCommandLineOption since(QStringLiteral("since"), QCoreApplication::translate("mv3ctl", "tik nuo šios datos (YYYY-MM-DD arba ISO laikas)"),
                                    QStringLiteral("DATE"));
     const QCommandLineOption log(QStringLiteral("log"), QCoreApplication::translate("mv3ctl", "kitas žurnalo failas"), QStringLiteral("FILE"));
+    const QCommandLineOption verify(QStringLiteral("verify"),
+                                    QCoreApplication::translate("mv3ctl", "patikrinti, ar žurnalas nepakeistas: išeities "
+                                                                          "kodas 0, kai nepakeistas, 1 su pirmąja "
+                                                                          "neatitinkančia eilute"));
     parser.addOption(since);
     parser.addOption(log);
+    parser.addOption(verify);
     if (!Parse(parser, arguments,
                QCoreApplication::translate("mv3ctl", "Įrašymų į keitiklius žurnalas: kas, kada, kur ir ar patikrinta.\nŽurnalas: %1")
                    .arg(QDir::toNativeSeparators(AuditLog::DefaultPath()))))
         return ExitUsage;
+    if (parser.isSet(verify)) {
+        if (parser.isSet(since)) {
+            Error(QCoreApplication::translate("mv3ctl", "--verify tikrina visą žurnalą: be --since"));
+            return ExitUsage;
+        }
+        const AuditLog audit(parser.isSet(log) ? parser.value(log) : AuditLog::DefaultPath());
+        const AuditLog::Verification checked = audit.Verify();
+        std::fprintf(stdout, "%s\n", qUtf8Printable(checked.Text(audit.Path())));
+        return checked.Intact() ? ExitDone : ExitFailed;
+    }
     std::optional<QDateTime> from;
     if (parser.isSet(since)) {
         const QString text = parser.value(since).trimmed();
@@ -586,13 +602,13 @@ int RunValues(const QStringList &arguments)
     const QCommandLineOption logFile(QStringLiteral("log"),
                                      QCoreApplication::translate("mv3ctl", "kiekvieną naują rodmenį įrašyti ir į reikšmių žurnalą (SQLite)"),
                                      QStringLiteral("FILE"));
-    const QCommandLineOption mqtt(QStringLiteral("mqtt"),
-                                  QCoreApplication::translate("mv3ctl", "skelbti rodmenis MQTT brokeriui"), QStringLiteral("HOST[:PORT]"));
+    const MqttCommandLine mqtt;
     const QCommandLineOption rulesFile(
         QStringLiteral("rules"),
         QCoreApplication::translate("mv3ctl", "stebėjimo taisyklių failas (su --every; numatytasis – programos lango)"),
         QStringLiteral("FILE"));
-    parser.addOptions({json, every, during, logFile, mqtt, rulesFile});
+    parser.addOptions({json, every, during, logFile, rulesFile});
+    mqtt.AddTo(parser);
     if (!Parse(parser, arguments,
                QCoreApplication::translate("mv3ctl", "Skaitiklių esamos reikšmės, kaip programa jas eksportuoja (CSV) "
                                                      "arba JSON eilutėmis.")))
@@ -658,14 +674,15 @@ int RunValues(const QStringList &arguments)
         }
         values.log = &log;
     }
+    // A password file others can read is refused before any converter is asked.
+    MqttOptions broker;
+    if (const QString error = mqtt.Take(parser, &broker); !error.isEmpty()) {
+        Error(error);
+        return ExitUsage;
+    }
 #ifdef MV3_WITH_MQTT
     std::unique_ptr<MqttPublisher> publisher;
-    if (parser.isSet(mqtt)) {
-        MqttOptions broker;
-        if (const QString error = ParseMqttBroker(parser.value(mqtt), &broker); !error.isEmpty()) {
-            Error(error);
-            return ExitUsage;
-        }
+    if (mqtt.Given(parser)) {
         publisher = std::make_unique<MqttPublisher>(broker);
         // A broker that cannot be reached is said as it happens, and once it is reached again;
         // meanwhile the readings go on (the latest of each topic waits for the broker).
@@ -686,7 +703,7 @@ int RunValues(const QStringList &arguments)
         values.publisher = publisher.get();
     }
 #else
-    if (parser.isSet(mqtt)) {
+    if (mqtt.Given(parser)) {
         Error(QCoreApplication::translate("mv3ctl", "ši programa sukurta be MQTT (libmosquitto)"));
         return ExitUsage;
     }

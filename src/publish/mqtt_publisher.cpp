@@ -3,9 +3,13 @@
 #include "core/value_text.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QTimer>
 #include <QLibrary>
@@ -25,6 +29,7 @@
     X(destroy) \
     X(disconnect) \
     X(disconnect_callback_set) \
+    X(log_callback_set) \
     X(publish_callback_set) \
     X(lib_init) \
     X(loop_start) \
@@ -34,6 +39,9 @@
     X(reconnect_async) \
     X(reconnect_delay_set) \
     X(strerror) \
+    X(tls_opts_set) \
+    X(tls_set) \
+    X(username_pw_set) \
     X(will_set)
 
 struct MosquittoApi {
@@ -141,14 +149,25 @@ QString ResultText(const MosquittoApi *api, int code, int systemError)
         return QCoreApplication::translate("MqttPublisher", "brokerio adreso nepavyko rasti");
     case MOSQ_ERR_NO_CONN:
         return QCoreApplication::translate("MqttPublisher", "neprisijungta prie brokerio");
+    case MOSQ_ERR_TLS:
+    case MOSQ_ERR_TLS_HANDSHAKE:
+        return QCoreApplication::translate("MqttPublisher",
+                                           "TLS ryšys nepavyko: brokerio sertifikato nepasirašė nurodyta įstaiga "
+                                           "(--mqtt-ca), jis neatitinka adreso, brokeris netiki programos sertifikatu, "
+                                           "arba šiuo prievadu TLS nelaukiama");
+    case MOSQ_ERR_AUTH:
+        return QCoreApplication::translate("MqttPublisher", "brokeris nepriėmė vartotojo vardo ar slaptažodžio");
     default:
         return QString::fromUtf8(api->mosquitto_strerror(code));
     }
 }
 
-// A broker's refusal (its CONNACK code).
-QString RefusalText(int code)
+// A broker's refusal (its CONNACK code), with what to do. `user`: whether a user name was sent.
+QString RefusalText(int code, bool user)
 {
+    const QString check = QCoreApplication::translate("MqttPublisher",
+                                                      "Patikrinkite --mqtt-user ir slaptažodį (--mqtt-password-file "
+                                                      "arba MV3_MQTT_PASSWORD).");
     switch (code) {
     case 1:
         return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: nepalaiko šios MQTT versijos");
@@ -157,36 +176,69 @@ QString RefusalText(int code)
     case 3:
         return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: šiuo metu nepasiekiamas");
     case 4:
-        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: neteisingas vartotojo vardas ar slaptažodis");
+        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: neteisingas vartotojo vardas ar slaptažodis.")
+            + QLatin1Char(' ') + check;
     case 5:
-        return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą: neleidžiama (patikrinkite brokerio teises)");
+        if (!user)
+            return QCoreApplication::translate("MqttPublisher",
+                                               "brokeris atmetė prisijungimą: neleidžiama be vartotojo vardo ir "
+                                               "slaptažodžio. Nurodykite --mqtt-user ir slaptažodį.");
+        return QCoreApplication::translate("MqttPublisher",
+                                           "brokeris atmetė prisijungimą: neleidžiama (neteisingas vartotojo vardas ar "
+                                           "slaptažodis, arba šiam vartotojui jungtis draudžiama).")
+            + QLatin1Char(' ') + check;
     default:
         return QCoreApplication::translate("MqttPublisher", "brokeris atmetė prisijungimą (kodas %1)").arg(code);
     }
 }
 
-} // namespace
-
-QString ParseMqttBroker(const QString &text, MqttOptions *options)
+// A failed TLS handshake, by OpenSSL's reason, with what to check.
+QString TlsFailureText(const QString &detail)
 {
-    QString host = text.trimmed();
-    quint16 port = 1883;
-    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        bool ok = false;
-        const uint value = host.mid(colon + 1).toUInt(&ok);
-        if (!ok || value == 0 || value > 65535)
-            return QCoreApplication::translate("MqttPublisher", "netinkamas MQTT brokerio prievadas „%1“").arg(host.mid(colon + 1));
-        port = quint16(value);
-        host = host.left(colon);
-    }
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.-]{0,252}$"));
-    if (!name.match(host).hasMatch())
-        return QCoreApplication::translate("MqttPublisher", "netinkamas MQTT brokerio adresas „%1“").arg(host);
-    options->host = host;
-    options->port = port;
-    return {};
+    QString why;
+    if (detail.contains(QLatin1String("certificate verify failed")))
+        why = QCoreApplication::translate("MqttPublisher",
+                                          "TLS ryšys nepavyko: brokerio sertifikato nepasirašė --mqtt-ca įstaiga arba "
+                                          "jis išduotas ne šiam adresui (patikrinkite --mqtt-ca ir --mqtt adresą)");
+    else if (detail.contains(QLatin1String("certificate required")))
+        why = QCoreApplication::translate("MqttPublisher",
+                                          "TLS ryšys nepavyko: brokeris reikalauja programos sertifikato (nurodykite "
+                                          "--mqtt-cert ir --mqtt-key)");
+    else if (detail.contains(QLatin1String("unknown ca")) || detail.contains(QLatin1String("bad certificate")) ||
+             detail.contains(QLatin1String("certificate expired")))
+        why = QCoreApplication::translate("MqttPublisher",
+                                          "TLS ryšys nepavyko: brokeris netiki programos sertifikatu (--mqtt-cert)");
+    else
+        why = QCoreApplication::translate("MqttPublisher",
+                                          "TLS ryšys nepavyko: brokerio sertifikato nepasirašė nurodyta įstaiga "
+                                          "(--mqtt-ca), jis neatitinka adreso, brokeris netiki programos sertifikatu, "
+                                          "arba šiuo prievadu TLS nelaukiama");
+    return why + QStringLiteral(" (%1)").arg(detail);
 }
+
+// Key files protected by a passphrase are refused rather than asked about on a terminal.
+int NoKeyPassphrase(char *, int, int, void *)
+{
+    return 0;
+}
+
+// How Home Assistant should take each value: its own kind of state, and units only where the
+// converter's value has one whatever the meter (the others carry the meter's own units).
+struct DiscoveredValue {
+    const char *stateClass;
+    const char *deviceClass;
+    const char *unit;
+};
+constexpr std::array<DiscoveredValue, 12> DiscoveredValues = {{
+    {"total_increasing", nullptr, nullptr}, {"total_increasing", nullptr, nullptr},
+    {"total_increasing", nullptr, nullptr}, {"total_increasing", nullptr, nullptr},
+    {"measurement", nullptr, nullptr},      {"measurement", nullptr, nullptr},
+    {"measurement", nullptr, nullptr},      {"measurement", nullptr, nullptr},
+    {"measurement", "temperature", "\u00b0C"}, {"measurement", "temperature", "\u00b0C"},
+    {"total_increasing", nullptr, nullptr}, {"total_increasing", nullptr, nullptr},
+}};
+
+} // namespace
 
 MqttPublisher::MqttPublisher(const MqttOptions &options, QObject *parent) : QObject(parent), options_(options)
 {
@@ -236,7 +288,34 @@ bool MqttPublisher::Start(QString *error)
         *error = QCoreApplication::translate("MqttPublisher", "nepavyko paruošti MQTT kliento");
         return false;
     }
+    if (!options_.user.isEmpty()) {
+        const QByteArray user = options_.user.toUtf8();
+        const QByteArray password = options_.password.toUtf8();
+        api_->mosquitto_username_pw_set(client_, user.constData(), password.isEmpty() ? nullptr : password.constData());
+    }
+    if (options_.Tls()) {
+        const QByteArray ca = QFile::encodeName(options_.caFile);
+        const QByteArray cert = QFile::encodeName(options_.certFile);
+        const QByteArray key = QFile::encodeName(options_.keyFile);
+        const int tls = api_->mosquitto_tls_set(client_, ca.constData(), nullptr, cert.isEmpty() ? nullptr : cert.constData(),
+                                                key.isEmpty() ? nullptr : key.constData(), &NoKeyPassphrase);
+        // The broker's certificate is checked against the CA and the host name.
+        if (tls == MOSQ_ERR_SUCCESS)
+            api_->mosquitto_tls_opts_set(client_, 1, nullptr, nullptr);
+        if (tls != MOSQ_ERR_SUCCESS) {
+            *error = QCoreApplication::translate("MqttPublisher",
+                                                 "TLS nustatymai netinka: %1 (patikrinkite --mqtt-ca, --mqtt-cert ir "
+                                                 "--mqtt-key failus)")
+                         .arg(QString::fromUtf8(api_->mosquitto_strerror(tls)));
+            api_->mosquitto_destroy(client_);
+            client_ = nullptr;
+            return false;
+        }
+    }
     api_->mosquitto_connect_callback_set(client_, &MqttPublisher::ConnectCallback);
+    // A TLS handshake that fails is told by the library's log only (no callback follows it).
+    if (options_.Tls())
+        api_->mosquitto_log_callback_set(client_, &MqttPublisher::LogCallback);
     api_->mosquitto_disconnect_callback_set(client_, &MqttPublisher::DisconnectCallback);
     api_->mosquitto_publish_callback_set(client_, &MqttPublisher::PublishCallback);
     const QByteArray willTopic = ToolTopic(options_).toUtf8();
@@ -262,7 +341,7 @@ bool MqttPublisher::Start(QString *error)
         SetProblem(ResultText(api_, connecting, systemError));
         api_->mosquitto_reconnect_async(client_);
     }
-    Publish(ToolTopic(options_), "online");
+    Publish(ToolTopic(options_), "online", Keep::Again);
     return true;
 }
 
@@ -354,29 +433,112 @@ void MqttPublisher::PublishReading(uint32_t factory, int meterIndex, const QStri
     payload += "}}";
     if (!converters_.value(factory, false))
         PublishConverterStatus(factory, true);
-    Publish(options_.prefix + u'/' + QString::number(factory) + QStringLiteral("/meters/") + QString::number(meterIndex)
-                + QStringLiteral("/reading"),
-            payload);
+    const QString topic = options_.prefix + u'/' + QString::number(factory) + QStringLiteral("/meters/")
+                          + QString::number(meterIndex) + QStringLiteral("/reading");
+    if (options_.discovery)
+        Discover(factory, meterIndex, serial, topic);
+    Publish(topic, payload);
 }
 
-void MqttPublisher::PublishRule(uint32_t factory, int meterIndex, const QString &text)
+void MqttPublisher::DescribeConverter(uint32_t factory, const QString &firmware)
 {
-    Publish(options_.prefix + QStringLiteral("/%1/meters/%2/rule").arg(factory).arg(meterIndex), text.toUtf8());
+    if (firmwares_.value(factory) == firmware)
+        return;
+    firmwares_.insert(factory, firmware);
+    // The device's firmware is in every value's configuration: each is said anew.
+    discovered_.removeIf([factory](const auto &entry) { return uint32_t(entry.key() >> 16) == factory; });
+}
+
+void MqttPublisher::Discover(uint32_t factory, int meterIndex, const QString &serial, const QString &stateTopic)
+{
+    const quint64 key = (quint64(factory) << 16) | quint16(meterIndex);
+    const auto found = discovered_.constFind(key);
+    if (found != discovered_.cend() && found.value() == serial)
+        return;
+    discovered_.insert(key, serial);
+    // Ids and topics are made of numbers and our own value names only: a serial or a name from a
+    // converter never reaches a topic.
+    const QString device = QStringLiteral("mv3_%1").arg(factory);
+    QJsonObject deviceInfo{{QStringLiteral("identifiers"), QJsonArray{device}},
+                           {QStringLiteral("name"), QStringLiteral("MV-3 %1").arg(factory)},
+                           {QStringLiteral("model"), QStringLiteral("MV-3")},
+                           {QStringLiteral("serial_number"), QString::number(factory)}};
+    if (const QString firmware = firmwares_.value(factory); !firmware.isEmpty())
+        deviceInfo.insert(QStringLiteral("sw_version"), firmware);
+    // Available while the converter answers and the tool that says so lives (a tool that dies
+    // leaves "online" on the converter's topic; its will says "offline" on its own).
+    const QJsonArray availability{
+        QJsonObject{{QStringLiteral("topic"), options_.prefix + QStringLiteral("/%1/status").arg(factory)}},
+        QJsonObject{{QStringLiteral("topic"), ToolTopic(options_)}}};
+    for (size_t i = 0; i < CurrentValueKeys.size(); ++i) {
+        const QString value = QString::fromLatin1(CurrentValueKeys[i]);
+        const QString id = QStringLiteral("%1_%2_%3").arg(device).arg(meterIndex).arg(value);
+        QJsonObject config{
+            {QStringLiteral("unique_id"), id},
+            {QStringLiteral("object_id"), id},
+            {QStringLiteral("name"), QCoreApplication::translate("MqttPublisher", "Skaitiklis %1 (%2) %3")
+                                         .arg(meterIndex + 1)
+                                         .arg(serial, value)},
+            {QStringLiteral("state_topic"), stateTopic},
+            // "values" is also a method of a mapping in the template language: index it.
+            {QStringLiteral("value_template"), QStringLiteral("{{ value_json['values']['%1'] }}").arg(value)},
+            {QStringLiteral("json_attributes_topic"), stateTopic},
+            {QStringLiteral("json_attributes_template"),
+             QStringLiteral("{{ {'serial': value_json.serial, 'readTime': value_json.readTime} | tojson }}")},
+            {QStringLiteral("availability"), availability},
+            {QStringLiteral("availability_mode"), QStringLiteral("all")},
+            {QStringLiteral("payload_available"), QStringLiteral("online")},
+            {QStringLiteral("payload_not_available"), QStringLiteral("offline")},
+            {QStringLiteral("state_class"), QString::fromLatin1(DiscoveredValues[i].stateClass)},
+            {QStringLiteral("device"), deviceInfo}};
+        if (DiscoveredValues[i].deviceClass)
+            config.insert(QStringLiteral("device_class"), QString::fromLatin1(DiscoveredValues[i].deviceClass));
+        if (DiscoveredValues[i].unit)
+            config.insert(QStringLiteral("unit_of_measurement"), QString::fromUtf8(DiscoveredValues[i].unit));
+        Publish(options_.discoveryPrefix + QStringLiteral("/sensor/") + id + QStringLiteral("/config"),
+                QJsonDocument(config).toJson(QJsonDocument::Compact), Keep::Again);
+    }
+}
+
+void MqttPublisher::PublishRules(uint32_t factory, int meterIndex, const QStringList &ids, const QStringList &texts)
+{
+    const QString meter = options_.prefix + QStringLiteral("/%1/meters/%2/").arg(factory).arg(meterIndex);
+    // The operator's words as ever, for the subscribers that read them.
+    Publish(meter + QStringLiteral("rule"), texts.join(QStringLiteral("; ")).toUtf8(), Keep::Again);
+    QJsonArray rules;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        rules.append(QJsonObject{{QStringLiteral("rule"), ids.at(i)}, {QStringLiteral("text"), texts.value(i)}});
+    Publish(meter + QStringLiteral("rules"), QJsonDocument(QJsonObject{{QStringLiteral("rules"), rules}}).toJson(QJsonDocument::Compact),
+            Keep::Again);
 }
 
 void MqttPublisher::PublishConverterStatus(uint32_t factory, bool online)
 {
     if (online && !converters_.contains(factory))
-        Publish(options_.prefix + QStringLiteral("/%1/tool").arg(factory), ToolTopic(options_).toUtf8());
+        Publish(options_.prefix + QStringLiteral("/%1/tool").arg(factory), ToolTopic(options_).toUtf8(), Keep::Again);
     converters_.insert(factory, online);
     Publish(options_.prefix + QStringLiteral("/%1/status").arg(factory),
-            online ? QByteArrayLiteral("online") : QByteArrayLiteral("offline"));
+            online ? QByteArrayLiteral("online") : QByteArrayLiteral("offline"), Keep::Again);
 }
 
-void MqttPublisher::Publish(const QString &topic, const QByteArray &payload)
+void MqttPublisher::PublishConverterState(uint32_t factory, const QString &state, const QString &text)
+{
+    const QByteArray payload = QJsonDocument(QJsonObject{{QStringLiteral("state"), state}, {QStringLiteral("text"), text}})
+                                   .toJson(QJsonDocument::Compact);
+    Publish(options_.prefix + QStringLiteral("/%1/state").arg(factory), payload, Keep::Again);
+}
+
+void MqttPublisher::Publish(const QString &topic, const QByteArray &payload, Keep keep)
 {
     if (!started_)
         return;
+    if (keep == Keep::Again) {
+        // An empty retained message clears the topic: a broker that lost everything needs none.
+        if (payload.isEmpty())
+            again_.remove(topic);
+        else
+            again_.insert(topic, payload);
+    }
     if (connected_) {
         const QByteArray t = topic.toUtf8();
         if (api_->mosquitto_publish(client_, nullptr, t.constData(), int(payload.size()), payload.constData(), 1, true)
@@ -401,14 +563,20 @@ void MqttPublisher::OnConnected(int code)
     if (!started_)
         return;
     if (code != 0) {
-        SetProblem(RefusalText(code));
+        SetProblem(RefusalText(code, !options_.user.isEmpty()));
         return;
     }
     answerWait_->stop();
+    tlsFailed_ = false;
     SetProblem(QString());
     const bool was = connected_;
     connected_ = true;
     everConnected_ = true;
+    // A broker that restarted without keeping its retained messages would leave a new subscriber
+    // with no status and no broken rules: they are said again on every connection. A newer
+    // message of a topic waiting in pending_ is the same as again_ holds.
+    for (auto it = again_.cbegin(); it != again_.cend(); ++it)
+        pending_.insert(it.key(), it.value());
     SendPending();
     if (!was)
         emit ConnectionChanged(true);
@@ -418,8 +586,12 @@ void MqttPublisher::OnDisconnected(int code, int systemError)
 {
     if (!started_)
         return;
-    // A refusal told by the connect callback stands: the close that follows it is its own doing.
-    if (code != 0 && !(code == MOSQ_ERR_CONN_REFUSED && !problem_.isEmpty()))
+    // A refusal told by the connect callback, or a TLS failure told by the log, stands: the close
+    // that follows it is its own doing. Any other cause (the broker gone since) is told again.
+    const bool tlsClose = tlsFailed_ && (code == MOSQ_ERR_CONN_LOST || code == MOSQ_ERR_TLS || code == MOSQ_ERR_TLS_HANDSHAKE);
+    if (!tlsClose)
+        tlsFailed_ = false;
+    if (code != 0 && !(code == MOSQ_ERR_CONN_REFUSED && !problem_.isEmpty()) && !tlsClose)
         SetProblem(ResultText(api_, code, systemError));
     const bool was = connected_;
     connected_ = false;
@@ -432,6 +604,29 @@ void MqttPublisher::ConnectCallback(mosquitto *, void *self, int code)
 {
     auto *publisher = static_cast<MqttPublisher *>(self);
     QMetaObject::invokeMethod(publisher, [publisher, code] { publisher->OnConnected(code); }, Qt::QueuedConnection);
+}
+
+void MqttPublisher::LogCallback(mosquitto *, void *self, int level, const char *text)
+{
+    if (!(level & MOSQ_LOG_ERR) || !text)
+        return;
+    const QString line = QString::fromUtf8(text).left(300);
+    if (!line.contains(QLatin1String("OpenSSL"), Qt::CaseInsensitive) && !line.contains(QLatin1String("TLS")))
+        return;
+    auto *publisher = static_cast<MqttPublisher *>(self);
+    QMetaObject::invokeMethod(publisher, [publisher, line] { publisher->OnTlsError(line); }, Qt::QueuedConnection);
+}
+
+void MqttPublisher::OnTlsError(const QString &line)
+{
+    if (!started_ || connected_)
+        return;
+    // OpenSSL's own words after ours: "certificate verify failed", "certificate required", ...
+    static const QRegularExpression reason(QStringLiteral("(?:error:[0-9A-Fa-f]+:)?(?:[^:]*:){0,3}([^:]+)$"));
+    const QRegularExpressionMatch m = reason.match(line);
+    const QString detail = (m.hasMatch() ? m.captured(1) : line).trimmed();
+    tlsFailed_ = true;
+    SetProblem(TlsFailureText(detail));
 }
 
 void MqttPublisher::PublishCallback(mosquitto *, void *self, int)

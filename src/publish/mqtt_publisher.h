@@ -13,6 +13,15 @@
 //       {"serial":"36137989","index":3,"readTime":"2026-12-13T10:15:00","values":{"energy1":…}}
 //   PREFIX/FACTORY/meters/INDEX/rule       the watch rules the meter breaks now, in the operator's
 //                                          words, "; " between them (retained; empty: none)
+//   PREFIX/FACTORY/meters/INDEX/rules      the same as JSON, each rule's stable id beside its words:
+//       {"rules":[{"rule":"range:supplyTemperature:40..95","text":"…"}]}
+//   PREFIX/FACTORY/state                   the link to the converter (retained):
+//       {"state":"answering","text":"keitiklis atsako"}
+//   DISCOVERY/sensor/mv3_FACTORY_INDEX_VALUE/config   with discovery on: one retained Home
+//                                          Assistant configuration per value
+//
+// The statuses, the tool topic, the rules, the state and the discovery configurations are said
+// again on every connection: a broker restarted without its retained messages has them anew.
 //   PREFIX/tools/CLIENT/status             "online", or the broker's will "offline" when the tool
 //                                          stops without saying so (a crash, a pulled cable)
 //
@@ -23,32 +32,20 @@
 // tool goes on; meanwhile only the latest message of each topic is kept, and sent once the broker
 // is back.
 
+#include "core/mqtt_options.h"
+
 #include <QHash>
 #include <atomic>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
 class QTimer;
 struct mosquitto;
 struct MosquittoApi;
-
-struct MqttOptions {
-    QString host = QStringLiteral("127.0.0.1");
-    quint16 port = 1883;
-    QString prefix = QStringLiteral("mv3");
-    QString clientId;              // empty: mv3-<host>-<process id>
-    int keepAliveSeconds = 30;
-    // A broker that takes the connection and does not answer it within this is told as silent.
-    int answerWaitMs = 10000;
-    // How long a stop waits for a broker still being connected to, so that what waits is sent.
-    int flushWaitMs = 3000;
-};
-
-// "HOST[:PORT]" as --mqtt takes it; an empty error when taken.
-QString ParseMqttBroker(const QString &text, MqttOptions *options);
 
 class MqttPublisher : public QObject {
     Q_OBJECT
@@ -75,9 +72,14 @@ public:
 
     void PublishReading(uint32_t factory, int meterIndex, const QString &serial, const QString &readTime,
                         const std::array<float, 12> &values);
-    // text empty: the rule is kept again.
-    void PublishRule(uint32_t factory, int meterIndex, const QString &text);
+    // The watch rules the meter breaks now: their stable ids and the operator's words, in the same
+    // order (none: every rule is kept again).
+    void PublishRules(uint32_t factory, int meterIndex, const QStringList &ids, const QStringList &texts);
     void PublishConverterStatus(uint32_t factory, bool online);
+    // The link to the converter in a machine word ("answering", "silent", ...) and in words.
+    void PublishConverterState(uint32_t factory, const QString &state, const QString &text);
+    // The converter's firmware, for Home Assistant's device; told before its readings.
+    void DescribeConverter(uint32_t factory, const QString &firmware);
 
 signals:
     void ConnectionChanged(bool connected);
@@ -85,7 +87,10 @@ signals:
     void ProblemChanged(const QString &problem);
 
 private:
-    void Publish(const QString &topic, const QByteArray &payload);
+    // Again: said again on every connection (statuses, rules, discovery), as the latest given.
+    enum class Keep : uint8_t { Latest, Again };
+    void Publish(const QString &topic, const QByteArray &payload, Keep keep = Keep::Latest);
+    void Discover(uint32_t factory, int meterIndex, const QString &serial, const QString &stateTopic);
     void SendPending();
     void OnConnected(int code);
     void OnDisconnected(int code, int systemError);
@@ -93,6 +98,8 @@ private:
     static void ConnectCallback(mosquitto *, void *self, int code);
     static void DisconnectCallback(mosquitto *, void *self, int code);
     static void PublishCallback(mosquitto *, void *self, int mid);
+    static void LogCallback(mosquitto *, void *self, int level, const char *text);
+    void OnTlsError(const QString &line);
     // Waits (at most flushWaitMs, the event loop running) until the broker has acknowledged
     // every message handed to it.
     void WaitForAcknowledgements();
@@ -106,7 +113,11 @@ private:
     QString problem_;
     int undelivered_ = 0;
     bool everConnected_ = false;
+    bool tlsFailed_ = false;       // since the last connection: a TLS failure told, which stands
     QTimer *answerWait_ = nullptr;
     QHash<QString, QByteArray> pending_;   // topic -> latest payload not yet handed to the broker
     QHash<uint32_t, bool> converters_;     // factory -> online as last said
+    QHash<QString, QByteArray> again_;     // topic -> payload said again on every connection
+    QHash<uint32_t, QString> firmwares_;   // factory -> firmware
+    QHash<quint64, QString> discovered_;   // factory << 16 | meter -> serial its configuration names
 };

@@ -3,6 +3,7 @@
 #include "link/fast_modbus.h"
 #include "link/modbus_stack.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
 #include <algorithm>
@@ -300,4 +301,40 @@ bool LinkSupervisor::EndedUnsent(const MODBUS_BODY *reply)
     // Ended while the converter was silent: the link never sent it. (An unusable reply while the
     // converter answers is a failure of the request itself.)
     return !status_.Answering();
+}
+
+QString LinkStateWord(LinkState state)
+{
+    switch (state) {
+    case LinkState::Closed: return QStringLiteral("closed");
+    case LinkState::Unavailable: return QStringLiteral("unavailable");
+    case LinkState::Opening: return QStringLiteral("opening");
+    case LinkState::Waiting: return QStringLiteral("waiting");
+    case LinkState::Answering: return QStringLiteral("answering");
+    case LinkState::Slow: return QStringLiteral("slow");
+    case LinkState::Silent: return QStringLiteral("silent");
+    case LinkState::Refused: return QStringLiteral("refused");
+    case LinkState::Lost: return QStringLiteral("lost");
+    case LinkState::Reconnecting: return QStringLiteral("reconnecting");
+    case LinkState::Failed: return QStringLiteral("failed");
+    }
+    return QStringLiteral("closed");
+}
+
+QString LinkStateText(LinkState state)
+{
+    switch (state) {
+    case LinkState::Closed: return QCoreApplication::translate("LinkState", "ryšys uždarytas");
+    case LinkState::Unavailable: return QCoreApplication::translate("LinkState", "prievadas neatsidaro");
+    case LinkState::Opening: return QCoreApplication::translate("LinkState", "jungiamasi");
+    case LinkState::Waiting: return QCoreApplication::translate("LinkState", "laukiama keitiklio atsakymo");
+    case LinkState::Answering: return QCoreApplication::translate("LinkState", "keitiklis atsako");
+    case LinkState::Slow: return QCoreApplication::translate("LinkState", "keitiklis atsako lėtai");
+    case LinkState::Silent: return QCoreApplication::translate("LinkState", "keitiklis neatsako");
+    case LinkState::Refused: return QCoreApplication::translate("LinkState", "atsakymai netinkami");
+    case LinkState::Lost: return QCoreApplication::translate("LinkState", "prievadas dingo");
+    case LinkState::Reconnecting: return QCoreApplication::translate("LinkState", "ryšys nutrūko, jungiamasi iš naujo");
+    case LinkState::Failed: return QCoreApplication::translate("LinkState", "prisijungti nepavyko");
+    }
+    return {};
 }

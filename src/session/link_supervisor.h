@@ -66,6 +66,11 @@ struct LinkStatus {
     bool Answering() const { return state == LinkState::Answering || state == LinkState::Slow; }
 };
 
+// The state as a machine reads it ("answering", "silent", ...), the same in every language.
+QString LinkStateWord(LinkState state);
+// The state in the operator's words, short ("keitiklis atsako").
+QString LinkStateText(LinkState state);
+
 class LinkSupervisor : public QObject {
     Q_OBJECT
 public:

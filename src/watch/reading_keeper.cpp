@@ -37,6 +37,11 @@ bool ReadingKeeper::Keep(const ConverterData &data, const QList<int> &meters, QS
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QList<LoggedReading> cycle;
     cycle.reserve(meters.size());
+#ifdef MV3_WITH_MQTT
+    if (publisher_)
+        publisher_->DescribeConverter(data.GamyklinisNumeris,
+                                      data.Versija > 0 ? QString::number(double(data.Versija), 'f', 2) : QString());
+#endif
     for (int i : meters) {
         if (i < 0 || i >= MaxMeters)
             continue;

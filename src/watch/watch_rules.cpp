@@ -243,6 +243,25 @@ QString WatchRuleText(const WatchRule &rule)
     return text;
 }
 
+QString WatchRuleId(const WatchRule &rule)
+{
+    if (rule.kind == WatchRule::Kind::Silent)
+        return QStringLiteral("silent:%1").arg(rule.periods);
+    const QString bound = QStringLiteral("%1..%2").arg(rule.min ? BoundText(*rule.min) : QString(),
+                                                       rule.max ? BoundText(*rule.max) : QString());
+    return QStringLiteral("range:%1:%2").arg(QLatin1String(CurrentValueKeys[size_t(std::clamp(rule.value, 0, 11))]), bound);
+}
+
+QStringList WatchRuleEvaluator::BrokenIds(int meter) const
+{
+    QStringList ids;
+    for (size_t r = 0; r < broken_.size(); ++r) {
+        if (meter >= 0 && meter < MaxMeters && broken_[r].test(size_t(meter)))
+            ids << WatchRuleId(rules_[qsizetype(r)]);
+    }
+    return ids;
+}
+
 QString WatchMeterName(int meter, const ConverterData &data)
 {
     if (meter < 0 || meter >= MaxMeters)

@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <bitset>
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,9 @@ RangeBoundsFault CheckRangeBounds(const WatchRule &rule);
 
 // The rule in the operator's words: "nėra naujų rodmenų 3 periodus", "Paduod. temerat. už 40–95 ribų".
 QString WatchRuleText(const WatchRule &rule);
+// The rule as a machine reads it, the same in every language and from run to run:
+// "silent:3", "range:supplyTemperature:40..95", "range:flow1:..12.5", "range:power1:0..".
+QString WatchRuleId(const WatchRule &rule);
 // The value's caption as the grid's header shows it.
 QString WatchValueCaption(int value);
 
@@ -85,6 +89,8 @@ public:
     bool Broken(int meter) const;
     // The rules a meter breaks now, one per line.
     QString BrokenText(int meter, const ConverterData &data) const;
+    // The ids (WatchRuleId) of the rules a meter breaks now, in BrokenText's order.
+    QStringList BrokenIds(int meter) const;
     int BrokenCount() const;
 
 private:

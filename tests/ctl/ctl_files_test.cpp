@@ -4,6 +4,7 @@
 #include "core/converter_profile.h"
 #include "ctl_run.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -112,6 +113,121 @@ private slots:
         QCOMPARE(Ctl({QStringLiteral("audit"), QStringLiteral("--since"), QStringLiteral("yesterday")}, env).code, 64);
     }
 
+    // The chain of hashes: each way a line can be changed by hand is found, with the line named;
+    // a log from before the chain and a line torn by a crash are no tampering.
+    void auditVerify_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("named");   // what the verdict says ("" for intact)
+        QTest::newRow("untouched") << "none" << 0 << "";
+        QTest::newRow("a value changed") << "change 3" << 1 << " 4 eilutė neatitinka 3 eilutės";
+        QTest::newRow("first line changed") << "change 1" << 1 << " 2 eilutė neatitinka 1 eilutės";
+        QTest::newRow("a line removed") << "remove 2" << 1 << " 2 eilutė neatitinka 1 eilutės";
+        QTest::newRow("first line removed") << "remove 1" << 1 << " 1 eilutė nepradeda";
+        QTest::newRow("two lines swapped") << "swap 2" << 1 << " 2 eilutė neatitinka 1 eilutės";
+        QTest::newRow("a line put in without hash") << "insert 3" << 1 << " 3 eilutė be grandinės";
+        QTest::newRow("last line cut") << "cut" << 1 << "paskutinė (5) eilutė nukirsta";
+        QTest::newRow("Windows line ends") << "crlf 2" << 1 << " 3 eilutė neatitinka 2 eilutės";
+        QTest::newRow("older lines first") << "legacy" << 0 << "Pirmosios 2 eilutės";
+        QTest::newRow("torn by a crash") << "torn" << 0 << "Nukirstų eilučių";
+    }
+
+    void auditVerify()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, code);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("audit.jsonl"));
+        if (edit == QLatin1String("legacy")) {
+            // Two lines as the tool wrote them before the chain.
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("{\"factory\":305,\"group\":\"pollTimes\",\"outcome\":\"confirmed\",\"time\":\"2026-11-30T09:00:00.000\"}\n"
+                      "{\"factory\":305,\"group\":\"clock\",\"outcome\":\"confirmed\",\"time\":\"2026-11-30T09:01:00.000\"}\n");
+        }
+        AuditLog log(path);
+        auto append = [&](int day) {
+            AuditRecord r;
+            r.time = QDateTime(QDate(2026, 12, day), QTime(9, 0));
+            r.factory = 305;
+            r.group = QStringLiteral("pollTimes");
+            r.oldValue = QStringLiteral("60 s, 2 s");
+            r.newValue = QStringLiteral("„%1“ s\n\"").arg(day * 10);   // quotes and a newline in the value
+            r.outcome = QStringLiteral("confirmed");
+            return log.Append(r);
+        };
+        for (int day = 1; day <= 5; ++day) {
+            QCOMPARE(append(day), QString());
+            if (edit == QLatin1String("torn") && day == 3) {
+                // A crash in the middle of a line: the next append closes it and goes on.
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Append));
+                QVERIFY(f.seek(0));
+                const QByteArray last = f.readAll().chopped(1).split('\n').constLast();
+                f.write("{\"prev\":\"" + AuditLog::LineHash(last) + "\",\"fac");
+            }
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArrayList lines = file.readAll().split('\n');
+        file.close();
+        QCOMPARE(lines.takeLast(), QByteArray());
+        const QStringList how = edit.split(u' ');
+        const int at = how.size() > 1 ? how.at(1).toInt() - 1 : 0;
+        if (how.at(0) == QLatin1String("change"))
+            lines[at].replace("confirmed", "differs");
+        else if (how.at(0) == QLatin1String("remove"))
+            lines.removeAt(at);
+        else if (how.at(0) == QLatin1String("swap"))
+            lines.swapItemsAt(at, at + 1);
+        else if (how.at(0) == QLatin1String("insert"))
+            lines.insert(at, "{\"factory\":305,\"group\":\"clock\",\"outcome\":\"confirmed\",\"time\":\"2026-12-01T10:00:00.000\"}");
+        else if (how.at(0) == QLatin1String("crlf"))
+            lines[at] += '\r';
+        QByteArray bytes = lines.join('\n') + '\n';
+        if (edit == QLatin1String("cut"))
+            bytes.chop(5);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+
+        const Run run = Ctl({QStringLiteral("--lang"), QStringLiteral("lt"), QStringLiteral("audit"), QStringLiteral("--log"), path,
+                             QStringLiteral("--verify")});
+        QVERIFY2(run.code == code, qPrintable(run.out + run.err));
+        if (!named.isEmpty())
+            QVERIFY2(run.out.contains(named), qPrintable(run.out));
+        // The records are read as ever, chained or not.
+        if (code == 0)
+            QCOMPARE(log.Read().records.size(), edit == QLatin1String("legacy") ? 7 : 5);
+    }
+
+    // The window and mv3ctl append at the same moment: every line still follows the one before.
+    void auditAppendsFromTwoProcessesKeepTheChain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("audit.jsonl"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MV3_AUDIT_CHILD"), path);
+        QList<QProcess *> children;
+        for (int i = 0; i < 3; ++i) {
+            auto *child = new QProcess(this);
+            child->setProcessEnvironment(env);
+            child->start(QCoreApplication::applicationFilePath(), QStringList{});
+            children << child;
+        }
+        for (QProcess *child : children) {
+            QVERIFY(child->waitForFinished(60000));
+            QCOMPARE(child->exitCode(), 0);
+            delete child;
+        }
+        const AuditLog::Verification checked = AuditLog(path).Verify();
+        QVERIFY2(checked.Intact(), qPrintable(checked.Text(path)));
+        QCOMPARE(checked.lines, 3 * 100);
+        QCOMPARE(checked.unchained, 0);
+    }
+
     void mbusDecode()
     {
         // A whole short frame (REQ_UD2 to address 1), from arguments with and without blanks.
@@ -154,5 +270,23 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CtlFilesTest)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // One of several programs appending to one log at once.
+    if (const QString path = qEnvironmentVariable("MV3_AUDIT_CHILD"); !path.isEmpty()) {
+        const AuditLog log(path);
+        for (int i = 0; i < 100; ++i) {
+            AuditRecord r;
+            r.program = QStringLiteral("child %1").arg(QCoreApplication::applicationPid());
+            r.newValue = QString::number(i);
+            r.outcome = QStringLiteral("confirmed");
+            if (!log.Append(r).isEmpty())
+                return 1;
+        }
+        return 0;
+    }
+    CtlFilesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "ctl_files_test.moc"

@@ -142,7 +142,8 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         const QString out = QString::fromUtf8(process.readAll());
         QVERIFY2(process.exitCode() == exitCode, qPrintable(out));
-        QVERIFY2(out.contains(says), qPrintable(out));
+        // Where the help wraps its lines depends on the longest option's name: not the point.
+        QVERIFY2(out.simplified().contains(says.simplified()), qPrintable(out));
     }
 
     void stopSignalSavesTheSettings_data()

@@ -5,9 +5,12 @@
 #include "publish/mqtt_publisher.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -190,6 +193,62 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Payload(Subscribe(port, 1, 5, QStringLiteral("mv3/tools/dying/status")),
                                           QStringLiteral("mv3/tools/dying/status")),
                                   QStringLiteral("offline"), 20000);
+    }
+
+    // Home Assistant discovery: one retained configuration per value naming the reading's topic,
+    // the converter as the device and its availability; a hostile serial reaches no topic and
+    // breaks no JSON. Off unless asked for.
+    void discoveryConfigurations()
+    {
+        const quint16 port = FreePort();
+        Broker broker;
+        QVERIFY(broker.Start(port));
+        MqttOptions options;
+        options.port = port;
+        options.clientId = QStringLiteral("ha-tool");
+        options.discovery = true;
+        MqttPublisher publisher(options);
+        MqttOptions plainOptions = options;
+        plainOptions.clientId = QStringLiteral("plain-tool");
+        plainOptions.discovery = false;
+        MqttPublisher plain(plainOptions);
+        QString error;
+        QVERIFY(publisher.Start(&error));
+        QVERIFY(plain.Start(&error));
+        QTRY_VERIFY_WITH_TIMEOUT(publisher.Connected() && plain.Connected(), 10000);
+        const QString serial = QStringLiteral("12\"/+#\\\n}");
+        publisher.DescribeConverter(305, QStringLiteral("3.07"));
+        publisher.PublishReading(305, 4, serial, QStringLiteral("t"), Values(1.0f));
+        plain.PublishReading(306, 0, QStringLiteral("1"), QStringLiteral("t"), Values(1.0f));
+        QTRY_COMPARE_WITH_TIMEOUT(publisher.Pending() + plain.Pending(), 0, 5000);
+
+        const QStringList lines = Subscribe(port, 13, 3, QStringLiteral("homeassistant/#"));
+        QCOMPARE(lines.size(), 12);
+        static const QRegularExpression topic(QStringLiteral("^homeassistant/sensor/mv3_305_4_[A-Za-z0-9]+/config$"));
+        QSet<QString> values;
+        for (const QString &line : lines) {
+            const QString name = line.section(u' ', 0, 0);
+            QVERIFY2(topic.match(name).hasMatch(), qPrintable(name));
+            QJsonParseError parse;
+            const QJsonObject config = QJsonDocument::fromJson(line.section(u' ', 1).toUtf8(), &parse).object();
+            QVERIFY2(parse.error == QJsonParseError::NoError, qPrintable(line));
+            QCOMPARE(config.value(QStringLiteral("unique_id")).toString(), name.section(u'/', 2, 2));
+            QCOMPARE(config.value(QStringLiteral("state_topic")).toString(), QStringLiteral("mv3/305/meters/4/reading"));
+            QVERIFY(config.value(QStringLiteral("name")).toString().contains(serial));
+            const QString value = name.section(u'_', 3).section(u'/', 0, 0);
+            values << value;
+            QCOMPARE(config.value(QStringLiteral("value_template")).toString(),
+                     QStringLiteral("{{ value_json['values']['%1'] }}").arg(value));
+            const QJsonArray availability = config.value(QStringLiteral("availability")).toArray();
+            QCOMPARE(availability.at(0).toObject().value(QStringLiteral("topic")).toString(), QStringLiteral("mv3/305/status"));
+            QCOMPARE(availability.at(1).toObject().value(QStringLiteral("topic")).toString(), QStringLiteral("mv3/tools/ha-tool/status"));
+            const QJsonObject device = config.value(QStringLiteral("device")).toObject();
+            QCOMPARE(device.value(QStringLiteral("identifiers")).toArray().at(0).toString(), QStringLiteral("mv3_305"));
+            QCOMPARE(device.value(QStringLiteral("sw_version")).toString(), QStringLiteral("3.07"));
+            if (value == QLatin1String("supplyTemperature"))
+                QCOMPARE(config.value(QStringLiteral("unit_of_measurement")).toString(), QStringLiteral("°C"));
+        }
+        QCOMPARE(values.size(), 12);
     }
 
     void brokerAddresses_data()

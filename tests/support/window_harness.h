@@ -62,6 +62,7 @@ public:
     // The watch rules file (empty: the one MV3_WATCH_RULES names), and --mqtt (empty: none).
     QString watchRulesPath;
     QString mqttBroker;
+    MqttOptions mqtt;      // the rest of --mqtt's options (TLS, user, password)
 
     // Questions the window asks, and how they are answered (No unless the test says otherwise).
     QList<ShownMessage> questions;

@@ -12,6 +12,7 @@
 #include "publish/mqtt_publisher.h"
 #endif
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -146,6 +147,13 @@ private slots:
             Tick(form);
             QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/meters/0/rule")),
                                       QStringLiteral("Paduod. temerat. daugiau nei 80"), 10000);
+            // Beside the words, the rule's id and the link's state as a machine reads them.
+            const QJsonObject rule = QJsonDocument::fromJson(Retained(port, QStringLiteral("mv3/1/meters/0/rules")).toUtf8())
+                                         .object().value(QStringLiteral("rules")).toArray().at(0).toObject();
+            QCOMPARE(rule.value(QStringLiteral("rule")).toString(), QStringLiteral("range:supplyTemperature:..80"));
+            QCOMPARE(QJsonDocument::fromJson(Retained(port, QStringLiteral("mv3/1/state")).toUtf8())
+                         .object().value(QStringLiteral("state")).toString(),
+                     QStringLiteral("answering"));
             SetBlock(h.registers, 0, 75, kClock + 120);
             Tick(form);
             Tick(form);
@@ -171,6 +179,37 @@ private slots:
         // Closing says the converter offline.
         h.Close();
         QTRY_COMPARE_WITH_TIMEOUT(Retained(port, QStringLiteral("mv3/1/status")), QStringLiteral("offline"), 10000);
+#endif
+    }
+
+    // A broker over TLS that refuses the password: the status line says so, with what to check.
+    void aWrongPasswordIsSaidOnTheStatusLine()
+    {
+#ifdef MV3_WITH_MQTT
+        if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+            QFAIL("openssl is needed (scripts/setup installs it)");
+        TestCertificates certificates;
+        QVERIFY(certificates.Make());
+        const quint16 port = FreePort();
+        Broker broker;
+        QVERIFY(broker.Start(port, broker.TlsConfig(certificates.Ca(), certificates.BrokerCert(), certificates.BrokerKey(),
+                                                    QStringLiteral("fleet"), QStringLiteral("right"))));
+        WindowHarness h;
+        FillReadableConverter(h.registers);
+        h.mqttBroker = QStringLiteral("127.0.0.1:%1").arg(port);
+        h.mqtt.caFile = certificates.Ca();
+        h.mqtt.certFile = certificates.ClientCert();
+        h.mqtt.keyFile = certificates.ClientKey();
+        h.mqtt.user = QStringLiteral("fleet");
+        h.mqtt.password = QStringLiteral("wrong");
+        TForm1 &form = h.StartShown("[SERIAL]\nCOMM=1\n");
+        QTRY_VERIFY2_WITH_TIMEOUT(form.Watch->LbBrokeris->FullText().contains(QStringLiteral("neleidžiama")),
+                                  qPrintable(form.Watch->LbBrokeris->FullText()), 15000);
+        QVERIFY(form.Watch->LbBrokeris->FullText().contains(QStringLiteral("slaptažod")));
+        // Said where it can be read: the label has room on the line.
+        form.resize(1000, 500);
+        QTRY_VERIFY2(form.Watch->LbBrokeris->width() > 150, qPrintable(QString::number(form.Watch->LbBrokeris->width())));
+        QVERIFY(!form.Watch->Broker()->Connected());
 #endif
     }
 };
