@@ -78,7 +78,7 @@ struct Options {
                                             "keitiklio laikrodis ir esamos reikšmės nuskaitomi iš naujo."),
         QStringLiteral("s"), QStringLiteral("60")};
     // For the idle benchmark, which starts the program as an operator does and then needs it
-    // connected over TCP/IP, on a page, with the traffic log open: not in --help.
+    // connected over TCP/IP, on a page, with the traffic log open beside it: not in --help.
     QCommandLineOption connect{QStringLiteral("connect"), QStringLiteral("connect over TCP/IP at start")};
     QCommandLineOption startPage{QStringLiteral("start-page"), QStringLiteral("the page shown first"), QStringLiteral("n")};
     QCommandLineOption openTrafficLog{QStringLiteral("open-traffic-log"), QStringLiteral("open the traffic log window")};
@@ -316,8 +316,11 @@ int main(int argc, char *argv[])
             if (page >= 0 && page < form.PgMain->count())
                 form.PgMain->setCurrentIndex(page);
         }
-        if (parser.isSet(described.openTrafficLog))
+        if (parser.isSet(described.openTrafficLog)) {
+            // Beside the window, which the operator goes on working in.
             form.ShowTrafficLog();
+            form.activateWindow();
+        }
         if (timing)
             StartupTiming::Print("shown", QDeadlineTimer::current().deadline());
         const int code = TApplication::exec();

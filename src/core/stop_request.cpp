@@ -3,7 +3,6 @@
 #include <QList>
 #include <QSocketNotifier>
 
-#include <atomic>
 #include <csignal>
 
 #ifdef Q_OS_UNIX
