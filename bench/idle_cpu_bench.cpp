@@ -7,17 +7,18 @@
 // median and spread of the ratios are printed per case.
 //
 // Cases: each page with the traffic log closed; the configuration, search and values pages with
-// the log window open; the values page of a converter with 250 meters, log open. The diagnostics
-// page is measured once its memo scrolls (a line a tick). Then the wake-ups of each process's main
-// thread over 20 s on the configuration page (its context switches: each is a sleep ended).
+// the log window open beside the window (which stays the active one); the values page of a
+// converter with 250 meters, log closed and open. The diagnostics page is measured once its memo
+// scrolls (a line a tick). Then the wake-ups of each process's main thread over 20 s on the
+// configuration page (its context switches: each is a sleep ended).
 //
 //   idle_cpu_bench [WINDOWS [SECONDS]]     default 10 windows of 60 s per case
 //
-// MV3_BENCH_CASES=config,values,search,diag,config+log,search+log,values+log,values250+log,wakeups
-// picks the cases (all by default); MV3_BENCH_FLOORS=1 adds the stock QPlainTextEdit and QTableView
-// floors (bare_qt_window --memo / --table) against the bare window. The windows are made by the
-// platform in QT_QPA_PLATFORM (offscreen unless set): run under xvfb-run with QT_QPA_PLATFORM=xcb
-// for a display server in the loop. Linux only (/proc).
+// MV3_BENCH_CASES picks the cases (config, values, search, diag, config+log, search+log,
+// values+log, values250, values250+log, wakeups; all by default); MV3_BENCH_FLOORS=1 adds the
+// stock QPlainTextEdit and QTableView floors (bare_qt_window --memo / --table) against the bare
+// window. The windows are made by the platform in QT_QPA_PLATFORM (offscreen unless set): run
+// under xvfb-run with QT_QPA_PLATFORM=xcb for a display server in the loop. Linux only (/proc).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,6 +136,7 @@ const Case kCases[] = {
     {"config+log", 1, true, 0, 8000},
     {"search+log", 2, true, 0, 8000},
     {"values+log", 0, true, 0, 8000},
+    {"values250", 0, false, 250, 15000},
     {"values250+log", 0, true, 250, 15000},
 };
 
