@@ -297,6 +297,7 @@ private slots:
         }
         // A jump leaves about half a view of room: two or three jumps for a view's worth of lines.
         QVERIFY2(jumps >= 1 && jumps <= 3, qPrintable(QString::number(jumps)));
+        SaveLightAndDarkShots(memo, QStringLiteral("diagnostics-memo-jump-scrolled"));
         QCOMPARE(MemoLines(form).last().mid(23), ExpectedHex(30 + 37 * ((ticks - 1) % 3)));
     }
 
