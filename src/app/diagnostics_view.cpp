@@ -26,8 +26,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <span>
 
 namespace {
@@ -36,6 +39,24 @@ namespace {
 constexpr int kMemoLines = 100;
 // A memo line longer than this is no captured frame (the operator may paste anything).
 constexpr int kLongestDecodedLine = 4096;
+
+// Appends `line` to a memo that jump-scrolls (centre on scroll set): while its last line is in
+// view and the next would fall below it, the view first moves half its height, leaving room
+// under the last line for the next ones, which then paint themselves alone.
+void AppendJumping(QPlainTextEdit *memo, const QString &line)
+{
+    const QTextDocument *document = memo->document();
+    if (!document->isEmpty()) {
+        const int height = memo->viewport()->height();
+        const int lineHeight = std::max(1, memo->fontMetrics().lineSpacing());
+        const QRect last = memo->cursorRect(QTextCursor(document->lastBlock()));
+        if (last.top() >= 0 && last.bottom() < height && last.bottom() + lineHeight >= height) {
+            QScrollBar *bar = memo->verticalScrollBar();
+            bar->setValue(bar->value() + std::max(1, height / lineHeight / 2));
+        }
+    }
+    memo->appendPlainText(line);
+}
 
 QString PercentText(const LinkShare &share)
 {
@@ -187,7 +208,7 @@ void DiagnosticsView::ShowCapturedSequence(int shown, bool cut)
     appendingCapture_ = true;
     if ((memo->isEmpty() ? 0 : memo->blockCount()) > kMemoLines)
         MemoGrupe->clear();
-    MemoGrupe->appendPlainText(
+    AppendJumping(MemoGrupe,
         CaptureLine(CurrentWallClock(), std::span<const uint8_t>(f_->Data().GrupesBaitai.data(), size_t(shown)), cut));
     appendingCapture_ = false;
     if (follow)

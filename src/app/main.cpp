@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTranslator>
 #include <cstdio>
 #include <ctime>
@@ -72,6 +74,16 @@ struct Options {
         QCoreApplication::translate("Main", "Su --inventory: kas kiek sekundžių (10–3600, numatytasis 60) kiekvieno "
                                             "keitiklio laikrodis ir esamos reikšmės nuskaitomi iš naujo."),
         QStringLiteral("s"), QStringLiteral("60")};
+    // For the idle benchmark, which starts the program as an operator does and then needs it
+    // connected over TCP/IP, on a page, with the traffic log open beside it: not in --help.
+    QCommandLineOption connect{QStringLiteral("connect"), QStringLiteral("connect over TCP/IP at start")};
+    QCommandLineOption startPage{QStringLiteral("start-page"), QStringLiteral("the page shown first"), QStringLiteral("n")};
+    QCommandLineOption openTrafficLog{QStringLiteral("open-traffic-log"), QStringLiteral("open the traffic log window")};
+    Options()
+    {
+        for (QCommandLineOption *hidden : {&connect, &startPage, &openTrafficLog})
+            hidden->setFlags(QCommandLineOption::HiddenFromHelp);
+    }
 };
 
 void Describe(QCommandLineParser &parser, const Options &options)
@@ -91,6 +103,9 @@ void Describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.inventory);
     parser.addOption(options.store);
     parser.addOption(options.period);
+    parser.addOption(options.connect);
+    parser.addOption(options.startPage);
+    parser.addOption(options.openTrafficLog);
 }
 
 // --help and --version need no window, so they need no display either.
@@ -287,6 +302,18 @@ int main(int argc, char *argv[])
         app.OnException = [&form](const QString &message) { form.ShowException(message); };
         stopWatcher.SetWindow(&form);
         form.show();
+        if (parser.isSet(described.connect) && !form.ConnectBt->isHidden())
+            form.ConnectBt->click();
+        if (parser.isSet(described.startPage)) {
+            const int page = parser.value(described.startPage).toInt();
+            if (page >= 0 && page < form.PgMain->count())
+                form.PgMain->setCurrentIndex(page);
+        }
+        if (parser.isSet(described.openTrafficLog)) {
+            // Beside the window, which the operator goes on working in.
+            form.ShowTrafficLog();
+            form.activateWindow();
+        }
         if (timing)
             StartupTiming::Print("shown", QDeadlineTimer::current().deadline());
         const int code = TApplication::exec();

@@ -58,6 +58,10 @@ void TForm1::BuildDiagnosticsPage()
     memoColours.setColor(QPalette::Text, QColor(30, 30, 30));
     MemoGrupe->setPalette(memoColours);
     MemoGrupe->setUndoRedoEnabled(false);
+    // Jump-scrolls: a line that would fall below the view brings the last line up to the middle,
+    // so that the next lines land in the room left under it and each paints itself alone, instead
+    // of every line moving the whole memo up by one.
+    MemoGrupe->setCenterOnScroll(true);
     // A new line moves the scroll bars; filling its own background, the memo repaints alone
     // instead of the page and the window behind its scroll bars' corners.
     MemoGrupe->setAutoFillBackground(true);

@@ -19,9 +19,10 @@ public:
     void SetWindow(QWidget *window);
 
 private:
-    void Poll();
+    void Act();
 
-    QTimer poll_;
+    StopRequestWatcher stopSignals_;   // wakes the event loop when a signal comes (nested loops included)
+    QTimer retry_;                 // after a stop only: a box that would not close yet
     QPointer<QWidget> window_;
     bool done_ = false;
 };

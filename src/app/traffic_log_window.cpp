@@ -676,15 +676,24 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     });
     connect(filter_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(); });
     connect(filter_, &QAbstractItemModel::modelReset, this, [this] { UpdateStatus(); });
-    // What a pause passes over is counted without a row changing.
+    // What a pause passes over is counted without a row changing: told a few times a second at
+    // most, and not at all while nothing is passed over.
+    statusTimer_.setSingleShot(true);
     statusTimer_.setInterval(250);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { UpdateStatus(); });
+    log_->OnMissed = [this] {
+        if (!statusTimer_.isActive())
+            statusTimer_.start();
+    };
 
     resize(1000, 560);
     UpdateStatus();
 }
 
-TTrafficLogWindow::~TTrafficLogWindow() = default;
+TTrafficLogWindow::~TTrafficLogWindow()
+{
+    log_->OnMissed = nullptr;
+}
 
 void TTrafficLogWindow::UpdateStatus()
 {
@@ -718,9 +727,7 @@ void TTrafficLogWindow::SetPaused(bool paused)
     BtPristabdyti->setText(paused ? tr("Tęsti") : tr("Pristabdyti"));
     if (BtPristabdyti->isChecked() != paused)
         BtPristabdyti->setChecked(paused);
-    if (paused)
-        statusTimer_.start();
-    else
+    if (!paused)
         statusTimer_.stop();
     UpdateStatus();
 }
@@ -792,6 +799,13 @@ void TTrafficLogWindow::ClearLog()
     model_->Reset();
     LbPranesimas->clear();
     UpdateStatus();
+}
+
+void TTrafficLogWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        model_->SetSyncInterval(isActiveWindow() ? TrafficLogModel::SyncIntervalMs : TrafficLogModel::InactiveSyncIntervalMs);
+    QWidget::changeEvent(event);
 }
 
 void TTrafficLogWindow::closeEvent(QCloseEvent *event)

@@ -21,11 +21,14 @@ struct FileQuestion;
 // The log's ring as table rows. Rows follow the ring a little behind it: what the log adds or
 // changes is taken in as soon as no request waits for its answer (in the same turn of the event
 // loop as the last answer), and while requests follow each other at most every SyncIntervalMs,
-// so that a burst of replies costs one update of the view, not one per line.
+// so that a burst of replies costs one update of the view, not one per line. While the log's
+// window is not the active one (the operator works in the main window beside it), a long burst
+// is taken in at most every InactiveSyncIntervalMs.
 class TrafficLogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int SyncIntervalMs = 50;
+    static constexpr int InactiveSyncIntervalMs = 500;
     explicit TrafficLogModel(TrafficLog *log, QObject *parent = nullptr);
     ~TrafficLogModel() override;
 
@@ -40,6 +43,8 @@ public:
     void Sync();
     // After the log was cleared.
     void Reset();
+    // How long a burst may run before its lines are taken in.
+    void SetSyncInterval(int ms) { syncTimer_.setInterval(ms); }
 
 private:
     void ScheduleSync();
@@ -102,6 +107,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void UpdateStatus();

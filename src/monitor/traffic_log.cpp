@@ -375,6 +375,8 @@ void TrafficLog::Add(TrafficLine &&line)
         WriteToFile(line);
     if (paused_) {
         ++missed_;
+        if (OnMissed)
+            OnMissed();
         return;
     }
     ring_[size_t(end_ % ring_.size())] = std::move(line);

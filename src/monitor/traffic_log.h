@@ -132,6 +132,8 @@ public:
     // A line was kept; a kept line took its exchange's outcome.
     std::function<void()> OnAdded;
     std::function<void(quint64 seq)> OnChanged;
+    // A line was passed over while paused (Missed() grew).
+    std::function<void()> OnMissed;
 
     // Where the time of each line comes from (tests fix it); milliseconds since the epoch.
     std::function<qint64()> Clock;

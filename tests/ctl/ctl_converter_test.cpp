@@ -603,6 +603,39 @@ private slots:
         QVERIFY(!run.err.isEmpty());
     }
 
+    // A watch (values --every) ends on SIGTERM or SIGINT as a finished one does: the rows of the
+    // cycles done, whole, and success. Sent once the first cycle's rows are out, so the watch is
+    // cycling and waiting for its next turn (its timer the only thing due).
+    void stopSignalEndsAWatchCleanly_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void stopSignalEndsAWatchCleanly()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        SimProcess sim;
+        QVERIFY(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--meters"),
+                           QStringLiteral("3")}));
+        QProcess ctl;
+        ctl.start(CtlPath(), {QStringLiteral("--lang"), QStringLiteral("lt"), QStringLiteral("values"),
+                              QStringLiteral("--every"), QStringLiteral("60"), QStringLiteral("--config"), Config(dir),
+                              QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort())});
+        QVERIFY(ctl.waitForStarted(5000));
+        QByteArray out;
+        // The header and the first cycle's rows.
+        QTRY_VERIFY_WITH_TIMEOUT((out += ctl.readAllStandardOutput()).count('\n') >= 2, 20000);
+        ::kill(pid_t(ctl.processId()), signal);
+        QVERIFY(ctl.waitForFinished(10000));
+        out += ctl.readAllStandardOutput();
+        QCOMPARE(ctl.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(ctl.exitCode() == 0, ctl.readAllStandardError().constData());
+        QVERIFY2(out.startsWith("Eil. Nr.;") && out.endsWith("\r\n"), out.constData());
+    }
+
     // A stop signal in the middle of a fleet: what ran is reported, what did not start says so.
     void stopSignalReportsWhatWasDone()
     {

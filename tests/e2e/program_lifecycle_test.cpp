@@ -171,7 +171,6 @@ private slots:
         QProcess process;
         StartOffscreen(process, {QStringLiteral("--config"), path});
         QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(process.processId()), 15000);
-        QTest::qWait(300);
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
         QVERIFY(process.waitForFinished(15000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -217,7 +216,6 @@ private slots:
         process.start(Program(), {QStringLiteral("--config"), path, QStringLiteral("--lang"), QStringLiteral("lt")});
         QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(process.processId()), 15000);
-        QTest::qWait(300);
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
         QVERIFY(process.waitForFinished(15000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <QLabel>
@@ -237,6 +238,10 @@ private slots:
         QCOMPARE(lines[0].mid(23), ExpectedHex(11));
     }
 
+    // The memo jump-scrolls: a line that finds room under the last one paints itself alone; one
+    // that would fall below the view brings the last line up to the middle, the lines above moving
+    // as pixels. Either way the newest line is in view, and the operator sees what a full repaint
+    // draws.
     void aScrollingMemoPaintsOnlyItsNewLine()
     {
         WindowHarness h;
@@ -245,33 +250,44 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QPlainTextEdit *memo = form.MemoGrupe;
         QScrollBar *bar = memo->verticalScrollBar();
-        // Full enough to scroll, and far from the 100 lines at which it is emptied.
-        while (bar->maximum() < 3)
+        // Scrolled once, and far from the 100 lines at which it is emptied.
+        while (bar->value() == 0)
             Tick(form);
-        QVERIFY(memo->document()->blockCount() < 90);
+        QVERIFY(memo->document()->blockCount() < 60);
         QTest::qWait(30);
 
         PaintTally tally;
         tally.Watch(&form);
         const int lineHeight = memo->fontMetrics().lineSpacing();
         const int width = memo->viewport()->width();
-        for (int tick = 0; tick < 3; ++tick) {
+        const int shownLines = memo->viewport()->height() / lineHeight;
+        int jumps = 0;
+        const int ticks = shownLines + 2;   // at least one jump, more lines that fit under it
+        for (int tick = 0; tick < ticks; ++tick) {
             // Lines of changing length move the horizontal scroll bar as well.
-            h.registers.SetRegister(RegGrupesIlgis, uint16_t(30 + 37 * tick));
+            h.registers.SetRegister(RegGrupesIlgis, uint16_t(30 + 37 * (tick % 3)));
             tally.Clear();
+            const int before = bar->value();
             Tick(form);
             QTest::qWait(30);   // the repaints the tick asked for
-            QCOMPARE(bar->value(), bar->maximum());
-            // The lines above scrolled up as pixels: what is painted anew is the new line and
-            // the lines it touches, never the whole memo.
-            QVERIFY2(tally.Pixels(QStringLiteral("qt_scrollarea_viewport")) <= 3 * (lineHeight + 1) * width,
-                     qPrintable(tally.Listed()));
+            const QRect last = memo->cursorRect(QTextCursor(memo->document()->lastBlock()));
+            QVERIFY2(last.top() >= 0 && last.bottom() <= memo->viewport()->height(),
+                     qPrintable(QStringLiteral("%1-%2").arg(last.top()).arg(last.bottom())));
+            const qint64 painted = tally.Pixels(QStringLiteral("qt_scrollarea_viewport"));
+            if (bar->value() == before) {
+                // Into the room under the last line: the new line and the one it follows.
+                QVERIFY2(painted <= 3 * (lineHeight + 1) * width, qPrintable(tally.Listed()));
+            } else {
+                // A jump: what came into view, about half of it.
+                ++jumps;
+                QVERIFY2(painted <= (memo->viewport()->height() / 2 + 3 * (lineHeight + 1)) * width,
+                         qPrintable(tally.Listed()));
+            }
             // The scroll bars repaint on their own, not the memo's frame behind them.
             for (const char *behind : {"MemoGrupe", "qt_scrollarea_vcontainer", "qt_scrollarea_hcontainer"})
                 QVERIFY2(tally.Pixels(QLatin1String(behind)) == 0, qPrintable(tally.Listed()));
             QVERIFY2(tally.Pixels(QStringLiteral("TQuietScrollBar")) < bar->width() * bar->height() + 2 * 14 * width,
                      qPrintable(tally.Listed()));
-            // And the operator sees what a full repaint draws.
             for (QWidget *part : {memo->viewport(), static_cast<QWidget *>(bar),
                                   static_cast<QWidget *>(memo->horizontalScrollBar())}) {
                 const QImage shown = ShownPixels(part);
@@ -279,7 +295,10 @@ private slots:
                 QVERIFY2(shown == FreshPixels(part), part->metaObject()->className());
             }
         }
-        QCOMPARE(MemoLines(form).last().mid(23), ExpectedHex(30 + 37 * 2));
+        // A jump leaves about half a view of room: two or three jumps for a view's worth of lines.
+        QVERIFY2(jumps >= 1 && jumps <= 3, qPrintable(QString::number(jumps)));
+        SaveLightAndDarkShots(memo, QStringLiteral("diagnostics-memo-jump-scrolled"));
+        QCOMPARE(MemoLines(form).last().mid(23), ExpectedHex(30 + 37 * ((ticks - 1) % 3)));
     }
 
     void repliesAfterLeavingThePageStillShow()
