@@ -9,7 +9,9 @@
 //    "old":"60 s, 2 s","new":"120 s, 2 s","outcome":"confirmed"}
 // outcome: "confirmed" (read back as written), "differs" (read back, another value), "refused"
 // (an exception answer), "no answer", "unconfirmed" (written, not read back). A write that failed is
-// never logged as confirmed. "old" is the value as last read ("" when never read).
+// never logged as confirmed. "old" is the value as last read ("" when never read). Over TLS a
+// "role" (our certificate's role) follows; a write the tool itself refused, never sent, is
+// "refused" with a "reason" ("read-only").
 
 #include <QDateTime>
 #include <QList>
@@ -27,6 +29,8 @@ struct AuditRecord {
     QString oldValue;
     QString newValue;
     QString outcome;
+    QString role;                // the role in our TLS certificate ("" when none, or no TLS)
+    QString reason;              // why a write was refused before it was sent ("read-only")
 };
 
 class AuditLog {

@@ -191,6 +191,8 @@ struct TFastModbus::Private {
     QTimer quietCap;
     QTimer connectTimer;
     int connectTimeoutMs = ConnectTimeoutMs;
+    bool tls = false;
+    TlsFiles tlsFiles;
 
     int ConfiguredTimeoutMs() const { return std::max<int>(q->TimeOutValue, MinTimeoutMs); }
     int TimeoutMs() const { return std::max(ConfiguredTimeoutMs(), grownTimeoutMs); }
@@ -942,6 +944,8 @@ struct TFastModbus::Private {
         if (link == LinkState::Closed)
             return;
         qInfo("TFastModbus: TCP link failed (%d): %s", code, qUtf8Printable(reason));
+        q->lastConnectionError_ = reason;
+        q->lastConnectionErrorCode_ = code;
         CloseLink();
         Notify(Dispatch::TcpError, code, reason);
     }
@@ -1015,6 +1019,8 @@ struct TFastModbus::Private {
         p.parity = parity;
         p.host = q->ClientIP;
         p.port = q->tcpPort_;
+        p.tls = tls && q->type_ == mtTCPIP;
+        p.tlsFiles = tlsFiles;
         return p;
     }
 };
@@ -1090,6 +1096,8 @@ bool TFastModbus::Connect()
     d->CloseLink();
     lastOpenFailure_ = OpenFailure::None;
     lastOpenError_.clear();
+    lastConnectionError_.clear();
+    lastConnectionErrorCode_ = 0;
 
     const LinkParams params = d->Params();
     std::unique_ptr<ModbusTransport> made = d->factory ? d->factory(params) : nullptr;
@@ -1162,6 +1170,12 @@ void TFastModbus::SetIP(const QString &address)
 void TFastModbus::SetTCPPort(uint16_t port)
 {
     tcpPort_ = port;
+}
+
+void TFastModbus::SetTls(bool tls, const TlsFiles &files)
+{
+    d->tls = tls;
+    d->tlsFiles = files;
 }
 
 void TFastModbus::SetTimeOut(uint16_t milliseconds)
