@@ -90,7 +90,7 @@ QStringList SimServer::Banner() const
                                  ? QStringLiteral("any unit")
                                  : QStringLiteral("unit %1").arg(model_->ModbusAddress());
         if (options_.tls) {
-            lines << QStringLiteral("mv3sim: Modbus TCP over TLS on %1:%2, %3, roles that may write: %4")
+            lines << QStringLiteral("mv3sim: Modbus TCP on %1:%2, %3, over TLS, roles that may write: %4")
                          .arg(address)
                          .arg(tcp_->Port())
                          .arg(unit, options_.writeRoles.join(QStringLiteral(", ")));
