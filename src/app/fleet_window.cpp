@@ -594,6 +594,10 @@ void FleetWindow::BuildControls()
     connect(period_, &QSpinBox::valueChanged, this, [this](int seconds) { monitor_->SetPeriodMs(seconds * 1000); });
     connect(table_, &QTableView::doubleClicked, this, [this] { OpenCurrent(); });
     connect(open_, &QPushButton::clicked, this, &FleetWindow::OpenCurrent);
+    if (options_.form.readOnly.isEmpty())
+        options_.form.readOnly = EnforcedReadOnly();
+    monitor_->SetReadOnly(!options_.form.readOnly.isEmpty());
+    HoldWrites();
     connect(copy_, &QPushButton::clicked, this, &FleetWindow::CopySelected);
     connect(export_, &QPushButton::clicked, this, &FleetWindow::ExportCsv);
     auto *find = new QShortcut(QKeySequence::Find, this);
@@ -1023,6 +1027,17 @@ void FleetWindow::StartJobs(const QList<int> &members, const QString &what,
     (*begin)();
 }
 
+void FleetWindow::HoldWrites()
+{
+    if (options_.form.readOnly.isEmpty())
+        return;
+    const QString tip = tr("Tik skaitymo režimas (%1): į keitiklius nieko nerašoma.").arg(options_.form.readOnly);
+    for (QPushButton *b : {apply_, clocks_}) {
+        b->setEnabled(false);
+        b->setToolTip(tip);
+    }
+}
+
 void FleetWindow::CancelAction()
 {
     if (runner_) {
@@ -1041,6 +1056,7 @@ void FleetWindow::JobsEnded()
     cancel_->setVisible(false);
     for (QPushButton *b : {backup_, apply_, clocks_})
         b->setEnabled(true);
+    HoldWrites();
     monitor_->Pause(false);
     const std::function<void()> done = std::move(runnerDone_);
     runnerDone_ = nullptr;

@@ -70,6 +70,11 @@ struct Options {
         QCoreApplication::translate("Main", "Su --inventory: atsarginių kopijų saugykla <dir>, kurios naujausią kiekvieno "
                                             "keitiklio kopiją rodo sąrašas."),
         QStringLiteral("dir")};
+    QCommandLineOption readOnly{
+        QStringLiteral("read-only"),
+        QCoreApplication::translate("Main", "Tik skaitymo režimas: į keitiklį nieko nerašoma, rašymo mygtukai išjungti. "
+                                            "Tą patį nustato aplinkos kintamasis MV3_READ_ONLY=1 arba sisteminio "
+                                            "nustatymų failo [Prieiga] TikSkaityti=1; lange to išjungti negalima.")};
     QCommandLineOption period{
         QStringLiteral("period"),
         QCoreApplication::translate("Main", "Su --inventory: kas kiek sekundžių (10–3600, numatytasis 60) kiekvieno "
@@ -94,6 +99,7 @@ void Describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.inventory);
     parser.addOption(options.store);
     parser.addOption(options.period);
+    parser.addOption(options.readOnly);
 }
 
 // --help and --version need no window, so they need no display either.
@@ -216,6 +222,8 @@ int main(int argc, char *argv[])
 
     TFormOptions options;
     options.configPath = parser.value(described.config);
+    if (parser.isSet(described.readOnly))
+        options.readOnly = QCoreApplication::translate("Main", "paleista su --read-only");
     options.trafficLogPath = parser.value(described.trafficLog);
     if (parser.isSet(described.mqtt)) {
         // A broker named wrongly is refused before any window; one that cannot be reached is

@@ -54,6 +54,7 @@ TForm1 &WindowHarness::Start()
     options.trafficLogPath = trafficLogPath;
     options.watchRulesPath = watchRulesPath;
     options.mqttBroker = mqttBroker;
+    options.readOnly = readOnly;
     if (!realMessageBoxes) {
         options.messageSink = [this](const ShownMessage &message) {
             messages.append(message);

@@ -62,6 +62,8 @@ public:
     // The watch rules file (empty: the one MV3_WATCH_RULES names), and --mqtt (empty: none).
     QString watchRulesPath;
     QString mqttBroker;
+    // --read-only, and why (empty: not given).
+    QString readOnly;
 
     // Questions the window asks, and how they are answered (No unless the test says otherwise).
     QList<ShownMessage> questions;
