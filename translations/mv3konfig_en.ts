@@ -1101,6 +1101,10 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <source>Nė viena failo eilutė netinka</source>
         <translation>No line of the file can be taken</translation>
     </message>
+    <message>
+        <source>Tik skaitymo režimas (%1): į keitiklius nieko nerašoma.</source>
+        <translation>Read-only mode (%1): nothing is written to the converters.</translation>
+    </message>
 </context>
 <context>
     <name>GridCaptions</name>
@@ -1411,6 +1415,14 @@ Open in a window of its own: the list asks it nothing while that window is open.
     <message>
         <source>--period reikšmė gali būti nuo 10 iki 3600 s</source>
         <translation>--period can be from 10 to 3600 s</translation>
+    </message>
+    <message>
+        <source>Tik skaitymo režimas: į keitiklį nieko nerašoma, rašymo mygtukai išjungti. Tą patį nustato aplinkos kintamasis MV3_READ_ONLY=1 arba sisteminio nustatymų failo [Prieiga] TikSkaityti=1; lange to išjungti negalima.</source>
+        <translation>Read-only mode: nothing is written to the converter, the write buttons are disabled. The environment variable MV3_READ_ONLY=1 or [Prieiga] TikSkaityti=1 in the system-wide settings file set the same; the window cannot switch it off.</translation>
+    </message>
+    <message>
+        <source>paleista su --read-only</source>
+        <translation>started with --read-only</translation>
     </message>
 </context>
 <context>
@@ -4811,6 +4823,34 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
     <message>
         <source>Įrašas į registrą %1 neišsiųstas: įrankis veikia tik skaitymo režimu (%2)</source>
         <translation>Write to register %1 not sent: the tool is read-only (%2)</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas neišsiųstas: įrankis veikia tik skaitymo režimu (%1)</source>
+        <translation>Meter list not sent: the tool is read-only (%1)</translation>
+    </message>
+    <message>
+        <source> — tik skaitymas</source>
+        <translation> — read-only</translation>
+    </message>
+    <message>
+        <source>Tik skaitymo režimas (%1): į keitiklį nieko nerašoma.</source>
+        <translation>Read-only mode (%1): nothing is written to the converter.</translation>
+    </message>
+    <message>
+        <source> (tik skaitymas)</source>
+        <translation> (read-only)</translation>
+    </message>
+    <message>
+        <source>Tik skaitymo režimas: %1</source>
+        <translation>Read-only mode: %1</translation>
+    </message>
+    <message>
+        <source>TLS %1:%2, unit %3, be vaidmens</source>
+        <translation>TLS %1:%2, unit %3, no role</translation>
+    </message>
+    <message>
+        <source>TLS %1:%2, unit %3, vaidmuo %4</source>
+        <translation>TLS %1:%2, unit %3, role %4</translation>
     </message>
 </context>
 <context>
