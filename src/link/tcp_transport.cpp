@@ -382,15 +382,14 @@ void TcpSocketTransport::OnSocketError(QAbstractSocket::SocketError error)
         // An alert names why; a connection the converter ended right after the handshake, before
         // it answered anything, was ended for our certificate.
         int code = TlsFailureNumber(text);
-        const bool ended = error == QAbstractSocket::RemoteHostClosedError || text.contains(QLatin1String("reset"), Qt::CaseInsensitive);
-        if (code == SocketErrorNumber::TlsHandshake && ended)
-            code = TlsEndedNumber();
-        else if (code == SocketErrorNumber::TlsHandshake && !secured_ && error != QAbstractSocket::ConnectionRefusedError
-                 && error != QAbstractSocket::HostNotFoundError && error != QAbstractSocket::SocketTimeoutError
-                 && error != QAbstractSocket::NetworkError)
-            code = SocketErrorNumber::TlsHandshake;
-        else if (code == SocketErrorNumber::TlsHandshake)
-            code = 0;
+        if (code == SocketErrorNumber::TlsHandshake) {
+            const bool ended = error == QAbstractSocket::RemoteHostClosedError
+                               || text.contains(QLatin1String("reset"), Qt::CaseInsensitive);
+            // Refused, not found, timed out: no TCP connection, so nothing to say about TLS.
+            const bool noConnection = error == QAbstractSocket::ConnectionRefusedError || error == QAbstractSocket::HostNotFoundError
+                                      || error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::NetworkError;
+            code = ended ? TlsEndedNumber() : !secured_ && !noConnection ? SocketErrorNumber::TlsHandshake : 0;
+        }
         if (code != 0) {
             Fail(code, text);
             return;

@@ -6,6 +6,7 @@
 #include "core/audit_log.h"
 #include "ctl/ctl_run.h"
 #include "ctl/linked_job.h"
+#include "link/tls_files.h"
 #include "session/converter.h"
 #include "sim/support/sim_process.h"
 #include "sim/support/test_certificates.h"
@@ -68,8 +69,9 @@ private slots:
         QString error;
         QVERIFY2(certs_.Make(&error), qPrintable(error));
         tlsLog_ = dir_.filePath(QStringLiteral("tls.log"));
-        QVERIFY(tls_.Start(SimTls("server", tlsLog_)));
-        QVERIFY(expired_.Start(SimTls("expired-server", dir_.filePath(QStringLiteral("expired.log")))));
+        QVERIFY2(tls_.Start(SimTls("server", tlsLog_)), tls_.Process().readAllStandardError().constData());
+        QVERIFY2(expired_.Start(SimTls("expired-server", dir_.filePath(QStringLiteral("expired.log")))),
+                 expired_.Process().readAllStandardError().constData());
         QVERIFY(plain_.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
         QVERIFY(tls_.Output().contains(QLatin1String("over TLS")));
     }
@@ -156,6 +158,30 @@ private slots:
         QCOMPARE(uint8_t(received.at(0)), uint8_t(0x16));
         QCOMPARE(uint8_t(received.at(1)), uint8_t(0x03));
         QCOMPARE(converter.Role(), QStringLiteral("Operator"));
+    }
+
+    // The role as a certificate carries it: a UTF8String taken as it is (long forms of its length
+    // included) and bounded; none, or another ASN.1 type, is no role.
+    void roleOfACertificate_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("operator") << "ASN1:UTF8String:Operator" << "Operator";
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("not a UTF8String") << "ASN1:INTEGER:5" << "";
+        QTest::newRow("printable string") << "ASN1:PRINTABLESTRING:Operator" << "";
+        QTest::newRow("non-ASCII") << "ASN1:FORMAT:UTF8,UTF8String:Inžinierius" << "Inžinierius";
+        QTest::newRow("200 characters, cut") << "ASN1:UTF8String:" + QString(200, u'R') << QString(MaxRoleLength, u'R');
+    }
+
+    void roleOfACertificate()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, role);
+        const QString name = QStringLiteral("role-%1").arg(QTest::currentDataTag()).replace(u' ', u'-').replace(u',', u'-');
+        QString error;
+        QVERIFY2(certs_.MakeClient(name, extension, &error), qPrintable(error));
+        QCOMPARE(CertificateFileRole(certs_.Path(name + QStringLiteral(".pem"))), role);
     }
 
     // The role goes with every write into the audit log; a read-only role's write is answered with

@@ -73,6 +73,9 @@ private slots:
         QVERIFY(form.LbRysys->FullText().contains(QLatin1String("vaidmuo Operator")));
         QVERIFY(form.windowTitle().contains(QLatin1String("tik skaitymas")));
         QVERIFY(form.ReadOnly());
+        form.PgMain->setCurrentIndex(1);
+        WaitIdle(form);
+        SaveLightAndDarkShots(&form, QStringLiteral("read-only-tls"));
 
         const QList<QPushButton *> writers{form.LMDButton1, form.LMDButton2, form.LMDButton3, form.LMDButton4, form.LMDButton5,
                                            form.LMDButton7, form.LMDButton8, form.BtPerduotiLaika, form.BtAtliktiPaieska,

@@ -20,7 +20,7 @@ bool TestCertificates::Run(const QStringList &arguments, QString *error) const
     return true;
 }
 
-bool TestCertificates::Leaf(const QString &name, const QString &ca, const QString &role, bool expired,
+bool TestCertificates::Leaf(const QString &name, const QString &ca, const QString &roleExtension, bool expired,
                             QString *error) const
 {
     QFile extensions(Path(name + QStringLiteral(".cnf")));
@@ -31,8 +31,8 @@ bool TestCertificates::Leaf(const QString &name, const QString &ca, const QStrin
                         "serial=" + name.toUtf8() + ".serial\ndefault_md=sha256\npolicy=any\nunique_subject=no\n"
                         "default_days=30\n[any]\ncommonName=supplied\n[ext]\nbasicConstraints=CA:FALSE\n"
                         "subjectAltName=IP:127.0.0.1\n";
-    if (!role.isEmpty())
-        config += "1.3.6.1.4.1.50316.802.1=ASN1:UTF8String:" + role.toUtf8() + "\n";
+    if (!roleExtension.isEmpty())
+        config += "1.3.6.1.4.1.50316.802.1=" + roleExtension.toUtf8() + "\n";
     extensions.write(config);
     extensions.close();
     QFile(Path(name + QStringLiteral(".db"))).open(QIODevice::WriteOnly);
@@ -74,9 +74,9 @@ bool TestCertificates::Make(QString *error)
     const QString ca = QStringLiteral("ca");
     return Leaf(QStringLiteral("server"), ca, {}, false, error)
         && Leaf(QStringLiteral("expired-server"), ca, {}, true, error)
-        && Leaf(QStringLiteral("operator"), ca, QStringLiteral("Operator"), false, error)
-        && Leaf(QStringLiteral("viewer"), ca, QStringLiteral("Viewer"), false, error)
+        && Leaf(QStringLiteral("operator"), ca, QStringLiteral("ASN1:UTF8String:Operator"), false, error)
+        && Leaf(QStringLiteral("viewer"), ca, QStringLiteral("ASN1:UTF8String:Viewer"), false, error)
         && Leaf(QStringLiteral("norole"), ca, {}, false, error)
-        && Leaf(QStringLiteral("expired"), ca, QStringLiteral("Operator"), true, error)
-        && Leaf(QStringLiteral("stranger"), QStringLiteral("other-ca"), QStringLiteral("Operator"), false, error);
+        && Leaf(QStringLiteral("expired"), ca, QStringLiteral("ASN1:UTF8String:Operator"), true, error)
+        && Leaf(QStringLiteral("stranger"), QStringLiteral("other-ca"), QStringLiteral("ASN1:UTF8String:Operator"), false, error);
 }

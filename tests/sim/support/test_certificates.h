@@ -21,10 +21,16 @@ public:
     // False, with the reason, when openssl is missing or fails.
     bool Make(QString *error);
     QString Path(const QString &name) const { return dir_.filePath(name); }
+    // One more client certificate signed by "ca", its role extension's value as openssl's
+    // configuration writes it ("ASN1:UTF8String:Operator", "ASN1:INTEGER:5").
+    bool MakeClient(const QString &name, const QString &roleExtension, QString *error)
+    {
+        return Leaf(name, QStringLiteral("ca"), roleExtension, false, error);
+    }
 
 private:
     bool Run(const QStringList &arguments, QString *error) const;
-    bool Leaf(const QString &name, const QString &ca, const QString &role, bool expired, QString *error) const;
+    bool Leaf(const QString &name, const QString &ca, const QString &roleExtension, bool expired, QString *error) const;
 
     QTemporaryDir dir_;
 };
