@@ -10,6 +10,7 @@
 #include "session/converter.h"
 #include "sim/support/sim_process.h"
 #include "sim/support/test_certificates.h"
+#include "support/pymodbus_slave.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,6 +90,27 @@ private slots:
         QVERIFY2(secured.code == 0, qPrintable(secured.err));
         QCOMPARE(WithoutStamp(secured.out), WithoutStamp(plain.out));
         QVERIFY(!WithoutStamp(secured.out).isEmpty());
+    }
+
+    // A peer we did not write: pymodbus behind Python's own TLS, a client certificate required.
+    void pymodbusPeerOverTls()
+    {
+        PymodbusSlave peer;
+        QString error;
+        QVERIFY2(peer.StartTcp({QStringLiteral("--slave"), QStringLiteral("1"), QStringLiteral("--tls"), Cert("server.pem"),
+                                Cert("server.key"), Cert("ca.pem")},
+                               &error),
+                 qPrintable(error));
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
+        const CtlRun read = RunCtlProcess(QStringList{QStringLiteral("read"), QStringLiteral("--tcp"), address} + TlsArguments("operator"), 30000);
+        QVERIFY2(read.code == 0, qPrintable(read.err));
+        QCOMPARE(WithoutStamp(read.out).value(QStringLiteral("modbus_adresas")).toInt(), 1);
+        const CtlRun refused = RunCtlProcess(QStringList{QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("read"),
+                                                         QStringLiteral("--tcp"), address}
+                                                 + TlsArguments(nullptr),
+                                             30000);
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(QLatin1String("requires a client certificate")), qPrintable(refused.err));
     }
 
     // Each refusal exits 1 with its reason, and nothing reached the converter's Modbus side.
