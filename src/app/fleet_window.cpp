@@ -1134,6 +1134,9 @@ QList<FleetMember> FleetWindow::ReadInventory(const QString &path, const QString
     defaults.unit = settings.Address & 0xFF;
     defaults.baudRate = settings.SerialBaudRate;
     defaults.parity = settings.SerialLineParity;
+    // [TLS] Naudoti=1 secures the inventory's Modbus TCP converters as the window's own link.
+    defaults.tls = settings.Tls;
+    defaults.tlsFiles = settings.TlsFileNames;
     QList<FleetMember> members;
     for (const InventoryEntry &entry : inventory.entries)
         members << FleetMember{entry.name, LinkOptionsFor(entry, defaults)};
