@@ -1133,6 +1133,10 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <source>Nė viena failo eilutė netinka</source>
         <translation>No line of the file can be taken</translation>
     </message>
+    <message>
+        <source>Tik skaitymo režimas (%1): į keitiklius nieko nerašoma.</source>
+        <translation>Read-only mode (%1): nothing is written to the converters.</translation>
+    </message>
 </context>
 <context>
     <name>GridCaptions</name>
@@ -1408,6 +1412,34 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <source>jo atidaryti nepavyko</source>
         <translation>it could not be opened</translation>
     </message>
+    <message>
+        <source>TLS ryšio užmegzti nepavyko (ar keitiklis laukia TLS ryšio šiuo prievadu?)</source>
+        <translation>no TLS session could be made (does the converter expect TLS on this port?)</translation>
+    </message>
+    <message>
+        <source>keitiklio sertifikatas nepasirašytas nurodytos CA (neteisinga CA?)</source>
+        <translation>the converter&apos;s certificate is not signed by the CA given (wrong CA?)</translation>
+    </message>
+    <message>
+        <source>keitiklio sertifikato galiojimas baigėsi arba dar neprasidėjo</source>
+        <translation>the converter&apos;s certificate has expired or is not valid yet</translation>
+    </message>
+    <message>
+        <source>keitiklis reikalauja kliento sertifikato, o jis nenurodytas</source>
+        <translation>the converter requires a client certificate and none was given</translation>
+    </message>
+    <message>
+        <source>keitiklis nepripažįsta mūsų sertifikato (kita CA?)</source>
+        <translation>the converter does not accept our certificate (another CA?)</translation>
+    </message>
+    <message>
+        <source>keitiklis atmetė mūsų sertifikatą: jo galiojimas baigėsi</source>
+        <translation>the converter refused our certificate: it has expired</translation>
+    </message>
+    <message>
+        <source>TLS failų (CA, sertifikato ar rakto) nepavyko panaudoti</source>
+        <translation>the TLS files (CA, certificate or key) could not be used</translation>
+    </message>
 </context>
 <context>
     <name>Main</name>
@@ -1458,6 +1490,14 @@ Open in a window of its own: the list asks it nothing while that window is open.
     <message>
         <source>--period reikšmė gali būti nuo 10 iki 3600 s</source>
         <translation>--period can be from 10 to 3600 s</translation>
+    </message>
+    <message>
+        <source>Tik skaitymo režimas: į keitiklį nieko nerašoma, rašymo mygtukai išjungti. Tą patį nustato aplinkos kintamasis MV3_READ_ONLY=1 arba sisteminio nustatymų failo [Prieiga] TikSkaityti=1; lange to išjungti negalima.</source>
+        <translation>Read-only mode: nothing is written to the converter, the write buttons are disabled. The environment variable MV3_READ_ONLY=1 or [Prieiga] TikSkaityti=1 in the system-wide settings file set the same; the window cannot switch it off.</translation>
+    </message>
+    <message>
+        <source>paleista su --read-only</source>
+        <translation>started with --read-only</translation>
     </message>
 </context>
 <context>
@@ -3233,6 +3273,10 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <source>išimtis %1</source>
         <translation>exception %1</translation>
     </message>
+    <message>
+        <source>neišsiųsta: įrankis veikia tik skaitymo režimu</source>
+        <translation>not sent: the tool is read-only</translation>
+    </message>
 </context>
 <context>
     <name>MqttOptions</name>
@@ -3412,14 +3456,6 @@ Open in a window of its own: the list asks it nothing while that window is open.
         <translation>the broker refused the connection: not authorised (wrong user name or password, or this user may not connect).</translation>
     </message>
     <message>
-        <source>TLS nustatymai netinka: %1 (patikrinkite --mqtt-ca, --mqtt-cert ir --mqtt-key failus)</source>
-        <translation>the TLS settings cannot be used: %1 (check the --mqtt-ca, --mqtt-cert and --mqtt-key files)</translation>
-    </message>
-    <message>
-        <source>Skaitiklis %1 (%2) %3</source>
-        <translation>Meter %1 (%2) %3</translation>
-    </message>
-    <message>
         <source>TLS ryšys nepavyko: brokerio sertifikato nepasirašė --mqtt-ca įstaiga arba jis išduotas ne šiam adresui (patikrinkite --mqtt-ca ir --mqtt adresą)</source>
         <translation>the TLS connection failed: the broker&apos;s certificate is not signed by the --mqtt-ca authority or was issued for another address (check --mqtt-ca and the --mqtt address)</translation>
     </message>
@@ -3430,6 +3466,14 @@ Open in a window of its own: the list asks it nothing while that window is open.
     <message>
         <source>TLS ryšys nepavyko: brokeris netiki programos sertifikatu (--mqtt-cert)</source>
         <translation>the TLS connection failed: the broker does not trust the program&apos;s certificate (--mqtt-cert)</translation>
+    </message>
+    <message>
+        <source>TLS nustatymai netinka: %1 (patikrinkite --mqtt-ca, --mqtt-cert ir --mqtt-key failus)</source>
+        <translation>the TLS settings cannot be used: %1 (check the --mqtt-ca, --mqtt-cert and --mqtt-key files)</translation>
+    </message>
+    <message>
+        <source>Skaitiklis %1 (%2) %3</source>
+        <translation>Meter %1 (%2) %3</translation>
     </message>
 </context>
 <context>
@@ -3832,6 +3876,14 @@ Open in a window of its own: the list asks it nothing while that window is open.
     <message>
         <source> Nustatymai galioja tik iki programos uždarymo. Kad jie išliktų, paleiskite programą su rašomu failu: &lt;nobr&gt;&lt;code&gt;mv3konfig --config KELIAS/konfig.ini&lt;/code&gt;&lt;/nobr&gt;</source>
         <translation> The settings last only until the program is closed. To keep them, start the program with a file it can write: &lt;nobr&gt;&lt;code&gt;mv3konfig --config PATH/konfig.ini&lt;/code&gt;&lt;/nobr&gt;</translation>
+    </message>
+    <message>
+        <source>nustatyta aplinkos kintamuoju MV3_READ_ONLY</source>
+        <translation>set by the environment variable MV3_READ_ONLY</translation>
+    </message>
+    <message>
+        <source>nustatyta sisteminiame nustatymų faile %1</source>
+        <translation>set in the system-wide settings file %1</translation>
     </message>
 </context>
 <context>
@@ -4958,6 +5010,38 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
         <source>RTU adresas</source>
         <translation>RTU address</translation>
     </message>
+    <message>
+        <source>Įrašas į registrą %1 neišsiųstas: įrankis veikia tik skaitymo režimu (%2)</source>
+        <translation>Write to register %1 not sent: the tool is read-only (%2)</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas neišsiųstas: įrankis veikia tik skaitymo režimu (%1)</source>
+        <translation>Meter list not sent: the tool is read-only (%1)</translation>
+    </message>
+    <message>
+        <source> — tik skaitymas</source>
+        <translation> — read-only</translation>
+    </message>
+    <message>
+        <source>Tik skaitymo režimas (%1): į keitiklį nieko nerašoma.</source>
+        <translation>Read-only mode (%1): nothing is written to the converter.</translation>
+    </message>
+    <message>
+        <source> (tik skaitymas)</source>
+        <translation> (read-only)</translation>
+    </message>
+    <message>
+        <source>Tik skaitymo režimas: %1</source>
+        <translation>Read-only mode: %1</translation>
+    </message>
+    <message>
+        <source>TLS %1:%2, unit %3, be vaidmens</source>
+        <translation>TLS %1:%2, unit %3, no role</translation>
+    </message>
+    <message>
+        <source>TLS %1:%2, unit %3, vaidmuo %4</source>
+        <translation>TLS %1:%2, unit %3, role %4</translation>
+    </message>
 </context>
 <context>
     <name>TTrafficLogWindow</name>
@@ -6002,10 +6086,6 @@ Log: %1</translation>
         <translation>unreadable log lines: %1</translation>
     </message>
     <message>
-        <source>Naudojimas: mv3ctl [--lang lt|en] KOMANDA [parinktys]</source>
-        <translation>Usage: mv3ctl [--lang lt|en] COMMAND [options]</translation>
-    </message>
-    <message>
         <source>Komandos:</source>
         <translation>Commands:</translation>
     </message>
@@ -6737,6 +6817,46 @@ Computer time: %2
     <message>
         <source>keitiklio paieška: kokiu ryšiu jis pasiekiamas (tik skaitymai)</source>
         <translation>find the converter: which link reaches it (reads only)</translation>
+    </message>
+    <message>
+        <source>su --tcp: Modbus TCP per TLS (prievadas numatytas 802), niekada be šifravimo</source>
+        <translation>with --tcp: Modbus TCP over TLS (port 802 unless given), never unencrypted</translation>
+    </message>
+    <message>
+        <source>su --tls: CA sertifikatai (PEM), kuriais tikrinamas keitiklio sertifikatas; numatyta – konfig.ini [TLS] CA</source>
+        <translation>with --tls: the CA certificates (PEM) the converter&apos;s certificate is checked against; default: konfig.ini [TLS] CA</translation>
+    </message>
+    <message>
+        <source>su --tls: mūsų sertifikatas (PEM) su vaidmeniu; numatyta – konfig.ini [TLS] Sertifikatas</source>
+        <translation>with --tls: our certificate (PEM) with its role; default: konfig.ini [TLS] Sertifikatas</translation>
+    </message>
+    <message>
+        <source>su --tls: mūsų sertifikato raktas (PEM); numatyta – konfig.ini [TLS] Raktas</source>
+        <translation>with --tls: our certificate&apos;s key (PEM); default: konfig.ini [TLS] Raktas</translation>
+    </message>
+    <message>
+        <source>--tls tinka tik su --tcp</source>
+        <translation>--tls goes with --tcp only</translation>
+    </message>
+    <message>
+        <source>--ca, --cert ir --key nurodomi su --tls</source>
+        <translation>--ca, --cert and --key go with --tls</translation>
+    </message>
+    <message>
+        <source>--tls: nurodykite CA failą (--ca arba konfig.ini [TLS] CA); be jo keitiklio sertifikato patikrinti nėra kuo</source>
+        <translation>--tls: give a CA file (--ca or konfig.ini [TLS] CA); without it the converter&apos;s certificate cannot be checked</translation>
+    </message>
+    <message>
+        <source>saugus ryšys su %1:%2 nesukurtas: %3</source>
+        <translation>secure connection to %1:%2 not made: %3</translation>
+    </message>
+    <message>
+        <source> (mūsų sertifikato vaidmuo „%1“: keitiklis jam rašyti neleidžia)</source>
+        <translation> (our certificate&apos;s role “%1”: the converter does not let it write)</translation>
+    </message>
+    <message>
+        <source>Naudojimas: mv3ctl [--lang lt|en] [--read-only] KOMANDA [parinktys]</source>
+        <translation>Usage: mv3ctl [--lang lt|en] [--read-only] COMMAND [options]</translation>
     </message>
     <message>
         <source>patikrinti, ar žurnalas nepakeistas: išeities kodas 0, kai nepakeistas, 1 su pirmąja neatitinkančia eilute</source>

@@ -69,6 +69,21 @@ DeskAnswer RequestDesk::Handle(const QString &transport, uint8_t slave,
     return answer;
 }
 
+DeskAnswer RequestDesk::Refuse(const QString &transport, uint8_t slave, const QByteArray &requestPdu, uint8_t code,
+                               const QString &why)
+{
+    ++requests_;
+    const auto function = requestPdu.isEmpty() ? uint8_t(0) : uint8_t(requestPdu.at(0));
+    if (log_) {
+        log_->Write(RequestLog::Line(clock_->WallClockNow(), transport, slave, requestPdu,
+                                     QStringLiteral("exception %1").arg(code), {why}));
+    }
+    DeskAnswer answer;
+    answer.silent = false;
+    answer.pdu = ExceptionPdu(function, code);
+    return answer;
+}
+
 void RequestDesk::Ignore(const QString &transport, uint8_t slave, const QByteArray &requestPdu,
                          const QString &why)
 {

@@ -40,6 +40,10 @@ public:
     // closes the connection after it).
     DeskAnswer Handle(const QString &transport, uint8_t slave, const QByteArray &requestPdu,
                       const QStringList &notes = {}, bool broadcast = false);
+    // A request the converter refuses before it acts on it (a TLS client whose role may not
+    // write): answered with exception `code`, logged with why.
+    DeskAnswer Refuse(const QString &transport, uint8_t slave, const QByteArray &requestPdu, uint8_t code,
+                      const QString &why);
     // A request the converter does not take (another unit, or the line busy with an answer).
     void Ignore(const QString &transport, uint8_t slave, const QByteArray &requestPdu,
                 const QString &why);

@@ -1,6 +1,7 @@
 #pragma once
 // One line per request, flushed at once so that a test or a technician can follow it live:
 //   2026-12-12T10:00:00.123 tcp slave=1 fc=16 start=500 count=1 data=0005 answered
+// (the transport: tcp, tls, rtu or rtutcp)
 // Writes (16, and 6 where it is taken) carry data=; other functions their whole PDU as pdu=.
 // The outcome is "answered", "exception N" or "no answer", followed by notes in parentheses
 // where there is more to say (with SetReplies, an answered read ends in reply=HEX, its register

@@ -85,6 +85,17 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
     add(QStringLiteral("rtu-tcp"), QStringLiteral("[ADDR:]PORT"),
         QStringLiteral("Serve Modbus RTU frames over TCP there, as a serial device server in transparent "
                        "mode passes them (slave --rtu-address; address 127.0.0.1 unless given)."));
+    flag(QStringLiteral("tls"),
+         QStringLiteral("Serve Modbus TCP over TLS only (TLS 1.2 or later, default port 802), with --tls-cert and "
+                        "--tls-key, a client certificate required and checked against --tls-ca; a client whose "
+                        "certificate's role is not a --tls-write-role may only read: a write is answered with "
+                        "exception 1."));
+    add(QStringLiteral("tls-cert"), QStringLiteral("FILE"), QStringLiteral("With --tls: the converter's certificate (PEM)."));
+    add(QStringLiteral("tls-key"), QStringLiteral("FILE"), QStringLiteral("With --tls: its private key (PEM, unencrypted)."));
+    add(QStringLiteral("tls-ca"), QStringLiteral("FILE"),
+        QStringLiteral("With --tls: the CA certificates a client's certificate must be signed by (PEM)."));
+    add(QStringLiteral("tls-write-role"), QStringLiteral("ROLE"),
+        QStringLiteral("With --tls: a role that may write; may be given many times (default: Operator)."));
     flag(QStringLiteral("any-unit"),
          QStringLiteral("Over TCP answer every unit id, not only the one in register 500 (default: off)."));
     add(QStringLiteral("serial"), QStringLiteral("DEVICE"),
@@ -203,6 +214,29 @@ OptionsResult ParseSimOptions(const QStringList &arguments, SimOptions *options,
         }
     }
     o.anyUnit = parser.isSet(QStringLiteral("any-unit"));
+    o.tls = parser.isSet(QStringLiteral("tls"));
+    o.tlsFiles = {parser.value(QStringLiteral("tls-ca")), parser.value(QStringLiteral("tls-cert")),
+                  parser.value(QStringLiteral("tls-key"))};
+    o.writeRoles = parser.values(QStringLiteral("tls-write-role"));
+    if (o.writeRoles.isEmpty())
+        o.writeRoles << QStringLiteral("Operator");
+    if (o.tls) {
+        if (o.tlsFiles.caFile.isEmpty() || o.tlsFiles.certificateFile.isEmpty() || o.tlsFiles.keyFile.isEmpty()) {
+            *text = QStringLiteral("--tls needs --tls-cert, --tls-key and --tls-ca");
+            return OptionsResult::Error;
+        }
+        if (o.rtu || o.rtuTcp) {
+            *text = QStringLiteral("--tls serves Modbus TCP only; leave out --serial and --rtu-tcp");
+            return OptionsResult::Error;
+        }
+        o.tcp = true;
+        if (!parser.isSet(QStringLiteral("tcp")))
+            o.tcpPort = DefaultTlsPort;
+    } else if (parser.isSet(QStringLiteral("tls-cert")) || parser.isSet(QStringLiteral("tls-key"))
+               || parser.isSet(QStringLiteral("tls-ca")) || parser.isSet(QStringLiteral("tls-write-role"))) {
+        *text = QStringLiteral("--tls-cert, --tls-key, --tls-ca and --tls-write-role go with --tls");
+        return OptionsResult::Error;
+    }
     o.rtuLine.answerAtOnce = parser.isSet(QStringLiteral("answer-at-once"));
     o.rtuLine.peer = parser.value(QStringLiteral("line-peer"));
     o.converter.acceptWriteSingle = parser.isSet(QStringLiteral("write-single"));

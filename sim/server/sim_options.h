@@ -1,6 +1,7 @@
 #pragma once
 // mv3sim's command line.
 
+#include "core/link_params.h"
 #include "model/converter_model.h"
 #include "server/request_desk.h"
 #include "server/rtu_front_end.h"
@@ -15,6 +16,11 @@ struct SimOptions {
     QHostAddress tcpAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 tcpPort = 502;
     bool anyUnit = false;
+    // Modbus TCP over TLS (port 802 unless --tcp names one): our certificate, the CA a client's
+    // must be signed by, and the roles that may write (any other reads only).
+    bool tls = false;
+    TlsFiles tlsFiles;
+    QStringList writeRoles;
     bool rtuTcp = false;               // RTU frames over TCP, as behind a serial device server
     QHostAddress rtuTcpAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 rtuTcpPort = 0;

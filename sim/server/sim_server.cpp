@@ -1,5 +1,7 @@
 #include "server/sim_server.h"
 
+#include "link/tls_files.h"
+
 SimServer::SimServer(const SimOptions &options, const SimClock *clock, QObject *parent)
     : QObject(parent),
       options_(options),
@@ -22,6 +24,12 @@ bool SimServer::Start(QString *error)
                                           log_.IsOpen() ? &log_ : nullptr);
     if (options_.tcp) {
         tcp_ = std::make_unique<ModbusTcpFrontEnd>(desk_.get(), options_.anyUnit);
+        if (options_.tls) {
+            QSslConfiguration tls;
+            if (!ServerTlsConfiguration(options_.tlsFiles, &tls, error))
+                return false;
+            tcp_->UseTls(tls, options_.writeRoles);
+        }
         if (!tcp_->Listen(options_.tcpAddress, options_.tcpPort, error))
             return false;
     }
@@ -81,7 +89,14 @@ QStringList SimServer::Banner() const
         const QString unit = options_.anyUnit
                                  ? QStringLiteral("any unit")
                                  : QStringLiteral("unit %1").arg(model_->ModbusAddress());
-        lines << QStringLiteral("mv3sim: Modbus TCP on %1:%2, %3").arg(address).arg(tcp_->Port()).arg(unit);
+        if (options_.tls) {
+            lines << QStringLiteral("mv3sim: Modbus TCP on %1:%2, %3, over TLS, roles that may write: %4")
+                         .arg(address)
+                         .arg(tcp_->Port())
+                         .arg(unit, options_.writeRoles.join(QStringLiteral(", ")));
+        } else {
+            lines << QStringLiteral("mv3sim: Modbus TCP on %1:%2, %3").arg(address).arg(tcp_->Port()).arg(unit);
+        }
     }
     if (rtuTcp_) {
         lines << QStringLiteral("mv3sim: Modbus RTU over TCP on %1:%2, slave %3")

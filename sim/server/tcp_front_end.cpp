@@ -1,7 +1,9 @@
 #include "server/tcp_front_end.h"
 
 #include "link/modbus_pdu.h"
+#include "link/tls_files.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -46,13 +48,32 @@ void ModbusTcpFrontEnd::Serve(QTcpSocket *socket)
             desk_->Ignore(QStringLiteral("tcp"), unit, pdu, QStringLiteral("other unit"));
             continue;
         }
+        if (net_.Tls() && !it->roleRead) {
+            it->roleRead = true;
+            it->role = CertificateRole(static_cast<QSslSocket *>(socket)->peerCertificate());
+        }
+        const auto function = pdu.isEmpty() ? uint8_t(0) : uint8_t(pdu.at(0));
+        if (net_.Tls() && !(function >= 1 && function <= 4) && !writeRoles_.contains(it->role)) {
+            // The role decides, not the register: exception 1 as for a function not allowed.
+            const QString why = it->role.isEmpty() ? QStringLiteral("no role, read only")
+                                                   : QStringLiteral("role %1 may only read").arg(it->role);
+            const DeskAnswer refused = desk->Refuse(QStringLiteral("tls"), unit, pdu, 1, why);
+            QByteArray frame;
+            AppendPduWord(frame, transaction);
+            AppendPduWord(frame, 0);
+            AppendPduWord(frame, uint16_t(refused.pdu.size() + 1));
+            frame.append(static_cast<char>(unit));
+            frame.append(refused.pdu);
+            Send(socket, frame, 0);
+            continue;
+        }
         ++it->requests;
         const int dropAfter = desk->Faults().dropConnectionAfter;
         const bool last = dropAfter > 0 && it->requests >= dropAfter;
         QStringList notes;
         if (last)
             notes << QStringLiteral("connection closed");
-        const DeskAnswer answer = desk->Handle(QStringLiteral("tcp"), unit, pdu, notes);
+        const DeskAnswer answer = desk->Handle(net_.Tls() ? QStringLiteral("tls") : QStringLiteral("tcp"), unit, pdu, notes);
         if (!answer.silent) {
             QByteArray frame;
             AppendPduWord(frame, transaction);

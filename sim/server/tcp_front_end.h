@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSslConfiguration>
+#include <QStringList>
 
 class QTcpSocket;
 
@@ -25,6 +27,13 @@ public:
 
     bool Listen(const QHostAddress &address, quint16 port, QString *error) { return net_.Listen(address, port, error); }
     void Close() { net_.Close(); }
+    // Before Listen: over TLS only, a client certificate required; a client whose certificate's
+    // role is not one of writeRoles may only read (a write is answered with exception 1).
+    void UseTls(const QSslConfiguration &configuration, const QStringList &writeRoles)
+    {
+        net_.UseTls(configuration);
+        writeRoles_ = writeRoles;
+    }
     // Another converter behind the same port (a gateway): it answers at its own unit id.
     void AddDesk(RequestDesk *desk) { more_.append(desk); }
     // The most connections that were open at once.
@@ -38,6 +47,8 @@ private:
         int requests = 0;
         int pendingAnswers = 0;   // delayed answers not yet written
         bool closing = false;
+        bool roleRead = false;
+        QString role;             // TLS: the client certificate's role
     };
 
     void Serve(QTcpSocket *socket);
@@ -50,5 +61,6 @@ private:
     RequestDesk *desk_;
     QList<RequestDesk *> more_;
     bool anyUnit_;
+    QStringList writeRoles_;
     TcpConnections<Connection> net_{this, [this](QTcpSocket *socket) { Serve(socket); }};
 };

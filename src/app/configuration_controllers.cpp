@@ -79,12 +79,12 @@ void TForm1::BindConverter()
     connect(search, &MeterSearchController::StartEnded, this, [this](WriteVerdict verdict) {
         if (verdict == WriteVerdict::Refused) {
             // The converter will not search (busy, or an older firmware): said, and the button back.
-            BtAtliktiPaieska->setEnabled(true);
+            BtAtliktiPaieska->setEnabled(!ReadOnly());
             SetWriteStatus(tr("Keitiklis atmetė paieškos pradžią: %1 (%2)")
                                .arg(ModbusExceptionText(Keitiklis->Search()->RefusalCode()), TimeOfDayNow()),
                            true);
         } else if (verdict == WriteVerdict::NoAnswer) {
-            BtAtliktiPaieska->setEnabled(true);
+            BtAtliktiPaieska->setEnabled(!ReadOnly());
             SetWriteStatus(tr("Keitiklis neatsakė į paieškos pradžią (%1); spauskite „Atlikti paiešką“ dar kartą")
                                .arg(TimeOfDayNow()),
                            true);

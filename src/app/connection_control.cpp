@@ -114,6 +114,17 @@ QString ConnectionView::Device() const
 QString ConnectionView::LinkDescription() const
 {
     const ConverterLinkSettings &link = f_->Keitiklis->Link();
+    if (link.Secured()) {
+        // The role is what the converter decides by: shown whenever there is one.
+        const QString role = f_->Keitiklis->Role();
+        return role.isEmpty()
+                   ? QCoreApplication::translate("TForm1", "TLS %1:%2, unit %3, be vaidmens").arg(link.host).arg(link.port).arg(link.unit & 0xFF)
+                   : QCoreApplication::translate("TForm1", "TLS %1:%2, unit %3, vaidmuo %4")
+                         .arg(link.host)
+                         .arg(link.port)
+                         .arg(link.unit & 0xFF)
+                         .arg(role);
+    }
     if (link.Tcp())
         return QCoreApplication::translate("TForm1", "TCP %1:%2, unit %3").arg(link.host).arg(link.port).arg(link.unit & 0xFF);
     if (link.OverSocket())
@@ -307,8 +318,11 @@ void ConnectionView::Update()
     f_->LbRysys->SetSeverity(severity);
 
     const ConverterLinkSettings &link = converter->Link();
-    const QString where = tcp ? QStringLiteral("TCP %1").arg(link.host) : QStringLiteral("COM%1").arg(link.comIndex + 1);
-    f_->setWindowTitle(QCoreApplication::translate("TForm1", "MV-3 konfigūravimas — %1").arg(where));
+    const QString where = tcp ? QStringLiteral("%1 %2").arg(link.Secured() ? QStringLiteral("TLS") : QStringLiteral("TCP"), link.host) : QStringLiteral("COM%1").arg(link.comIndex + 1);
+    QString title = QCoreApplication::translate("TForm1", "MV-3 konfigūravimas — %1").arg(where);
+    if (f_->ReadOnly())
+        title += QCoreApplication::translate("TForm1", " — tik skaitymas");
+    f_->setWindowTitle(title);
     detail_->setText(NoticeText());
     UpdateAnswerTime();
 }

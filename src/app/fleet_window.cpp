@@ -625,6 +625,10 @@ void FleetWindow::BuildControls()
     connect(period_, &QSpinBox::valueChanged, this, [this](int seconds) { monitor_->SetPeriodMs(seconds * 1000); });
     connect(table_, &QTableView::doubleClicked, this, [this] { OpenCurrent(); });
     connect(open_, &QPushButton::clicked, this, &FleetWindow::OpenCurrent);
+    if (options_.form.readOnly.isEmpty())
+        options_.form.readOnly = EnforcedReadOnly();
+    monitor_->SetReadOnly(!options_.form.readOnly.isEmpty());
+    HoldWrites();
     connect(copy_, &QPushButton::clicked, this, &FleetWindow::CopySelected);
     connect(export_, &QPushButton::clicked, this, &FleetWindow::ExportCsv);
     auto *find = new QShortcut(QKeySequence::Find, this);
@@ -1054,6 +1058,17 @@ void FleetWindow::StartJobs(const QList<int> &members, const QString &what,
     (*begin)();
 }
 
+void FleetWindow::HoldWrites()
+{
+    if (options_.form.readOnly.isEmpty())
+        return;
+    const QString tip = tr("Tik skaitymo režimas (%1): į keitiklius nieko nerašoma.").arg(options_.form.readOnly);
+    for (QPushButton *b : {apply_, clocks_}) {
+        b->setEnabled(false);
+        b->setToolTip(tip);
+    }
+}
+
 void FleetWindow::CancelAction()
 {
     if (runner_) {
@@ -1072,6 +1087,7 @@ void FleetWindow::JobsEnded()
     cancel_->setVisible(false);
     for (QPushButton *b : {backup_, apply_, clocks_})
         b->setEnabled(true);
+    HoldWrites();
     monitor_->Pause(false);
     const std::function<void()> done = std::move(runnerDone_);
     runnerDone_ = nullptr;
@@ -1149,6 +1165,9 @@ QList<FleetMember> FleetWindow::ReadInventory(const QString &path, const QString
     defaults.unit = settings.Address & 0xFF;
     defaults.baudRate = settings.SerialBaudRate;
     defaults.parity = settings.SerialLineParity;
+    // [TLS] Naudoti=1 secures the inventory's Modbus TCP converters as the window's own link.
+    defaults.tls = settings.Tls;
+    defaults.tlsFiles = settings.TlsFileNames;
     QList<FleetMember> members;
     for (const InventoryEntry &entry : inventory.entries)
         members << FleetMember{entry.name, LinkOptionsFor(entry, defaults)};

@@ -131,6 +131,8 @@ public:
     // An action is under way (its progress and Cancel are shown).
     bool ActionRunning() const { return runner_ != nullptr; }
     void CancelAction();
+    // Read-only (options_.form.readOnly): the actions that write shut, with the reason.
+    void HoldWrites();
     // The last action's outcome per converter (in the inventory's order).
     const QList<FleetResult> &LastResults() const;
 

@@ -32,6 +32,9 @@ ConverterLinkSettings TForm1::LinkOfSettings() const
     link.host = Settings.IpText;
     link.port = Settings.TcpPort;
     link.unit = EdTcpUnit ? int(EdTcpUnit->Value()) : Settings.Address & 0xFF;
+    // [TLS] of the settings file: a Modbus TCP link is then secured, never plain.
+    link.tls = Settings.Tls;
+    link.tlsFiles = Settings.TlsFileNames;
     link.slave = Settings.RtuSlave;
     // The time-out set in the window, else the link type's own.
     link.replyTimeoutMs = Settings.ReplyTimeoutMs > 0 ? Settings.ReplyTimeoutMs

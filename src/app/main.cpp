@@ -69,6 +69,11 @@ struct Options {
         QCoreApplication::translate("Main", "Su --inventory: atsarginių kopijų saugykla <dir>, kurios naujausią kiekvieno "
                                             "keitiklio kopiją rodo sąrašas."),
         QStringLiteral("dir")};
+    QCommandLineOption readOnly{
+        QStringLiteral("read-only"),
+        QCoreApplication::translate("Main", "Tik skaitymo režimas: į keitiklį nieko nerašoma, rašymo mygtukai išjungti. "
+                                            "Tą patį nustato aplinkos kintamasis MV3_READ_ONLY=1 arba sisteminio "
+                                            "nustatymų failo [Prieiga] TikSkaityti=1; lange to išjungti negalima.")};
     QCommandLineOption period{
         QStringLiteral("period"),
         QCoreApplication::translate("Main", "Su --inventory: kas kiek sekundžių (10–3600, numatytasis 60) kiekvieno "
@@ -106,6 +111,7 @@ void Describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.connect);
     parser.addOption(options.startPage);
     parser.addOption(options.openTrafficLog);
+    parser.addOption(options.readOnly);
 }
 
 // --help and --version need no window, so they need no display either.
@@ -228,6 +234,8 @@ int main(int argc, char *argv[])
 
     TFormOptions options;
     options.configPath = parser.value(described.config);
+    if (parser.isSet(described.readOnly))
+        options.readOnly = QCoreApplication::translate("Main", "paleista su --read-only");
     options.trafficLogPath = parser.value(described.trafficLog);
     // A broker named wrongly (or a password file others can read) is refused before any window;
     // one that cannot be reached is tried again while the tool works.

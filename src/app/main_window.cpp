@@ -11,6 +11,7 @@
 #include "session/configuration_record.h"
 #include "session/write_audit.h"
 #include "core/ini_file.h"
+#include "core/settings.h"
 #include "app/stop_signals.h"
 #include "core/exception_text.h"
 #include "session/serial_ports.h"
@@ -100,13 +101,16 @@ TForm1::TForm1(QWidget *Owner, const TFormOptions &options)
     // 16.
     Updating = false;
 
+    readOnlyWhy_ = !options.readOnly.isEmpty() ? options.readOnly : EnforcedReadOnly();
+    if (ReadOnly())
+        HoldWrites();
     RestoreWindowGeometry();
     ShowGroupReadStates();
     Connection->Update();
     Watch = std::make_unique<ValuesWatch>(this, options);
     if (borrowed_) {
         if (!options.title.isEmpty())
-            setWindowTitle(options.title);
+            setWindowTitle(ReadOnly() ? options.title + tr(" — tik skaitymas") : options.title);
         ShowWhatWasRead();
     }
     // Logging left on at the last close goes on (a fleet's converter window logs only when asked).

@@ -293,6 +293,10 @@ public:
     FleetWindow *OpenFleet(const QString &path = QString());
     // The converter is a fleet's, lent to this window (its link is not this window's to change).
     bool Borrowed() const { return borrowed_; }
+    // Read-only: every control that would write is disabled with the reason as its tooltip, and
+    // the converter sends no write of any kind. Why (empty: the window writes).
+    const QString &ReadOnlyWhy() const { return readOnlyWhy_; }
+    bool ReadOnly() const { return !readOnlyWhy_.isEmpty(); }
     // Edits typed and not yet sent (the fleet asks before it closes).
     bool HasUnsentEdits() const;
 
@@ -361,6 +365,8 @@ private:
     QString serialByIdDirectory_;
     bool serialDevicesSuggested_ = false;
     bool borrowed_ = false;
+    QString readOnlyWhy_;
+    void HoldWrites();
     // A lent converter: its link shown in the link controls (which stay shut), and what the fleet
     // read of it shown on the pages as if this window had read it.
     void TakeLinkIntoSettings(const ConverterLinkSettings &link);

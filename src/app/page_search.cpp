@@ -100,12 +100,12 @@ void TForm1::TikrintiPaieska()
 void TForm1::ShowSearchState()
 {
     const int state = std::clamp<int>(Data().PaieskosBusena, 0, int(PaieskosBusenosTekstai.size()) - 1);
-    BtAtliktiPaieska->setEnabled(state != MeterSearchController::Running);
+    BtAtliktiPaieska->setEnabled(state != MeterSearchController::Running && !ReadOnly());
     LbPaieskosBusena->setText(tr(PaieskosBusenosTekstai[size_t(state)]));
     PnPaieskosInform->setVisible(state == MeterSearchController::Running);
     // A finished search that found nothing shows no list (not the rows of an earlier search).
     GridRasti->setVisible(state == MeterSearchController::Finished && Data().RastuKiekis != 0);
-    BtFiksuotiSurastus->setEnabled(state == MeterSearchController::Finished);
+    BtFiksuotiSurastus->setEnabled(state == MeterSearchController::Finished && !ReadOnly());
 }
 
 void TForm1::ShowSearchProgress()

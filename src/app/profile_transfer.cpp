@@ -269,7 +269,7 @@ void ProfileFiles::ShowProfileOnPage(const ConverterProfile &profile, const QStr
 {
     loadedProfile_ = profile;
     loadedProfileName_ = fileName;
-    f_->AcIrasytiVisaProfili->setEnabled(!ProfileWriteRunning());
+    f_->AcIrasytiVisaProfili->setEnabled(!ProfileWriteRunning() && !f_->ReadOnly());
     for (int g = 0; g < int(ConfigGroup::Count); ++g)
         groupFromFile_[size_t(g)] = HasPart(profile, ConfigGroup(g));
     // The groups the file lacks show the converter's values again; the others the file's.
@@ -330,7 +330,7 @@ bool ProfileFiles::AddressLeftOutOverTcp(const ConverterProfile &profile) const
 void ProfileFiles::ProfileWriteFinished(const ProfileWriteReport &report)
 {
     f_->AcIkeltiProfili->setEnabled(true);
-    f_->AcIrasytiVisaProfili->setEnabled(true);
+    f_->AcIrasytiVisaProfili->setEnabled(!f_->ReadOnly());
     // The table shows the file's list, not yet the converter's.
     if (report.listNotChecked)
         MarkMeterListFromFile(report.fileName);

@@ -3,6 +3,7 @@
 list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/read_only.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/find_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find_converter.cpp

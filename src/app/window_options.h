@@ -69,4 +69,8 @@ struct TFormOptions {
     Converter *converter = nullptr;
     // The window's title in place of the program's (the fleet's name of the converter).
     QString title;
+    // --read-only: nothing is written to the converter; why, in the operator's words. The
+    // environment and the system-wide settings can make the window read-only as well (never the
+    // other way).
+    QString readOnly;
 };

@@ -343,6 +343,10 @@ QString AuditLog::Append(AuditRecord record) const
     line[QStringLiteral("old")] = Clip(record.oldValue);
     line[QStringLiteral("new")] = Clip(record.newValue);
     line[QStringLiteral("outcome")] = Clip(record.outcome);
+    if (!record.role.isEmpty())
+        line[QStringLiteral("role")] = Clip(record.role);
+    if (!record.reason.isEmpty())
+        line[QStringLiteral("reason")] = Clip(record.reason);
     const QByteArray body = QJsonDocument(line).toJson(QJsonDocument::Compact);
 
     if (const QFileInfo info(path_); info.exists() && !info.isFile())
@@ -412,6 +416,8 @@ AuditLog::ReadResult AuditLog::Read(const std::optional<QDateTime> &since) const
         record.oldValue = o.value(QStringLiteral("old")).toString();
         record.newValue = o.value(QStringLiteral("new")).toString();
         record.outcome = o.value(QStringLiteral("outcome")).toString();
+        record.role = o.value(QStringLiteral("role")).toString();
+        record.reason = o.value(QStringLiteral("reason")).toString();
         if (since && record.time < *since)
             continue;
         result.records.append(record);

@@ -18,6 +18,9 @@
 // by the first chained line's hash of the last of them. Appends hold a lock file beside the log
 // (PATH.lock) while they read the last line and write theirs: the window and mv3ctl may append
 // at the same moment.
+//
+// Over TLS a "role" (our certificate's role) follows the outcome; a write the tool itself
+// refused, never sent, is "refused" with a "reason" ("read-only").
 
 #include <QDateTime>
 #include <QList>
@@ -35,6 +38,8 @@ struct AuditRecord {
     QString oldValue;
     QString newValue;
     QString outcome;
+    QString role;                // the role in our TLS certificate ("" when none, or no TLS)
+    QString reason;              // why a write was refused before it was sent ("read-only")
 };
 
 class AuditLog {

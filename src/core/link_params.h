@@ -41,7 +41,29 @@ inline constexpr int Refused = 10061;
 inline constexpr int HostUnreachable = 10065;
 inline constexpr int HostNotFound = 11001;
 inline constexpr int Unknown = Base - 1;          // Base + Qt's UnknownSocketError (-1)
+// A secured connection that was refused: numbers of our own, away from the socket errors, each
+// for a reason the operator can act on.
+inline constexpr int TlsHandshake = 12000;        // no secured session (the peer speaks no TLS, a torn handshake)
+inline constexpr int TlsUntrusted = 12001;        // the converter's certificate is not signed by the CA given
+inline constexpr int TlsExpired = 12002;          // the converter's certificate has expired or is not valid yet
+inline constexpr int TlsNoClientCertificate = 12003;   // the converter asks for our certificate, none was given
+inline constexpr int TlsClientRejected = 12004;   // the converter does not trust our certificate
+inline constexpr int TlsClientExpired = 12005;    // the converter finds our certificate expired
+inline constexpr int TlsFiles = 12006;            // the CA, certificate or key file cannot be used
+inline bool IsTls(int code) { return code >= TlsHandshake && code <= TlsFiles; }
 } // namespace SocketErrorNumber
+
+// The default port of Modbus over TLS.
+inline constexpr uint16_t DefaultTlsPort = 802;
+
+// The files a secured TCP link is made with (PEM): the CA the converter's certificate must be
+// signed by, and our own certificate with its key (both empty: none offered).
+struct TlsFiles {
+    QString caFile;
+    QString certificateFile;
+    QString keyFile;
+    bool operator==(const TlsFiles &) const = default;
+};
 
 // The device behind each COM item when the settings name none.
 inline std::array<QString, 4> DefaultSerialDevices()
@@ -76,4 +98,6 @@ struct LinkParams {
     SerialParity parity = SerialParity::None;
     QString host;                  // TCP: dotted IPv4 address
     uint16_t port = DefaultTcpPort;
+    bool tls = false;              // TCP: Modbus over TLS, never plain
+    TlsFiles tlsFiles;
 };

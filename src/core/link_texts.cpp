@@ -17,6 +17,20 @@ QString SocketErrorWords(int code)
         return QCoreApplication::translate("LinkTexts", "ryšį nutraukė kita pusė");
     case SocketErrorNumber::HostNotFound:
         return QCoreApplication::translate("LinkTexts", "mazgas nerastas");
+    case SocketErrorNumber::TlsHandshake:
+        return QCoreApplication::translate("LinkTexts", "TLS ryšio užmegzti nepavyko (ar keitiklis laukia TLS ryšio šiuo prievadu?)");
+    case SocketErrorNumber::TlsUntrusted:
+        return QCoreApplication::translate("LinkTexts", "keitiklio sertifikatas nepasirašytas nurodytos CA (neteisinga CA?)");
+    case SocketErrorNumber::TlsExpired:
+        return QCoreApplication::translate("LinkTexts", "keitiklio sertifikato galiojimas baigėsi arba dar neprasidėjo");
+    case SocketErrorNumber::TlsNoClientCertificate:
+        return QCoreApplication::translate("LinkTexts", "keitiklis reikalauja kliento sertifikato, o jis nenurodytas");
+    case SocketErrorNumber::TlsClientRejected:
+        return QCoreApplication::translate("LinkTexts", "keitiklis nepripažįsta mūsų sertifikato (kita CA?)");
+    case SocketErrorNumber::TlsClientExpired:
+        return QCoreApplication::translate("LinkTexts", "keitiklis atmetė mūsų sertifikatą: jo galiojimas baigėsi");
+    case SocketErrorNumber::TlsFiles:
+        return QCoreApplication::translate("LinkTexts", "TLS failų (CA, sertifikato ar rakto) nepavyko panaudoti");
     default:
         break;
     }
@@ -66,6 +80,9 @@ QString ModbusExceptionText(uint32_t code)
         return QCoreApplication::translate("ModbusPdu", "šliuzo kelias nepasiekiamas (10)");
     case 11:
         return QCoreApplication::translate("ModbusPdu", "įrenginys už šliuzo neatsako (11)");
+    case 0x100:
+        // Not the converter's: the tool is read-only and sent nothing.
+        return QCoreApplication::translate("ModbusPdu", "neišsiųsta: įrankis veikia tik skaitymo režimu");
     default:
         return QCoreApplication::translate("ModbusPdu", "išimtis %1").arg(code);
     }

@@ -165,6 +165,41 @@ void TSettings::Read(const IniFile &ini)
     ReplyTimeoutMs = (timeout >= MinReplyTimeoutMs && timeout <= MaxReplyTimeoutMs) ? timeout : -1;
     const int slave = ini.ReadInteger(ModbusSection, QStringLiteral("RTUAdresas"), RtuSlaveAddress);
     RtuSlave = (slave >= 1 && slave <= 255) ? slave : RtuSlaveAddress;
+    const QString tls = QStringLiteral("TLS");
+    Tls = ini.ReadInteger(tls, QStringLiteral("Naudoti"), 0) == 1;
+    TlsFileNames = {ini.ReadString(tls, QStringLiteral("CA"), QString()).trimmed(),
+                    ini.ReadString(tls, QStringLiteral("Sertifikatas"), QString()).trimmed(),
+                    ini.ReadString(tls, QStringLiteral("Raktas"), QString()).trimmed()};
+    if (Tls && !ini.Value(EthernetSection, QStringLiteral("Portas")))
+        TcpPort = DefaultTlsPort;
+}
+
+QString SystemSettingsPath()
+{
+    const QString named = qEnvironmentVariable("MV3_SYSTEM_CONFIG");
+    if (!named.isEmpty())
+        return named;
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("PROGRAMDATA") + QStringLiteral("/mv3konfig/konfig.ini");
+#else
+    return QStringLiteral("/etc/mv3konfig/konfig.ini");
+#endif
+}
+
+QString EnforcedReadOnly()
+{
+    const QString env = qEnvironmentVariable("MV3_READ_ONLY").trimmed();
+    if (!env.isEmpty() && env != QLatin1String("0"))
+        return QCoreApplication::translate("Settings", "nustatyta aplinkos kintamuoju MV3_READ_ONLY");
+    const QString path = SystemSettingsPath();
+    if (!QFileInfo::exists(path))
+        return {};
+    IniFile ini;
+    if (!ini.Load(path))
+        return {};
+    if (ini.ReadInteger(QStringLiteral("Prieiga"), QStringLiteral("TikSkaityti"), 0) == 1)
+        return QCoreApplication::translate("Settings", "nustatyta sisteminiame nustatymų faile %1").arg(QDir::toNativeSeparators(path));
+    return {};
 }
 
 std::array<uint8_t, 4> ParseIpOctets(QStringView text)

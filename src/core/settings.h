@@ -33,6 +33,13 @@ bool IsUnderSystemPrefix(const QString &folder, const QStringList &prefixes);
 // Unix; Program Files on Windows.
 QStringList SystemProgramPrefixes();
 
+// Read-only mode that the window cannot switch off: MV3_READ_ONLY=1 in the environment, or
+// [Prieiga] TikSkaityti=1 in the system-wide settings file (Linux /etc/mv3konfig/konfig.ini,
+// Windows %PROGRAMDATA%\mv3konfig\konfig.ini; MV3_SYSTEM_CONFIG names another). Empty when
+// neither says so, else where it comes from, in the operator's words.
+QString EnforcedReadOnly();
+QString SystemSettingsPath();
+
 // Line speeds the serial transport is asked for; anything else in the file gives 9600.
 inline constexpr int MinBaudRate = 50;
 inline constexpr int MaxBaudRate = 4000000;
@@ -65,6 +72,10 @@ public:
     // Paritetas and Portas.
     int ReplyTimeoutMs = -1;
     int RtuSlave = RtuSlaveAddress;
+    // [TLS] Naudoti=1: a TCP/IP link is Modbus over TLS (port 802 unless [Ethernet] Portas says),
+    // CA=, Sertifikatas=, Raktas= the PEM files. Read, never written.
+    bool Tls = false;
+    TlsFiles TlsFileNames;
     // [Langas] Geometrija=x,y,w,h: where the window was left (written only when it was moved or
     // resized); invalid when the file has none.
     QRect WindowGeometry;

@@ -366,6 +366,22 @@ void ApplyJob::AfterReading(bool whole)
         std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(why));
         std::fflush(stderr);
     });
+    // A write refused (by the converter, or unsent because the tool is read-only) is the answer
+    // the command gives, not only a difference left.
+    // The controllers say how a write ended just after its words.
+    const auto noteWords = [this](const QString &text, bool problem) {
+        if (problem)
+            lastProblem_ = text;
+    };
+    const auto noteVerdict = [this](WriteVerdict verdict) {
+        if (verdict == WriteVerdict::Refused && !lastProblem_.isEmpty() && !refusals_.contains(lastProblem_))
+            refusals_ << lastProblem_;
+    };
+    connect(Device()->Configuration(), &ConfigurationController::WriteStatus, this, noteWords);
+    connect(Device()->MeterList(), &MeterListController::WriteStatus, this, noteWords);
+    connect(Device()->Configuration(), &ConfigurationController::GroupWriteJudged, this,
+            [noteVerdict](ConfigGroup, WriteVerdict verdict) { noteVerdict(verdict); });
+    connect(Device()->MeterList(), &MeterListController::ListWriteJudged, this, noteVerdict);
     writing_ = true;
     connect(Device()->Writer(), &ProfileWriter::Finished, this, &ApplyJob::Written);
     if (!Device()->Writer()->Start(*profile_, fileName_, addressLeftOut, everything_))
@@ -379,7 +395,13 @@ void ApplyJob::Written(const ProfileWriteReport &report)
     writing_ = false;
     Device()->Audit()->Flush();
     JobOutcome outcome;
-    if (!report.stoppedBecause.isEmpty()) {
+    if (!refusals_.isEmpty()) {
+        outcome.status = JobOutcome::Status::Failed;
+        outcome.text = refusals_.join(QStringLiteral("; "));
+        if (!Device()->ReadOnly() && !Device()->Role().isEmpty())
+            outcome.text += QCoreApplication::translate("mv3ctl", " (mūsų sertifikato vaidmuo „%1“: keitiklis jam rašyti neleidžia)")
+                                .arg(Device()->Role());
+    } else if (!report.stoppedBecause.isEmpty()) {
         outcome.status = JobOutcome::Status::Failed;
         outcome.text = report.stoppedBecause;
     } else if (report.differences > 0) {

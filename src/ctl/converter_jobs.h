@@ -104,6 +104,8 @@ private:
     void Written(const ProfileWriteReport &report);
     std::unique_ptr<ConverterProfile> profile_;
     QString fileName_;
+    QString lastProblem_;      // the controllers' last words on a write that went wrong
+    QStringList refusals_;     // writes refused, in those words
     bool dryRun_;
     bool everything_;
     bool writing_ = false;

@@ -10,6 +10,8 @@
 #include "ctl/converter_command.h"
 #include "ctl/converter_jobs.h"
 #include "ctl/find_command.h"
+#include "ctl/linked_job.h"
+#include "core/settings.h"
 #include "store/reading_export.h"
 #include "store/reading_log.h"
 #include "core/converter_registers.h"
@@ -773,7 +775,7 @@ QList<Command> Commands()
 
 void PrintUsage(FILE *to)
 {
-    std::fprintf(to, "%s\n\n%s\n", qUtf8Printable(QCoreApplication::translate("mv3ctl", "Naudojimas: mv3ctl [--lang lt|en] KOMANDA [parinktys]")),
+    std::fprintf(to, "%s\n\n%s\n", qUtf8Printable(QCoreApplication::translate("mv3ctl", "Naudojimas: mv3ctl [--lang lt|en] [--read-only] KOMANDA [parinktys]")),
                  qUtf8Printable(QCoreApplication::translate("mv3ctl", "Komandos:")));
     for (const Command &command : Commands())
         std::fprintf(to, "  %-12s %s\n", command.name, qUtf8Printable(QCoreApplication::translate("mv3ctl", command.summary)));
@@ -809,7 +811,13 @@ int main(int argc, char *argv[])
     // The command and its own arguments, without --lang (taken above).
     QStringList arguments = QCoreApplication::arguments();
     QStringList rest{arguments.value(0)};
+    bool readOnly = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
+        // Before the command: no command may write (each write refused and audited so).
+        if (rest.size() == 1 && arguments.at(i) == QLatin1String("--read-only")) {
+            readOnly = true;
+            continue;
+        }
         if (arguments.at(i) == QLatin1String("--lang")) {
             ++i;
             continue;
@@ -827,6 +835,8 @@ int main(int argc, char *argv[])
         std::printf("mv3ctl %s\n", MV3_VERSION);
         return ExitDone;
     }
+    // The environment or the system-wide settings may make it read-only; nothing here undoes it.
+    SetCtlReadOnly(readOnly || !EnforcedReadOnly().isEmpty());
     const QString name = rest.at(1);
     for (const Command &command : Commands()) {
         if (name == QLatin1String(command.name)) {

@@ -32,7 +32,14 @@ LinkOptionSet::LinkOptionSet()
               QStringLiteral("MS")),
       rtuTcp(QStringLiteral("rtu-tcp"), QCoreApplication::translate("mv3ctl", "keitiklis už nuosekliojo prievado serverio: Modbus RTU kadrai TCP ryšiu (prievadas numatytas 502)"),
              QStringLiteral("HOST[:PORT]")),
-      slave(QStringLiteral("slave"), QCoreApplication::translate("mv3ctl", "RTU adresas (slave), 1–255; numatytas 254"), QStringLiteral("N"))
+      slave(QStringLiteral("slave"), QCoreApplication::translate("mv3ctl", "RTU adresas (slave), 1–255; numatytas 254"), QStringLiteral("N")),
+      tls(QStringLiteral("tls"), QCoreApplication::translate("mv3ctl", "su --tcp: Modbus TCP per TLS (prievadas numatytas 802), niekada be šifravimo")),
+      ca(QStringLiteral("ca"), QCoreApplication::translate("mv3ctl", "su --tls: CA sertifikatai (PEM), kuriais tikrinamas keitiklio sertifikatas; numatyta – konfig.ini [TLS] CA"),
+         QStringLiteral("FILE")),
+      cert(QStringLiteral("cert"), QCoreApplication::translate("mv3ctl", "su --tls: mūsų sertifikatas (PEM) su vaidmeniu; numatyta – konfig.ini [TLS] Sertifikatas"),
+           QStringLiteral("FILE")),
+      key(QStringLiteral("key"), QCoreApplication::translate("mv3ctl", "su --tls: mūsų sertifikato raktas (PEM); numatyta – konfig.ini [TLS] Raktas"),
+          QStringLiteral("FILE"))
 {
 }
 
@@ -83,6 +90,9 @@ bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set,
         o.link = tcp ? InventoryLink::Tcp : InventoryLink::RtuTcp;
         o.host = link.host;
         o.port = link.port;
+        // Over TLS the port is 802 unless the address names one.
+        if (tcp && (parser.isSet(set.tls) || settings.Tls) && !parser.value(option).contains(QLatin1Char(':')))
+            o.port = DefaultTlsPort;
     } else if (serial) {
         o.link = InventoryLink::Serial;
         o.device = parser.value(set.serial);
@@ -115,6 +125,27 @@ bool ReadLinkOptions(const QCommandLineParser &parser, const LinkOptionSet &set,
             *error = QCoreApplication::translate("mv3ctl", "--parity yra none, even arba odd, ne „%1“").arg(parser.value(set.parity));
             return false;
         }
+    }
+    // The settings file's [TLS] Naudoti=1 secures every Modbus TCP link, as in the window.
+    o.tls = parser.isSet(set.tls) || (settings.Tls && !serial && !rtuTcp);
+    o.tlsFiles = settings.TlsFileNames;
+    if (parser.isSet(set.ca))
+        o.tlsFiles.caFile = parser.value(set.ca);
+    if (parser.isSet(set.cert))
+        o.tlsFiles.certificateFile = parser.value(set.cert);
+    if (parser.isSet(set.key))
+        o.tlsFiles.keyFile = parser.value(set.key);
+    if (parser.isSet(set.tls) && (serial || rtuTcp)) {
+        *error = QCoreApplication::translate("mv3ctl", "--tls tinka tik su --tcp");
+        return false;
+    }
+    if (!parser.isSet(set.tls) && (parser.isSet(set.ca) || parser.isSet(set.cert) || parser.isSet(set.key))) {
+        *error = QCoreApplication::translate("mv3ctl", "--ca, --cert ir --key nurodomi su --tls");
+        return false;
+    }
+    if (o.tls && o.tlsFiles.caFile.isEmpty()) {
+        *error = QCoreApplication::translate("mv3ctl", "--tls: nurodykite CA failą (--ca arba konfig.ini [TLS] CA); be jo keitiklio sertifikato patikrinti nėra kuo");
+        return false;
     }
     if (parser.isSet(set.timeout) && !ParseNumber(parser.value(set.timeout), 50, 60000, &o.replyTimeoutMs)) {
         *error = QCoreApplication::translate("mv3ctl", "--timeout turi būti 50–60000 ms, ne „%1“").arg(parser.value(set.timeout));

@@ -2,6 +2,7 @@
 // The options that name one converter on mv3ctl's command line:
 //   --tcp HOST[:PORT] | --rtu-tcp HOST[:PORT] | --serial DEVICE   [--unit N] [--slave N]
 //   [--baud N] [--parity none|even|odd] [--config FILE] [--timeout MS]
+//   [--tls [--ca FILE] [--cert FILE --key FILE]]   (Modbus TCP over TLS, port 802 unless given)
 // What is not given comes from the window's settings file (konfig.ini: the unit id as the window
 // uses it, the serial line of [SERIAL]), else the window's defaults.
 
@@ -19,9 +20,12 @@ class QCommandLineParser;
 using ConverterLinkOptions = ConverterLinkSettings;
 
 struct LinkOptionSet {
-    QCommandLineOption tcp, serial, unit, baud, parity, config, timeout, rtuTcp, slave;
+    QCommandLineOption tcp, serial, unit, baud, parity, config, timeout, rtuTcp, slave, tls, ca, cert, key;
     LinkOptionSet();
-    QList<QCommandLineOption> All() const { return {tcp, rtuTcp, serial, unit, slave, baud, parity, config, timeout}; }
+    QList<QCommandLineOption> All() const
+    {
+        return {tcp, rtuTcp, serial, unit, slave, baud, parity, config, timeout, tls, ca, cert, key};
+    }
 };
 
 // The settings file named by --config (false when it cannot be read), or the window's own (its

@@ -11,8 +11,33 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+namespace {
+bool readOnly = false;
+} // namespace
+
+void SetCtlReadOnly(bool on)
+{
+    readOnly = on;
+}
+
+bool CtlReadOnly()
+{
+    return readOnly;
+}
+
 QString LinkFailureText(const ConverterLinkOptions &link, const LinkStatus &status)
 {
+    if (SocketErrorNumber::IsTls(status.errorCode)
+        && (status.state == LinkState::Failed || status.state == LinkState::Reconnecting)) {
+        // Over TLS the reason is the point: which certificate, and what is wrong with it.
+        QString text = QCoreApplication::translate("mv3ctl", "saugus ryšys su %1:%2 nesukurtas: %3")
+                           .arg(link.host)
+                           .arg(link.port)
+                           .arg(SocketErrorWords(status.errorCode));
+        if (!status.reason.isEmpty())
+            text += QStringLiteral(" (%1)").arg(status.reason);
+        return text;
+    }
     switch (status.state) {
     case LinkState::Failed: {
         QString text = QCoreApplication::translate("mv3ctl", "nepavyko prisijungti prie %1:%2: %3")
@@ -48,6 +73,7 @@ LinkedJob::LinkedJob(const ConverterLinkOptions &options, QString name, QObject 
 {
     // A one-off command does not wait for a port to come back or a connection to be made again.
     converter_->Supervisor()->SetRecovers(false);
+    converter_->SetReadOnly(readOnly);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (!ended_)
@@ -181,6 +207,15 @@ void LinkedJob::ReadBackFinished(bool whole)
             converter_->ReadConfiguration();
             return;
         }
+        if (SocketErrorNumber::IsTls(converter_->LastConnectionErrorCode())) {
+            // The secured connection was ended for a reason of its own (our certificate).
+            LinkStatus status;
+            status.state = LinkState::Failed;
+            status.errorCode = converter_->LastConnectionErrorCode();
+            status.reason = converter_->LastConnectionError();
+            Fail(LinkFailureText(Options(), status));
+            return;
+        }
         Fail(NothingAnswers());
         return;
     }
@@ -228,8 +263,10 @@ void LinkedJob::AuditWrite(const QString &group, const QString &oldValue, const 
     // A fleet's converter logs its writes itself.
     if (borrowed_)
         return;
+    const bool refusedHere = verdict == WriteVerdict::Refused && converter_->ReadOnly();
     const QString error = AppendWrite(AuditLog(), QStringLiteral("mv3ctl"), identityRead_ ? Data().GamyklinisNumeris : 0,
-                                      Options().LinkText(), group, oldValue, newValue, verdict);
+                                      Options().LinkText(), group, oldValue, newValue, verdict, converter_->Role(),
+                                      refusedHere ? QString::fromLatin1(ReadOnlyReason) : QString());
     if (!error.isEmpty())
         std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(error));
 }

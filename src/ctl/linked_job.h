@@ -14,6 +14,11 @@
 #include <QTimer>
 #include <memory>
 
+// mv3ctl read-only (--read-only, MV3_READ_ONLY or the system-wide settings): every converter a
+// job opens refuses to send a write, and each write so refused is audited as refused.
+void SetCtlReadOnly(bool readOnly);
+bool CtlReadOnly();
+
 class LinkedJob : public ConverterJob {
     Q_OBJECT
 public:

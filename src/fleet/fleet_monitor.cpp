@@ -96,6 +96,7 @@ void FleetMonitor::Bind(int i)
     Member &m = members_[size_t(i)];
     auto *c = new Converter(m.link, QStringLiteral("mv3konfig"), factory_, this);
     m.converter = c;
+    c->SetReadOnly(readOnly_);
     // The fleet tries a converter again at its next turn: no link mends itself in between.
     c->Supervisor()->SetRecovers(false);
     // Between its turns nothing is asked: its open connection costs the event loop nothing then.
@@ -128,6 +129,15 @@ void FleetMonitor::Bind(int i)
 const FleetRow &FleetMonitor::Row(int i) const
 {
     return members_.at(size_t(i)).row;
+}
+
+void FleetMonitor::SetReadOnly(bool readOnly)
+{
+    readOnly_ = readOnly;
+    for (Member &m : members_) {
+        if (m.converter)
+            m.converter->SetReadOnly(readOnly);
+    }
 }
 
 Converter *FleetMonitor::ConverterAt(int i) const

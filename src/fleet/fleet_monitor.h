@@ -70,6 +70,8 @@ public:
                  QObject *parent = nullptr);
     ~FleetMonitor() override;
 
+    // Read-only: no converter of the fleet sends a write (those made later included).
+    void SetReadOnly(bool readOnly);
     // Begins the turns (the first converters are opened at once).
     void Start();
     // Ends every turn and closes every link that is not lent.
@@ -121,6 +123,7 @@ signals:
 
 private:
     enum class Step : uint8_t { None, Opening, Configuration, Clock, Values };
+    bool readOnly_ = false;
     struct Member {
         FleetRow row;
         ConverterLinkSettings link;

@@ -192,6 +192,8 @@ struct TFastModbus::Private {
     QTimer quietCap;
     QTimer connectTimer;
     int connectTimeoutMs = ConnectTimeoutMs;
+    bool tls = false;
+    TlsFiles tlsFiles;
 
     int ConfiguredTimeoutMs() const { return std::max<int>(q->TimeOutValue, MinTimeoutMs); }
     int TimeoutMs() const { return std::max(ConfiguredTimeoutMs(), grownTimeoutMs); }
@@ -943,6 +945,8 @@ struct TFastModbus::Private {
         if (link == LinkState::Closed)
             return;
         qInfo("TFastModbus: TCP link failed (%d): %s", code, qUtf8Printable(reason));
+        q->lastConnectionError_ = reason;
+        q->lastConnectionErrorCode_ = code;
         CloseLink();
         Notify(Dispatch::TcpError, code, reason);
     }
@@ -1016,6 +1020,8 @@ struct TFastModbus::Private {
         p.parity = parity;
         p.host = q->ClientIP;
         p.port = q->tcpPort_;
+        p.tls = tls && q->type_ == mtTCPIP;
+        p.tlsFiles = tlsFiles;
         return p;
     }
 };
@@ -1091,6 +1097,8 @@ bool TFastModbus::Connect()
     d->CloseLink();
     lastOpenFailure_ = OpenFailure::None;
     lastOpenError_.clear();
+    lastConnectionError_.clear();
+    lastConnectionErrorCode_ = 0;
 
     const LinkParams params = d->Params();
     std::unique_ptr<ModbusTransport> made = d->factory ? d->factory(params) : nullptr;
@@ -1164,6 +1172,12 @@ void TFastModbus::SetIP(const QString &address)
 void TFastModbus::SetTCPPort(uint16_t port)
 {
     tcpPort_ = port;
+}
+
+void TFastModbus::SetTls(bool tls, const TlsFiles &files)
+{
+    d->tls = tls;
+    d->tlsFiles = files;
 }
 
 void TFastModbus::SetTimeOut(uint16_t milliseconds)

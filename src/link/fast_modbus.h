@@ -135,6 +135,8 @@ public:
     void SetModbusType(TModbusType type);
     void SetIP(const QString &address);
     void SetTCPPort(uint16_t port);
+    // Modbus TCP over TLS with these files (tls false: plain TCP).
+    void SetTls(bool tls, const TlsFiles &files);
     void SetTimeOut(uint16_t milliseconds);
     // How long a TCP connection may take to be made before it fails as timed out (default 5 s).
     void SetConnectTimeout(int milliseconds);
@@ -161,6 +163,11 @@ public:
     // Why the last Connect() over RTU failed, for the operator.
     OpenFailure LastOpenFailure() const { return lastOpenFailure_; }
     QString LastOpenError() const { return lastOpenError_; }
+    // Why the TCP connection last failed or broke, in the system's (or TLS library's) words.
+    QString LastConnectionError() const { return lastConnectionError_; }
+    // Its number (0: none since the link was last opened). Set before the requests on the line
+    // end with the link, so that their handlers can tell why.
+    int LastConnectionErrorCode() const { return lastConnectionErrorCode_; }
     // When the first request went onto a line (QDeadlineTimer::current().deadline), -1 before.
     qint64 FirstSendMs() const;
     // Requests handed over and not yet ended (the one on the line included).
@@ -195,4 +202,6 @@ private:
     bool silent_ = false;
     OpenFailure lastOpenFailure_ = OpenFailure::None;
     QString lastOpenError_;
+    QString lastConnectionError_;
+    int lastConnectionErrorCode_ = 0;
 };

@@ -9,5 +9,6 @@ list(APPEND MV3LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fast_modbus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_transport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tls_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rtu_tcp_transport.cpp
 )

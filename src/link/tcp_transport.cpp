@@ -1,6 +1,11 @@
 #include "link/tcp_transport.h"
 
+#include "link/tls_files.h"
+
+#include <QDateTime>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
 
@@ -83,6 +88,19 @@ bool TcpSocketTransport::Open(OpenFailure *failure, QString *reason)
         reason->clear();
     ++generation_;
     state_ = State::Connecting;
+    if (params_.tls) {
+        QString error;
+        if (!ClientTlsConfiguration(params_.tlsFiles, &tls_, &error)) {
+            // Never a plain connection instead.
+            FailConnectionLater(SocketErrorNumber::TlsFiles, error);
+            return true;
+        }
+        const QSslCertificate own = tls_.localCertificate();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        ownCertificate_ = own.isNull()                                               ? OwnCertificate::None
+                          : own.expiryDate() < now || own.effectiveDate() > now ? OwnCertificate::Expired
+                                                                                     : OwnCertificate::Valid;
+    }
     if (!StartSocket())
         FailConnectionLater(SocketErrorNumber::HostNotFound, QStringLiteral("invalid address ") + params_.host);
     return true;
@@ -181,13 +199,44 @@ bool TcpSocketTransport::StartSocket()
     const QHostAddress address(params_.host);
     if (address.isNull())
         return false;
-    socket_ = new QTcpSocket(this);
     reader_.Clear();
-    connect(socket_, &QAbstractSocket::connected, this, [this] { OnConnected(); });
+    if (params_.tls) {
+        auto *secure = new QSslSocket(this);
+        socket_ = secure;
+        secure->setSslConfiguration(tls_);
+        // The link is up once the session is secured, not when TCP connects: nothing is written
+        // before (and what would be is held and encrypted by the socket, never sent plain).
+        connect(secure, &QSslSocket::encrypted, this, [this] {
+            secured_ = true;
+            OnConnected();
+        });
+        connect(secure, &QSslSocket::sslErrors, this, [this, secure](const QList<QSslError> &errors) {
+            const QList<QSslError> counted = TlsErrorsThatCount(errors);
+            if (counted.isEmpty()) {
+                secure->ignoreSslErrors(errors);
+                return;
+            }
+            QStringList texts;
+            for (const QSslError &e : counted)
+                texts << e.errorString();
+            // The socket ends the handshake with an error next; that error is told by this.
+            verifyCode_ = TlsVerificationNumber(counted);
+            verifyText_ = texts.join(QStringLiteral("; "));
+            FailConnectionLater(verifyCode_, verifyText_);
+        });
+    } else {
+        socket_ = new QTcpSocket(this);
+        connect(socket_, &QAbstractSocket::connected, this, [this] { OnConnected(); });
+    }
     connect(socket_, &QIODevice::readyRead, this, [this] { OnReadyRead(); });
     connect(socket_, &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { OnSocketError(error); });
     connect(socket_, &QAbstractSocket::disconnected, this, [this] { OnDisconnected(); });
+    if (params_.tls) {
+        // The TLS socket keeps its own buffer (it decrypts into it).
+        static_cast<QSslSocket *>(socket_)->connectToHostEncrypted(address.toString(), params_.port);
+        return true;
+    }
     // Unbuffered: a request goes to the system in the write() call itself and a reply is read
     // straight from it. A buffered socket switches a write notifier on and off around every
     // request, and each switch wakes the event loop for nothing.
@@ -208,6 +257,10 @@ void TcpSocketTransport::DropSocket()
     readNotifier_ = nullptr;
     readsOff_ = false;
     reader_.Clear();
+    secured_ = false;
+    answered_ = false;
+    verifyCode_ = 0;
+    verifyText_.clear();
 }
 
 void TcpSocketTransport::Reconnect()
@@ -298,6 +351,7 @@ void TcpSocketTransport::OnReadyRead()
         if (got == 0)
             return;
         reader_.Append(chunk, got);
+        answered_ = true;
         MbapAnswer answer;
         for (;;) {
             const MbapReader::Result result = reader_.Next(&answer);
@@ -362,14 +416,55 @@ void TcpSocketTransport::OnSocketError(QAbstractSocket::SocketError error)
 {
     if (state_ == State::Closed || !socket_)
         return;
+    if (verifyCode_ != 0) {
+        Fail(verifyCode_, QString(verifyText_));   // a copy: dropping the socket clears it
+        return;
+    }
     const QString text = socket_->errorString();
+    if (params_.tls) {
+        // An alert names why; a connection the converter ended right after the handshake, before
+        // it answered anything, was ended for our certificate.
+        int code = TlsFailureNumber(text);
+        if (code == SocketErrorNumber::TlsHandshake) {
+            const bool ended = error == QAbstractSocket::RemoteHostClosedError
+                               || text.contains(QLatin1String("reset"), Qt::CaseInsensitive);
+            // Refused, not found, timed out: no TCP connection, so nothing to say about TLS.
+            const bool noConnection = error == QAbstractSocket::ConnectionRefusedError || error == QAbstractSocket::HostNotFoundError
+                                      || error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::NetworkError;
+            code = ended ? TlsEndedNumber() : !secured_ && !noConnection ? SocketErrorNumber::TlsHandshake : 0;
+        }
+        if (code != 0) {
+            Fail(code, text);
+            return;
+        }
+    }
     Fail(OperatorErrorNumber(error, text), text);
+}
+
+int TcpSocketTransport::TlsEndedNumber() const
+{
+    if (!secured_)
+        return SocketErrorNumber::TlsHandshake;
+    if (answered_)
+        return 0;
+    return ownCertificate_ == OwnCertificate::None      ? SocketErrorNumber::TlsNoClientCertificate
+           : ownCertificate_ == OwnCertificate::Expired ? SocketErrorNumber::TlsClientExpired
+                                                        : SocketErrorNumber::TlsClientRejected;
 }
 
 void TcpSocketTransport::OnDisconnected()
 {
-    if (state_ == State::Open || state_ == State::Reconnecting)
+    if (params_.tls && state_ == State::Connecting) {
+        Fail(SocketErrorNumber::TlsHandshake, QStringLiteral("connection closed during the TLS handshake"));
+        return;
+    }
+    if (state_ == State::Open || state_ == State::Reconnecting) {
+        if (const int code = params_.tls ? TlsEndedNumber() : 0; code != 0) {
+            Fail(code, QStringLiteral("TLS connection closed by the converter before any answer"));
+            return;
+        }
         Fail(SocketErrorNumber::ConnectionReset, QStringLiteral("connection closed by the converter"));
+    }
 }
 
 void TcpSocketTransport::Fail(int code, const QString &reason)

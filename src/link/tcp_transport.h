@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QElapsedTimer>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -25,7 +26,9 @@ class QTcpSocket;
 // 10051, reset or closed by the peer 10054, host not found 11001, else 10000 + the Qt error.
 int OperatorErrorNumber(QAbstractSocket::SocketError error, const QString &errorString);
 
-// Modbus TCP on a socket.
+// Modbus TCP on a socket, or over TLS when the parameters say so: then the link is up only once
+// the converter's certificate is checked, and a refused handshake fails the link with its reason
+// (never a plain connection instead).
 //
 // Every request carries a new transaction id. A frame whose transaction id is not the request's
 // (a late answer to an earlier one) is dropped, and reported as a stray answer with how late it
@@ -73,7 +76,17 @@ private:
     void FailConnectionLater(int code, const QString &reason);
 
     LinkParams params_;
-    QTcpSocket *socket_ = nullptr;     // one per connection: a reset builds a fresh one
+    QSslConfiguration tls_;            // params_.tls: the peer checked against the CA given
+    QTcpSocket *socket_ = nullptr;
+    // TLS: the session is secured, the converter has sent something on it, and our certificate.
+    bool secured_ = false;
+    bool answered_ = false;
+    enum class OwnCertificate : uint8_t { None, Valid, Expired };
+    OwnCertificate ownCertificate_ = OwnCertificate::None;
+    // Why the converter ended a secured connection that it never answered on (0: not for TLS).
+    int TlsEndedNumber() const;
+    int verifyCode_ = 0;               // the converter's certificate failed its check: why
+    QString verifyText_;     // one per connection: a reset builds a fresh one
     State state_ = State::Closed;
     MbapReader reader_;
     uint16_t transaction_ = 0;

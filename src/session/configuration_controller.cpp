@@ -595,6 +595,10 @@ QString ConfigurationController::WriteUnansweredText()
 
 QString ConfigurationController::WriteRefusedText(uint32_t exceptionCode, uint32_t startRegister)
 {
+    if (exceptionCode == ConverterSession::ReadOnlyRefusal)
+        return QCoreApplication::translate("TForm1", "Įrašas į registrą %1 neišsiųstas: įrankis veikia tik skaitymo režimu (%2)")
+            .arg(startRegister)
+            .arg(TimeOfDayNow());
     return QCoreApplication::translate("TForm1", "Keitiklis atmetė įrašą į registrą %1: %2 (%3)")
         .arg(startRegister)
         .arg(ModbusExceptionText(exceptionCode), TimeOfDayNow());

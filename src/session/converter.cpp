@@ -2,6 +2,7 @@
 
 #include "core/converter_registers.h"
 #include "link/fast_modbus.h"
+#include "link/tls_files.h"
 #include "link/transport.h"
 #include "session/clock_controller.h"
 #include "session/configuration_controller.h"
@@ -82,6 +83,8 @@ Converter::Converter(const ConverterLinkSettings &link, const QString &program, 
                             [this] { return link_.LinkTextWithUnit(); }, this);
     audit_->setObjectName(QStringLiteral("Audit"));
     audit_->Watch(search_);
+    audit_->SetRole([this] { return role_; });
+    audit_->SetReadOnly([this] { return session_->ReadOnly(); });
 
     connect(supervisor_, &LinkSupervisor::StatusChanged, this, &Converter::StatusChanged);
     connect(supervisor_, &LinkSupervisor::Opened, this, &Converter::Opened);
@@ -131,6 +134,7 @@ void ApplyLinkSettings(TFastModbus *mb, const ConverterLinkSettings &link)
         mb->SetIP(link.host);
         mb->SetTCPPort(link.port);
         mb->SetConnectTimeout(link.connectTimeoutMs);
+        mb->SetTls(link.Secured(), link.tlsFiles);
     } else {
         std::array<QString, 4> devices = DefaultSerialDevices();
         const int com = std::clamp(link.comIndex, 0, 3);
@@ -145,6 +149,27 @@ void ApplyLinkSettings(TFastModbus *mb, const ConverterLinkSettings &link)
 void Converter::ApplyLink()
 {
     ApplyLinkSettings(mb_, link_);
+    role_ = link_.Secured() ? CertificateFileRole(link_.tlsFiles.certificateFile) : QString();
+}
+
+int Converter::LastConnectionErrorCode() const
+{
+    return mb_->LastConnectionErrorCode();
+}
+
+QString Converter::LastConnectionError() const
+{
+    return mb_->LastConnectionError();
+}
+
+void Converter::SetReadOnly(bool readOnly)
+{
+    session_->SetReadOnly(readOnly);
+}
+
+bool Converter::ReadOnly() const
+{
+    return session_->ReadOnly();
 }
 
 void Converter::SetLink(const ConverterLinkSettings &link)

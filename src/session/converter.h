@@ -63,6 +63,17 @@ public:
     bool IsOpen() const;
     const LinkStatus &Status() const;
     LinkSupervisor *Supervisor() const { return supervisor_; }
+    // Over TLS: the role our certificate carries (empty: none, or no TLS). Shown and audited; the
+    // converter decides what it allows.
+    const QString &Role() const { return role_; }
+    // Why the TCP connection last failed (its number and words; 0 when it has not since it
+    // opened), known before the requests it carried end.
+    int LastConnectionErrorCode() const;
+    QString LastConnectionError() const;
+    // Read-only: no write of any kind leaves the tool (each ends refused, unsent). Only ever
+    // switched on by a front end that was started so.
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() const;
     // The reply time-out in force (ms); the link's own until set.
     void SetReplyTimeout(int ms);
     // The link is not watched between requests: for a poller keeping many links open.
@@ -145,6 +156,7 @@ private:
     void EpochEnded();
 
     ConverterLinkSettings link_;
+    QString role_;
     ConverterData data_;
     ConfigurationRecord record_;
     ConverterDraft draft_;

@@ -32,6 +32,8 @@ struct ConverterLinkSettings {
     int slave = RtuSlaveAddress;      // Serial, RtuTcp: the RTU slave asked (254 unless set)
     int connectTimeoutMs = 5000;      // Tcp: how long a connection may take
     int replyTimeoutMs = -1;          // -1: the link type's own (LinkTimeouts)
+    bool tls = false;                 // Tcp: over TLS (port 802 unless set), never plain
+    TlsFiles tlsFiles;                // tls: the CA, our certificate and key
 
     // Modbus TCP: requests go to a unit id, the converter's own address.
     bool Tcp() const { return link == LinkKind::Tcp; }
@@ -44,13 +46,16 @@ struct ConverterLinkSettings {
     // The slave address (RTU) or unit id (TCP) every request carries.
     uint8_t Slave() const { return Tcp() ? uint8_t(unit & 0xFF) : uint8_t(slave & 0xFF); }
     int ReplyTimeoutMs() const { return replyTimeoutMs > 0 ? replyTimeoutMs : OverSocket() ? LinkTimeouts::Tcp : LinkTimeouts::Rtu; }
-    // "tcp:127.0.0.1:1502", "rtutcp:127.0.0.1:4001" or "serial:/dev/ttyUSB0", as an inventory
-    // writes it.
+    // Modbus TCP over TLS.
+    bool Secured() const { return link == LinkKind::Tcp && tls; }
+    // "tcp:127.0.0.1:1502", "tls:127.0.0.1:802", "rtutcp:127.0.0.1:4001" or "serial:/dev/ttyUSB0",
+    // as an inventory writes it.
     QString LinkText() const
     {
         if (link == LinkKind::Serial)
             return QStringLiteral("serial:") + device;
-        return QStringLiteral("%1:%2:%3").arg(link == LinkKind::Tcp ? QStringLiteral("tcp") : QStringLiteral("rtutcp"), host).arg(port);
+        const QString scheme = link == LinkKind::RtuTcp ? QStringLiteral("rtutcp") : tls ? QStringLiteral("tls") : QStringLiteral("tcp");
+        return QStringLiteral("%1:%2:%3").arg(scheme, host).arg(port);
     }
     // The same, with the unit id the requests go to ("tcp:127.0.0.1:1502 unit 7"), or the RTU
     // slave where it is not 254 ("rtutcp:127.0.0.1:4001 slave 3").

@@ -145,6 +145,13 @@ void ConverterSession::Exchange(MODBUS_STACK &record, const RequestHandlers &han
     record.OnNoReply = TReplyHandler{&ConverterSession::NotReplied, slot};
     record.OnError = TErrorHandler{&ConverterSession::Refused, slot};
     record.Tag = slot->tag;
+    if (readOnly_ && !ReadsOnly(record.FunctionCode)) {
+        // The one gate every write passes: refused here, it never leaves the tool.
+        const uint32_t function = record.FunctionCode;
+        const uint32_t start = record.StartRegister;
+        QTimer::singleShot(0, this, [slot, function, start] { Refused(slot, ReadOnlyRefusal, function, start); });
+        return;
+    }
     if (link_) {
         link_->Exchange(record);
         return;

@@ -147,6 +147,14 @@ public:
     }
     bool WriteBytes(const RequestId &id, uint16_t start, const uint8_t *bytes, int count,
                     const RequestHandlers &handlers = {});
+    // Read-only: a write of any kind is never handed to the link; it ends refused with
+    // ReadOnlyRefusal as its exception code (from the event loop, as any ending).
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool ReadOnly() const { return readOnly_; }
+    // Above any code a converter can answer with (one byte).
+    static constexpr uint32_t ReadOnlyRefusal = 0x100;
+    // Functions that only read (1..4); any other changes something.
+    static bool ReadsOnly(uint8_t function) { return function >= 1 && function <= 4; }
     // Requests handed over so far (a poll tells by it whether it asked for anything).
     quint64 HandedOver() const { return handedOver_; }
 
@@ -191,4 +199,5 @@ private:
     MODBUS_STACK record_{};
     std::function<uint8_t()> slaveRule_;
     quint64 handedOver_ = 0;
+    bool readOnly_ = false;
 };

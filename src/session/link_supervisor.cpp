@@ -197,6 +197,7 @@ void LinkSupervisor::TcpFailed(int code)
     ResetSilence();
     EndEpoch();
     status_.errorCode = code;
+    status_.reason = link_->LastConnectionError();
     if (tcpWanted_) {
         // A connection that was made and broke (or an attempt to make it again that failed) is
         // made again by itself, after a pause that grows with every failed attempt.

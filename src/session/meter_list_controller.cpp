@@ -395,7 +395,10 @@ void MeterListController::ListReadAfterWrite()
     const QString at = TimeOfDayNow();
     const int held = ListEntriesHeldAsSent();
     const bool whole = data_->SkaitikliuKiekis == write_.count && held == write_.count;
-    if (write_.refusedCode >= 0) {
+    if (write_.refusedCode == int(ConverterSession::ReadOnlyRefusal)) {
+        emit WriteStatus(QCoreApplication::translate("TForm1", "Skaitiklių sąrašas neišsiųstas: įrankis veikia tik skaitymo režimu (%1)").arg(at),
+                         true);
+    } else if (write_.refusedCode >= 0) {
         emit WriteStatus(QCoreApplication::translate("TForm1", "Keitiklis atmetė skaitiklių sąrašą (registras %1: %2); jis laiko %3 iš %4 įrašų kaip "
                                                      "išsiųsta, skaitiklių kiekis %5 (%6)")
                              .arg(write_.refusedRegister)

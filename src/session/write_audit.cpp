@@ -127,7 +127,8 @@ uint32_t WriteAudit::FactoryNumber() const
 }
 
 QString AppendWrite(const AuditLog &log, const QString &program, uint32_t factory, const QString &link,
-                    const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
+                    const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict,
+                    const QString &role, const QString &reason)
 {
     AuditRecord record;
     record.program = program;
@@ -137,13 +138,18 @@ QString AppendWrite(const AuditLog &log, const QString &program, uint32_t factor
     record.oldValue = oldValue;
     record.newValue = newValue;
     record.outcome = WriteVerdictText(verdict);
+    record.role = role;
+    record.reason = reason;
     return log.Append(record);
 }
 
 void WriteAudit::Append(const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict)
 {
     const QString error = AppendWrite(log_, program_, FactoryNumber(), linkText_ ? linkText_() : QString(), group,
-                                      oldValue, newValue, verdict);
+                                      oldValue, newValue, verdict, role_ ? role_() : QString(),
+                                      verdict == WriteVerdict::Refused && readOnly_ && readOnly_()
+                                          ? QString::fromLatin1(ReadOnlyReason)
+                                          : QString());
     if (error.isEmpty())
         return;
     lastError_ = error;

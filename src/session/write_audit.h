@@ -27,7 +27,10 @@ QString ProfilePartText(const ConverterProfile &profile, ProfilePart part, QStri
 // One write appended to the audit log as every writer logs it (the window's WriteAudit, mv3ctl's
 // own checks). Empty on success, else why the log could not take it.
 QString AppendWrite(const AuditLog &log, const QString &program, uint32_t factory, const QString &link,
-                    const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict);
+                    const QString &group, const QString &oldValue, const QString &newValue, WriteVerdict verdict,
+                    const QString &role = {}, const QString &reason = {});
+// The reason logged for a write refused because the tool is read-only.
+inline constexpr const char *ReadOnlyReason = "read-only";
 
 class WriteAudit : public QObject {
     Q_OBJECT
@@ -42,6 +45,10 @@ public:
     void Flush();
     // Where the records go (the user's own log unless a test names another).
     void SetLog(const AuditLog &log) { log_ = log; }
+    // The role each record carries (our TLS certificate's; empty: none).
+    void SetRole(std::function<QString()> role) { role_ = std::move(role); }
+    // Whether a refused write was refused by the tool itself (read-only), never sent.
+    void SetReadOnly(std::function<bool()> readOnly) { readOnly_ = std::move(readOnly); }
     // The last record that could not be appended: why (empty: all went in).
     const QString &LastError() const { return lastError_; }
 
@@ -67,6 +74,8 @@ private:
     const ConfigurationRecord *record_;
     QString program_;
     std::function<QString()> linkText_;
+    std::function<QString()> role_;
+    std::function<bool()> readOnly_;
     AuditLog log_;
     QString lastError_;
     std::array<Pending, std::size(AllProfileParts)> pending_{};

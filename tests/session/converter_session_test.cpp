@@ -252,6 +252,39 @@ private slots:
         QCOMPARE(listener.endings[0].id.owner, RequestOwner::LinkProbe);
         QCOMPARE(session->InFlight(), 0);
     }
+
+    // Read-only: every kind of write ends refused with the session's own code, from the event
+    // loop, and never reaches the line; reads around it go on as usual.
+    void readOnlyWritesNeverReachTheLine()
+    {
+        session->SetReadOnly(true);
+        const uint8_t bytes[4] = {0, 60, 0, 2};
+        QVERIFY(session->Read({RequestOwner::ReadBack}, Slave, 600, 3, listener.All()));
+        const std::array<uint16_t, 2> words{60, 2};
+        QVERIFY(session->Write({RequestOwner::ParameterWrite}, Slave, 501, words, listener.All()));
+        QVERIFY(session->WriteBytes({RequestOwner::MeterList}, 501, bytes, 2, listener.All()));
+        MODBUS_STACK single{};
+        single.SlaveAddress = Slave;
+        single.FunctionCode = 6;
+        single.StartRegister = 501;
+        single.RegisterCount = 1;
+        session->Exchange(single, listener.All(), {RequestOwner::Clock});
+        QVERIFY(listener.endings.isEmpty());
+        WaitIdle();
+        QCOMPARE(listener.endings.size(), 4);
+        int refused = 0;
+        for (const Ending &e : listener.endings) {
+            if (e.kind == u"error") {
+                QCOMPARE(e.exception, ConverterSession::ReadOnlyRefusal);
+                QCOMPARE(e.start, uint16_t(501));
+                ++refused;
+            }
+        }
+        QCOMPARE(refused, 3);
+        for (const RequestRecord &r : line->Requests())
+            QCOMPARE(r.function, uint8_t(3));
+        QCOMPARE(line->Requests().size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(ConverterSessionTest)

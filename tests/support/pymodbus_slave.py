@@ -3,7 +3,8 @@
 
 It holds the converter's settings, identity, clock and a short meter list (second layout) as
 holding registers of slave 254 (--slave), and answers at once: on a pty pair there is no wire
-time. With --tcp PORT it serves Modbus TCP on 127.0.0.1 instead. With
+time. With --tcp PORT it serves Modbus TCP on 127.0.0.1 instead (with --tls CERT KEY CA over
+Python's own TLS, a client certificate required). With
 --silent-first-ms it answers nothing for that long after it has opened the port (a converter still
 booting). With --log every request it hears is written as one line:
 "12:00:01.250 fc=3 start=500 count=1 answered" (or "silent").
@@ -18,8 +19,9 @@ import sys
 import time
 
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
-from pymodbus.server import StartAsyncSerialServer, StartAsyncTcpServer
-from pymodbus.transaction import ModbusRtuFramer
+from pymodbus.server import StartAsyncSerialServer, StartAsyncTcpServer, StartAsyncTlsServer
+from pymodbus.transaction import ModbusRtuFramer, ModbusSocketFramer
+import ssl
 
 SLAVE = 254
 REGISTERS = 24000
@@ -84,6 +86,8 @@ def main():
     parser.add_argument("--log", help="one line per request heard")
     parser.add_argument("--rtu-frames", action="store_true",
                         help="with --tcp: RTU frames over the TCP connection, as a serial device server passes them")
+    parser.add_argument("--tls", nargs=3, metavar=("CERT", "KEY", "CA"),
+                        help="with --tcp: Modbus TCP over TLS (MBAP frames), a client certificate signed by CA required")
     parser.add_argument("--blank", action="store_true",
                         help="every register 0: a device that answers but is no converter")
     args = parser.parse_args()
@@ -107,7 +111,17 @@ def main():
     async def run():
         loop = asyncio.get_running_loop()
         loop.add_signal_handler(signal.SIGTERM, lambda: sys.exit(0))
-        if args.tcp is not None:
+        if args.tcp is not None and args.tls:
+            # Python's own TLS, not ours: the client certificate required and checked.
+            sslctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            sslctx.minimum_version = ssl.TLSVersion.TLSv1_2
+            sslctx.load_cert_chain(args.tls[0], args.tls[1])
+            sslctx.load_verify_locations(args.tls[2])
+            sslctx.verify_mode = ssl.CERT_REQUIRED
+            print(f"pymodbus slave {args.slave} on 127.0.0.1:{args.tcp}", flush=True)
+            await StartAsyncTlsServer(context=context, address=("127.0.0.1", args.tcp), sslctx=sslctx,
+                                      framer=ModbusSocketFramer, response_manipulator=answer_or_not)
+        elif args.tcp is not None:
             print(f"pymodbus slave {args.slave} on 127.0.0.1:{args.tcp}", flush=True)
             extra = {"framer": ModbusRtuFramer} if args.rtu_frames else {}
             await StartAsyncTcpServer(context=context, address=("127.0.0.1", args.tcp),

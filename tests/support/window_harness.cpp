@@ -55,6 +55,7 @@ TForm1 &WindowHarness::Start()
     options.watchRulesPath = watchRulesPath;
     options.mqttBroker = mqttBroker;
     options.mqtt = mqtt;
+    options.readOnly = readOnly;
     if (!realMessageBoxes) {
         options.messageSink = [this](const ShownMessage &message) {
             messages.append(message);

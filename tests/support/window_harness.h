@@ -63,6 +63,8 @@ public:
     QString watchRulesPath;
     QString mqttBroker;
     MqttOptions mqtt;      // the rest of --mqtt's options (TLS, user, password)
+    // --read-only, and why (empty: not given).
+    QString readOnly;
 
     // Questions the window asks, and how they are answered (No unless the test says otherwise).
     QList<ShownMessage> questions;

@@ -240,7 +240,7 @@ QStringList LoggedRequests(const QString &logPath)
 QMap<QString, QString> ParseLogLine(const QString &line)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) (tcp|rtu|rtutcp) slave=(\\d+) fc=(\\d+) "
+        "^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) (tcp|tls|rtu|rtutcp) slave=(\\d+) fc=(\\d+) "
         "start=(\\d+) count=(\\d+)(?: data=([0-9a-f]*))?(?: pdu=[0-9a-f]*)? "
         "((?:answered|exception \\d+|no answer)(?: \\(.*\\))?)$"));
     const auto match = pattern.match(line);
