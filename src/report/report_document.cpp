@@ -21,6 +21,8 @@ QFont ReportFont(qreal points, bool bold = false)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
+    // No ligatures: "fi" stays two letters, as a search or a copy of the PDF's text expects.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
