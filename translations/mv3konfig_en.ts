@@ -401,6 +401,10 @@
         <source>%1, suvestinė sudaryta %2</source>
         <translation>%1, summary made %2</translation>
     </message>
+    <message>
+        <source>nežinoma: reikšmės nenuskaitytos</source>
+        <translation>unknown: the values were not read</translation>
+    </message>
 </context>
 <context>
     <name>CommissioningReportDialog</name>

@@ -53,15 +53,16 @@ CommissioningReportDialog::CommissioningReportDialog(Setup setup, QWidget *paren
     browse->setToolTip(tr("Pasirinkti profilio failą"));
     profileRow->addWidget(ProfilePath, 1);
     profileRow->addWidget(browse);
-    form->addRow(tr("P&rofilis:"), profileRow);
+    auto *profileLabel = new QLabel(tr("P&rofilis:"), this);
+    profileLabel->setBuddy(ProfilePath);
+    form->addRow(profileLabel, profileRow);
     layout->addLayout(form);
 
-    if (!setup_.unreadHint.isEmpty()) {
-        auto *hint = new QLabel(setup_.unreadHint, this);
-        hint->setObjectName(QStringLiteral("LbNeperskaityta"));
-        hint->setWordWrap(true);
-        layout->addWidget(hint);
-    }
+    UnreadHint = new QLabel(this);
+    UnreadHint->setObjectName(QStringLiteral("LbNeperskaityta"));
+    UnreadHint->setWordWrap(true);
+    layout->addWidget(UnreadHint);
+    ShowUnread();
     Problem = new QLabel(this);
     Problem->setObjectName(QStringLiteral("LbProblema"));
     Problem->setWordWrap(true);
@@ -82,6 +83,13 @@ CommissioningReportDialog::CommissioningReportDialog(Setup setup, QWidget *paren
     connect(PrintButton, &QPushButton::clicked, this, &CommissioningReportDialog::Print);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     resize(560, sizeHint().height());
+}
+
+void CommissioningReportDialog::ShowUnread()
+{
+    const QString text = setup_.unread ? setup_.unread() : QString();
+    UnreadHint->setText(text);
+    UnreadHint->setVisible(!text.isEmpty());
 }
 
 void CommissioningReportDialog::ShowProblem(const QString &text)

@@ -33,8 +33,8 @@ public:
         std::function<void(const QString &technician, const QString &note)> remember;
         std::function<QString(const FileQuestion &)> askFile;
         QString suggestedName;       // the PDF's name offered
-        // What the report will say was not read, as a hint above the buttons ("" when all was).
-        QString unreadHint;
+        // What the report would say was not read, for a hint above the buttons ("" when all was).
+        std::function<QString()> unread;
     };
     CommissioningReportDialog(Setup setup, QWidget *parent);
 
@@ -45,6 +45,10 @@ public:
     QPushButton *PrintButton = nullptr;
     QPushButton *PreviewButton = nullptr;
     QLabel *Problem = nullptr;
+
+    QLabel *UnreadHint = nullptr;
+    // Says again what is not read yet (a read that came since the dialog opened).
+    void ShowUnread();
 
     // The report as the fields say; empty with the reason shown when the profile cannot be read.
     std::optional<ReportDocument> Document();

@@ -36,7 +36,7 @@ ReportDocument TForm1::MakeCommissioningReport(const QString &technician, const 
     facts.madeAt = CurrentWallClock();
     facts.technician = technician;
     facts.note = note;
-    facts.program = QStringLiteral("mv3konfig %1").arg(QCoreApplication::applicationVersion());
+    facts.program = QStringLiteral("mv3konfig %1").arg(QCoreApplication::applicationVersion()).trimmed();
     facts.link = Keitiklis->Link().LinkTextWithUnit();
     facts.converterClock = converterClock;
     facts.clockNoDate = !Keitiklis->Clock()->RefusedValue().isEmpty();
@@ -96,8 +96,13 @@ CommissioningReportDialog *TForm1::OpenCommissioningReport()
     setup.askFile = [this](const FileQuestion &question) { return AskFileName(question, this); };
     const ConverterProfile read = Keitiklis->AsRead();
     setup.suggestedName = ReportFileName(read.identity ? read.identity->factoryNumber : 0, QDate::currentDate());
-    setup.unreadHint = CommissioningReportUnread();
+    setup.unread = [this] { return CommissioningReportUnread(); };
     auto *dialog = new CommissioningReportDialog(setup, this);
+    // The hint follows the reads asked for below (the counters once the page has noted them).
+    connect(Keitiklis->Diagnostics(), &DiagnosticsController::CountersRead, dialog, &CommissioningReportDialog::ShowUnread,
+            Qt::QueuedConnection);
+    connect(Keitiklis->Values(), &CurrentValuesController::CycleEnded, dialog, &CommissioningReportDialog::ShowUnread);
+    connect(Keitiklis, &Converter::ReadBackFinished, dialog, &CommissioningReportDialog::ShowUnread);
     // Read once more now; the dialog is the connections' context, so they go with it.
     connect(Keitiklis->Clock(), &ClockController::ClockRead, dialog, [this, clock](qint64 seconds) {
         clock->seconds = seconds;

@@ -775,7 +775,7 @@ int RunReport(const QStringList &arguments)
     }
     report->technician = parser.isSet(technician) ? parser.value(technician).trimmed() : settings.ReportTechnician;
     report->note = parser.isSet(note) ? parser.value(note) : settings.ReportNote;
-    report->program = QStringLiteral("mv3ctl %1").arg(QCoreApplication::applicationVersion());
+    report->program = QStringLiteral("mv3ctl %1").arg(QCoreApplication::applicationVersion()).trimmed();
     if (parser.isSet(profile)) {
         report->profile = ReadProfileFile(parser.value(profile));
         if (!report->profile)

@@ -280,24 +280,48 @@ ReportSection RulesSection(const ConverterData &data, const CommissioningFacts &
     ReportTable table;
     table.header = QStringList{QCoreApplication::translate("CommissioningReport", "Taisyklė"), QCoreApplication::translate("CommissioningReport", "Skaitikliai"), QCoreApplication::translate("CommissioningReport", "Būsena")};
     table.widths = {40, 20, 40};
-    MeterFreshness none;
-    const MeterFreshness &freshness = facts.freshness ? *facts.freshness : none;
+    const int count = std::clamp<int>(data.SkaitikliuKiekis, 0, MaxMeters);
+    // Without the tool's own record of the meters' answers, a meter whose block carried values
+    // counts as answered with them.
+    MeterFreshness fromData;
+    if (!facts.freshness) {
+        for (int m = 0; m < count; ++m) {
+            const SkaitiklioReiksmes &v = data.SkaitikliuReiksmes[size_t(m)];
+            if (v.Galioja)
+                fromData.MeterAnswered(m, true, v.NuskaitymoSekundes, facts.nowMs);
+        }
+    }
+    const MeterFreshness &freshness = facts.freshness ? *facts.freshness : fromData;
+    const int interval = MeterReadInterval(data.ApklausosPeriodas, data.ApklausuPauze, count);
     for (const WatchRule &rule : facts.rules) {
-        // Each rule on its own: which meters break it now.
+        // Each rule on its own: which meters break it now, and whether any could be judged.
         WatchRuleEvaluator evaluator;
         evaluator.SetRules({rule}, data);
         evaluator.Evaluate(data, freshness);
         QStringList breaking;
-        const int count = std::clamp<int>(data.SkaitikliuKiekis, 0, MaxMeters);
+        bool judged = false;
         for (int m = 0; m < count; ++m) {
+            if (!rule.AppliesTo(m))
+                continue;
             if (evaluator.Broken(m))
                 breaking << QString::number(m + 1);
+            judged = judged
+                || (rule.kind == WatchRule::Kind::Silent ? interval > 0 && freshness.SilentSeconds(m).has_value()
+                                                         : data.SkaitikliuReiksmes[size_t(m)].Galioja && freshness.Answered(m));
         }
         QStringList meters;
         for (int n : rule.meters)
             meters << QString::number(n);
-        table.rows << QStringList{WatchRuleText(rule), meters.isEmpty() ? QCoreApplication::translate("CommissioningReport", "visi") : meters.join(QStringLiteral(", ")),
-                                  breaking.isEmpty() ? QCoreApplication::translate("CommissioningReport", "laikomasi") : QCoreApplication::translate("CommissioningReport", "pažeista: %1").arg(breaking.join(QStringLiteral(", ")))};
+        QString state;
+        if (!breaking.isEmpty())
+            state = QCoreApplication::translate("CommissioningReport", "pažeista: %1").arg(breaking.join(QStringLiteral(", ")));
+        else if (judged)
+            state = QCoreApplication::translate("CommissioningReport", "laikomasi");
+        else
+            state = QCoreApplication::translate("CommissioningReport", "nežinoma: reikšmės nenuskaitytos");
+        table.rows << QStringList{WatchRuleText(rule),
+                                  meters.isEmpty() ? QCoreApplication::translate("CommissioningReport", "visi") : meters.join(QStringLiteral(", ")),
+                                  state};
     }
     s.tables << table;
     return s;
