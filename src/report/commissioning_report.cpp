@@ -63,7 +63,8 @@ QString OffsetText(qint64 seconds)
 
 QString PercentText(qint64 part, qint64 total)
 {
-    return total > 0 ? QStringLiteral("%1 %").arg(100.0 * double(part) / double(total), 0, 'f', 1) : QStringLiteral("–");
+    // The sign never starts a line of its own.
+    return total > 0 ? QStringLiteral("%1\u00A0%").arg(100.0 * double(part) / double(total), 0, 'f', 1) : QStringLiteral("–");
 }
 
 ReportSection Heading(const CommissioningFacts &facts)

@@ -200,14 +200,14 @@ private slots:
         QTest::addColumn<QString>("health");
         QTest::addColumn<QString>("errorField");
         QTest::newRow("no polls yet") << 0u << 0u << 0u << QStringLiteral("keitiklis dar neapklausė skaitiklių") << QStringLiteral("0 (–)");
-        QTest::newRow("clean") << 200u << 0u << 0u << QStringLiteral("visi atsakymai gauti be klaidų") << QStringLiteral("0 (0.0 %)");
+        QTest::newRow("clean") << 200u << 0u << 0u << QStringLiteral("visi atsakymai gauti be klaidų") << QStringLiteral("0 (0.0\u00A0%)");
         QTest::newRow("troubled") << 90u << 5u << 5u
-                                  << QStringLiteral("be klaidų gauta 90.0 % apklausų; su klaidomis 5.0 %, be atsakymo 5.0 %")
-                                  << QStringLiteral("5 (5.0 %)");
+                                  << QStringLiteral("be klaidų gauta 90.0\u00A0% apklausų; su klaidomis 5.0\u00A0%, be atsakymo 5.0\u00A0%")
+                                  << QStringLiteral("5 (5.0\u00A0%)");
         // Counters near their top do not overflow the shares.
         QTest::newRow("huge") << 4294967295u << 4294967295u << 0u
-                              << QStringLiteral("be klaidų gauta 50.0 % apklausų; su klaidomis 50.0 %, be atsakymo 0.0 %")
-                              << QStringLiteral("4294967295 (50.0 %)");
+                              << QStringLiteral("be klaidų gauta 50.0\u00A0% apklausų; su klaidomis 50.0\u00A0%, be atsakymo 0.0\u00A0%")
+                              << QStringLiteral("4294967295 (50.0\u00A0%)");
     }
     void countersHealth()
     {
