@@ -807,9 +807,17 @@ int RunReport(const QStringList &arguments)
             FleetReportSummary(rows, CurrentWallClock(), report->technician, report->note, report->program);
         QString why;
         const QByteArray bytes = ReportPdf(summary, &why);
-        const QString path = QDir(folder).filePath(QCoreApplication::translate("mv3ctl", "suvestine") + QStringLiteral(".pdf"));
         if (bytes.isEmpty())
             return why;
+        // Never over a converter's own report (an inventory may name one "suvestine").
+        QSet<QString> taken;
+        for (const FleetResult &r : results)
+            taken << QFileInfo(r.outputPath).fileName().toLower();
+        const QString stem = QCoreApplication::translate("mv3ctl", "suvestine");
+        QString name = stem + QStringLiteral(".pdf");
+        for (int n = 2; taken.contains(name.toLower()); ++n)
+            name = QStringLiteral("%1-%2.pdf").arg(stem).arg(n);
+        const QString path = QDir(folder).filePath(name);
         if (const QString failed = WriteOperatorFile(path, bytes); !failed.isEmpty())
             return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), failed);
         return {};

@@ -69,11 +69,15 @@ QString PercentText(qint64 part, qint64 total)
 
 ReportSection Heading(const CommissioningFacts &facts)
 {
+    // A name or a note longer than any person writes (pasted by mistake) does not fill pages.
+    const QString technician = facts.technician.trimmed().left(MaxTechnicianLength);
+    const QString note = facts.note.trimmed().left(MaxNoteLength);
     ReportSection s;
     s.fields << std::pair{QCoreApplication::translate("CommissioningReport", "Data ir laikas"), FormatWallClock(facts.madeAt)}
-             << std::pair{QCoreApplication::translate("CommissioningReport", "Technikas"), facts.technician.trimmed().isEmpty() ? QCoreApplication::translate("CommissioningReport", "nenurodytas") : facts.technician.trimmed()};
-    if (!facts.note.trimmed().isEmpty())
-        s.fields << std::pair{QCoreApplication::translate("CommissioningReport", "Pastaba"), facts.note.trimmed()};
+             << std::pair{QCoreApplication::translate("CommissioningReport", "Technikas"),
+                          technician.isEmpty() ? QCoreApplication::translate("CommissioningReport", "nenurodytas") : technician};
+    if (!note.isEmpty())
+        s.fields << std::pair{QCoreApplication::translate("CommissioningReport", "Pastaba"), note};
     return s;
 }
 
@@ -223,6 +227,8 @@ ReportSection ValuesSection(const ConverterData &data, const ConverterProfile &r
         table.header << Caption(CurrentValuesCaptions[size_t(2 + k)]);
     table.widths = {4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
     table.unruled = true;
+    for (int c = 1; c <= CurrentValuesPerMeter; ++c)
+        table.numeric << c;
     for (int i = 0; i < count; ++i) {
         QStringList row{QString::number(i + 1)};
         const MeterValues v = MeterValuesOf(data, i, read, facts);

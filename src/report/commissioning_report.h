@@ -28,6 +28,8 @@ struct ReportTable {
     // A long table: no rules between its cells (each rule is drawn per cell, which would make a
     // list of hundreds of meters many times larger).
     bool unruled = false;
+    // Columns of numbers, set flush right (a cell that spans to the end stays at the left).
+    QList<int> numeric;
 };
 
 struct ReportSection {
@@ -43,6 +45,10 @@ struct ReportDocument {
     bool signatures = false;     // the technician's and the receiver's signature fields at the end
     QString footer;              // the program and when the report was made
 };
+
+// The longest technician's name and note a report holds (the rest is cut).
+inline constexpr int MaxTechnicianLength = 200;
+inline constexpr int MaxNoteLength = 4000;
 
 // What the report needs beyond the converter's data as read.
 struct CommissioningFacts {

@@ -120,13 +120,13 @@ public:
             QTextTableCellFormat shade = cell.format().toTableCellFormat();
             shade.setBackground(QColor(0xE4, 0xE4, 0xE4));
             cell.setFormat(shade);
-            Cell(table, 0, c, t.header[c], head);
+            Cell(table, 0, c, t.header[c], head, t.numeric.contains(c));
         }
         for (int r = 0; r < t.rows.size(); ++r) {
             const QStringList &row = t.rows[r];
             const int cells = std::min<int>(int(row.size()), columns);
             for (int c = 0; c < cells; ++c)
-                Cell(table, r + 1, c, row[c], body);
+                Cell(table, r + 1, c, row[c], body, t.numeric.contains(c) && (cells == columns || c < cells - 1));
             if (cells > 0 && cells < columns)
                 table->mergeCells(r + 1, cells - 1, 1, columns - cells + 1);
         }
@@ -176,9 +176,15 @@ private:
         cursor_.insertText(text, chars);
     }
 
-    static void Cell(QTextTable *table, int row, int column, const QString &text, const QTextCharFormat &chars)
+    static void Cell(QTextTable *table, int row, int column, const QString &text, const QTextCharFormat &chars,
+                     bool right = false)
     {
         QTextCursor at = table->cellAt(row, column).firstCursorPosition();
+        if (right) {
+            QTextBlockFormat block = at.blockFormat();
+            block.setAlignment(Qt::AlignRight);
+            at.setBlockFormat(block);
+        }
         // An empty cell too: its line is as high as the table's text, not the body's.
         at.setBlockCharFormat(chars);
         if (!text.isEmpty())

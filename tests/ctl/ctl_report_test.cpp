@@ -248,7 +248,7 @@ private slots:
     }
 
     // An inventory: a report for each converter that answered, and the fleet's page naming them
-    // all (the one that could not be reached too).
+    // all (the one that could not be reached too) under a name no converter's report has.
     void inventoryGivesAReportEachAndASummary()
     {
         QTemporaryDir dir;
@@ -265,7 +265,7 @@ private slots:
         const QString inventory = dir.filePath(QStringLiteral("fleet.csv"));
         QFile file(inventory);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("Rytai,tcp:127.0.0.1:%1,1\nVakarai,tcp:127.0.0.1:%2,1\nŠiaurė,tcp:127.0.0.1:%3,1\n")
+        file.write(QStringLiteral("Rytai,tcp:127.0.0.1:%1,1\nsuvestine,tcp:127.0.0.1:%2,1\nŠiaurė,tcp:127.0.0.1:%3,1\n")
                        .arg(ports[0])
                        .arg(ports[1])
                        .arg(nobody)
@@ -279,16 +279,16 @@ private slots:
         // One converter could not be reached: the command says it failed, the others are made.
         QCOMPARE(run.code, 1);
         for (const auto &[name, factory] : {std::pair{QStringLiteral("Rytai"), QStringLiteral("30588001")},
-                                            std::pair{QStringLiteral("Vakarai"), QStringLiteral("30588002")}}) {
+                                            std::pair{QStringLiteral("suvestine"), QStringLiteral("30588002")}}) {
             const QString pdf = QDir(out).filePath(name + QStringLiteral(".pdf"));
             QVERIFY2(LineWith(PdfText(pdf), QStringLiteral("Gamyklinis numeris")).contains(factory), qPrintable(pdf));
         }
         QVERIFY(!QFileInfo::exists(QDir(out).filePath(QStringLiteral("Šiaurė.pdf"))));
-        const QString summary = QDir(out).filePath(QStringLiteral("suvestine.pdf"));
+        const QString summary = QDir(out).filePath(QStringLiteral("suvestine-2.pdf"));
         VerifyFontsEmbedded(summary);
         const QString text = PdfText(summary);
         QVERIFY(LineWith(text, QStringLiteral("Rytai")).contains(QStringLiteral("Rytai.pdf")));
-        QVERIFY(LineWith(text, QStringLiteral("Vakarai")).contains(QStringLiteral("30588002")));
+        QVERIFY(LineWith(text, QStringLiteral("suvestine.pdf")).contains(QStringLiteral("30588002")));
         QVERIFY(LineWith(text, QStringLiteral("Šiaurė")).contains(QStringLiteral("nesudaryta")));
         QVERIFY(LineWith(text, QStringLiteral("Ataskaitų sudaryta")).contains(QStringLiteral("2")));
     }
