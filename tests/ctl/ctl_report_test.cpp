@@ -226,7 +226,9 @@ private slots:
         const QString link = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
         const QString config = Config(dir);
         const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
-        const CtlRun run = Report({QStringLiteral("--config"), config, QStringLiteral("--tcp"), link, QStringLiteral("--out"), pdf});
+        // An audit log of its own: the day's writes of other tests would add pages.
+        const CtlRun run = Report({QStringLiteral("--config"), config, QStringLiteral("--tcp"), link, QStringLiteral("--out"), pdf},
+                                  QStringLiteral("lt"), AuditAt(dir.filePath(QStringLiteral("audit.jsonl"))));
         QVERIFY2(run.code == 0, qPrintable(run.err));
         const int pages = PdfPages(pdf);
         const qint64 size = QFileInfo(pdf).size();
@@ -238,13 +240,24 @@ private slots:
         const QString text = PdfText(pdf);
         for (const QString &serial : serials)
             QVERIFY2(text.contains(serial), qPrintable(serial));
-        // Pages 2 to the one before the last hold rows of the long tables only: each begins with
-        // one of their headers.
-        for (int page = 2; page < pages; ++page) {
-            const QString first = PdfText(pdf, page).trimmed().section(u'\n', 0, 0);
-            QVERIFY2(first.contains(QStringLiteral("Sk. numeris")) || first.contains(QStringLiteral("Energija 1")),
-                     qPrintable(QStringLiteral("page %1: %2").arg(page).arg(first)));
+        // Every page that holds rows of the long tables (a line that begins with a meter's number)
+        // has one of their headers above its first row; the tables run over at least four pages.
+        static const QRegularExpression meterRow(QStringLiteral("^\\s*\\d+\\s"));
+        int pagesWithRows = 0;
+        for (int page = 1; page <= pages; ++page) {
+            const QStringList lines = PdfText(pdf, page).split(u'\n');
+            qsizetype header = -1;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (header < 0 && (lines[i].contains(QStringLiteral("Sk. numeris")) || lines[i].contains(QStringLiteral("Energija 1"))))
+                    header = i;
+                if (meterRow.match(lines[i]).hasMatch()) {
+                    QVERIFY2(header >= 0 && header < i, qPrintable(QStringLiteral("page %1: %2").arg(page).arg(lines[i])));
+                    ++pagesWithRows;
+                    break;
+                }
+            }
         }
+        QVERIFY2(pagesWithRows >= 4, qPrintable(QString::number(pagesWithRows)));
     }
 
     // An inventory: a report for each converter that answered, and the fleet's page naming them
