@@ -529,7 +529,7 @@ void SettingsTest::reportSignerRoundTrip_data()
     QTest::newRow("two lines") << QStringLiteral("A") << QStringLiteral("pirma\nantra") << QStringLiteral("pirma\nantra");
     QTest::newRow("backslashes") << QStringLiteral("A") << QStringLiteral("C:\\dir\\n\\") << QStringLiteral("C:\\dir\\n\\");
     QTest::newRow("windows line ends") << QStringLiteral("A") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb");
-    QTest::newRow("control characters") << QStringLiteral("A") << QStringLiteral("a\x01b\tc") << QStringLiteral("a b\tc");
+    QTest::newRow("control characters") << QStringLiteral("A") << QStringLiteral("a\x01" "b\tc") << QStringLiteral("a b\tc");
     QTest::newRow("empty") << QString() << QString() << QString();
 }
 
