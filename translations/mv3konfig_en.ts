@@ -60,6 +60,456 @@
     </message>
 </context>
 <context>
+    <name>CommissioningReport</name>
+    <message>
+        <source>apklausos periodas %1 s, pauzė %2 s</source>
+        <translation>poll period %1 s, pause %2 s</translation>
+    </message>
+    <message>
+        <source>%1 bod, lyginumas %2</source>
+        <translation>%1 baud, parity %2</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>skaitiklių: %1 iš %2 vietų</source>
+        <translation>meters: %1 of %2 slots</translation>
+    </message>
+    <message>
+        <source>skaitiklių: %1</source>
+        <translation>meters: %1</translation>
+    </message>
+    <message>
+        <source>%1 d.</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>Data ir laikas</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>Technikas</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>nenurodytas</source>
+        <translation>not given</translation>
+    </message>
+    <message>
+        <source>Pastaba</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Keitiklis</source>
+        <translation>Converter</translation>
+    </message>
+    <message>
+        <source>Ryšys</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Gamyklinis numeris</source>
+        <translation>Factory number</translation>
+    </message>
+    <message>
+        <source>Programinė įranga</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>rodo ne datą</source>
+        <translation>shows no date</translation>
+    </message>
+    <message>
+        <source>nežinomas</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikrodis</source>
+        <translation>Converter clock</translation>
+    </message>
+    <message>
+        <source>Kompiuterio laikas</source>
+        <translation>Computer time</translation>
+    </message>
+    <message>
+        <source>Laikrodžio skirtumas</source>
+        <translation>Clock offset</translation>
+    </message>
+    <message>
+        <source>Nustatymai</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Grupė</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Keitiklyje</source>
+        <translation>In the converter</translation>
+    </message>
+    <message>
+        <source>Keitiklis laiko tai, kas profilyje „%1“.</source>
+        <translation>The converter holds what the profile “%1” holds.</translation>
+    </message>
+    <message>
+        <source>Skirtumai nuo profilio „%1“</source>
+        <translation>Differences from the profile “%1”</translation>
+    </message>
+    <message>
+        <source>Reikšmė</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Profilyje</source>
+        <translation>In the profile</translation>
+    </message>
+    <message>
+        <source>pasenę</source>
+        <translation>stale</translation>
+    </message>
+    <message>
+        <source>%1, pasenę</source>
+        <translation>%1, stale</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas</source>
+        <translation>Meter list</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas: %1.</source>
+        <translation>Meter list: %1.</translation>
+    </message>
+    <message>
+        <source>Sąraše skaitiklių nėra.</source>
+        <translation>The list holds no meters.</translation>
+    </message>
+    <message>
+        <source>Rodmenų amžius skaičiuojamas pagal keitiklio laikrodį.</source>
+        <translation>The readings&apos; ages are counted on the converter&apos;s clock.</translation>
+    </message>
+    <message>
+        <source>Keitiklio laikrodis nenuskaitytas, todėl rodmenų amžius nežinomas.</source>
+        <translation>The converter&apos;s clock was not read, so the readings&apos; ages are unknown.</translation>
+    </message>
+    <message>
+        <source>„%1“: keitiklis skaitiklio dar nenuskaitė arba programa jo reikšmių iš keitiklio negavo.</source>
+        <translation>“%1”: the converter has not read the meter yet, or the program did not get its values from the converter.</translation>
+    </message>
+    <message>
+        <source>Amžius</source>
+        <translation>Age</translation>
+    </message>
+    <message>
+        <source>Esamos reikšmės</source>
+        <translation>Current values</translation>
+    </message>
+    <message>
+        <source>Skaitiklių sąrašas nenuskaitytas, todėl ir jų reikšmės: %1.</source>
+        <translation>The meter list was not read, and so their values: %1.</translation>
+    </message>
+    <message>
+        <source>M-Bus ryšio su skaitikliais statistika</source>
+        <translation>M-Bus link statistics</translation>
+    </message>
+    <message>
+        <source>Keitiklio M-Bus skaitikliai: %1.</source>
+        <translation>The converter&apos;s M-Bus counters: %1.</translation>
+    </message>
+    <message>
+        <source>Priimta teisingai</source>
+        <translation>Received correctly</translation>
+    </message>
+    <message>
+        <source>Priimta su klaidomis</source>
+        <translation>Received with errors</translation>
+    </message>
+    <message>
+        <source>Negauta atsakymų</source>
+        <translation>Answers missing</translation>
+    </message>
+    <message>
+        <source>keitiklis dar neapklausė skaitiklių</source>
+        <translation>the converter has not polled its meters yet</translation>
+    </message>
+    <message>
+        <source>visi atsakymai gauti be klaidų</source>
+        <translation>every answer received without errors</translation>
+    </message>
+    <message>
+        <source>be klaidų gauta %1 apklausų; su klaidomis %2, be atsakymo %3</source>
+        <translation>%1 of the polls answered without errors; with errors %2, unanswered %3</translation>
+    </message>
+    <message>
+        <source>Būklė</source>
+        <translation>Health</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklės</source>
+        <translation>Watch rules</translation>
+    </message>
+    <message>
+        <source>Stebėjimo taisyklių perskaityti nepavyko: %1</source>
+        <translation>The watch rules could not be read: %1</translation>
+    </message>
+    <message>
+        <source>Šiam keitikliui stebėjimo taisyklių nėra.</source>
+        <translation>This converter has no watch rules.</translation>
+    </message>
+    <message>
+        <source>Taisyklė</source>
+        <translation>Rule</translation>
+    </message>
+    <message>
+        <source>Skaitikliai</source>
+        <translation>Meters</translation>
+    </message>
+    <message>
+        <source>Būsena</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>pažeista: %1</source>
+        <translation>broken: %1</translation>
+    </message>
+    <message>
+        <source>laikomasi</source>
+        <translation>kept</translation>
+    </message>
+    <message>
+        <source>nežinoma: reikšmės nenuskaitytos</source>
+        <translation>unknown: the values were not read</translation>
+    </message>
+    <message>
+        <source>visi</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>%1… (iš viso %2 ženklų)</source>
+        <translation>%1… (%2 characters in all)</translation>
+    </message>
+    <message>
+        <source>patvirtinta</source>
+        <translation>confirmed</translation>
+    </message>
+    <message>
+        <source>perskaityta kita reikšmė</source>
+        <translation>another value read back</translation>
+    </message>
+    <message>
+        <source>atmesta</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>neatsakyta</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>nepatikrinta</source>
+        <translation>unconfirmed</translation>
+    </message>
+    <message>
+        <source>Šiandienos įrašymai į keitiklį</source>
+        <translation>Writes to the converter today</translation>
+    </message>
+    <message>
+        <source>Įrašymų žurnalo perskaityti nepavyko: %1</source>
+        <translation>The audit log could not be read: %1</translation>
+    </message>
+    <message>
+        <source>Keitiklio gamyklinis numeris nenuskaitytas, todėl jo įrašymų žurnale rasti negalima.</source>
+        <translation>The converter&apos;s factory number was not read, so its writes cannot be found in the log.</translation>
+    </message>
+    <message>
+        <source>Laikas</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Naudotojas</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>Buvo</source>
+        <translation>Was</translation>
+    </message>
+    <message>
+        <source>Įrašyta</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>Rezultatas</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>Šiandien į šį keitiklį nieko nerašyta.</source>
+        <translation>Nothing was written to this converter today.</translation>
+    </message>
+    <message>
+        <source>nenuskaityta</source>
+        <translation>not read</translation>
+    </message>
+    <message>
+        <source>ataskaita</source>
+        <translation>report</translation>
+    </message>
+    <message>
+        <source>keitiklis</source>
+        <translation>converter</translation>
+    </message>
+    <message>
+        <source>Keitiklio paleidimo ataskaita</source>
+        <translation>Converter commissioning report</translation>
+    </message>
+    <message>
+        <source>%1, ataskaita sudaryta %2</source>
+        <translation>%1, report made %2</translation>
+    </message>
+    <message>
+        <source>Keitiklių paleidimo ataskaitų suvestinė</source>
+        <translation>Commissioning reports: fleet summary</translation>
+    </message>
+    <message>
+        <source>Keitikliai</source>
+        <translation>Converters</translation>
+    </message>
+    <message>
+        <source>Pavadinimas</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Ataskaita</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>nesudaryta</source>
+        <translation>not made</translation>
+    </message>
+    <message>
+        <source>Keitiklių sąraše</source>
+        <translation>Converters in the inventory</translation>
+    </message>
+    <message>
+        <source>Ataskaitų sudaryta</source>
+        <translation>Reports made</translation>
+    </message>
+    <message>
+        <source>%1, suvestinė sudaryta %2</source>
+        <translation>%1, summary made %2</translation>
+    </message>
+    <message>
+        <source>Parašai</source>
+        <translation>Signatures</translation>
+    </message>
+    <message>
+        <source>Perdavė (technikas)</source>
+        <translation>Handed over (technician)</translation>
+    </message>
+    <message>
+        <source>Priėmė</source>
+        <translation>Received by</translation>
+    </message>
+    <message>
+        <source>Vardas, pavardė: %1</source>
+        <translation>Name: %1</translation>
+    </message>
+    <message>
+        <source>Parašas: %1</source>
+        <translation>Signature: %1</translation>
+    </message>
+    <message>
+        <source>Data: %1</source>
+        <translation>Date: %1</translation>
+    </message>
+    <message>
+        <source>%1 psl. iš %2</source>
+        <translation>page %1 of %2</translation>
+    </message>
+    <message>
+        <source>ataskaitos puslapių nupiešti nepavyko</source>
+        <translation>the report&apos;s pages could not be drawn</translation>
+    </message>
+</context>
+<context>
+    <name>CommissioningReportDialog</name>
+    <message>
+        <source>Paleidimo ataskaita</source>
+        <translation>Commissioning report</translation>
+    </message>
+    <message>
+        <source>Ataskaitoje – tai, ką programa perskaitė iš keitiklio: nustatymai, skaitiklių sąrašas, esamos reikšmės, M-Bus statistika ir laikrodis, taip pat stebėjimo taisyklės ir šiandienos įrašymai į keitiklį iš žurnalo.</source>
+        <translation>The report holds what the program read from the converter: the settings, the meter list, the current values, the M-Bus statistics and the clock, with the watch rules and today&apos;s writes to the converter from the audit log.</translation>
+    </message>
+    <message>
+        <source>vardas ir pavardė</source>
+        <translation>first and last name</translation>
+    </message>
+    <message>
+        <source>&amp;Technikas:</source>
+        <translation>&amp;Technician:</translation>
+    </message>
+    <message>
+        <source>&amp;Pastaba:</source>
+        <translation>&amp;Note:</translation>
+    </message>
+    <message>
+        <source>nebūtina: profilio failas, su kuriuo palyginti nustatymus</source>
+        <translation>optional: a profile file to compare the settings with</translation>
+    </message>
+    <message>
+        <source>Pasirinkti profilio failą</source>
+        <translation>Choose a profile file</translation>
+    </message>
+    <message>
+        <source>P&amp;rofilis:</source>
+        <translation>P&amp;rofile:</translation>
+    </message>
+    <message>
+        <source>&amp;Išsaugoti PDF…</source>
+        <translation>&amp;Save PDF…</translation>
+    </message>
+    <message>
+        <source>P&amp;eržiūra…</source>
+        <translation>Pr&amp;eview…</translation>
+    </message>
+    <message>
+        <source>&amp;Spausdinti…</source>
+        <translation>&amp;Print…</translation>
+    </message>
+    <message>
+        <source>Profilis palyginimui</source>
+        <translation>Profile to compare with</translation>
+    </message>
+    <message>
+        <source>Keitiklio profilis (*.json);;Visi failai (*)</source>
+        <translation>Converter profile (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Išsaugoti ataskaitą</source>
+        <translation>Save the report</translation>
+    </message>
+    <message>
+        <source>PDF dokumentas (*.pdf)</source>
+        <translation>PDF document (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Spausdinti ataskaitą</source>
+        <translation>Print the report</translation>
+    </message>
+    <message>
+        <source>Ataskaitos peržiūra</source>
+        <translation>Report preview</translation>
+    </message>
+</context>
+<context>
     <name>ConnectionControl</name>
     <message>
         <source>Jungtis atmesta: adresu %1 niekas nelaukia ryšio. Patikrinkite IP adresą ir ar keitiklio Modbus TCP prievadas yra %2.</source>
@@ -5042,6 +5492,34 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
         <source>TLS %1:%2, unit %3, vaidmuo %4</source>
         <translation>TLS %1:%2, unit %3, role %4</translation>
     </message>
+    <message>
+        <source>keitiklio konfigūracija šiuo ryšiu</source>
+        <translation>the converter&apos;s configuration on this link</translation>
+    </message>
+    <message>
+        <source>M-Bus statistika</source>
+        <translation>the M-Bus statistics</translation>
+    </message>
+    <message>
+        <source>esamos reikšmės</source>
+        <translation>the current values</translation>
+    </message>
+    <message>
+        <source>Dar nenuskaityta: %1. Atidarius šį langą keitiklis skaitomas dar kartą; kas liks nenuskaityta, ataskaitoje taip ir bus parašyta.</source>
+        <translation>Not read yet: %1. The converter is read again as this window opens; whatever stays unread is said so in the report.</translation>
+    </message>
+    <message>
+        <source>Techniko vardas ir pastaba neišsaugoti: %1</source>
+        <translation>The technician&apos;s name and note were not saved: %1</translation>
+    </message>
+    <message>
+        <source>Ataskaita…</source>
+        <translation>Report…</translation>
+    </message>
+    <message>
+        <source>Paleidimo ataskaita (PDF arba spausdinti): kas nustatyta, perskaityta ir patikrinta šiame keitiklyje, su technikų parašų vietomis</source>
+        <translation>Commissioning report (PDF or print): what was set, read and checked on this converter, with room for the signatures</translation>
+    </message>
 </context>
 <context>
     <name>TTrafficLogWindow</name>
@@ -6865,6 +7343,50 @@ Computer time: %2
     <message>
         <source>--verify tikrina visą žurnalą: be --since</source>
         <translation>--verify checks the whole log: without --since</translation>
+    </message>
+    <message>
+        <source>ataskaitos sudaryti nepavyko</source>
+        <translation>the report could not be made</translation>
+    </message>
+    <message>
+        <source>ataskaita sudaryta</source>
+        <translation>report made</translation>
+    </message>
+    <message>
+        <source>ataskaita sudaryta; konfigūracija perskaityta ne visa</source>
+        <translation>report made; the configuration was not read whole</translation>
+    </message>
+    <message>
+        <source>techniko vardas ir pavardė (numatyta: paskutinį kartą lange nurodyti)</source>
+        <translation>the technician&apos;s name (by default the one last given in the window)</translation>
+    </message>
+    <message>
+        <source>pastaba ataskaitoje</source>
+        <translation>a note in the report</translation>
+    </message>
+    <message>
+        <source>profilis, su kuriuo palyginti nustatymus</source>
+        <translation>a profile to compare the settings with</translation>
+    </message>
+    <message>
+        <source>stebėjimo taisyklių failas (numatytasis – programos lango)</source>
+        <translation>the watch rules file (by default the window&apos;s)</translation>
+    </message>
+    <message>
+        <source>Keitiklio paleidimo ataskaita (PDF): kas nustatyta, perskaityta ir patikrinta. Su --inventory – po ataskaitą kiekvienam keitikliui ir suvestinė aplanke --out.</source>
+        <translation>The converter&apos;s commissioning report (PDF): what was set, read and checked. With --inventory a report for each converter and a summary in the folder --out.</translation>
+    </message>
+    <message>
+        <source>reikia --out: PDF failo (vienas keitiklis) arba aplanko (sąrašas)</source>
+        <translation>--out is needed: a PDF file (one converter) or a folder (an inventory)</translation>
+    </message>
+    <message>
+        <source>suvestine</source>
+        <translation>summary</translation>
+    </message>
+    <message>
+        <source>keitiklio paleidimo ataskaita (PDF)</source>
+        <translation>the converter&apos;s commissioning report (PDF)</translation>
     </message>
 </context>
 </TS>

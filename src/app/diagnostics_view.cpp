@@ -192,6 +192,7 @@ void TForm1::NuskaitytiDiagnostika()
 
 void DiagnosticsView::ShowCounters()
 {
+    CountersEpoch = f_->Keitiklis->LinkEpoch();
     const ConverterData &d = f_->Data();
     f_->RxOk->setText(QString::number(d.PriimtaTeisingai));
     f_->RxBadCRC->setText(QString::number(d.PriimtaSuKlaidomis));

@@ -41,6 +41,9 @@ public:
     QPushButton *CopyDecodingButton = nullptr;
     QToolButton *CloseDecodingButton = nullptr;
 
+    // The link epoch the counters were last read under (-1: never): the report tells counters of
+    // this converter from none.
+    int CountersEpoch = -1;
     // The counters and the captured sequence as the converter's diagnostics read them.
     void ShowCounters();
     void ShowCapturedSequence(int shown, bool cut);

@@ -4,6 +4,7 @@
 #include "app/control_factory.h"
 #include "app/fleet_window.h"
 #include "app/main_window.h"
+#include "app/commissioning_report_dialog.h"
 #include "app/profile_files.h"
 #include "widgets/string_grid.h"
 
@@ -82,6 +83,10 @@ void TForm1::BuildFileMenu()
     // The traffic log is a window of its own rather than a file: after a separator. Its shortcut
     // works wherever the main window has the focus.
     menu->addSeparator();
+    AcAtaskaita = AddAction(menu, tr("Ataskaita…"),
+                            tr("Paleidimo ataskaita (PDF arba spausdinti): kas nustatyta, perskaityta ir patikrinta "
+                               "šiame keitiklyje, su technikų parašų vietomis"));
+    AcAtaskaita->setObjectName(QStringLiteral("AcAtaskaita"));
     AcKeitikliuSarasas = AddAction(menu, tr("Keitiklių sąrašas…"),
                                    tr("Atidaryti inventoriaus CSV failą (tą patį, kurį skaito mv3ctl): visi jo "
                                       "keitikliai vienoje gyvoje lentelėje"));
@@ -141,6 +146,7 @@ void TForm1::BuildFileMenu()
     }
     connect(AcRysioZurnalas, &QAction::triggered, this, [this] { Guarded([&] { ShowTrafficLog(); }); });
     connect(AcKeitikliuSarasas, &QAction::triggered, this, [this] { Guarded([&] { OpenFleet(); }); });
+    connect(AcAtaskaita, &QAction::triggered, this, [this] { Guarded([&] { OpenCommissioningReport()->open(); }); });
 }
 
 FleetWindow *TForm1::OpenFleet(const QString &givenPath)

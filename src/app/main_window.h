@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/table_text.h"
 #include "monitor/traffic_log.h"
+#include "report/commissioning_report.h"
 #include "session/converter.h"
 #include "session/write_verdict.h"
 #include "widgets/elided_label.h"
@@ -32,6 +33,7 @@ class QTabWidget;
 class QTextBlock;
 class QTimer;
 class QToolButton;
+class CommissioningReportDialog;
 class ConnectionView;
 class DiagnosticsView;
 class DraftMarks;
@@ -245,6 +247,7 @@ public:
     QAction *AcKopijuotiSkaitiklius = nullptr, *AcEksportuotiSkaitiklius = nullptr, *AcImportuotiSkaitiklius = nullptr;
     QAction *AcRysioZurnalas = nullptr, *AcTendencijos = nullptr, *AcEksportuotiZurnala = nullptr;
     QAction *AcKeitikliuSarasas = nullptr;
+    QAction *AcAtaskaita = nullptr;
     TTrafficLogWindow *RysioZurnalas = nullptr;   // created when first opened
     void ShowTrafficLog();
     TrafficLog *Traffic() const { return trafficLog_.get(); }
@@ -354,6 +357,14 @@ public:
     // "Rasti keitiklį…" (returned open-able, for tests); and what its "Naudoti" does: the link
     // that reached the converter found becomes the window's, saved once the converter is read.
     QDialog *FindConverterDialog();
+    // "Ataskaita…": the commissioning report's dialog (not yet shown); the report of what the
+    // window holds now, with the converter's clock as given (absent: not read).
+    CommissioningReportDialog *OpenCommissioningReport();
+    ReportDocument MakeCommissioningReport(const QString &technician, const QString &note,
+                                           const std::optional<ConverterProfile> &profile, const QString &profileName,
+                                           std::optional<qint64> converterClock) const;
+    // What the report would say was never read, for the dialog ("" when everything was read).
+    QString CommissioningReportUnread() const;
     void UseFoundLink(const ConverterLinkSettings &link);
     // The transport the window's converter was built with (tests: an in-process line).
     const ConverterTransportFactory &TransportFactory() const { return transportFactory_; }

@@ -7,6 +7,9 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/find_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/find_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find_converter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commissioning_report_dialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/commissioning_report_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commissioning_report_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/control_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/values_table.h

@@ -112,9 +112,10 @@ ValuesWatch::ValuesWatch(TForm1 *form, const TFormOptions &options) : QObject(fo
 
     QString error;
     QStringList skipped;
-    if (!LoadWatchRules(rulesPath_, &ruleSet_, &error, &skipped))
+    if (!LoadWatchRules(rulesPath_, &ruleSet_, &error, &skipped)) {
+        rulesProblem_ = error;
         TellWatch(tr("Stebėjimo taisyklės neįkeltos: %1").arg(error), Severity::Problem);
-    else if (!skipped.isEmpty())
+    } else if (!skipped.isEmpty())
         TellWatch(tr("Dalis stebėjimo taisyklių praleista: %1").arg(skipped.join(QStringLiteral("; "))), Severity::Warning);
 
     if (!options.mqttBroker.isEmpty())
@@ -438,6 +439,7 @@ void ValuesWatch::SaveRulesFor(uint32_t factory, const QList<WatchRule> &rules)
         return;
     }
     ruleSet_ = set;
+    rulesProblem_.clear();
     if (factory == rulesFactory_) {
         TellRuleEvents(rules_.SetRules(rules, f_->Data()));
         TellRuleEvents(rules_.Evaluate(f_->Data(), freshness_));

@@ -48,9 +48,14 @@ public:
     void ShowRows(bool force);
     void ShowRow(int meter, bool force);
     QString RowHeaderHint(int row) const;
+    // What the commissioning report takes: each meter's freshness at NowMs(), and the rules of a
+    // converter as the rules file has them, or why the file was not taken.
+    const MeterFreshness &Freshness() const { return freshness_; }
+    qint64 NowMs() const;
+    QList<WatchRule> RulesOf(uint32_t factory) const { return ruleSet_.value(factory); }
+    const QString &RulesProblem() const { return rulesProblem_; }
 
 private:
-    qint64 NowMs() const;
     void StartBroker(const QString &broker, MqttOptions mqtt);
     void ShowBrokerState();
     void TellWatch(const QString &text, Severity severity);
@@ -65,6 +70,7 @@ private:
     WatchRuleEvaluator rules_;
     WatchRuleSet ruleSet_;                 // the rules file as last read or saved
     QString rulesPath_;
+    QString rulesProblem_;                 // why the rules file was not taken ("" when it was)
     uint32_t rulesFactory_ = 0;            // whose rules the evaluator holds
     QElapsedTimer clock_;                  // the tool's monotonic time
     std::unique_ptr<MqttPublisher> broker_;

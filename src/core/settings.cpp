@@ -17,6 +17,40 @@ const QString SerialSection = QStringLiteral("SERIAL");
 const QString ModbusSection = QStringLiteral("MODBUS");
 const QString EthernetSection = QStringLiteral("Ethernet");
 const QString WindowSection = QStringLiteral("Langas");
+const QString ReportSection = QStringLiteral("Ataskaita");
+
+// One line of the file for a text of several: "\n" for a line break, "\\" for a backslash.
+QString OneLine(const QString &text)
+{
+    QString line;
+    for (QChar c : text) {
+        if (c == u'\\')
+            line += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            line += QStringLiteral("\\n");
+        else if (c == u'\r')
+            continue;
+        else if (c.unicode() < 0x20 && c != u'\t')
+            line += u' ';
+        else
+            line += c;
+    }
+    return line;
+}
+
+QString FromOneLine(const QString &line)
+{
+    QString text;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\\' && i + 1 < line.size()) {
+            ++i;
+            text += line[i] == u'n' ? QChar(u'\n') : line[i];
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
 
 // The file keeps full integers; the record keeps their low 16 bits.
 int16_t Low16(int value)
@@ -157,6 +191,9 @@ void TSettings::Read(const IniFile &ini)
             && std::abs(v[1]) <= 100000)
             WindowGeometry = QRect(v[0], v[1], v[2], v[3]);
     }
+    // A name or note longer than any person writes is cut (the file is the operator's).
+    ReportTechnician = ini.ReadString(ReportSection, QStringLiteral("Technikas"), QString()).trimmed().left(200);
+    ReportNote = FromOneLine(ini.ReadString(ReportSection, QStringLiteral("Pastaba"), QString())).left(4000);
     const int port = ini.ReadInteger(EthernetSection, QStringLiteral("Portas"), DefaultTcpPort);
     TcpPort = (port >= 1 && port <= 65535) ? static_cast<uint16_t>(port) : DefaultTcpPort;
     if (LinkType == mtTCPIP && ini.ReadInteger(ModbusSection, QStringLiteral("RTUperTCP"), 0) == 1)
@@ -291,6 +328,28 @@ bool TSettings::SaveWindowGeometry(const QRect &geometry, QString *errorText)
         return false;
     }
     WindowGeometry = geometry;
+    return true;
+}
+
+bool TSettings::SaveReportSigner(const QString &technician, const QString &note, QString *errorText)
+{
+    if (technician == ReportTechnician && note == ReportNote)
+        return true;
+    IniFile ini;
+    if (!ini.Load(FilePath)) {
+        if (errorText)
+            *errorText = ini.errorString();
+        return false;
+    }
+    ini.WriteString(ReportSection, QStringLiteral("Technikas"), OneLine(technician.trimmed()));
+    ini.WriteString(ReportSection, QStringLiteral("Pastaba"), OneLine(note));
+    if (!ini.Save(FilePath)) {
+        if (errorText)
+            *errorText = ini.errorString();
+        return false;
+    }
+    ReportTechnician = technician.trimmed();
+    ReportNote = note;
     return true;
 }
 

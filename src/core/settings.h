@@ -99,6 +99,11 @@ public:
     // other line stays as it was.
     bool SaveSerialDevice(int index, QString *errorText = nullptr);
     bool SaveWindowGeometry(const QRect &geometry, QString *errorText = nullptr);
+    // [Ataskaita] Technikas, Pastaba: the commissioning report's technician and note as last given
+    // (a note's line breaks kept as \n, a backslash as \\).
+    QString ReportTechnician;
+    QString ReportNote;
+    bool SaveReportSigner(const QString &technician, const QString &note, QString *errorText = nullptr);
     // The reading and writing steps of Load and SaveTo, on a file's contents in memory.
     void Read(const IniFile &ini);
     void Write(IniFile &ini) const;    // IpText as it stands

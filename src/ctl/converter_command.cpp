@@ -147,7 +147,14 @@ int RunFleet(const QCommandLineParser &parser, const ConverterCommandOptions &op
     for (const FleetResult &r : runner.Results())
         statuses << r.outcome.status;
     const int status = ExitFor(statuses);
-    return inventory.problems.isEmpty() && summaryOut ? status : CommandExitFailed;
+    bool endedOut = true;
+    if (work.fleetEnded) {
+        if (const QString why = work.fleetEnded(runner.Results(), out); !why.isEmpty()) {
+            Error(why);
+            endedOut = false;
+        }
+    }
+    return inventory.problems.isEmpty() && summaryOut && endedOut ? status : CommandExitFailed;
 }
 
 } // namespace

@@ -27,6 +27,9 @@ struct ConverterCommandWork {
     // Makes the work for one converter; `name` is the inventory's, or the link's text.
     std::function<std::unique_ptr<ConverterJob>(const ConverterLinkOptions &options, const QString &name)> makeJob;
     bool fleet = true;          // --inventory allowed
+    // A fleet: called once every converter has ended, with the folder of --out ("" for none);
+    // empty, or why what it writes there could not be written (the command then fails).
+    std::function<QString(const QList<FleetResult> &results, const QString &folder)> fleetEnded = {};
     // One converter: where --out writes (a file) and otherwise standard output takes the output.
     // A fleet: --out names a folder that takes each converter's output.
 };

@@ -12,6 +12,9 @@
 #include "ctl/find_command.h"
 #include "ctl/linked_job.h"
 #include "core/settings.h"
+#include "ctl/link_options.h"
+#include "ctl/report_job.h"
+#include "report/report_document.h"
 #include "store/reading_export.h"
 #include "store/reading_log.h"
 #include "core/converter_registers.h"
@@ -28,6 +31,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -754,6 +758,92 @@ int RunSearch(const QStringList &arguments)
         true);
 }
 
+int RunReport(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const ConverterCommandOptions options;
+    parser.addOptions(options.All());
+    const QCommandLineOption technician(QStringLiteral("technician"),
+                                        QCoreApplication::translate("mv3ctl", "techniko vardas ir pavardė (numatyta: paskutinį kartą lange nurodyti)"),
+                                        QStringLiteral("NAME"));
+    const QCommandLineOption note(QStringLiteral("note"), QCoreApplication::translate("mv3ctl", "pastaba ataskaitoje"),
+                                  QStringLiteral("TEXT"));
+    const QCommandLineOption profile(QStringLiteral("profile"),
+                                     QCoreApplication::translate("mv3ctl", "profilis, su kuriuo palyginti nustatymus"),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption rulesFile(QStringLiteral("rules"),
+                                       QCoreApplication::translate("mv3ctl", "stebėjimo taisyklių failas (numatytasis – programos lango)"),
+                                       QStringLiteral("FILE"));
+    parser.addOptions({technician, note, profile, rulesFile});
+    if (!Parse(parser, arguments,
+               QCoreApplication::translate("mv3ctl", "Keitiklio paleidimo ataskaita (PDF): kas nustatyta, perskaityta ir "
+                                                     "patikrinta. Su --inventory – po ataskaitą kiekvienam keitikliui ir "
+                                                     "suvestinė aplanke --out.")))
+        return ExitUsage;
+    if (!parser.isSet(options.out)) {
+        Error(QCoreApplication::translate("mv3ctl", "reikia --out: PDF failo (vienas keitiklis) arba aplanko (sąrašas)"));
+        return ExitUsage;
+    }
+    auto report = std::make_shared<ReportJob::Setup>();
+    // What is not given is what the window was last given.
+    TSettings settings;
+    QString error;
+    if (!LinkSettings(parser, options.link, &settings, &error)) {
+        Error(error);
+        return ExitUsage;
+    }
+    report->technician = parser.isSet(technician) ? parser.value(technician).trimmed() : settings.ReportTechnician;
+    report->note = parser.isSet(note) ? parser.value(note) : settings.ReportNote;
+    report->program = QStringLiteral("mv3ctl %1").arg(QCoreApplication::applicationVersion()).trimmed();
+    if (parser.isSet(profile)) {
+        report->profile = ReadProfileFile(parser.value(profile));
+        if (!report->profile)
+            return ExitFailed;
+        report->profileName = QFileInfo(parser.value(profile)).fileName();
+    }
+    const QString rulesPath = parser.isSet(rulesFile) ? parser.value(rulesFile) : DefaultWatchRulesPath();
+    if (parser.isSet(rulesFile) && !QFileInfo::exists(rulesPath)) {
+        Error(QCoreApplication::translate("mv3ctl", "%1: stebėjimo taisyklių failo nėra").arg(QDir::toNativeSeparators(rulesPath)));
+        return ExitFailed;
+    }
+    if (!LoadWatchRules(rulesPath, &report->rules, &report->rulesProblem)) {
+        if (parser.isSet(rulesFile)) {
+            Error(report->rulesProblem);
+            return ExitFailed;
+        }
+    }
+    report->render = [](const ReportDocument &document, QString *why) { return ReportPdf(document, why); };
+    ConverterCommandWork work{.makeJob = [report](const ConverterLinkOptions &link, const QString &name) {
+        return std::make_unique<ReportJob>(link, name, report);
+    }};
+    // The fleet's own page: every converter of the inventory with its report's file.
+    work.fleetEnded = [report](const QList<FleetResult> &results, const QString &folder) -> QString {
+        QList<FleetReportRow> rows;
+        for (const FleetResult &r : results)
+            rows << FleetReportRow{r.entry.name, r.entry.LinkText(), r.outcome.factoryNumber, r.outcome.firmware,
+                                   r.outcome.text, QFileInfo(r.outputPath).fileName()};
+        const ReportDocument summary =
+            FleetReportSummary(rows, CurrentWallClock(), report->technician, report->note, report->program);
+        QString why;
+        const QByteArray bytes = ReportPdf(summary, &why);
+        if (bytes.isEmpty())
+            return why;
+        // Never over a converter's own report (an inventory may name one "suvestine").
+        QSet<QString> taken;
+        for (const FleetResult &r : results)
+            taken << QFileInfo(r.outputPath).fileName().toLower();
+        const QString stem = QCoreApplication::translate("mv3ctl", "suvestine");
+        QString name = stem + QStringLiteral(".pdf");
+        for (int n = 2; taken.contains(name.toLower()); ++n)
+            name = QStringLiteral("%1-%2.pdf").arg(stem).arg(n);
+        const QString path = QDir(folder).filePath(name);
+        if (const QString failed = WriteOperatorFile(path, bytes); !failed.isEmpty())
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), failed);
+        return {};
+    };
+    return RunConverterCommand(parser, options, work);
+}
+
 QList<Command> Commands()
 {
     return {
@@ -770,6 +860,7 @@ QList<Command> Commands()
         {"clock", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio laikas; --set jį nustato"), RunClock},
         {"diagnostics", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio M-Bus ryšio statistika"), RunDiagnostics},
         {"find", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio paieška: kokiu ryšiu jis pasiekiamas (tik skaitymai)"), RunFind},
+        {"report", QT_TRANSLATE_NOOP("mv3ctl", "keitiklio paleidimo ataskaita (PDF)"), RunReport},
     };
 }
 
@@ -788,7 +879,26 @@ void QuietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 {
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
+    // The offscreen platform of the report asks for a runtime folder it does not need.
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
     std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(message));
+}
+
+// The command named on the command line (after --lang and its value), "" for none.
+QString CommandName(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--lang") {
+            ++i;
+            continue;
+        }
+        if (a.startsWith("--lang="))
+            continue;
+        return QString::fromLocal8Bit(a);
+    }
+    return {};
 }
 
 } // namespace
@@ -802,7 +912,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "mv3ctl: %s\n", qUtf8Printable(choice.error));
         return ExitUsage;
     }
-    QCoreApplication app(argc, argv);
+    // The report draws its pages with fonts, which need Qt Gui: on a platform of its own without
+    // a screen, so that it runs where no desktop is (a server, a script over SSH).
+    const bool drawing = CommandName(argc, argv) == QLatin1String("report");
+#ifndef Q_OS_WIN
+    if (drawing)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    std::unique_ptr<QCoreApplication> application =
+        drawing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mv3ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MV3_VERSION));
     const InstalledUiLanguage language(*choice.language);

@@ -20,4 +20,6 @@ list(APPEND MV3CTL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/converter_jobs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find_command.h
   ${CMAKE_CURRENT_LIST_DIR}/find_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_job.h
+  ${CMAKE_CURRENT_LIST_DIR}/report_job.cpp
 )

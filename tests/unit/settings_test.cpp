@@ -57,6 +57,8 @@ private slots:
     void readsAndKeepsNotepadUnicodeFile();
     void choosesWhereTheFileLives_data();
     void choosesWhereTheFileLives();
+    void reportSignerRoundTrip_data();
+    void reportSignerRoundTrip();
 };
 
 void SettingsTest::parsesIpText_data()
@@ -513,6 +515,46 @@ void SettingsTest::choosesWhereTheFileLives()
     const QStringList prefixes{QStringLiteral("/usr"), QStringLiteral("/opt"), QStringLiteral("/home/tech/.local/bin"),
                                QStringLiteral("C:/Program Files"), QStringLiteral("/")};
     QCOMPARE(ChooseSettingsPath(programFolder, fileBeside, writable, userFolder, prefixes), QDir::toNativeSeparators(chosen));
+}
+
+// The report's technician and note: written on one line each and read back as given, whatever
+// they hold (line breaks, backslashes, a literal "\n", a backslash at the end), the operator's
+// other lines kept.
+void SettingsTest::reportSignerRoundTrip_data()
+{
+    QTest::addColumn<QString>("technician");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("noteBack");
+    QTest::newRow("plain") << QStringLiteral("Ona Žukauskienė") << QStringLiteral("Punktas 4") << QStringLiteral("Punktas 4");
+    QTest::newRow("two lines") << QStringLiteral("A") << QStringLiteral("pirma\nantra") << QStringLiteral("pirma\nantra");
+    QTest::newRow("backslashes") << QStringLiteral("A") << QStringLiteral("C:\\dir\\n\\") << QStringLiteral("C:\\dir\\n\\");
+    QTest::newRow("windows line ends") << QStringLiteral("A") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb");
+    QTest::newRow("control characters") << QStringLiteral("A") << QStringLiteral("a\x01" "b\tc") << QStringLiteral("a b\tc");
+    QTest::newRow("empty") << QString() << QString() << QString();
+}
+
+void SettingsTest::reportSignerRoundTrip()
+{
+    QFETCH(QString, technician);
+    QFETCH(QString, note);
+    QFETCH(QString, noteBack);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("konfig.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("; operatoriaus pastaba\n[SERIAL]\nCOMM=2\n");
+    file.close();
+    TSettings settings;
+    settings.Load(path);
+    QString error;
+    QVERIFY2(settings.SaveReportSigner(QStringLiteral("  ") + technician, note, &error), qPrintable(error));
+    TSettings again;
+    again.Load(path);
+    QCOMPARE(again.ReportTechnician, technician);
+    QCOMPARE(again.ReportNote, noteBack);
+    QCOMPARE(again.ComIndex, int16_t(1));
+    QVERIFY(ReadAll(path).startsWith("; operatoriaus pastaba\n[SERIAL]\nCOMM=2\n"));
+    QCOMPARE(ReadAll(path).count('\n'), 6);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

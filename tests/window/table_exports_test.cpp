@@ -331,9 +331,10 @@ private slots:
         QCOMPARE(form.BtMeniu->text(), QStringLiteral("Meniu"));
         QVERIFY(!form.BtMeniu->toolTip().isEmpty());
         QMenu *menu = form.BtMeniu->menu();
-        // The fleet window and the traffic log's window follow, after a separator.
+        // The commissioning report, the fleet window and the traffic log's window follow, after a
+        // separator.
         QCOMPARE(ActionTexts(menu->actions()), (QStringList{"Keitiklio profilis", "Esamos reikšmės", "Skaitiklių sąrašas", "-",
-                                                            "Keitiklių sąrašas…", "Ryšio žurnalas"}));
+                                                            "Ataskaita…", "Keitiklių sąrašas…", "Ryšio žurnalas"}));
         const QList<QStringList> items{{"Išsaugoti į failą", "Įkelti iš failo", "Įrašyti įkeltą visą"},
                                        {"Kopijuoti lentelę", "Eksportuoti į CSV failą", "-", "Tendencijos…",
                                         "Eksportuoti žurnalą…", "Stebėjimo taisyklės…"},
