@@ -277,9 +277,10 @@ void TcpSocketTransport::OnConnected()
     // Requests are small and answered one at a time: nothing is gained by waiting to merge them.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // The socket's read notifier (a child of its engine): the one public handle there is on it.
+    // A TLS socket reads its own records (a session ticket may come at any time): left to it.
     readNotifier_ = nullptr;
     readsOff_ = false;
-    for (QSocketNotifier *n : socket_->findChildren<QSocketNotifier *>()) {
+    for (QSocketNotifier *n : params_.tls ? QList<QSocketNotifier *>() : socket_->findChildren<QSocketNotifier *>()) {
         if (n->type() == QSocketNotifier::Read)
             readNotifier_ = n;
     }
