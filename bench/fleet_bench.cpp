@@ -15,6 +15,7 @@
 // The programs are taken from the folder of this one (mv3konfig, mv3sim, modbus_fleet_poller).
 
 #include "app/fleet_window.h"
+#include "process_cpu.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -38,20 +39,6 @@ int Option(const QStringList &args, const QString &name, int fallback)
 {
     const int at = int(args.indexOf(name));
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
-}
-
-// The CPU time of all the process's threads so far, ms, to the nanosecond the scheduler counts
-// (the clock ticks of /proc/PID/stat are too coarse for a process at rest).
-double CpuMs(qint64 pid)
-{
-    double ns = 0;
-    const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &tid : threads) {
-        QFile f(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid));
-        if (f.open(QIODevice::ReadOnly))
-            ns += f.readAll().split(' ').value(0).toDouble();
-    }
-    return ns / 1e6;
 }
 
 long StatusKb(qint64 pid, const char *key)
@@ -171,9 +158,9 @@ int main(int argc, char *argv[])
     static const QRegularExpression firstRound(QStringLiteral("fleet first-round (\\d+)"));
     const qint64 firstMs = firstRound.match(QString::fromUtf8(toolOut)).captured(1).toLongLong() - spawned;
     Wait(periodS * 1000);
-    const double toolCpu0 = CpuMs(tool.processId());
+    const double toolCpu0 = ProcessCpuMsOf(tool.processId());
     Wait(measureS * 1000);
-    const double toolCpu = CpuMs(tool.processId()) - toolCpu0;
+    const double toolCpu = ProcessCpuMsOf(tool.processId()) - toolCpu0;
     const long toolPeakKb = StatusKb(tool.processId(), "VmHWM:");
     tool.kill();
     tool.waitForFinished(5000);
@@ -189,9 +176,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     Wait(periodS * 1000);
-    const double refCpu0 = CpuMs(poller.processId());
+    const double refCpu0 = ProcessCpuMsOf(poller.processId());
     Wait(measureS * 1000);
-    const double refCpu = CpuMs(poller.processId()) - refCpu0;
+    const double refCpu = ProcessCpuMsOf(poller.processId()) - refCpu0;
     const long refPeakKb = StatusKb(poller.processId(), "VmHWM:");
     poller.kill();
     poller.waitForFinished(5000);

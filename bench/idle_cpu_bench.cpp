@@ -20,6 +20,8 @@
 // window. The windows are made by the platform in QT_QPA_PLATFORM (offscreen unless set): run
 // under xvfb-run with QT_QPA_PLATFORM=xcb for a display server in the loop. Linux only (/proc).
 
+#include "process_cpu.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,19 +48,6 @@ void Wait(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// Every thread's time on a CPU, in ms.
-double CpuMs(qint64 pid)
-{
-    double ns = 0;
-    const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &tid : threads) {
-        QFile f(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid));
-        if (f.open(QIODevice::ReadOnly))
-            ns += f.readAll().split(' ').value(0).toDouble();
-    }
-    return ns / 1e6;
 }
 
 // The main thread's context switches: voluntary (it slept and was woken) and not.
@@ -205,9 +194,9 @@ void Measure(Pair &p, const char *name, int windows, int seconds)
     std::vector<double> ratios;
     double toolMs = 0, bareMs = 0;
     for (int w = 0; w < windows; ++w) {
-        const double tool0 = CpuMs(p.tool.processId()), bare0 = CpuMs(p.bare.processId());
+        const double tool0 = ProcessCpuMsOf(p.tool.processId()), bare0 = ProcessCpuMsOf(p.bare.processId());
         Wait(seconds * 1000);
-        const double tool = CpuMs(p.tool.processId()) - tool0, bare = CpuMs(p.bare.processId()) - bare0;
+        const double tool = ProcessCpuMsOf(p.tool.processId()) - tool0, bare = ProcessCpuMsOf(p.bare.processId()) - bare0;
         if (p.tool.state() != QProcess::Running || p.bare.state() != QProcess::Running) {
             std::fprintf(stderr, "idle_cpu_bench: a process ended during %s\n", name);
             return;
@@ -263,9 +252,9 @@ int main(int argc, char **argv)
             std::vector<double> ratios;
             double stockMs = 0, bareMs = 0;
             for (int w = 0; w < windows; ++w) {
-                const double s0 = CpuMs(stock.processId()), b0 = CpuMs(bare.processId());
+                const double s0 = ProcessCpuMsOf(stock.processId()), b0 = ProcessCpuMsOf(bare.processId());
                 Wait(seconds * 1000);
-                const double s = CpuMs(stock.processId()) - s0, b = CpuMs(bare.processId()) - b0;
+                const double s = ProcessCpuMsOf(stock.processId()) - s0, b = ProcessCpuMsOf(bare.processId()) - b0;
                 stockMs += s;
                 bareMs += b;
                 ratios.push_back(b > 0 ? s / b : 0);

@@ -27,6 +27,18 @@ QJsonObject WithoutStamp(const QString &json)
     return o;
 }
 
+// The profile `read` printed with its poll period `more` seconds longer, written to `path`: a
+// file whose apply has something to write.
+bool WriteChangedProfile(const QString &readJson, int more, const QString &path)
+{
+    QJsonObject profile = QJsonDocument::fromJson(readJson.toUtf8()).object();
+    QJsonObject poll = profile.value(QStringLiteral("apklausos_laikai")).toObject();
+    poll[QStringLiteral("periodas_s")] = poll.value(QStringLiteral("periodas_s")).toInt() + more;
+    profile[QStringLiteral("apklausos_laikai")] = poll;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(profile).toJson()) > 0 && f.flush();
+}
+
 } // namespace
 
 class TlsTest : public QObject {
@@ -214,15 +226,8 @@ private slots:
         const QString address = QStringLiteral("127.0.0.1:%1").arg(tls_.TcpPort());
         const CtlRun read = RunCtlProcess(QStringList{QStringLiteral("read"), QStringLiteral("--tcp"), address} + TlsArguments("viewer"), 30000);
         QCOMPARE(read.code, 0);
-        QJsonObject profile = QJsonDocument::fromJson(read.out.toUtf8()).object();
-        QJsonObject poll = profile.value(QStringLiteral("apklausos_laikai")).toObject();
-        poll[QStringLiteral("periodas_s")] = poll.value(QStringLiteral("periodas_s")).toInt() + 7;
-        profile[QStringLiteral("apklausos_laikai")] = poll;
         const QString file = dir_.filePath(QStringLiteral("changed.json"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(profile).toJson());
-        f.close();
+        QVERIFY(WriteChangedProfile(read.out, 7, file));
 
         const CtlRun viewer = RunCtlProcess(QStringList{QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("apply"), file,
                                                         QStringLiteral("--tcp"), address}
@@ -270,15 +275,8 @@ private slots:
         const QString address = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
         const CtlRun read = RunCtlProcess({QStringLiteral("read"), QStringLiteral("--unit"), QStringLiteral("1"), QStringLiteral("--tcp"), address}, 30000);
         QCOMPARE(read.code, 0);
-        QJsonObject profile = QJsonDocument::fromJson(read.out.toUtf8()).object();
-        QJsonObject poll = profile.value(QStringLiteral("apklausos_laikai")).toObject();
-        poll[QStringLiteral("periodas_s")] = poll.value(QStringLiteral("periodas_s")).toInt() + 1;
-        profile[QStringLiteral("apklausos_laikai")] = poll;
         const QString file = dir.filePath(QStringLiteral("changed.json"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(profile).toJson());
-        f.close();
+        QVERIFY(WriteChangedProfile(read.out, 1, file));
 
         const QString audit = dir.filePath(QStringLiteral("audit.jsonl"));
         QProcessEnvironment env = Env(audit);
