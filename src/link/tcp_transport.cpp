@@ -144,7 +144,8 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
     ++transaction_;
     unit_ = send.slave;
     waiting_ = true;
-    // One clock read a request; the timer is set again only when it is not running.
+    // One clock read a request; the timer is set again only when it is not running (a chain of
+    // requests keeps it; it stops when the chain ends).
     sentNs_ = clock_.nsecsElapsed();
     replyDueNs_ = sentNs_ + int64_t{send.timeoutMs} * 1000000;
     if (!replyTimer_.isActive())
@@ -411,6 +412,10 @@ void TcpSocketTransport::Finish(const TransportResult &result)
 {
     waiting_ = false;
     emit Finished(result);
+    // A chain of requests keeps the timer running (the next one was sent inside the signal); at the
+    // end of a chain it stops, so that a link at rest is not woken by a time-out nobody waits for.
+    if (!waiting_)
+        replyTimer_.stop();
 }
 
 void TcpSocketTransport::OnSocketError(QAbstractSocket::SocketError error)

@@ -105,9 +105,9 @@ private:
     std::array<GivenUp, 8> givenUp_{};
     int givenUpCount_ = 0;
     void GiveUp();
-    QTimer replyTimer_;
+    QTimer replyTimer_{this};
     bool quietWhileIdle_ = false;
     QPointer<QSocketNotifier> readNotifier_;   // the socket's own: switched off between requests
     bool readsOff_ = false;                    // by this transport
-    QTimer reconnectTimer_;
+    QTimer reconnectTimer_{this};
 };

@@ -701,6 +701,38 @@ private slots:
         QCOMPARE(rec.Count("tcp error"), 1);
     }
 
+    // Between the poll's requests nothing may wake the program: the answer's time-out stops with
+    // the last answer of a burst.
+    void tcpLinkAtRestRunsNoTimer()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                const QByteArray request = socket->readAll();
+                for (int at = 0; at + 12 <= request.size(); at += 12)
+                    socket->write(request.mid(at, 2) + QByteArray::fromHex("00000007" "01" "0304") + Registers({7, 7}));
+            });
+        });
+        const auto running = [this] {
+            int on = 0;
+            for (QTimer *t : mb->findChildren<QTimer *>())
+                on += t->isActive() ? 1 : 0;
+            return on;
+        };
+        ConnectTcp(server.serverPort(), 3000);
+        QVERIFY(!mb->findChildren<QTimer *>().isEmpty());
+        // Three at once: the component hands them over one after the other.
+        for (uint32_t tag = 1; tag <= 3; ++tag) {
+            MODBUS_STACK r = rec.Read(tag, 100, 2, 1);
+            mb->Exchange(r);
+        }
+        QCOMPARE(running(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.Count("reply"), 3, 3000);
+        QCOMPARE(running(), 0);
+    }
+
     // A poller with many links open asks the transport not to watch a link between its requests
     // (after a time-out it still is, until the late answer came). A peer that hung up meanwhile
     // ends the link at the next request; watched again, a hang-up is heard at once.
