@@ -8,7 +8,9 @@
 //
 // Cases: each page with the traffic log closed; the configuration, search and values pages with
 // the log window open beside the window (which stays the active one); the values page of a
-// converter with 250 meters, log closed and open. The diagnostics page is measured once its memo
+// converter with 250 meters, log closed and open (on the values page a bare libmodbus loop making
+// the same reads on its own connection runs beside them: the floor of reading them one at a time,
+// which the bare window does not pay). The diagnostics page is measured once its memo
 // scrolls (a line a tick). Then the wake-ups of each process's main thread over 20 s on the
 // configuration page (its context switches: each is a sleep ended).
 //
@@ -140,7 +142,12 @@ struct Pair {
     QProcess bare;
     QTemporaryDir dir;
     QProcess sim;
+    // On the values page: a bare libmodbus loop making the page's reads every 2 s on its own
+    // connection to the same simulator, the floor of any program that reads them one at a time.
+    QProcess loop;
 };
+
+constexpr int kSimDefaultMeters = 6;
 
 // mv3sim, the tool on it as main() starts it, and the bare window; false when one did not start.
 bool StartPair(Pair &p, int page, bool log, int meters, const QStringList &bareArgs = {})
@@ -166,6 +173,16 @@ bool StartPair(Pair &p, int page, bool log, int meters, const QStringList &bareA
     p.tool.start(Bin("mv3konfig"), args);
     p.bare.setProcessChannelMode(QProcess::SeparateChannels);
     p.bare.start(Bin("bare_qt_window"), bareArgs);
+    if (page == 0 && QFile::exists(Bin("modbus_fleet_poller"))) {
+        p.loop.setProcessChannelMode(QProcess::SeparateChannels);
+        p.loop.start(Bin("modbus_fleet_poller"), {QString::number(port), QStringLiteral("1"), QStringLiteral("1"),
+                                                  QString::number(meters > 0 ? meters : kSimDefaultMeters),
+                                                  QStringLiteral("2000")});
+        if (!p.loop.waitForStarted(10000)) {
+            std::fprintf(stderr, "idle_cpu_bench: modbus_fleet_poller did not start\n");
+            return false;
+        }
+    }
     QString shown;
     if (!p.tool.waitForStarted(10000) || !WaitForOutput(p.bare, QRegularExpression(QStringLiteral("shown")), &shown, 20000)) {
         std::fprintf(stderr, "idle_cpu_bench: mv3konfig or bare_qt_window did not start\n");
@@ -176,6 +193,7 @@ bool StartPair(Pair &p, int page, bool log, int meters, const QStringList &bareA
 
 void StopPair(Pair &p)
 {
+    Stop(p.loop);
     Stop(p.tool);
     Stop(p.bare);
     Stop(p.sim);
@@ -188,28 +206,42 @@ double Median(std::vector<double> v)
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// `windows` windows of `seconds`: the ratio of the two processes' CPU in each.
+// `windows` windows of `seconds`: the ratio of the two processes' CPU in each (and, with the
+// libmodbus loop beside them, its own and the tool's against the bare window and the loop together).
 void Measure(Pair &p, const char *name, int windows, int seconds)
 {
-    std::vector<double> ratios;
-    double toolMs = 0, bareMs = 0;
+    const bool withLoop = p.loop.state() == QProcess::Running;
+    std::vector<double> ratios, loopRatios, overFloor;
+    double toolMs = 0, bareMs = 0, loopMs = 0;
     for (int w = 0; w < windows; ++w) {
         const double tool0 = ProcessCpuMsOf(p.tool.processId()), bare0 = ProcessCpuMsOf(p.bare.processId());
+        const double loop0 = withLoop ? ProcessCpuMsOf(p.loop.processId()) : 0;
         Wait(seconds * 1000);
         const double tool = ProcessCpuMsOf(p.tool.processId()) - tool0, bare = ProcessCpuMsOf(p.bare.processId()) - bare0;
-        if (p.tool.state() != QProcess::Running || p.bare.state() != QProcess::Running) {
+        const double loop = withLoop ? ProcessCpuMsOf(p.loop.processId()) - loop0 : 0;
+        if (p.tool.state() != QProcess::Running || p.bare.state() != QProcess::Running
+            || (withLoop && p.loop.state() != QProcess::Running)) {
             std::fprintf(stderr, "idle_cpu_bench: a process ended during %s\n", name);
             return;
         }
         toolMs += tool;
         bareMs += bare;
+        loopMs += loop;
         ratios.push_back(bare > 0 ? tool / bare : 0);
+        loopRatios.push_back(bare > 0 ? loop / bare : 0);
+        overFloor.push_back(bare + loop > 0 ? tool / (bare + loop) : 0);
     }
     const double perMinute = 60.0 / (double(windows) * seconds);
     std::printf("  %-15s %7.1f ms/min  bare %6.1f ms/min   %5.2fx median  (%4.2f-%4.2fx over %d windows of %d s)\n",
                 name, toolMs * perMinute, bareMs * perMinute, Median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                 windows, seconds);
+    if (withLoop)
+        std::printf("  %-15s libmodbus loop making the same reads %.1f ms/min, %.2fx the bare window; "
+                    "mv3konfig against the two together %.2fx (%4.2f-%4.2fx)\n",
+                    "", loopMs * perMinute, Median(loopRatios), Median(overFloor),
+                    *std::min_element(overFloor.begin(), overFloor.end()),
+                    *std::max_element(overFloor.begin(), overFloor.end()));
     std::fflush(stdout);
 }
 
