@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -75,10 +76,16 @@ TLineMemo::TLineMemo(QWidget *parent) : QAbstractScrollArea(parent)
     // scroll moves pixels instead of painting the whole view again.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    NoteFont();
+    UpdateRanges();
+}
+
+void TLineMemo::NoteFont()
+{
     const QFontMetrics metrics(font());
     lineHeight_ = std::max(1, metrics.lineSpacing());
     charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
-    UpdateRanges();
+    ascent_ = QFontMetricsF(font()).ascent();
 }
 
 TLineMemo::~TLineMemo() = default;
@@ -132,19 +139,24 @@ void TLineMemo::AppendLine(const QString &text)
     }
     for (const QString &part : parts) {
         rows_.append(Row{part, {}, -1});
+        // A line that will be painted is measured by its layout: laid out once, not twice.
+        const int line = int(rows_.size()) - 1;
+        if (following)
+            LayoutOf(line);
         if (longest_ >= 0)
-            longest_ = std::max(longest_, WidthOf(int(rows_.size()) - 1));
+            longest_ = std::max(longest_, WidthOf(line));
     }
-    UpdateRanges();
     const int last = int(rows_.size()) - 1;
-    QScrollBar *bar = verticalScrollBar();
-    if (following && last >= top + shown && bar->value() != bar->maximum()) {
+    if (following && last >= top + shown) {
         // Below the view: jump to leave half a view of room under the last line, so that the
         // next lines land there and paint alone. The pixels above move; only the rows that
         // came into view are painted, the new line among them (its top may lie in pixels moved
-        // from the room below the last whole row, never painted). may lie in pixels moved from the unpainted room below the last
-        // whole row: painted too.
-        bar->setValue(bar->maximum());
+        // from the room below the last whole row, never painted, so it is asked for below).
+        jumpTop_ = last - (shown - 1 - shown / 2);
+        UpdateRanges();
+        verticalScrollBar()->setValue(jumpTop_);
+    } else {
+        UpdateRanges();
     }
     UpdateLines(first, last);
 }
@@ -152,11 +164,13 @@ void TLineMemo::AppendLine(const QString &text)
 void TLineMemo::SetText(const QString &text)
 {
     rows_.clear();
+    laidOut_ = 0;
     for (const QString &part : SplitLines(text))
         rows_.append(Row{part, {}, -1});
     const Pos before = caret_;
     caret_ = anchor_ = Pos{};
     marked_ = -1;
+    jumpTop_ = 0;
     wantedX_ = -1;
     NoteLinesChanged();
     verticalScrollBar()->setValue(0);
@@ -425,16 +439,18 @@ QTextLayout &TLineMemo::LayoutOf(int line) const
 {
     const Row &row = rows_[line];
     if (!row.layout) {
-        int kept = 0;
-        for (const Row &other : rows_)
-            kept += other.layout ? 1 : 0;
-        if (kept >= kKeptLayouts) {
+        // Counted as made (lines that went with theirs still counted until the next count).
+        if (++laidOut_ > kKeptLayouts) {
             const int shown = ShownLines();
             const int keepFrom = Top() - shown;
             const int keepTo = Top() + 2 * shown;
-            for (int k = 0; k < rows_.size(); ++k)
+            laidOut_ = 1;
+            for (int k = 0; k < rows_.size(); ++k) {
                 if (k < keepFrom || k > keepTo)
                     rows_[k].layout.reset();
+                else if (rows_[k].layout)
+                    ++laidOut_;
+            }
         }
         auto layout = std::make_shared<QTextLayout>(row.text.left(kLaidOutChars), font(), viewport());
         QTextOption option;
@@ -446,7 +462,7 @@ QTextLayout &TLineMemo::LayoutOf(int line) const
         if (text.isValid()) {
             text.setLineWidth(1e6);
             // On the row's baseline whatever font a character came from.
-            text.setPosition(QPointF(0, QFontMetricsF(font()).ascent() - text.ascent()));
+            text.setPosition(QPointF(0, ascent_ - text.ascent()));
         }
         layout->endLayout();
         row.layout = std::move(layout);
@@ -458,8 +474,11 @@ qreal TLineMemo::WidthOf(int line) const
 {
     const Row &row = rows_[line];
     if (row.width < 0) {
+        // Lines not laid out (a paste of many) are measured without keeping a layout.
         const QFontMetricsF metrics(font());
-        row.width = metrics.horizontalAdvance(row.text.left(kLaidOutChars));
+        row.width = row.layout && row.layout->lineCount() > 0
+                        ? row.layout->lineAt(0).naturalTextWidth()
+                        : metrics.horizontalAdvance(row.text.left(kLaidOutChars));
         if (row.text.size() > kLaidOutChars)
             row.width += metrics.horizontalAdvance(kCutMark);
     }
@@ -482,6 +501,7 @@ void TLineMemo::ForgetLayouts()
         row.layout.reset();
         row.width = -1;
     }
+    laidOut_ = 0;
     longest_ = -1;
 }
 
@@ -526,10 +546,12 @@ void TLineMemo::UpdateRanges()
 {
     const int count = int(rows_.size());
     const int shown = ShownLines();
-    // Room for half a view under the last line: what a jump leaves for the lines that follow.
-    const int room = shown / 2;
+    // Down to the last line at the bottom, or to where the last jump went (which leaves room
+    // under the last line): the range, and the scroll bar, stay as they are while lines fill
+    // that room.
+    jumpTop_ = std::clamp(jumpTop_, 0, count - 1);
     QScrollBar *vertical = verticalScrollBar();
-    vertical->setRange(0, count > shown ? count - shown + room : 0);
+    vertical->setRange(0, std::max({0, count - shown, jumpTop_}));
     vertical->setPageStep(shown);
     vertical->setSingleStep(1);
     QScrollBar *horizontal = horizontalScrollBar();
@@ -611,10 +633,26 @@ void TLineMemo::paintEvent(QPaintEvent *event)
                 painter.fillRect(QRectF(x, row.top(), charWidth_, row.height()), colours.brush(QPalette::Highlight));
             }
         }
-        layout.draw(&painter, QPointF(left, row.top()), selections);
+        const QPointF at(left, row.top());
+        const QTextLine text = layout.lineCount() > 0 ? layout.lineAt(0) : QTextLine();
+        // A line wider than the view draws only the glyphs in the area painted (and one on
+        // either side, for what a glyph draws beyond its advance).
+        int from = 0;
+        int upTo = int(layout.text().size());
+        if (selections.isEmpty() && text.isValid()) {
+            from = std::max(0, text.xToCursor(area.left() - left, QTextLine::CursorOnCharacter) - 1);
+            upTo = std::min(upTo, text.xToCursor(area.right() + 1 - left, QTextLine::CursorOnCharacter) + 2);
+        }
+        if (from > 0 || upTo < layout.text().size()) {
+            if (upTo > from)
+                for (const QGlyphRun &run : layout.glyphRuns(from, upTo - from))
+                    painter.drawGlyphRun(at, run);
+        } else {
+            layout.draw(&painter, at, selections);
+        }
         if (length > kLaidOutChars && layout.lineCount() > 0) {
             const qreal x = left + layout.lineAt(0).naturalTextWidth();
-            painter.drawText(QPointF(x, row.top() + QFontMetricsF(font()).ascent()), kCutMark);
+            painter.drawText(QPointF(x, row.top() + ascent_), kCutMark);
         }
     }
     if (caretShown_ && hasFocus()) {
@@ -639,9 +677,7 @@ void TLineMemo::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        const QFontMetrics metrics(font());
-        lineHeight_ = std::max(1, metrics.lineSpacing());
-        charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+        NoteFont();
         ForgetLayouts();
         UpdateRanges();
         viewport()->update();

@@ -107,6 +107,7 @@ private:
     qreal WidthOf(int line) const;
     qreal LongestWidth() const;
     void ForgetLayouts();
+    void NoteFont();
     int LineHeight() const;
     int ShownLines() const;     // whole lines the viewport shows
     int Top() const;            // first line at the top of the view
@@ -138,9 +139,12 @@ private:
     Pos anchor_;
     qreal wantedX_ = -1;   // the x Up and Down keep, -1: the caret's own
     int marked_ = -1;
+    int jumpTop_ = 0;   // where the view's top went at the last jump
     bool caretShown_ = false;
     bool dragging_ = false;
     QBasicTimer blink_;
     int lineHeight_ = 1;
     int charWidth_ = 1;
+    qreal ascent_ = 0;
+    mutable int laidOut_ = 0;   // layouts made since they were last counted
 };
