@@ -152,6 +152,8 @@ DiagnosticsView::DiagnosticsView(TForm1 *form, QGridLayout *counters, QVBoxLayou
     connect(CopyDecodingButton, &QPushButton::clicked, this, [this] { f_->Guarded([&] { CopyCaptureDecoding(); }); });
     connect(CloseDecodingButton, &QToolButton::clicked, this, [this] { f_->Guarded([&] { CloseCaptureDecoding(); }); });
     connect(f_->MemoGrupe, &TLineMemo::CaretMoved, this, [this] { f_->Guarded([&] { CaptureCursorMoved(); }); });
+    // A Delete edits the line without moving the caret: decoded again too.
+    connect(f_->MemoGrupe, &TLineMemo::TextEdited, this, [this] { f_->Guarded([&] { CaptureCursorMoved(); }); });
     // A click on the line the cursor already stands on moves nothing, and still picks it.
     f_->MemoGrupe->viewport()->installEventFilter(new ClickWatcher(f_->MemoGrupe->viewport(), [this] {
         f_->Guarded([&] { CaptureCursorMoved(); });

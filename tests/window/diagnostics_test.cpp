@@ -402,6 +402,12 @@ private slots:
         QTest::keyClicks(form.MemoGrupe, QStringLiteral("68 zz"));
         QVERIFY2(form.Diagnostics->CaptureDecoding->toPlainText().startsWith(QStringLiteral("Eilutė neiššifruota: ")),
                  qPrintable(form.Diagnostics->CaptureDecoding->toPlainText()));
+        // Delete changes the line without moving the caret: decoded again.
+        QTest::keyClick(form.MemoGrupe, Qt::Key_Home);
+        for (int n = 0; n < 3; ++n)
+            QTest::keyClick(form.MemoGrupe, Qt::Key_Delete);
+        QVERIFY2(form.Diagnostics->CaptureDecoding->toPlainText().endsWith(QStringLiteral("Eilutės tekstas: zz")),
+                 qPrintable(form.Diagnostics->CaptureDecoding->toPlainText()));
 
         // Closed, it stays closed while lines come.
         QTest::mouseClick(form.Diagnostics->CloseDecodingButton, Qt::LeftButton);
