@@ -86,6 +86,7 @@ void TLineMemo::NoteFont()
     lineHeight_ = std::max(1, metrics.lineSpacing());
     charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
     ascent_ = QFontMetricsF(font()).ascent();
+    rawFont_ = QRawFont::fromFont(font());
 }
 
 TLineMemo::~TLineMemo() = default;
@@ -138,10 +139,10 @@ void TLineMemo::AppendLine(const QString &text)
         first = 0;
     }
     for (const QString &part : parts) {
-        rows_.append(Row{part, {}, -1});
+        rows_.append(Row(part));
         // A line that will be painted is measured by its layout: laid out once, not twice.
         const int line = int(rows_.size()) - 1;
-        if (following)
+        if (following && !GlyphsOf(line))
             LayoutOf(line);
         if (longest_ >= 0)
             longest_ = std::max(longest_, WidthOf(line));
@@ -166,7 +167,7 @@ void TLineMemo::SetText(const QString &text)
     rows_.clear();
     laidOut_ = 0;
     for (const QString &part : SplitLines(text))
-        rows_.append(Row{part, {}, -1});
+        rows_.append(Row(part));
     const Pos before = caret_;
     caret_ = anchor_ = Pos{};
     marked_ = -1;
@@ -337,7 +338,7 @@ void TLineMemo::Replace(Pos from, Pos to, const QString &text)
     QList<Row> made;
     made.reserve(parts.size());
     for (const QString &part : parts)
-        made.append(Row{part, {}, -1});
+        made.append(Row(part));
     made.first().text.prepend(head);
     const int caretColumn = int(made.last().text.size());
     made.last().text.append(tail);
@@ -435,23 +436,82 @@ QRect TLineMemo::LineRect(int line) const
     return QRect(0, kMargin + (line - Top()) * lineHeight_, viewport()->width(), lineHeight_);
 }
 
+void TLineMemo::NoteLaidOut() const
+{
+    // Counted as made (lines that went with theirs still counted until the next count).
+    if (++laidOut_ <= kKeptLayouts)
+        return;
+    const int shown = ShownLines();
+    const int keepFrom = Top() - shown;
+    const int keepTo = Top() + 2 * shown;
+    laidOut_ = 1;
+    for (int k = 0; k < rows_.size(); ++k) {
+        if (k < keepFrom || k > keepTo) {
+            rows_[k].layout.reset();
+            rows_[k].glyphs.reset();
+            if (rows_[k].plain > 0)
+                rows_[k].plain = -1;
+        } else if (rows_[k].layout || rows_[k].glyphs) {
+            ++laidOut_;
+        }
+    }
+}
+
+const TLineMemo::Glyphs *TLineMemo::GlyphsOf(int line) const
+{
+    const Row &row = rows_[line];
+    if (row.glyphs || row.plain == 0)
+        return row.glyphs.get();
+    row.plain = 0;
+    if (!rawFont_.isValid())
+        return nullptr;
+    const QString text = row.text.left(kLaidOutChars);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Below the first right-to-left script, and nothing that joins or combines.
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u >= 0x0590)
+            return nullptr;
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Mark_NonSpacing || kind == QChar::Mark_SpacingCombining || kind == QChar::Mark_Enclosing)
+            return nullptr;
+    }
+    auto glyphs = std::make_shared<Glyphs>();
+    glyphs->indexes = rawFont_.glyphIndexesForString(text);
+    if (glyphs->indexes.size() != text.size() || glyphs->indexes.contains(0u))
+        return nullptr;   // a character from another font
+    const QRawFont::LayoutFlags flags = font().kerning() ? QRawFont::KernedAdvances : QRawFont::SeparateAdvances;
+    const QList<QPointF> advances = rawFont_.advancesForGlyphIndexes(glyphs->indexes, flags);
+    glyphs->x.reserve(advances.size() + 1);
+    qreal x = 0;
+    glyphs->x << x;
+    for (const QPointF &advance : advances)
+        glyphs->x << (x += advance.x());
+    NoteLaidOut();
+    row.plain = 1;
+    row.glyphs = std::move(glyphs);
+    return row.glyphs.get();
+}
+
+void TLineMemo::DrawGlyphs(QPainter &painter, const Glyphs &glyphs, int from, int to, const QPointF &at) const
+{
+    if (to <= from)
+        return;
+    QList<QPointF> positions;
+    positions.reserve(to - from);
+    for (int k = from; k < to; ++k)
+        positions << QPointF(glyphs.x[k], ascent_);
+    QGlyphRun run;
+    run.setRawFont(rawFont_);
+    run.setGlyphIndexes(glyphs.indexes.mid(from, to - from));
+    run.setPositions(positions);
+    painter.drawGlyphRun(at, run);
+}
+
 QTextLayout &TLineMemo::LayoutOf(int line) const
 {
     const Row &row = rows_[line];
     if (!row.layout) {
-        // Counted as made (lines that went with theirs still counted until the next count).
-        if (++laidOut_ > kKeptLayouts) {
-            const int shown = ShownLines();
-            const int keepFrom = Top() - shown;
-            const int keepTo = Top() + 2 * shown;
-            laidOut_ = 1;
-            for (int k = 0; k < rows_.size(); ++k) {
-                if (k < keepFrom || k > keepTo)
-                    rows_[k].layout.reset();
-                else if (rows_[k].layout)
-                    ++laidOut_;
-            }
-        }
+        NoteLaidOut();
         auto layout = std::make_shared<QTextLayout>(row.text.left(kLaidOutChars), font(), viewport());
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
@@ -476,9 +536,12 @@ qreal TLineMemo::WidthOf(int line) const
     if (row.width < 0) {
         // Lines not laid out (a paste of many) are measured without keeping a layout.
         const QFontMetricsF metrics(font());
-        row.width = row.layout && row.layout->lineCount() > 0
-                        ? row.layout->lineAt(0).naturalTextWidth()
-                        : metrics.horizontalAdvance(row.text.left(kLaidOutChars));
+        if (row.glyphs)
+            row.width = row.glyphs->x.last();
+        else if (row.layout && row.layout->lineCount() > 0)
+            row.width = row.layout->lineAt(0).naturalTextWidth();
+        else
+            row.width = metrics.horizontalAdvance(row.text.left(kLaidOutChars));
         if (row.text.size() > kLaidOutChars)
             row.width += metrics.horizontalAdvance(kCutMark);
     }
@@ -499,6 +562,8 @@ void TLineMemo::ForgetLayouts()
 {
     for (Row &row : rows_) {
         row.layout.reset();
+        row.glyphs.reset();
+        row.plain = -1;
         row.width = -1;
     }
     laidOut_ = 0;
@@ -508,6 +573,8 @@ void TLineMemo::ForgetLayouts()
 qreal TLineMemo::XOf(const Pos &at) const
 {
     const Pos pos = Clamped(at);
+    if (const Glyphs *glyphs = GlyphsOf(pos.line))
+        return glyphs->x[std::min(pos.column, int(glyphs->x.size()) - 1)];
     QTextLayout &layout = LayoutOf(pos.line);
     if (layout.lineCount() == 0)
         return 0;
@@ -520,6 +587,18 @@ qreal TLineMemo::XOf(const Pos &at) const
 int TLineMemo::ColumnAtX(int line, qreal x) const
 {
     const QString &full = rows_[line].text;
+    if (const Glyphs *glyphs = GlyphsOf(line)) {
+        const QList<qreal> &starts = glyphs->x;
+        if (full.size() > kLaidOutChars && x > starts.last())
+            return int(full.size());
+        // The nearer of the two boundaries around x.
+        const int after = int(std::upper_bound(starts.begin(), starts.end(), x) - starts.begin());
+        if (after <= 0)
+            return 0;
+        if (after >= starts.size())
+            return int(starts.size()) - 1;
+        return x - starts[after - 1] <= starts[after] - x ? after - 1 : after;
+    }
     QTextLayout &layout = LayoutOf(line);
     if (layout.lineCount() == 0)
         return 0;
@@ -613,47 +692,59 @@ void TLineMemo::paintEvent(QPaintEvent *event)
         const QRect row = LineRect(line);
         if (line == marked_)
             painter.fillRect(QRect(0, row.top(), viewport()->width(), row.height()), MarkColour());
-        QTextLayout &layout = LayoutOf(line);
-        QList<QTextLayout::FormatRange> selections;
         const int length = int(rows_[line].text.size());
+        // The selected columns of this line, and whether its line break is selected too.
+        int selStart = 0;
+        int selEnd = 0;
         if (from != to && line >= from.line && line <= to.line) {
-            const int start = line == from.line ? from.column : 0;
-            const int end = line == to.line ? to.column : length;
-            if (end > start && start < kLaidOutChars) {
-                QTextLayout::FormatRange range;
-                range.start = start;
-                range.length = std::min(end, kLaidOutChars) - start;
-                range.format.setBackground(colours.brush(QPalette::Highlight));
-                range.format.setForeground(colours.brush(QPalette::HighlightedText));
-                selections << range;
-            }
-            // The line break taken with the selection.
+            selStart = line == from.line ? from.column : 0;
+            selEnd = line == to.line ? to.column : length;
             if (line < to.line) {
                 const qreal x = left + XOf(Pos{line, length});
                 painter.fillRect(QRectF(x, row.top(), charWidth_, row.height()), colours.brush(QPalette::Highlight));
             }
         }
+        selStart = std::min(selStart, kLaidOutChars);
+        selEnd = std::min(selEnd, kLaidOutChars);
         const QPointF at(left, row.top());
-        const QTextLine text = layout.lineCount() > 0 ? layout.lineAt(0) : QTextLine();
-        // A line wider than the view draws only the glyphs in the area painted (and one on
-        // either side, for what a glyph draws beyond its advance).
-        int from = 0;
-        int upTo = int(layout.text().size());
-        if (selections.isEmpty() && text.isValid()) {
-            from = std::max(0, text.xToCursor(area.left() - left, QTextLine::CursorOnCharacter) - 1);
-            upTo = std::min(upTo, text.xToCursor(area.right() + 1 - left, QTextLine::CursorOnCharacter) + 2);
-        }
-        if (from > 0 || upTo < layout.text().size()) {
-            if (upTo > from)
-                for (const QGlyphRun &run : layout.glyphRuns(from, upTo - from))
-                    painter.drawGlyphRun(at, run);
+        qreal shownWidth = 0;
+        if (const Glyphs *glyphs = GlyphsOf(line)) {
+            // Only the glyphs in the area painted (and one on either side, for what a glyph
+            // draws beyond its advance).
+            const QList<qreal> &starts = glyphs->x;
+            const int count = int(glyphs->indexes.size());
+            const int first = std::max(0, int(std::upper_bound(starts.begin(), starts.end(), area.left() - left)
+                                              - starts.begin()) - 2);
+            const int upTo = std::min(count, int(std::lower_bound(starts.begin(), starts.end(), area.right() + 1 - left)
+                                                 - starts.begin()) + 1);
+            if (selEnd > selStart) {
+                painter.fillRect(QRectF(left + starts[selStart], row.top(), starts[selEnd] - starts[selStart], row.height()),
+                                 colours.brush(QPalette::Highlight));
+                DrawGlyphs(painter, *glyphs, first, std::min(upTo, selStart), at);
+                painter.setPen(colours.color(QPalette::HighlightedText));
+                DrawGlyphs(painter, *glyphs, std::max(first, selStart), std::min(upTo, selEnd), at);
+                painter.setPen(colours.color(QPalette::Text));
+                DrawGlyphs(painter, *glyphs, std::max(first, selEnd), upTo, at);
+            } else {
+                DrawGlyphs(painter, *glyphs, first, upTo, at);
+            }
+            shownWidth = starts.last();
         } else {
+            QTextLayout &layout = LayoutOf(line);
+            QList<QTextLayout::FormatRange> selections;
+            if (selEnd > selStart) {
+                QTextLayout::FormatRange range;
+                range.start = selStart;
+                range.length = selEnd - selStart;
+                range.format.setBackground(colours.brush(QPalette::Highlight));
+                range.format.setForeground(colours.brush(QPalette::HighlightedText));
+                selections << range;
+            }
             layout.draw(&painter, at, selections);
+            shownWidth = layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
         }
-        if (length > kLaidOutChars && layout.lineCount() > 0) {
-            const qreal x = left + layout.lineAt(0).naturalTextWidth();
-            painter.drawText(QPointF(x, row.top() + ascent_), kCutMark);
-        }
+        if (length > kLaidOutChars)
+            painter.drawText(QPointF(left + shownWidth, row.top() + ascent_), kCutMark);
     }
     if (caretShown_ && hasFocus()) {
         const QRect caret = CaretRect();

@@ -8,12 +8,14 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QRawFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class QMenu;
+class QPainter;
 class QTextLayout;
 
 class TLineMemo : public QAbstractScrollArea {
@@ -97,13 +99,26 @@ private:
         friend bool operator==(const Pos &, const Pos &) = default;
         friend auto operator<=>(const Pos &, const Pos &) = default;
     };
+    // A line of plain characters (no marks, no right-to-left, no controls, every one in the
+    // font itself): one glyph each, placed by the font's advances, without a text layout.
+    struct Glyphs {
+        QList<quint32> indexes;
+        QList<qreal> x;   // where each character starts, and where the last ends
+    };
     struct Row {
+        Row() = default;
+        explicit Row(const QString &line) : text(line) {}
         QString text;
         mutable std::shared_ptr<QTextLayout> layout;   // made when first drawn or measured
+        mutable std::shared_ptr<const Glyphs> glyphs;  // the same for a plain line
+        mutable qint8 plain = -1;                      // -1: not looked at yet
         mutable qreal width = -1;                      // -1: not measured
     };
 
     QTextLayout &LayoutOf(int line) const;
+    const Glyphs *GlyphsOf(int line) const;   // null: the line needs a layout
+    void NoteLaidOut() const;
+    void DrawGlyphs(QPainter &painter, const Glyphs &glyphs, int from, int to, const QPointF &at) const;
     qreal WidthOf(int line) const;
     qreal LongestWidth() const;
     void ForgetLayouts();
@@ -146,5 +161,6 @@ private:
     int lineHeight_ = 1;
     int charWidth_ = 1;
     qreal ascent_ = 0;
+    QRawFont rawFont_;
     mutable int laidOut_ = 0;   // layouts made since they were last counted
 };

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -469,6 +471,62 @@ private slots:
         memo->AppendLine(QStringLiteral("a line"));
         memo->SetCaret(0, 2);
         QCOMPARE(timers(), 0);
+    }
+
+    // A line draws as the toolkit draws the same text, whether it is drawn glyph by glyph
+    // (plain characters) or laid out (combining marks), selected or not.
+    void linesDrawAsTheToolkitDrawsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("hex bytes") << QStringLiteral("2026-12-14 10:00:00 -- 68 0A 0A 68 08 01 72 ");
+        QTest::newRow("Lithuanian") << QStringLiteral("Ąžuolas ėjo į šilą: ČĘĖĮŠŲŪŽ");
+        QTest::newRow("a combining mark") << QStringLiteral("cafe\u0301 -- 68");
+    }
+
+    void linesDrawAsTheToolkitDrawsThem()
+    {
+        QFETCH(QString, text);
+        Shown shown(QSize(600, 120));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        TLineMemo *memo = shown.memo;
+        memo->SetText(text);
+        memo->clearFocus();   // no caret
+        QWidget *viewport = memo->viewport();
+        const auto reference = [&](int selFrom, int selTo) {
+            QImage image(viewport->size(), QImage::Format_RGB32);
+            image.fill(memo->palette().color(QPalette::Base));
+            QPainter painter(&image);
+            QTextLayout layout(text, memo->font(), viewport);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e6);
+            line.setPosition(QPointF(0, QFontMetricsF(memo->font()).ascent() - line.ascent()));
+            layout.endLayout();
+            QList<QTextLayout::FormatRange> selections;
+            if (selTo > selFrom) {
+                QTextLayout::FormatRange range;
+                range.start = selFrom;
+                range.length = selTo - selFrom;
+                range.format.setBackground(memo->palette().brush(QPalette::Highlight));
+                range.format.setForeground(memo->palette().brush(QPalette::HighlightedText));
+                selections << range;
+            }
+            painter.setPen(memo->palette().color(QPalette::Text));
+            layout.draw(&painter, QPointF(4, 4), selections);
+            return image;
+        };
+        QCOMPARE(viewport->grab().toImage().convertToFormat(QImage::Format_RGB32), reference(0, 0));
+        memo->SetCaret(0, 2);
+        memo->SetCaret(0, 9, true);
+        // Selected, a glyph reaching over the selection's edge may blend a pixel differently.
+        const QImage selected = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage wanted = reference(2, 9);
+        QCOMPARE(selected.size(), wanted.size());
+        int differing = 0;
+        for (int y = 0; y < wanted.height(); ++y)
+            for (int x = 0; x < wanted.width(); ++x)
+                differing += selected.pixel(x, y) != wanted.pixel(x, y);
+        QVERIFY2(differing <= 24, qPrintable(QString::number(differing)));
     }
 
     // A line of 100 000 characters is kept whole and edited at its end, but only its start is
