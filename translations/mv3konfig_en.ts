@@ -5522,6 +5522,25 @@ Writes to the converter go on but are not recorded. Fix the log&apos;s place (MV
     </message>
 </context>
 <context>
+    <name>TLineMemo</name>
+    <message>
+        <source>Iškirpti</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Kopijuoti</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Įklijuoti</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Pažymėti viską</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
     <name>TTrafficLogWindow</name>
     <message>
         <source>Pristabdyta: praleista eilučių %1. Rodoma %2 iš %3.</source>

@@ -11,6 +11,7 @@
 #include "mbus/mbus_text.h"
 #include "core/capture_line.h"
 #include "session/diagnostics_controller.h"
+#include "widgets/line_memo.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -26,10 +27,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
 #include <span>
 
@@ -39,24 +36,6 @@ namespace {
 constexpr int kMemoLines = 100;
 // A memo line longer than this is no captured frame (the operator may paste anything).
 constexpr int kLongestDecodedLine = 4096;
-
-// Appends `line` to a memo that jump-scrolls (centre on scroll set): while its last line is in
-// view and the next would fall below it, the view first moves half its height, leaving room
-// under the last line for the next ones, which then paint themselves alone.
-void AppendJumping(QPlainTextEdit *memo, const QString &line)
-{
-    const QTextDocument *document = memo->document();
-    if (!document->isEmpty()) {
-        const int height = memo->viewport()->height();
-        const int lineHeight = std::max(1, memo->fontMetrics().lineSpacing());
-        const QRect last = memo->cursorRect(QTextCursor(document->lastBlock()));
-        if (last.top() >= 0 && last.bottom() < height && last.bottom() + lineHeight >= height) {
-            QScrollBar *bar = memo->verticalScrollBar();
-            bar->setValue(bar->value() + std::max(1, height / lineHeight / 2));
-        }
-    }
-    memo->appendPlainText(line);
-}
 
 QString PercentText(const LinkShare &share)
 {
@@ -172,7 +151,9 @@ DiagnosticsView::DiagnosticsView(TForm1 *form, QGridLayout *counters, QVBoxLayou
     CaptureDecodingPanel->setVisible(false);
     connect(CopyDecodingButton, &QPushButton::clicked, this, [this] { f_->Guarded([&] { CopyCaptureDecoding(); }); });
     connect(CloseDecodingButton, &QToolButton::clicked, this, [this] { f_->Guarded([&] { CloseCaptureDecoding(); }); });
-    connect(f_->MemoGrupe, &QPlainTextEdit::cursorPositionChanged, this, [this] { f_->Guarded([&] { CaptureCursorMoved(); }); });
+    connect(f_->MemoGrupe, &TLineMemo::CaretMoved, this, [this] { f_->Guarded([&] { CaptureCursorMoved(); }); });
+    // A Delete edits the line without moving the caret: decoded again too.
+    connect(f_->MemoGrupe, &TLineMemo::TextEdited, this, [this] { f_->Guarded([&] { CaptureCursorMoved(); }); });
     // A click on the line the cursor already stands on moves nothing, and still picks it.
     f_->MemoGrupe->viewport()->installEventFilter(new ClickWatcher(f_->MemoGrupe->viewport(), [this] {
         f_->Guarded([&] { CaptureCursorMoved(); });
@@ -202,18 +183,17 @@ void DiagnosticsView::ShowCounters()
 
 void DiagnosticsView::ShowCapturedSequence(int shown, bool cut)
 {
-    QPlainTextEdit *MemoGrupe = f_->MemoGrupe;
-    const QTextDocument *memo = MemoGrupe->document();
-    // The program's own lines move the memo's cursor: that is no operator picking a line.
+    TLineMemo *MemoGrupe = f_->MemoGrupe;
+    // Emptying the memo moves its caret: that is no operator picking a line.
     const bool follow = CaptureDecodingFollows();
     appendingCapture_ = true;
-    if ((memo->isEmpty() ? 0 : memo->blockCount()) > kMemoLines)
-        MemoGrupe->clear();
-    AppendJumping(MemoGrupe,
+    if (MemoGrupe->LineCount() > kMemoLines)
+        MemoGrupe->Clear();
+    MemoGrupe->AppendLine(
         CaptureLine(CurrentWallClock(), std::span<const uint8_t>(f_->Data().GrupesBaitai.data(), size_t(shown)), cut));
     appendingCapture_ = false;
     if (follow)
-        ShowCaptureDecoding(memo->lastBlock());
+        ShowCaptureDecoding(MemoGrupe->LineCount() - 1);
 }
 
 // ---- Line health ----
@@ -307,29 +287,27 @@ void DiagnosticsView::CaptureCursorMoved()
     // memo from elsewhere opens nothing.
     if (!f_->MemoGrupe->hasFocus())
         return;
-    ShowCaptureDecoding(f_->MemoGrupe->textCursor().block());
+    ShowCaptureDecoding(f_->MemoGrupe->CaretLine());
 }
 
-void DiagnosticsView::ShowCaptureDecoding(const QTextBlock &line)
+void DiagnosticsView::ShowCaptureDecoding(int line)
 {
-    if (!line.isValid())
+    const TLineMemo *memo = f_->MemoGrupe;
+    // An empty memo still has the line the caret stands on.
+    if (line < 0 || line >= std::max(1, memo->LineCount()))
         return;
-    const QString text = line.text();
+    const QString text = memo->Line(line);
     const bool wasHidden = CaptureDecodingPanel->isHidden();
-    captureDecodedLast_ = !line.next().isValid();
-    if (!wasHidden && line.blockNumber() == captureDecodedBlock_ && text == captureDecodedLine_)
+    captureDecodedLast_ = line >= memo->LineCount() - 1;
+    if (!wasHidden && line == captureDecodedBlock_ && text == captureDecodedLine_)
         return;
-    captureDecodedBlock_ = line.blockNumber();
+    captureDecodedBlock_ = line;
     captureDecodedLine_ = text;
 
     // The line decoded stands out in the memo.
-    QTextEdit::ExtraSelection mark;
-    mark.cursor = QTextCursor(line);
-    mark.format.setBackground(QColor(201, 192, 120));
-    mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-    f_->MemoGrupe->setExtraSelections({mark});
+    f_->MemoGrupe->SetMarkedLine(line);
 
-    const int number = line.blockNumber() + 1;
+    const int number = line + 1;
     QStringList out;
     if (text.trimmed().isEmpty()) {
         CaptureDecodingTitle->setText(tr("Eilutė %1").arg(number));
@@ -362,7 +340,7 @@ void DiagnosticsView::ShowCaptureDecoding(const QTextBlock &line)
 void DiagnosticsView::CloseCaptureDecoding()
 {
     CaptureDecodingPanel->setVisible(false);
-    f_->MemoGrupe->setExtraSelections({});
+    f_->MemoGrupe->SetMarkedLine(-1);
     captureDecodedBlock_ = -1;
     captureDecodedLast_ = false;
     captureDecodedLine_.clear();

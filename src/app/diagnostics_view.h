@@ -14,7 +14,6 @@ class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTextBlock;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -49,7 +48,8 @@ public:
     void ShowCapturedSequence(int shown, bool cut);
     // Counting anew (the page was opened).
     void StartLinkHealth();
-    void ShowCaptureDecoding(const QTextBlock &line);
+    // Decodes memo line `line` (0-based) and marks it.
+    void ShowCaptureDecoding(int line);
     void CloseCaptureDecoding();
     void CopyCaptureDecoding();
 
@@ -64,7 +64,7 @@ private:
     qint64 healthStartMs_ = -1;
     QString healthSince_;                 // time of day counting started
     bool appendingCapture_ = false;
-    int captureDecodedBlock_ = -1;        // the memo line decoded (block number), -1 none
+    int captureDecodedBlock_ = -1;        // the memo line decoded (0-based), -1 none
     bool captureDecodedLast_ = false;     // it was the memo's last line when decoded
     QString captureDecodedLine_;          // its text, so an unchanged line is not decoded again
 };

@@ -26,7 +26,6 @@ class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -41,6 +40,7 @@ class PageRefresh;
 class ProfileFiles;
 class TElidedLabel;
 class TIndicatorLamp;
+class TLineMemo;
 class TMaskEdit;
 class FleetWindow;
 class TRadioGroup;
@@ -123,7 +123,7 @@ public:
     // "Diagnostika".
     QGroupBox *GroupBox6 = nullptr;
     QLabel *RxOk = nullptr, *RxBadCRC = nullptr, *RxTimeOut = nullptr;
-    QPlainTextEdit *MemoGrupe = nullptr;
+    TLineMemo *MemoGrupe = nullptr;
     // Around the pages: the pages or the no-link notice (with the link controls, PnRysys, moved
     // under it), and the status line.
     QStackedWidget *PgStack = nullptr;

@@ -4,6 +4,7 @@
 #include "core/grid_captions.h"
 #include "app/diagnostics_view.h"
 #include "app/main_window.h"
+#include "widgets/line_memo.h"
 #include "widgets/quiet_scroll_bar.h"
 
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 #include <QToolButton>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 
@@ -45,23 +45,18 @@ void TForm1::BuildDiagnosticsPage()
     statsLayout->addWidget(RxTimeOut, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
     statsLayout->setColumnMinimumWidth(1, 120);
 
-    MemoGrupe = new QPlainTextEdit(TabDiagnostika);
+    MemoGrupe = new TLineMemo(TabDiagnostika);
     SetName(MemoGrupe, "MemoGrupe");
-    MemoGrupe->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A line a tick paints that line alone, and the view jumps half a page once the lines reach
+    // its bottom (see TLineMemo); the scroll bars repaint only where their handles moved.
     TQuietScrollBar::InstallOn(MemoGrupe);
     MemoGrupe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoGrupe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Its own colours through the palette (text too, for dark desktops); no undo history for the
-    // lines the program appends, which would only grow.
+    // Its own colours through the palette (text too, for dark desktops).
     QPalette memoColours = MemoGrupe->palette();
     memoColours.setColor(QPalette::Base, QColor(230, 225, 174));
     memoColours.setColor(QPalette::Text, QColor(30, 30, 30));
     MemoGrupe->setPalette(memoColours);
-    MemoGrupe->setUndoRedoEnabled(false);
-    // Jump-scrolls: a line that would fall below the view brings the last line up to the middle,
-    // so that the next lines land in the room left under it and each paints itself alone, instead
-    // of every line moving the whole memo up by one.
-    MemoGrupe->setCenterOnScroll(true);
     // A new line moves the scroll bars; filling its own background, the memo repaints alone
     // instead of the page and the window behind its scroll bars' corners.
     MemoGrupe->setAutoFillBackground(true);

@@ -7,6 +7,7 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/indicator_lamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/elided_label.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quiet_scroll_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_memo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_tone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wheel_focus.cpp
 )

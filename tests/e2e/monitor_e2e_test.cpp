@@ -12,10 +12,10 @@
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
+#include "widgets/line_memo.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -168,13 +168,13 @@ private slots:
         // Diagnostics: the counters and a captured M-Bus frame, whole.
         form.PgMain->setCurrentWidget(form.TabDiagnostika);
         QMetaObject::invokeMethod(form.Timer1, "timeout");
-        QTRY_VERIFY_WITH_TIMEOUT(!form.MemoGrupe->toPlainText().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.MemoGrupe->IsEmpty(), 10000);
         QVERIFY(form.RxOk->text().toUInt() > 0);
         QVERIFY(form.RxTimeOut->text().toUInt() > 0);   // one of the simulator's meters never answers
         bool numeric = false;
         form.RxBadCRC->text().toUInt(&numeric);
         QVERIFY(numeric);
-        const QString line = form.MemoGrupe->toPlainText().split(QLatin1Char('\n')).first();
+        const QString line = form.MemoGrupe->Line(0);
         const QRegularExpression frame(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d -- 68 ([0-9A-F]{2} )+16 $"));
         QVERIFY2(frame.match(line).hasMatch(), qPrintable(line));
@@ -185,7 +185,7 @@ private slots:
         // Screenshots for the documentation, when asked for.
         const QString shots = qEnvironmentVariable("MV3_SCREENSHOT_DIR");
         if (!shots.isEmpty() && rtu) {
-            QTRY_VERIFY_WITH_TIMEOUT(form.MemoGrupe->document()->blockCount() >= 3, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(form.MemoGrupe->LineCount() >= 3, 10000);
             QVERIFY(form.grab().save(shots + QStringLiteral("/diagnostics-page.png")));
             form.PgMain->setCurrentWidget(form.TabEsamos);
             QVERIFY(form.grab().save(shots + QStringLiteral("/current-values-page.png")));

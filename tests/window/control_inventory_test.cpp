@@ -7,13 +7,14 @@
 #include "widgets/radio_group.h"
 #include "widgets/spin_field.h"
 #include "widgets/string_grid.h"
+#include "widgets/line_memo.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -190,8 +191,15 @@ private slots:
             QVERIFY(LabelTexts(form.GroupBox6).contains(QString::fromUtf8(caption)));
         for (QLabel *value : {form.RxOk, form.RxBadCRC, form.RxTimeOut})
             QCOMPARE(value->text(), QString());
-        QVERIFY(form.MemoGrupe->toPlainText().isEmpty());
-        QCOMPARE(form.MemoGrupe->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(form.MemoGrupe->IsEmpty());
+        QCOMPARE(form.MemoGrupe->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(form.MemoGrupe->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(form.MemoGrupe->palette().color(QPalette::Base), QColor(230, 225, 174));
+        // No wrap: a line wider than the memo stays one line and scrolls sideways.
+        form.MemoGrupe->AppendLine(QString(400, QLatin1Char('A')));
+        QCOMPARE(form.MemoGrupe->LineCount(), 1);
+        QVERIFY(form.MemoGrupe->horizontalScrollBar()->maximum() > 0);
+        form.MemoGrupe->Clear();
     }
 };
 

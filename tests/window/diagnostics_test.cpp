@@ -13,12 +13,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QToolButton>
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include "widgets/line_memo.h"
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -61,8 +61,7 @@ void Tick(TForm1 &form)
 
 QStringList MemoLines(const TForm1 &form)
 {
-    const QString text = form.MemoGrupe->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    return form.MemoGrupe->Lines();
 }
 
 // The hex part of a log line for the first n bytes of the sequence.
@@ -94,11 +93,8 @@ QByteArray SimulatorFrame()
 // Picks memo line `line` (0-based) with a click on it.
 void ClickLine(TForm1 &form, int line)
 {
-    QPlainTextEdit *memo = form.MemoGrupe;
-    const QTextBlock block = memo->document()->findBlockByNumber(line);
-    QTextCursor at(block);
-    const QRect rect = memo->cursorRect(at);
-    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, rect.center() + QPoint(20, 0));
+    TLineMemo *memo = form.MemoGrupe;
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(30, memo->LineRect(line).center().y()));
 }
 
 void SaveShot(QWidget *widget, const QString &name)
@@ -106,6 +102,35 @@ void SaveShot(QWidget *widget, const QString &name)
     const QString dir = qEnvironmentVariable("MV3_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         QVERIFY(widget->grab().save(QDir(dir).filePath(name)));
+}
+
+// Lets the repaints asked for so far happen without waiting on the clock: a pixel of `viewport`
+// is marked dirty and its paint waited for (bounded), twice, so that what the first round queued
+// (a scroll bar's arrows looked at again) is painted too.
+class PaintProbe : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && static_cast<QPaintEvent *>(event)->region().contains(QPoint(0, 0)))
+            seen = true;
+        return false;
+    }
+};
+
+bool RepaintsDone(QWidget *viewport)
+{
+    PaintProbe probe;
+    viewport->installEventFilter(&probe);
+    for (int round = 0; round < 2; ++round) {
+        probe.seen = false;
+        viewport->update(QRect(0, 0, 1, 1));
+        if (!QTest::qWaitFor([&] { return probe.seen; }, 5000))
+            return false;
+    }
+    return true;
 }
 
 const QRegularExpression kStamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d -- "));
@@ -139,7 +164,7 @@ private slots:
         Tick(form);
         QCOMPARE(form.RxOk->text(), QStringLiteral("4294967295"));
         QCOMPARE(form.RxTimeOut->text(), QStringLiteral("0"));
-        QVERIFY(form.MemoGrupe->toPlainText().isEmpty());
+        QVERIFY(form.MemoGrupe->IsEmpty());
         h.line.SetSilent(false);
         Tick(form);
         QCOMPARE(form.RxOk->text() + form.RxBadCRC->text() + form.RxTimeOut->text(), QStringLiteral("1234"));
@@ -222,7 +247,7 @@ private slots:
         FillConverter(h.registers, 11);
         TForm1 &form = StartOnDiagnosticsPage(h);
         for (int n = 0; n < 100; ++n)
-            form.MemoGrupe->appendPlainText(QStringLiteral("line %1").arg(n));
+            form.MemoGrupe->AppendLine(QStringLiteral("line %1").arg(n));
         QCOMPARE(MemoLines(form).size(), 100);
 
         Tick(form);   // 100 lines: the 101st is added
@@ -248,13 +273,13 @@ private slots:
         FillConverter(h.registers, 40);
         TForm1 &form = StartOnDiagnosticsPage(h);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QPlainTextEdit *memo = form.MemoGrupe;
+        TLineMemo *memo = form.MemoGrupe;
         QScrollBar *bar = memo->verticalScrollBar();
         // Scrolled once, and far from the 100 lines at which it is emptied.
         while (bar->value() == 0)
             Tick(form);
-        QVERIFY(memo->document()->blockCount() < 60);
-        QTest::qWait(30);
+        QVERIFY(memo->LineCount() < 60);
+        QVERIFY(RepaintsDone(memo->viewport()));
 
         PaintTally tally;
         tally.Watch(&form);
@@ -269,8 +294,8 @@ private slots:
             tally.Clear();
             const int before = bar->value();
             Tick(form);
-            QTest::qWait(30);   // the repaints the tick asked for
-            const QRect last = memo->cursorRect(QTextCursor(memo->document()->lastBlock()));
+            QVERIFY(RepaintsDone(memo->viewport()));   // the repaints the tick asked for
+            const QRect last = memo->LineRect(memo->LineCount() - 1);
             QVERIFY2(last.top() >= 0 && last.bottom() <= memo->viewport()->height(),
                      qPrintable(QStringLiteral("%1-%2").arg(last.top()).arg(last.bottom())));
             const qint64 painted = tally.Pixels(QStringLiteral("qt_scrollarea_viewport"));
@@ -377,13 +402,19 @@ private slots:
         QTest::keyClicks(form.MemoGrupe, QStringLiteral("68 zz"));
         QVERIFY2(form.Diagnostics->CaptureDecoding->toPlainText().startsWith(QStringLiteral("Eilutė neiššifruota: ")),
                  qPrintable(form.Diagnostics->CaptureDecoding->toPlainText()));
+        // Delete changes the line without moving the caret: decoded again.
+        QTest::keyClick(form.MemoGrupe, Qt::Key_Home);
+        for (int n = 0; n < 3; ++n)
+            QTest::keyClick(form.MemoGrupe, Qt::Key_Delete);
+        QVERIFY2(form.Diagnostics->CaptureDecoding->toPlainText().endsWith(QStringLiteral("Eilutės tekstas: zz")),
+                 qPrintable(form.Diagnostics->CaptureDecoding->toPlainText()));
 
         // Closed, it stays closed while lines come.
         QTest::mouseClick(form.Diagnostics->CloseDecodingButton, Qt::LeftButton);
         QVERIFY(form.Diagnostics->CaptureDecodingPanel->isHidden());
         Tick(form);
         QVERIFY(form.Diagnostics->CaptureDecodingPanel->isHidden());
-        QVERIFY(form.MemoGrupe->extraSelections().isEmpty());
+        QCOMPARE(form.MemoGrupe->MarkedLine(), -1);
     }
 
     // The decoding follows the newest line while that is the one shown, and stays on an older
@@ -400,8 +431,7 @@ private slots:
         QVERIFY(form.Diagnostics->CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 2, ")));
         Tick(form);
         QVERIFY(form.Diagnostics->CaptureDecodingTitle->text().startsWith(QStringLiteral("Eilutė 3, ")));
-        QCOMPARE(form.MemoGrupe->extraSelections().size(), 1);
-        QCOMPARE(form.MemoGrupe->extraSelections()[0].cursor.blockNumber(), 2);
+        QCOMPARE(form.MemoGrupe->MarkedLine(), 2);
 
         ClickLine(form, 0);
         const QString shown = form.Diagnostics->CaptureDecoding->toPlainText();
