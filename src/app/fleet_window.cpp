@@ -240,6 +240,7 @@ void FleetTableModel::Flush()
     if (!anyDirty_)
         return;
     anyDirty_ = false;
+    bool told = false;
     for (int i = 0; i < int(dirty_.size()); ++i) {
         if (!dirty_[size_t(i)])
             continue;
@@ -251,9 +252,11 @@ void FleetTableModel::Flush()
         // Nothing shown, sorted or filtered by changed (what the turn read was as before).
         if (changed == 0)
             continue;
+        told = true;
         emit dataChanged(index(i, 0), index(i, ColumnCount - 1));
     }
-    emit Repainted();
+    if (told)
+        emit Repainted();
 }
 
 uint32_t FleetTableModel::ChangedColumns(const FleetRow &was, const FleetRow &is)
@@ -343,7 +346,11 @@ bool FleetTableModel::Problem(int i) const
 
 QString FleetTableModel::Text(int i, int column) const
 {
-    const FleetRow &row = monitor_->Row(i);
+    return TextOf(monitor_->Row(i), column);
+}
+
+QString FleetTableModel::TextOf(const FleetRow &row, int column)
+{
     switch (column) {
     case Name:
         return row.name;
@@ -380,12 +387,14 @@ QVariant FleetTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const int i = index.row();
-    const int column = index.column();
-    const FleetRow &row = monitor_->Row(i);
+    return CellData(monitor_->Row(index.row()), index.column(), role);
+}
+
+QVariant FleetTableModel::CellData(const FleetRow &row, int column, int role)
+{
     switch (role) {
     case Qt::DisplayRole:
-        return Text(i, column);
+        return TextOf(row, column);
     case Qt::DecorationRole:
         if (column == State)
             return HealthIcon(HealthOf(row));
@@ -436,7 +445,7 @@ QVariant FleetTableModel::data(const QModelIndex &index, int role) const
         case LastAnswer:
             return row.lastAnswerMs;
         default:
-            return Text(i, column);
+            return TextOf(row, column);
         }
     default:
         return {};

@@ -49,6 +49,9 @@ public:
     bool Problem(int row) const;
     // The cell as shown (for the filter, the clipboard and CSV).
     QString Text(int row, int column) const;
+    static QString TextOf(const FleetRow &row, int column);
+    // A cell's data in a role (what data() gives for the row).
+    static QVariant CellData(const FleetRow &row, int column, int role);
     // "neatsako", "atsako", ... as the state column says it.
     static QString StateText(const FleetRow &row);
     static constexpr qint64 ClockOffsetProblemSeconds = 60;
