@@ -40,6 +40,8 @@ bool EndsTurn(LinkState s)
 }
 
 // A min-heap by due moment (ties: the member first in the inventory first).
+constexpr qint64 DueSlackMs = 50;
+
 constexpr auto DueLater = [](const auto &a, const auto &b) { return a.ms != b.ms ? a.ms > b.ms : a.i > b.i; };
 
 QString LineKeyOf(const ConverterLinkSettings &link)
@@ -374,7 +376,11 @@ void FleetMonitor::Schedule()
     held_.clear();
     int tcpTurning = int(std::count_if(turning_.begin(), turning_.end(),
                                        [this](int i) { return members_[size_t(i)].link.OverSocket(); }));
-    while (!due_.empty() && due_.front().ms <= now) {
+    // Turns due within a moment begin with this wake-up rather than each with one of its own: the
+    // fleet's turns gather into one burst a period (as a polling loop's reads do), and a turn
+    // begins at most this early (more often than the period asks, never less).
+    const qint64 slack = std::min<qint64>(DueSlackMs, options_.periodMs / 100);
+    while (!due_.empty() && due_.front().ms <= now + slack) {
         std::pop_heap(due_.begin(), due_.end(), DueLater);
         const Due d = due_.back();
         due_.pop_back();
