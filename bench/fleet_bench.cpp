@@ -3,15 +3,20 @@
 //
 //   first table  `mv3konfig --inventory` started as a process: from its start until every
 //                converter has had its first turn (its rows hold what was read);
-//   at rest      the whole process's CPU over whole periods once the first round is over, against
-//                a bare libmodbus loop (modbus_fleet_poller) making the same reads every period,
-//                measured in the same run; and the process's peak resident memory;
+//   at rest      once the first round is over and one more period has passed, the whole process's
+//                CPU over windows of one whole period each, against a bare libmodbus loop
+//                (modbus_fleet_poller) making the same reads every period, started beside it and
+//                measured over the same windows: the ratio of each window, and their median and
+//                spread (one window alone can be luck: a turn's burst cut by a window's edge, a
+//                neighbour's build); and the process's peak resident memory;
 //   keys         in this process, a fleet window on the same converters: a key press (Down, Up)
-//                posted to its table every 25 ms while the first round runs and a few periods
-//                after, and how long until the table's current row moved.
+//                posted to its table every 25 ms while the first round runs and a while after,
+//                and how long until the table's current row moved.
 //
-//   fleet_bench [--converters 200] [--period 10] [--measure 30] [--meters 2]
+//   fleet_bench [--converters 200] [--period 60] [--windows 3] [--meters 2]
 //
+// The defaults are the goal's case (200 converters read every 60 s); `--period 10 --windows 3`
+// is a quicker look at the work of each request. (`--measure S` is taken as S / period windows.)
 // The programs are taken from the folder of this one (mv3konfig, mv3sim, modbus_fleet_poller).
 
 #include "app/fleet_window.h"
@@ -93,8 +98,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int n = Option(args, QStringLiteral("--converters"), 200);
-    const int periodS = Option(args, QStringLiteral("--period"), 10);
-    const int measureS = Option(args, QStringLiteral("--measure"), 30);
+    const int periodS = std::max(1, Option(args, QStringLiteral("--period"), 60));
+    const int measureS = Option(args, QStringLiteral("--measure"), 0);
+    const int windows = std::max(1, Option(args, QStringLiteral("--windows"), measureS > 0 ? measureS / periodS : 3));
     const int meters = Option(args, QStringLiteral("--meters"), 2);
     const QString bin = QCoreApplication::applicationDirPath();
     QTemporaryDir dir;
@@ -157,15 +163,7 @@ int main(int argc, char *argv[])
     }
     static const QRegularExpression firstRound(QStringLiteral("fleet first-round (\\d+)"));
     const qint64 firstMs = firstRound.match(QString::fromUtf8(toolOut)).captured(1).toLongLong() - spawned;
-    Wait(periodS * 1000);
-    const double toolCpu0 = ProcessCpuMsOf(tool.processId());
-    Wait(measureS * 1000);
-    const double toolCpu = ProcessCpuMsOf(tool.processId()) - toolCpu0;
-    const long toolPeakKb = StatusKb(tool.processId(), "VmHWM:");
-    tool.kill();
-    tool.waitForFinished(5000);
-
-    // ---- The reference loop ----
+    // ---- The reference loop, beside it ----
     QProcess poller;
     poller.start(bin + QStringLiteral("/modbus_fleet_poller"),
                  {portsFile.fileName(), QString::number(n), QStringLiteral("1"), QString::number(meters),
@@ -175,13 +173,34 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "fleet_bench: the reference loop did not start\n");
         return 1;
     }
+    // One whole period for both to settle (the loop's first round, the window's turns spread out).
     Wait(periodS * 1000);
-    const double refCpu0 = ProcessCpuMsOf(poller.processId());
-    Wait(measureS * 1000);
-    const double refCpu = ProcessCpuMsOf(poller.processId()) - refCpu0;
+    std::vector<double> toolCpu;
+    std::vector<double> refCpu;
+    std::vector<double> ratios;
+    double toolAt = ProcessCpuMsOf(tool.processId());
+    double refAt = ProcessCpuMsOf(poller.processId());
+    for (int w = 0; w < windows; ++w) {
+        Wait(periodS * 1000);
+        const double toolNow = ProcessCpuMsOf(tool.processId());
+        const double refNow = ProcessCpuMsOf(poller.processId());
+        toolCpu.push_back(toolNow - toolAt);
+        refCpu.push_back(refNow - refAt);
+        ratios.push_back(refCpu.back() > 0 ? toolCpu.back() / refCpu.back() : 0);
+        toolAt = toolNow;
+        refAt = refNow;
+    }
+    const long toolPeakKb = StatusKb(tool.processId(), "VmHWM:");
     const long refPeakKb = StatusKb(poller.processId(), "VmHWM:");
+    const bool toolLived = tool.state() == QProcess::Running && poller.state() == QProcess::Running;
+    tool.kill();
+    tool.waitForFinished(5000);
     poller.kill();
     poller.waitForFinished(5000);
+    if (!toolLived) {
+        std::fprintf(stderr, "fleet_bench: a process ended while measured\n");
+        return 1;
+    }
 
     // ---- Keys while the converters are read, in this process ----
     FleetWindowOptions options;
@@ -226,17 +245,24 @@ int main(int argc, char *argv[])
     keys.start();
     QElapsedTimer run;
     run.start();
-    while ((!roundDone || run.elapsed() < qint64(periodS) * 2000 + inProcessFirstMs) && run.elapsed() < 180000)
+    // Two periods after the first round, at most 20 s: the turns that follow it are what a key meets.
+    const qint64 after = std::min<qint64>(qint64(periodS) * 2000, 20000);
+    while ((!roundDone || run.elapsed() < after + inProcessFirstMs) && run.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     keys.stop();
 
-    const double ratio = refCpu > 0 ? toolCpu / refCpu : 0;
-    std::printf("fleet of %d converters, %d meters each, period %d s, CPU measured over %d s\n", n, meters, periodS, measureS);
+    std::printf("fleet of %d converters, %d meters each, period %d s, CPU at rest over %d windows of one period\n", n,
+                meters, periodS, windows);
     std::printf("  first table (process start to every row read): %lld ms   goal <= 5000\n", qlonglong(firstMs));
-    std::printf("  CPU at rest: mv3konfig --inventory %.0f ms, libmodbus loop %.0f ms, ratio %.2f   goal <= 1.5\n",
-                toolCpu, refCpu, ratio);
-    std::printf("  CPU per converter and period: mv3konfig %.3f ms, libmodbus loop %.3f ms\n",
-                toolCpu / n / (double(measureS) / periodS), refCpu / n / (double(measureS) / periodS));
+    for (int w = 0; w < windows; ++w) {
+        std::printf("  window %d: mv3konfig --inventory %.1f ms, libmodbus loop %.1f ms, ratio %.2f\n", w + 1,
+                    toolCpu[size_t(w)], refCpu[size_t(w)], ratios[size_t(w)]);
+    }
+    std::printf("  CPU at rest, ratio: median %.2f (%.2f-%.2f)   goal <= 1.5\n", Percentile(ratios, 0.5),
+                Percentile(ratios, 0.0), Percentile(ratios, 1.0));
+    std::printf("  CPU per converter and period: mv3konfig %.3f ms (%.3f-%.3f), libmodbus loop %.3f ms (%.3f-%.3f)\n",
+                Percentile(toolCpu, 0.5) / n, Percentile(toolCpu, 0.0) / n, Percentile(toolCpu, 1.0) / n,
+                Percentile(refCpu, 0.5) / n, Percentile(refCpu, 0.0) / n, Percentile(refCpu, 1.0) / n);
     std::printf("  peak memory: mv3konfig %.1f MB, libmodbus loop %.1f MB   goal <= 150\n", double(toolPeakKb) / 1024.0,
                 double(refPeakKb) / 1024.0);
     std::printf("  keys during the first round (%zu): median %.1f ms, p99 %.1f ms, max %.1f ms\n", firstRoundKeys.size(),

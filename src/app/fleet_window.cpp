@@ -33,6 +33,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -162,11 +164,15 @@ QString NumberOrDash(int n)
     return n < 0 ? QStringLiteral("–") : QString::number(n);
 }
 
-// A row that changed repaints only its own strip: a stock table view repaints the whole viewport
-// for a change that spans more than one cell, and a fleet changes a few rows every second.
+// A row that changed repaints only the cells whose text or mark changed (at rest, its last
+// answer): a stock table view repaints the whole viewport for a change that spans more than one
+// cell, and a fleet changes a few rows every second.
 class FleetTableView : public QTableView {
 public:
     using QTableView::QTableView;
+    // The columns of the model's row under a view's index that changed with the last flush (bit
+    // per column; all set: unknown).
+    std::function<uint32_t(const QModelIndex &)> changedColumns;
 
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
@@ -185,7 +191,19 @@ protected:
             const int h = rowHeight(row);
             if (y + h <= 0 || y >= height || h <= 0)
                 continue;
-            region += QRect(0, y, width, h);
+            const uint32_t columns = changedColumns ? changedColumns(topLeft.sibling(row, 0)) : ~uint32_t(0);
+            if (columns == ~uint32_t(0)) {
+                region += QRect(0, y, width, h);
+                continue;
+            }
+            for (int c = topLeft.column(); c <= bottomRight.column() && c < 32; ++c) {
+                if (!(columns & (uint32_t(1) << c)) || isColumnHidden(c))
+                    continue;
+                const int x = columnViewportPosition(c);
+                const int w = columnWidth(c);
+                if (x + w > 0 && x < width && w > 0)
+                    region += QRect(x, y, w, h);
+            }
         }
         if (!region.isEmpty())
             viewport()->update(region);
@@ -199,6 +217,9 @@ protected:
 FleetTableModel::FleetTableModel(FleetMonitor *monitor, QObject *parent) : QAbstractTableModel(parent), monitor_(monitor)
 {
     dirty_.assign(size_t(monitor_->Count()), false);
+    changed_.assign(size_t(monitor_->Count()), ~uint32_t(0));
+    for (int i = 0; i < monitor_->Count(); ++i)
+        shown_.push_back(monitor_->Row(i));
     flush_ = new QTimer(this);
     flush_->setSingleShot(true);
     flush_->setInterval(RepaintMs);
@@ -219,13 +240,56 @@ void FleetTableModel::Flush()
     if (!anyDirty_)
         return;
     anyDirty_ = false;
+    bool told = false;
     for (int i = 0; i < int(dirty_.size()); ++i) {
         if (!dirty_[size_t(i)])
             continue;
         dirty_[size_t(i)] = false;
+        const FleetRow &row = monitor_->Row(i);
+        const uint32_t changed = ChangedColumns(shown_[size_t(i)], row);
+        shown_[size_t(i)] = row;
+        changed_[size_t(i)] = changed;
+        // Nothing shown, sorted or filtered by changed (what the turn read was as before).
+        if (changed == 0)
+            continue;
+        told = true;
         emit dataChanged(index(i, 0), index(i, ColumnCount - 1));
     }
-    emit Repainted();
+    if (told)
+        emit Repainted();
+}
+
+uint32_t FleetTableModel::ChangedColumns(const FleetRow &was, const FleetRow &is)
+{
+    uint32_t c = 0;
+    const auto mark = [&c](bool differs, std::initializer_list<Column> columns) {
+        if (differs) {
+            for (Column column : columns)
+                c |= uint32_t(1) << column;
+        }
+    };
+    // Each column by the fields its text, mark, tooltip and sort key are made of.
+    mark(was.name != is.name, {Name});
+    mark(was.linkText != is.linkText, {Link, State});
+    mark(was.tried != is.tried || was.state != is.state || was.answerMs != is.answerMs || was.lent != is.lent
+             || was.sinceMs != is.sinceMs || HealthOf(was) != HealthOf(is),
+         {State});
+    mark(was.sinceMs != is.sinceMs, {Since});
+    mark(was.factoryNumber != is.factoryNumber, {Factory, RulesBroken});
+    mark(was.firmware != is.firmware, {Firmware});
+    mark(was.clockOffsetSeconds != is.clockOffsetSeconds, {ClockOffset});
+    mark(was.meters != is.meters, {Meters, MetersRead, MetersStale});
+    mark(was.metersRead != is.metersRead, {MetersRead});
+    mark(was.metersStale != is.metersStale, {MetersStale});
+    mark(was.rulesBroken != is.rulesBroken, {RulesBroken});
+    mark(was.lastAnswerMs != is.lastAnswerMs, {LastAnswer});
+    mark(was.lastBackup != is.lastBackup, {Backup});
+    return c;
+}
+
+uint32_t FleetTableModel::LastChangedColumns(int row) const
+{
+    return row >= 0 && row < int(changed_.size()) ? changed_[size_t(row)] : ~uint32_t(0);
 }
 
 int FleetTableModel::rowCount(const QModelIndex &parent) const
@@ -282,7 +346,11 @@ bool FleetTableModel::Problem(int i) const
 
 QString FleetTableModel::Text(int i, int column) const
 {
-    const FleetRow &row = monitor_->Row(i);
+    return TextOf(monitor_->Row(i), column);
+}
+
+QString FleetTableModel::TextOf(const FleetRow &row, int column)
+{
     switch (column) {
     case Name:
         return row.name;
@@ -319,12 +387,14 @@ QVariant FleetTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const int i = index.row();
-    const int column = index.column();
-    const FleetRow &row = monitor_->Row(i);
+    return CellData(monitor_->Row(index.row()), index.column(), role);
+}
+
+QVariant FleetTableModel::CellData(const FleetRow &row, int column, int role)
+{
     switch (role) {
     case Qt::DisplayRole:
-        return Text(i, column);
+        return TextOf(row, column);
     case Qt::DecorationRole:
         if (column == State)
             return HealthIcon(HealthOf(row));
@@ -375,7 +445,7 @@ QVariant FleetTableModel::data(const QModelIndex &index, int role) const
         case LastAnswer:
             return row.lastAnswerMs;
         default:
-            return Text(i, column);
+            return TextOf(row, column);
         }
     default:
         return {};
@@ -552,7 +622,11 @@ void FleetWindow::BuildControls()
     bar->addWidget(period_);
     layout->addLayout(bar);
 
-    table_ = new FleetTableView(this);
+    auto *view = new FleetTableView(this);
+    view->changedColumns = [this](const QModelIndex &index) {
+        return model_->LastChangedColumns(filter_->mapToSource(index).row());
+    };
+    table_ = view;
     table_->setObjectName(QStringLiteral("FleetTable"));
     table_->setModel(filter_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

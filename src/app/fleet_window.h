@@ -49,6 +49,9 @@ public:
     bool Problem(int row) const;
     // The cell as shown (for the filter, the clipboard and CSV).
     QString Text(int row, int column) const;
+    static QString TextOf(const FleetRow &row, int column);
+    // A cell's data in a role (what data() gives for the row).
+    static QVariant CellData(const FleetRow &row, int column, int role);
     // "neatsako", "atsako", ... as the state column says it.
     static QString StateText(const FleetRow &row);
     static constexpr qint64 ClockOffsetProblemSeconds = 60;
@@ -57,6 +60,10 @@ public:
     static constexpr int RepaintMs = 250;
     // The rows changed since the last repaint are told now.
     void Flush();
+    // The columns (a bit each) that changed in a row with the last flush that told it.
+    uint32_t LastChangedColumns(int row) const;
+    // The columns whose text, mark, tooltip or sort key differ between two states of a row.
+    static uint32_t ChangedColumns(const FleetRow &was, const FleetRow &is);
 
 signals:
     // Changed rows were told (the window's summary follows).
@@ -66,6 +73,8 @@ private:
     FleetMonitor *monitor_;
     QTimer *flush_ = nullptr;
     std::vector<bool> dirty_;
+    std::vector<FleetRow> shown_;      // each row as last told to the view
+    std::vector<uint32_t> changed_;    // its columns that changed then
     bool anyDirty_ = false;
 };
 

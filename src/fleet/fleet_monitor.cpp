@@ -39,6 +39,11 @@ bool EndsTurn(LinkState s)
         || s == LinkState::Reconnecting || s == LinkState::Closed;
 }
 
+// A min-heap by due moment (ties: the member first in the inventory first).
+constexpr qint64 DueSlackMs = 50;
+
+constexpr auto DueLater = [](const auto &a, const auto &b) { return a.ms != b.ms ? a.ms > b.ms : a.i > b.i; };
+
 QString LineKeyOf(const ConverterLinkSettings &link)
 {
     // A gateway in front of several converters is one line, as a serial port is.
@@ -108,9 +113,10 @@ void FleetMonitor::Bind(int i)
     connect(c, &Converter::Answered, this, [this, i](bool) {
         members_[size_t(i)].row.lastAnswerMs = Now();
     });
+    // A line going idle matters only to a member it kept waiting.
     connect(c, &Converter::Idle, this, [this] {
-        if (running_)
-            QTimer::singleShot(0, this, &FleetMonitor::Schedule);
+        if (running_ && !held_.empty())
+            ScheduleSoon();
     });
     connect(c->Clock(), &ClockController::ClockRead, this, [this, i](qint64 seconds) { ClockRead(i, seconds); });
     connect(c->Clock(), &ClockController::ReadEnded, this, [this, i](bool) {
@@ -178,6 +184,7 @@ void FleetMonitor::Start()
     const qint64 now = Mono();
     for (Member &m : members_)
         m.dueMs = std::min(m.dueMs, now);
+    RebuildDue();
     Schedule();
 }
 
@@ -185,6 +192,8 @@ void FleetMonitor::Stop()
 {
     running_ = false;
     turnTimer_->stop();
+    turning_.clear();
+    held_.clear();
     for (Member &m : members_) {
         m.step = Step::None;
         if (!m.row.lent && m.converter)
@@ -214,6 +223,7 @@ void FleetMonitor::SetPeriodMs(int ms)
         if (m.firstTurnDone && m.step == Step::None)
             m.dueMs = m.turnStartedMs + options_.periodMs;
     }
+    RebuildDue();
     if (running_)
         Schedule();
 }
@@ -225,10 +235,11 @@ void FleetMonitor::Lend(int i)
         return;
     if (m.step != Step::None) {
         // Its turn ends here; what it asked still comes in and shows.
-        m.step = Step::None;
+        Idle(i);
         m.dueMs = Mono() + options_.periodMs;
     }
     m.row.lent = true;
+    RebuildDue();
     // A window tells a lost link at once.
     m.converter->SetQuietWhileIdle(false);
     // The window reads its own configuration when it gets an open link; one not open it opens.
@@ -248,9 +259,10 @@ void FleetMonitor::Return(int i)
     if (m.closesBetweenTurns)
         m.converter->Close();
     m.dueMs = std::min(m.dueMs, Mono() + options_.periodMs);
+    RebuildDue();
     TellRow(i);
     if (running_)
-        QTimer::singleShot(0, this, &FleetMonitor::Schedule);
+        ScheduleSoon();
 }
 
 bool FleetMonitor::Lent(int i) const
@@ -302,38 +314,86 @@ bool FleetMonitor::LineBusy(int i) const
     return false;
 }
 
+void FleetMonitor::PushDue(int i)
+{
+    Member &m = members_[size_t(i)];
+    ++m.dueStamp;
+    if (m.step != Step::None || m.row.lent)
+        return;
+    due_.push_back({m.dueMs, i, m.dueStamp});
+    std::push_heap(due_.begin(), due_.end(), DueLater);
+}
+
+void FleetMonitor::RebuildDue()
+{
+    due_.clear();
+    held_.clear();
+    for (int i = 0; i < Count(); ++i)
+        PushDue(i);
+}
+
+bool FleetMonitor::Stale(const Due &due) const
+{
+    return members_[size_t(due.i)].dueStamp != due.stamp;
+}
+
+void FleetMonitor::Idle(int i)
+{
+    members_[size_t(i)].step = Step::None;
+    turning_.erase(std::remove(turning_.begin(), turning_.end(), i), turning_.end());
+}
+
+void FleetMonitor::ScheduleSoon()
+{
+    // The turn timer itself, at once: one timer, and no queued call per converter.
+    soonAsked_ = true;
+    turnTimer_->start(0);
+}
+
+// Only the members whose turn is due are looked at (the due list's head), and the ones being read:
+// a fleet of hundreds wakes for each turn, and a turn costs no walk over all of them.
 void FleetMonitor::Schedule()
 {
     if (!running_ || paused_)
         return;
+    soonAsked_ = false;
     const qint64 now = Mono();
     // A turn that does not end by itself (a converter that answers, but never all of a cycle) is
     // ended at its limit.
-    for (int i = 0; i < Count(); ++i) {
-        Member &m = members_[size_t(i)];
-        if (m.step != Step::None && now - m.turnStartedMs >= options_.turnLimitMs)
-            EndTurn(i);
+    ending_.clear();
+    for (int i : turning_) {
+        if (now - members_[size_t(i)].turnStartedMs >= options_.turnLimitMs)
+            ending_.push_back(i);
     }
+    for (int i : ending_)
+        EndTurn(i);
 
-    std::vector<int> due;
-    for (int i = 0; i < Count(); ++i) {
-        const Member &m = members_[size_t(i)];
-        if (m.step == Step::None && !m.row.lent && m.dueMs <= now)
-            due.push_back(i);
+    // Those kept back last time go back on the list: they are the most overdue.
+    for (const Due &d : held_) {
+        due_.push_back(d);
+        std::push_heap(due_.begin(), due_.end(), DueLater);
     }
-    std::stable_sort(due.begin(), due.end(),
-                     [this](int a, int b) { return members_[size_t(a)].dueMs < members_[size_t(b)].dueMs; });
-    int tcpTurning = int(std::count_if(members_.begin(), members_.end(),
-                                       [](const Member &m) { return m.step != Step::None && m.link.OverSocket(); }));
-    for (int i : due) {
-        const Member &m = members_[size_t(i)];
-        if (m.link.OverSocket() && tcpTurning >= options_.tcpAtOnce)
+    held_.clear();
+    int tcpTurning = int(std::count_if(turning_.begin(), turning_.end(),
+                                       [this](int i) { return members_[size_t(i)].link.OverSocket(); }));
+    // Turns due within a moment begin with this wake-up rather than each with one of its own: the
+    // fleet's turns gather into one burst a period (as a polling loop's reads do), and a turn
+    // begins at most this early (more often than the period asks, never less).
+    const qint64 slack = std::min<qint64>(DueSlackMs, options_.periodMs / 100);
+    while (!due_.empty() && due_.front().ms <= now + slack) {
+        std::pop_heap(due_.begin(), due_.end(), DueLater);
+        const Due d = due_.back();
+        due_.pop_back();
+        if (Stale(d))
             continue;
-        if (LineBusy(i))
+        const Member &m = members_[size_t(d.i)];
+        if ((m.link.OverSocket() && tcpTurning >= options_.tcpAtOnce) || LineBusy(d.i)) {
+            held_.push_back(d);
             continue;
+        }
         if (m.link.OverSocket())
             ++tcpTurning;
-        BeginTurn(i);
+        BeginTurn(d.i);
     }
     ArmTimer();
 }
@@ -343,22 +403,24 @@ void FleetMonitor::ArmTimer()
     if (!running_)
         return;
     const qint64 now = Mono();
-    qint64 next = std::numeric_limits<qint64>::max();
-    for (const Member &m : members_) {
-        if (m.row.lent)
-            continue;
-        if (m.step != Step::None)
-            next = std::min(next, m.turnStartedMs + options_.turnLimitMs);
-        else
-            next = std::min(next, m.dueMs);
+    while (!due_.empty() && Stale(due_.front())) {
+        std::pop_heap(due_.begin(), due_.end(), DueLater);
+        due_.pop_back();
     }
+    qint64 next = due_.empty() ? std::numeric_limits<qint64>::max() : due_.front().ms;
+    for (const Due &d : held_)
+        next = std::min(next, d.ms);
+    for (int i : turning_)
+        next = std::min(next, members_[size_t(i)].turnStartedMs + options_.turnLimitMs);
     if (next == std::numeric_limits<qint64>::max()) {
         turnTimer_->stop();
         return;
     }
     // Members due now but held back by a busy line are looked at again when a line goes idle,
     // and at the latest a second from now.
-    const qint64 wait = next <= now ? 1000 : std::min<qint64>(next - now, std::numeric_limits<int>::max());
+    const qint64 wait = soonAsked_ ? 0
+                        : next <= now ? 1000
+                                      : std::min<qint64>(next - now, std::numeric_limits<int>::max());
     turnTimer_->start(int(wait));
 }
 
@@ -367,6 +429,8 @@ void FleetMonitor::BeginTurn(int i)
     Member &m = members_[size_t(i)];
     m.turnStartedMs = Mono();
     m.step = Step::Opening;
+    ++m.dueStamp;
+    turning_.push_back(i);
     ++turnsBegun_;
     ++m.turns;
     if (!m.row.tried) {
@@ -443,8 +507,9 @@ void FleetMonitor::EndTurn(int i)
     Member &m = members_[size_t(i)];
     if (m.step == Step::None)
         return;
-    m.step = Step::None;
+    Idle(i);
     m.dueMs = m.turnStartedMs + options_.periodMs;
+    PushDue(i);
     TellRow(i);
     if (!m.firstTurnDone) {
         m.firstTurnDone = true;
@@ -458,8 +523,9 @@ void FleetMonitor::EndTurn(int i)
     m.heardLastTurn = m.converter->Status().Answering();
     if (m.closesBetweenTurns && !m.row.lent)
         m.converter->Close();
-    if (running_)
-        QTimer::singleShot(0, this, &FleetMonitor::Schedule);
+    // The line or the TCP place it leaves matters only to a member kept waiting for it.
+    if (running_ && !held_.empty())
+        ScheduleSoon();
 }
 
 // ---- What the converters tell ----
@@ -535,8 +601,15 @@ void FleetMonitor::ClockRead(int i, qint64 deviceSeconds)
     if (!device.isValid()) {
         m.row.clockOffsetSeconds.reset();
     } else {
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(Now()).toLocalTime();
-        const QDateTime computer = WallClock(local.date(), local.time());
+        // The computer's clock as a wall clock: its offset from UTC is looked up once a second
+        // (the system reads its zone file for each lookup; a turn's burst reads hundreds of clocks).
+        const qint64 now = Now();
+        const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+        if (second != utcOffsetSecond_) {
+            utcOffsetSecond_ = second;
+            utcOffsetS_ = QDateTime::fromMSecsSinceEpoch(now).toLocalTime().offsetFromUtc();
+        }
+        const QDateTime computer = QDateTime::fromMSecsSinceEpoch(now + qint64(utcOffsetS_) * 1000, Qt::UTC);
         m.row.clockOffsetSeconds = computer.secsTo(device);
     }
     // Told with the turn's end, once, with whatever else the turn brought.

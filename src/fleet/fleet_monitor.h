@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -137,6 +138,7 @@ private:
         bool rulesSet = false;
         Step step = Step::None;
         qint64 dueMs = 0;            // monotonic: when its next turn may begin
+        quint32 dueStamp = 0;        // its entry in the due list is the one with this stamp
         qint64 turnStartedMs = -1;   // monotonic
         bool firstTurnDone = false;
         quint64 turns = 0;
@@ -144,9 +146,21 @@ private:
         bool rowDirty = false;
     };
 
+    // The due list: idle members by the moment their next turn may begin, soonest first (a heap;
+    // an entry whose stamp is no longer its member's is left behind and skipped).
+    struct Due {
+        qint64 ms;
+        int i;
+        quint32 stamp;
+    };
     void Bind(int i);
     void Schedule();
+    void ScheduleSoon();
     void ArmTimer();
+    void PushDue(int i);
+    void RebuildDue();
+    bool Stale(const Due &due) const;
+    void Idle(int i);
     bool LineBusy(int i) const;
     void BeginTurn(int i);
     void OpenSettled(int i);
@@ -167,6 +181,13 @@ private:
     ConverterTransportFactory factory_;
     std::vector<Member> members_;
     QTimer *turnTimer_ = nullptr;
+    std::vector<Due> due_;
+    std::vector<Due> held_;          // due, but kept back by a busy line or the TCP limit
+    std::vector<int> turning_;       // members being read now
+    std::vector<int> ending_;
+    bool soonAsked_ = false;
+    qint64 utcOffsetSecond_ = std::numeric_limits<qint64>::min();   // the second utcOffsetS_ was looked up in
+    int utcOffsetS_ = 0;         // a turn ended while the timer's next moment was being found
     QElapsedTimer mono_;
     std::function<qint64()> nowMs_;
     std::function<qint64()> monoMs_;

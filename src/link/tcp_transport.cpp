@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr int MinTimeoutMs = 10;
 // Reads from the socket in pieces of this size, so a flood never sits in memory at once.
 constexpr qint64 ReadChunk = 4096;
 constexpr int MaxChunksPerTurn = 16;
+// The longest PDU Modbus allows (a function code and 252 bytes).
+constexpr qsizetype MaxPduBytes = 253;
 
 bool Says(const QString &text, const char *words)
 {
@@ -150,18 +153,36 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
     replyDueNs_ = sentNs_ + int64_t{send.timeoutMs} * 1000000;
     if (!replyTimer_.isActive())
         replyTimer_.start(send.timeoutMs);
-    const QByteArray frame = MbapFrame(transaction_, send.slave, send.pdu);
+    // The frame is made on the stack (a request costs no allocation on its way out), unless it
+    // is longer than any Modbus PDU.
+    char onStack[MbapHeaderSize + MaxPduBytes];
+    QByteArray onHeap;
+    const qsizetype pduSize = send.pdu.size();
+    char *frame = onStack;
+    if (pduSize > MaxPduBytes) {
+        onHeap.resize(MbapHeaderSize + pduSize);
+        frame = onHeap.data();
+    }
+    const auto word = [frame](int at, uint16_t value) {
+        frame[at] = char(value >> 8);
+        frame[at + 1] = char(value & 0xFF);
+    };
+    word(0, transaction_);
+    word(2, 0);
+    word(4, uint16_t(pduSize + 1));
+    frame[6] = char(send.slave);
+    std::memcpy(frame + MbapHeaderSize, send.pdu.constData(), size_t(pduSize));
     WatchReads(true);
     // Out now, not on the next turn of the event loop (after the reply handlers): what the system
     // does not take at once waits in the socket's buffer and leaves as soon as it can.
-    if (socket_->write(frame) < 0) {
+    if (socket_->write(frame, MbapHeaderSize + pduSize) < 0) {
         // Said from the event loop, as every ending: this may run inside the component's Exchange.
         const QString text = socket_->errorString();
         FailConnectionLater(OperatorErrorNumber(socket_->error(), text), text);
         return;
     }
     if (traffic_)
-        traffic_->FrameSent(frame, Framing::Tcp);
+        traffic_->FrameSent(QByteArray(frame, MbapHeaderSize + pduSize), Framing::Tcp);
 }
 
 void TcpSocketTransport::GiveUp()
@@ -330,8 +351,11 @@ void TcpSocketTransport::OnReadyRead()
         TcpSocketTransport *t;
         ~Idle()
         {
-            if (t->socket_ && !t->waiting_)
+            if (t->socket_ && !t->waiting_) {
                 t->WatchReads(false);
+                // Nor is the reply timer left to wake the process once for nothing.
+                t->replyTimer_.stop();
+            }
         }
     } idle{this};
     char chunk[ReadChunk];

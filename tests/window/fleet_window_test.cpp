@@ -16,6 +16,8 @@
 #include "widgets/string_grid.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QIcon>
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QTranslator>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -359,6 +362,72 @@ private slots:
         w.CancelAction();
         QTRY_VERIFY_WITH_TIMEOUT(!w.ActionRunning(), 20000);
         QVERIFY(!w.Monitor()->Paused());
+    }
+
+    // A changed row repaints only the cells it names as changed: every cell whose text, mark,
+    // tooltip or sort key differs after a change of any one field must be among them, or the
+    // table would go on showing what was.
+    void aChangedRowNamesEveryCellThatShowsTheChange()
+    {
+        FleetRow base;
+        base.name = QStringLiteral("Katilinė 1");
+        base.linkText = QStringLiteral("127.0.0.1:502 (1)");
+        base.state = LinkState::Answering;
+        base.sinceMs = QDateTime(QDate(2026, 3, 1), QTime(8, 0)).toMSecsSinceEpoch();
+        base.tried = true;
+        base.configurationRead = true;
+        base.factoryNumber = 12345678u;
+        base.firmware = QStringLiteral("2.05");
+        base.clockOffsetSeconds = 5;
+        base.meters = 2;
+        base.metersRead = 2;
+        base.lastAnswerMs = base.sinceMs + 60'000;
+        const QList<QPair<const char *, std::function<void(FleetRow &)>>> changes{
+            {"name", [](FleetRow &r) { r.name += u'x'; }},
+            {"link", [](FleetRow &r) { r.linkText += u'x'; }},
+            {"silent", [](FleetRow &r) { r.state = LinkState::Silent; }},
+            {"slow", [](FleetRow &r) { r.state = LinkState::Slow; r.answerMs = 900; }},
+            {"not tried", [](FleetRow &r) { r.tried = false; }},
+            {"lent", [](FleetRow &r) { r.lent = true; }},
+            {"since", [](FleetRow &r) { r.sinceMs += 3'600'000; }},
+            {"another converter", [](FleetRow &r) { r.factoryNumber = 87654321u; }},
+            {"no factory number", [](FleetRow &r) { r.factoryNumber.reset(); }},
+            {"firmware", [](FleetRow &r) { r.firmware = QStringLiteral("2.06"); }},
+            {"clock far off", [](FleetRow &r) { r.clockOffsetSeconds = -7200; }},
+            {"clock not read", [](FleetRow &r) { r.clockOffsetSeconds.reset(); }},
+            {"list not read", [](FleetRow &r) { r.meters = -1; }},
+            {"meters", [](FleetRow &r) { r.meters = 3; }},
+            {"meters read", [](FleetRow &r) { r.metersRead = 1; }},
+            {"a stale meter", [](FleetRow &r) { r.metersStale = 1; }},
+            {"a broken rule", [](FleetRow &r) { r.rulesBroken = 1; }},
+            {"answered again", [](FleetRow &r) { r.lastAnswerMs += 60'000; }},
+            {"never answered", [](FleetRow &r) { r.lastAnswerMs = -1; }},
+            {"backup", [](FleetRow &r) { r.lastBackup = QStringLiteral("2026-03-01 07:00"); }},
+        };
+        // Two icons are the same mark when they are the same cached pixmap.
+        const auto same = [](const QVariant &a, const QVariant &b, int role) {
+            if (role == Qt::DecorationRole)
+                return a.isValid() == b.isValid() && qvariant_cast<QIcon>(a).cacheKey() == qvariant_cast<QIcon>(b).cacheKey();
+            return a == b;
+        };
+        const int roles[] = {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, FleetTableModel::SortRole};
+        for (const auto &[what, change] : changes) {
+            FleetRow row = base;
+            change(row);
+            const uint32_t named = FleetTableModel::ChangedColumns(base, row);
+            bool any = false;
+            for (int column = 0; column < FleetTableModel::ColumnCount; ++column) {
+                for (int role : roles) {
+                    if (same(FleetTableModel::CellData(base, column, role), FleetTableModel::CellData(row, column, role), role))
+                        continue;
+                    any = true;
+                    QVERIFY2(named & (uint32_t(1) << column),
+                             qPrintable(QStringLiteral("%1: column %2 (role %3) changed unnamed").arg(what).arg(column).arg(role)));
+                }
+            }
+            QVERIFY2(any, what);   // each change shows somewhere
+        }
+        QCOMPARE(FleetTableModel::ChangedColumns(base, base), 0u);
     }
 
     // Both languages at the two screen sizes technicians have: every health column in view at
