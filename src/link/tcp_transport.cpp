@@ -351,11 +351,8 @@ void TcpSocketTransport::OnReadyRead()
         TcpSocketTransport *t;
         ~Idle()
         {
-            if (t->socket_ && !t->waiting_) {
+            if (t->socket_ && !t->waiting_)
                 t->WatchReads(false);
-                // Nor is the reply timer left to wake the process once for nothing.
-                t->replyTimer_.stop();
-            }
         }
     } idle{this};
     char chunk[ReadChunk];
