@@ -82,16 +82,6 @@ QString OneLine(QString text)
     return text;
 }
 
-bool PaletteGroupsDiffer(const QPalette &palette)
-{
-    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Text,
-                                           QPalette::Highlight, QPalette::HighlightedText}) {
-        if (palette.brush(QPalette::Active, role) != palette.brush(QPalette::Inactive, role))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TrafficLogView::TrafficLogView(QWidget *parent) : QAbstractScrollArea(parent)
@@ -537,6 +527,13 @@ const TrafficLogView::RowLayout &TrafficLogView::LayoutOf(int row)
     return *laidOut_.insert(key, layout);
 }
 
+QString TrafficLogView::LaidOutText(int row, int column)
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount())
+        return QString();
+    return LayoutOf(row).cells.value(column).text.text();
+}
+
 void TrafficLogView::PaintRow(QPainter &painter, int row, int y, const QRect &area,
                               const QStyleOptionViewItem &base, const QColor &grid)
 {
@@ -673,6 +670,9 @@ bool TrafficLogView::event(QEvent *event)
 {
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Polish)
         UpdateGeometries();
+    // What came while the window was not the active one, at once when it is again.
+    if (event->type() == QEvent::WindowActivate && presentTimer_.isActive())
+        PresentNow();
     return QAbstractScrollArea::event(event);
 }
 
@@ -690,16 +690,6 @@ void TrafficLogView::changeEvent(QEvent *event)
     case QEvent::EnabledChange:
         drawnWhole_ = true;
         Present();
-        break;
-    case QEvent::ActivationChange:
-        // What came while the window was not active; the selection's colours where the palette
-        // tells an inactive window apart.
-        if (PaletteGroupsDiffer(palette()))
-            drawnWhole_ = true;
-        if (isActiveWindow() && (drawnWhole_ || presentTimer_.isActive()))
-            PresentNow();
-        else if (drawnWhole_)
-            Present();
         break;
     default:
         break;

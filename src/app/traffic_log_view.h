@@ -67,8 +67,12 @@ public:
     int CurrentRow() const;
     void SelectRows(int from, int to);
 
-    // Rows whose text is held laid out (for tests: the view does not keep a layout of every row).
+    // Rows whose text is held laid out (the view does not keep a layout of every row).
     int LaidOutRows() const { return int(laidOut_.size()); }
+    // What the cell shows: its text cut to the cell, laid out now if it was not.
+    QString LaidOutText(int row, int column);
+    // What came is still to be painted (the window is not the active one).
+    bool PaintPending() const { return presentTimer_.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
