@@ -3,6 +3,7 @@
 // filter by outcome, copying the selected lines and saving all of them to a file. A window of its
 // own beside the main window, which opens it and owns it.
 
+#include "app/traffic_log_view.h"
 #include "monitor/traffic_log.h"
 
 #include <QAbstractTableModel>
@@ -15,7 +16,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TrafficLogView;
 struct FileQuestion;
 
 // The log's ring as table rows. Rows follow the ring a little behind it: what the log adds or

@@ -277,6 +277,8 @@ private slots:
         QCOMPARE(view->model()->rowCount(), 95);
         QVERIFY(InView(view, 94));
         QTRY_VERIFY(ShownPixels(port) == FreshPixels(port));
+        view->SelectRows(88, 89);
+        SaveLightAndDarkShots(&w.window, QStringLiteral("traffic-log-view"));
     }
 
     void paintsWhatCameOnlyWhenItCanBeSeen()
