@@ -655,8 +655,11 @@ bool TrafficLogView::viewportEvent(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const int row = RowAt(help->pos().y());
         const int column = header_->logicalIndexAt(help->pos().x());
-        const QString tip = row >= 0 && column >= 0 ? model_->index(row, column).data(Qt::ToolTipRole).toString()
-                                                    : QString();
+        QString tip = row >= 0 && column >= 0 ? model_->index(row, column).data(Qt::ToolTipRole).toString()
+                                              : QString();
+        // A tooltip lays its whole text out: a note of any length is cut.
+        if (tip.size() > MaxTipChars)
+            tip = tip.left(MaxTipChars) + QChar(0x2026);
         if (tip.isEmpty())
             QToolTip::hideText();
         else

@@ -38,6 +38,7 @@ public:
     static constexpr int InactivePaintMs = 500;
     // A cell lays out at most this much of its text (a line is never wider than a screen).
     static constexpr int MaxCellChars = 400;
+    static constexpr int MaxTipChars = 2000;
 
     explicit TrafficLogView(QWidget *parent = nullptr);
     ~TrafficLogView() override;

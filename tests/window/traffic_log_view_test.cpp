@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <memory>
 
@@ -341,6 +343,15 @@ private slots:
         }
         QVERIFY(view->LaidOutText(39, TcOutcome).endsWith(QChar(0x2026)));
         QVERIFY(!view->grab().isNull());
+        // Its tooltip is cut too.
+        view->ScrollToRow(39);
+        const QPoint at = view->visualRect(view->model()->index(39, TcOutcome)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().startsWith(QStringLiteral("taisyklė pažeista: AAA")));
+        QVERIFY(QToolTip::text().size() <= TrafficLogView::MaxTipChars + 1);
+        QToolTip::hideText();
         // Copied whole.
         view->SelectRows(39, 39);
         QVERIFY(w.window.SelectedText().size() > 200000);
