@@ -588,7 +588,9 @@ void TrafficLogView::PaintRow(QPainter &painter, int row, int y, const QRect &ar
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
         focus.rect = QRect(-horizontalScrollBar()->value(), y, header_->length() - 1, rowHeight_ - 1);
-        focus.state |= QStyle::State_KeyboardFocusChange;
+        // As an item view's: a style may draw it only once the keyboard has moved the focus.
+        if (window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            focus.state |= QStyle::State_KeyboardFocusChange;
         focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
