@@ -387,7 +387,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     layout->addWidget(TvZurnalas, 1);
     layout->addLayout(status);
 
-    // Ctrl+C on the table copies the selected lines.
+    // Ctrl+C on the lines copies the selected ones.
     auto *copy = new QAction(this);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
