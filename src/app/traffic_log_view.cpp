@@ -307,17 +307,21 @@ void TrafficLogView::Present()
         presentTimer_.stop();
         return;
     }
-    if (isActiveWindow()) {
-        PresentNow();
+    if (presentTimer_.isActive())
         return;
-    }
-    if (!presentTimer_.isActive())
-        presentTimer_.start(InactivePaintMs);
+    // Another window active: at most one paint every InactivePaintMs (the first of a burst at
+    // once, with the window's other changes of the moment).
+    const qint64 since = lastPresent_.isValid() ? lastPresent_.elapsed() : InactivePaintMs;
+    if (isActiveWindow() || since >= InactivePaintMs)
+        PresentNow();
+    else
+        presentTimer_.start(int(InactivePaintMs - since));
 }
 
 void TrafficLogView::PresentNow()
 {
     presentTimer_.stop();
+    lastPresent_.start();
     QWidget *port = viewport();
     const int value = verticalScrollBar()->value();
     const int x = horizontalScrollBar()->value();

@@ -10,12 +10,13 @@
 //     rows move up by half a page at once (moved as pixels), not by a row with every line;
 //   - scrolled away from the end, new rows change only the scroll bar's range;
 //   - rows leaving at the top keep their pixels: the view moves with them;
-//   - while its window is not the active one, what came is painted at most every InactivePaintMs,
-//     and while it is hidden not at all.
+//   - while its window is not the active one, what came is painted at most once every
+//     InactivePaintMs, and while it is hidden not at all.
 // Rows are picked as in a table that selects whole rows (click, Shift and Ctrl, the arrows with
 // Shift, Ctrl+A) in a selection model over the same rows.
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -146,4 +147,5 @@ private:
     QList<QFont> fonts_;           // [0] the view's
     QPersistentModelIndex anchor_;
     QTimer presentTimer_;
+    QElapsedTimer lastPresent_;
 };

@@ -302,19 +302,24 @@ private slots:
         QVERIFY(!w.window.isActiveWindow());
         QTest::qWait(30);
         tally.Clear();
+        // The first lines of a burst are painted at once, the next ones at most InactivePaintMs
+        // later, all of them in one paint.
+        w.Add(2);
         w.Add(2);
         QVERIFY(view->PaintPending());
+        QTest::qWait(30);
+        tally.Clear();
         w.Add(2);
+        QVERIFY(view->PaintPending());
         QTest::qWait(30);
         QCOMPARE(tally.Pixels(QStringLiteral("qt_scrollarea_viewport")), 0);
-        // It comes in one paint at the latest after InactivePaintMs, or at once when the window
-        // is the active one again.
+        // At once when the window is the active one again.
         w.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
         QVERIFY(!view->PaintPending());
         QTRY_VERIFY(tally.Pixels(QStringLiteral("qt_scrollarea_viewport")) > 0);
         QTRY_VERIFY(ShownPixels(port) == FreshPixels(port));
-        QVERIFY(InView(view, 23));
+        QVERIFY(InView(view, 25));
 
         // Hidden: nothing waits to be painted; shown again, everything is there.
         w.window.hide();
@@ -322,7 +327,7 @@ private slots:
         QVERIFY(!view->PaintPending());
         w.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QVERIFY(InView(view, 53));
+        QVERIFY(InView(view, 55));
         QTRY_VERIFY(ShownPixels(port) == FreshPixels(port));
     }
 
