@@ -505,13 +505,25 @@ const TrafficLogView::RowLayout &TrafficLogView::LayoutOf(int row)
         const Qt::Alignment align = QStyle::visualAlignment(
             direction, alignValue.isValid() ? Qt::Alignment(alignValue.toInt()) : Qt::AlignLeft | Qt::AlignVCenter);
         const QString text = OneLine(index.data(Qt::DisplayRole).toString());
+        if (text.isEmpty()) {
+            layout.cells.append(cell);
+            continue;
+        }
         // Placed as an item view's delegate places its one line: elided to the cell less its
         // margins, centred on the line's whole-pixel height, the baseline an ascent below its top.
+        // Laid out once, and once more only when it has to be cut.
         const QRect textRect(margin, 0, header_->sectionSize(column) - 1 - 2 * margin, rowHeight_ - 1);
-        const QString shown = QFontMetrics(cellFont).elidedText(text, Qt::ElideRight, std::max(0, textRect.width()));
+        cell.text.setTextFormat(Qt::PlainText);
+        cell.text.setText(text);
+        cell.text.prepare(QTransform(), cellFont);
+        qreal width = cell.text.size().width();
+        if (width > textRect.width()) {
+            cell.text.setText(QFontMetrics(cellFont).elidedText(text, Qt::ElideRight, std::max(0, textRect.width())));
+            cell.text.prepare(QTransform(), cellFont);
+            width = cell.text.size().width();
+        }
         const QFontMetricsF metrics(cellFont);
         const qreal lineHeight = std::ceil(metrics.ascent() + metrics.descent());
-        const qreal width = metrics.horizontalAdvance(shown);
         qreal x = textRect.left();
         if (align & Qt::AlignRight)
             x += textRect.width() - width;
@@ -523,9 +535,6 @@ const TrafficLogView::RowLayout &TrafficLogView::LayoutOf(int row)
         else if (!(align & Qt::AlignTop))
             y += std::floor((textRect.height() - lineHeight) / 2);
         cell.at = QPointF(x, y);
-        cell.text.setTextFormat(Qt::PlainText);
-        cell.text.setText(shown);
-        cell.text.prepare(QTransform(), cellFont);
         layout.cells.append(cell);
     }
     return *laidOut_.insert(key, layout);
