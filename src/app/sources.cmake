@@ -22,6 +22,7 @@ list(APPEND MV3UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/diagnostics_view.h
   ${CMAKE_CURRENT_LIST_DIR}/diagnostics_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/poll_timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/traffic_log_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/traffic_log_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/traffic_log_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_boxes.cpp

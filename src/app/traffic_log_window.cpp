@@ -3,10 +3,9 @@
 #include "app/control_factory.h"
 #include "app/main_window.h"
 #include "core/file_access.h"
-#include "widgets/quiet_scroll_bar.h"
+#include "app/traffic_log_view.h"
 #include "widgets/wheel_focus.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
@@ -22,14 +21,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QPaintEvent>
 #include <QPushButton>
-#include <QPainter>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -89,249 +82,6 @@ QString FrameTip(const TrafficLine &line)
         rows << bytes.mid(i, 16).join(QLatin1Char(' '));
     return rows.join(QLatin1Char('\n'));
 }
-
-// The column captions. A table asks its header for its height whenever its row count changes,
-// and a header measures every caption again for the answer: they change only with the captions
-// (the language), the font or the style.
-class CaptionHeader : public QHeaderView {
-public:
-    explicit CaptionHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
-    {
-        // As a table's own header.
-        setSectionsClickable(true);
-        setHighlightSections(true);
-    }
-
-    QSize sizeHint() const override
-    {
-        if (!hint_.isValid())
-            hint_ = QHeaderView::sizeHint();
-        return hint_;
-    }
-
-    void setModel(QAbstractItemModel *model) override
-    {
-        hint_ = QSize();
-        QHeaderView::setModel(model);
-        if (model)
-            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { hint_ = QSize(); });
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::FontChange:
-        case QEvent::StyleChange:
-        case QEvent::LanguageChange:
-        case QEvent::Polish:
-            hint_ = QSize();
-            break;
-        default:
-            break;
-        }
-        return QHeaderView::event(event);
-    }
-
-private:
-    mutable QSize hint_;
-};
-
-// The log's table. Its rows come at the end and, once the ring is full, leave at the top, a few at
-// a time; a plain table lays itself out and repaints every row in view whenever its row count
-// changes. This one moves the pixels already drawn as far as their rows moved and paints only the
-// rows that came into view. It paints in bands of a few rows: the raster engine spreads taller
-// fills (the grid's lines) over its threads, whose wake-ups cost more than the lines.
-class TrafficTable : public QTableView {
-public:
-    explicit TrafficTable(QWidget *parent) : QTableView(parent)
-    {
-        setHorizontalHeader(new CaptionHeader(this));
-        TQuietScrollBar::InstallOn(this);
-        // Without the slot (another Qt), the table keeps its own way.
-        if (disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int,int)), this, SLOT(rowCountChanged(int,int))))
-            connect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
-                    [this](int oldCount, int newCount) { RowCountChanged(oldCount, newCount); });
-    }
-
-    void setModel(QAbstractItemModel *model) override
-    {
-        QTableView::setModel(model);
-        if (model) {
-            connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                    [this, model](const QModelIndex &parent, int first, int) {
-                        if (parent.isValid() || first != model->rowCount())
-                            movedElsewhere_ = true;
-                    });
-        }
-    }
-
-protected:
-    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override
-    {
-        if (!parent.isValid() && start == 0 && removedAtTop_ == 0)
-            removedAtTop_ = end + 1;
-        else
-            movedElsewhere_ = true;
-        QTableView::rowsAboutToBeRemoved(parent, start, end);
-    }
-
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
-    {
-        // A table repaints all of its rows for a change of more than one cell: these rows only.
-        if (QAccessible::isActive() || !topLeft.isValid() || !bottomRight.isValid() || topLeft == bottomRight) {
-            QTableView::dataChanged(topLeft, bottomRight, roles);
-            return;
-        }
-        const int top = rowViewportPosition(topLeft.row());
-        const int bottom = rowViewportPosition(bottomRight.row()) + rowHeight(bottomRight.row());
-        viewport()->update(QRect(0, top, viewport()->width(), bottom - top) & viewport()->rect());
-    }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        const QRect area = event->rect();
-        const int rowPixels = std::max(1, verticalHeader()->defaultSectionSize());
-        const int bandRows = std::max(1, int(kBandDeviceRows / (rowPixels * std::max(1.0, devicePixelRatioF()))));
-        const int band = bandRows * rowPixels;
-        if (area.height() <= band) {
-            QTableView::paintEvent(event);
-            return;
-        }
-        // Bands begin where a row does, so that no row is drawn twice.
-        const int firstRow = rowAt(area.top());
-        for (int top = firstRow >= 0 ? rowViewportPosition(firstRow) : area.top(); top <= area.bottom(); top += band) {
-            QPaintEvent part(event->region() & QRect(area.left(), top, area.width(), band));
-            if (!part.region().isEmpty())
-                QTableView::paintEvent(&part);
-        }
-    }
-
-    void scrollContentsBy(int dx, int dy) override
-    {
-        // While the row count changes, the table scrolls from where the rows on screen were
-        // drawn, not from where it has already moved its numbering to.
-        if (tracking_ && dy)
-            verticalHeader()->setOffset(drawnAt_);
-        QTableView::scrollContentsBy(dx, dy);
-        if (tracking_)
-            drawnAt_ = verticalHeader()->offset();
-    }
-
-private:
-    static constexpr int kBandDeviceRows = 90;
-
-    // Where the table puts the rows for the scroll bar's value (its own rule: at the end, the
-    // last row stands at the bottom).
-    void PlaceRows()
-    {
-        const QScrollBar *bar = verticalScrollBar();
-        if (verticalScrollMode() != ScrollPerItem)
-            verticalHeader()->setOffset(bar->value());
-        else if (bar->maximum() > 0 && bar->value() == bar->maximum())
-            verticalHeader()->setOffsetToLastSection();
-        else
-            verticalHeader()->setOffsetToSectionPosition(bar->value());
-    }
-
-    void RowCountChanged(int oldCount, int newCount)
-    {
-        const int removedAtTop = std::exchange(removedAtTop_, 0);
-        const bool elsewhere = std::exchange(movedElsewhere_, false);
-        const bool appended = newCount > oldCount && !elsewhere;
-        const bool droppedAtTop = newCount < oldCount && !elsewhere && removedAtTop == oldCount - newCount;
-        // Where the rows on screen were drawn, in the rows' new numbering.
-        const int drawnAt = verticalHeader()->offset() - removedAtTop * verticalHeader()->defaultSectionSize();
-        // Rows alternate their colour by their number: an odd number of rows gone from the top
-        // changes the colour of every row. Anything else than rows at the end or gone from the
-        // top is left to the table.
-        if (!isVisible() || !(appended || droppedAtTop) || (droppedAtTop && alternatingRowColors() && removedAtTop % 2)
-            || drawnAt < 0) {
-            QTableView::rowCountChanged(oldCount, newCount);
-            return;
-        }
-        QScrollBar *bar = verticalScrollBar();
-        const bool atEnd = bar->value() == bar->maximum();
-        // The table's moves from here on blit from where the rows on screen were drawn.
-        verticalHeader()->setOffset(drawnAt);
-        drawnAt_ = drawnAt;
-        tracking_ = true;
-        updateGeometries();
-        // A view at its end follows the new rows in the same move.
-        if (appended && atEnd)
-            bar->setValue(bar->maximum());
-        PlaceRows();
-        tracking_ = false;
-        const int dy = drawnAt_ - verticalHeader()->offset();
-        if (std::abs(dy) >= viewport()->height())
-            viewport()->update();
-        else if (dy != 0)
-            viewport()->scroll(0, dy);
-        if (appended) {
-            const int top = rowViewportPosition(oldCount);
-            const int bottom = rowViewportPosition(newCount - 1) + rowHeight(newCount - 1);
-            viewport()->update(QRect(0, top, viewport()->width(), bottom - top) & viewport()->rect());
-        }
-    }
-
-    int drawnAt_ = 0;        // while tracking_: the offset at which the rows on screen were drawn
-    bool tracking_ = false;
-    int removedAtTop_ = 0;
-    bool movedElsewhere_ = false;
-};
-
-// The cells hold one line of plain text each. The standard delegate lays a cell's text out three
-// times for one paint (its size, its elision, its drawing); this one elides and draws it once, in
-// the same place and colours. A cell with a focus frame or an icon is left to the standard way.
-class TrafficCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        if ((cell.state & QStyle::State_HasFocus) || (cell.features & QStyleOptionViewItem::HasDecoration)
-            || (cell.features & QStyleOptionViewItem::HasCheckIndicator) || (cell.features & QStyleOptionViewItem::WrapText)) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        const QWidget *widget = cell.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        painter->save();
-        painter->setClipRect(cell.rect);
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
-        if (!cell.text.isEmpty()) {
-            const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                               : (cell.state & QStyle::State_Active)  ? QPalette::Normal
-                                                                                      : QPalette::Inactive;
-            painter->setPen(cell.palette.color(group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                                             : QPalette::Text));
-            painter->setFont(cell.font);
-            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-            const QRect textRect = cell.rect.adjusted(margin, 0, -margin, 0);
-            const QString shown = cell.fontMetrics.elidedText(cell.text, cell.textElideMode, textRect.width());
-            // Placed as the style's text layout places its one line: centred on the line's
-            // whole-pixel height, the baseline an ascent below its top.
-            const QFontMetricsF metrics(cell.font);
-            const qreal lineHeight = std::ceil(metrics.ascent() + metrics.descent());
-            const qreal width = metrics.horizontalAdvance(shown);
-            const Qt::Alignment align = QStyle::visualAlignment(cell.direction, cell.displayAlignment);
-            qreal x = textRect.left();
-            if (align & Qt::AlignRight)
-                x += textRect.width() - width;
-            else if (align & Qt::AlignHCenter)
-                x += (textRect.width() - width) / 2;
-            qreal y = textRect.top();
-            if (align & Qt::AlignBottom)
-                y += textRect.height() - lineHeight;
-            else if (!(align & Qt::AlignTop))
-                y += std::floor((textRect.height() - lineHeight) / 2);
-            painter->drawText(QPointF(x, y + metrics.ascent()), shown);
-        }
-        painter->restore();
-    }
-};
 
 // Hex bytes, digits and Latin words need no text shaping; without it a row is much cheaper to lay out.
 QFont Unshaped(QFont font)
@@ -576,24 +326,14 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     BtIsvalyti->setObjectName(QStringLiteral("BtIsvalyti"));
     BtIsvalyti->setToolTip(tr("Išmesti visas žurnalo eilutes iš lango"));
 
-    TvZurnalas = new TrafficTable(this);
+    TvZurnalas = new TrafficLogView(this);
     TvZurnalas->setObjectName(QStringLiteral("TvZurnalas"));
-    TvZurnalas->setModel(filter_);
-    TvZurnalas->setItemDelegate(new TrafficCellDelegate(TvZurnalas));
     TvZurnalas->setFont(Unshaped(TvZurnalas->font()));
-    TvZurnalas->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TvZurnalas->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    TvZurnalas->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TvZurnalas->setWordWrap(false);
-    TvZurnalas->setTextElideMode(Qt::ElideRight);
+    TvZurnalas->setModel(filter_);
     TvZurnalas->setAlternatingRowColors(true);
-    TvZurnalas->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    TvZurnalas->verticalHeader()->hide();
     // Every row one line high, set once: the view never measures 10,000 rows.
-    TvZurnalas->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    TvZurnalas->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    TvZurnalas->SetRowHeight(fontMetrics().height() + 6);
     QHeaderView *header = TvZurnalas->horizontalHeader();
-    header->setHighlightSections(false);
     header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The frame, whose length varies, takes what is left; a longer outcome shows in its tooltip.
@@ -647,7 +387,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     layout->addWidget(TvZurnalas, 1);
     layout->addLayout(status);
 
-    // Ctrl+C on the table copies the selected lines.
+    // Ctrl+C on the lines copies the selected ones.
     auto *copy = new QAction(this);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -664,16 +404,8 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     connect(BtIssaugoti, &QPushButton::clicked, this, [this] { SaveAll(); });
     connect(BtIsvalyti, &QPushButton::clicked, this, [this] { ClearLog(); });
 
-    // New rows keep the last one in view, unless the operator has scrolled up to read.
-    connect(filter_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
-        const QScrollBar *bar = TvZurnalas->verticalScrollBar();
-        followEnd_ = bar->value() >= bar->maximum();
-    });
-    connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] {
-        if (followEnd_)
-            TvZurnalas->scrollToBottom();
-        UpdateStatus();
-    });
+    // New rows keep the last one in view (the view's own doing) unless the operator has scrolled up to read.
+    connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatus(); });
     connect(filter_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(); });
     connect(filter_, &QAbstractItemModel::modelReset, this, [this] { UpdateStatus(); });
     // What a pause passes over is counted without a row changing: told a few times a second at

@@ -1,8 +1,9 @@
 #pragma once
-// The window of the traffic log ("Ryšio žurnalas"): a table over the log's ring with pause, a
+// The window of the traffic log ("Ryšio žurnalas"): rows over the log's ring with pause, a
 // filter by outcome, copying the selected lines and saving all of them to a file. A window of its
 // own beside the main window, which opens it and owns it.
 
+#include "app/traffic_log_view.h"
 #include "monitor/traffic_log.h"
 
 #include <QAbstractTableModel>
@@ -15,7 +16,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableView;
 struct FileQuestion;
 
 // The log's ring as table rows. Rows follow the ring a little behind it: what the log adds or
@@ -87,7 +87,7 @@ public:
     QLabel *LbEilutes = nullptr;            // how many lines, and what a pause passed over
     QLabel *LbFailas = nullptr;             // the file given with --traffic-log
     QLabel *LbPranesimas = nullptr;         // what the last copy or save did
-    QTableView *TvZurnalas = nullptr;
+    TrafficLogView *TvZurnalas = nullptr;
 
     TrafficLogModel *Model() const { return model_; }
 
@@ -115,7 +115,6 @@ private:
     TrafficLog *log_;
     TrafficLogModel *model_;
     TrafficFilterModel *filter_;
-    bool followEnd_ = true;   // the view was at its last row when rows came
     qsizetype measuredStatusLength_ = 0;
     QTimer statusTimer_;
 };

@@ -185,7 +185,7 @@ private slots:
             while (unanswered + 1 < model->rowCount()
                    && !model->index(unanswered, TcOutcome).data().toString().startsWith(QStringLiteral("neatsakė")))
                 ++unanswered;
-            window->TvZurnalas->scrollTo(model->index(unanswered + 1, 0), QAbstractItemView::PositionAtBottom);
+            window->TvZurnalas->ScrollToRow(unanswered + 1, true);
             QTest::qWait(100);
             QVERIFY(window->grab().save(QDir(shots).filePath(QStringLiteral("traffic-log.png"))));
         }

@@ -6,6 +6,7 @@
 
 #include "core/ui_language.h"
 #include "core/converter_registers.h"
+#include "app/traffic_log_view.h"
 #include "app/traffic_log_window.h"
 #include "app/values_log_bar.h"
 #include "support/window_harness.h"
@@ -93,6 +94,13 @@ TForm1 &StartOnConverter(WindowHarness &h)
 // menu actions and the grids' header rows.
 QStringList ShownTexts(TForm1 &form)
 {
+    const auto TableModelOf = [](QWidget *w) -> const QAbstractItemModel * {
+        if (auto *view = qobject_cast<QTableView *>(w))
+            return view->model();
+        if (auto *log = qobject_cast<TrafficLogView *>(w))
+            return log->model();
+        return nullptr;
+    };
     QStringList texts{form.windowTitle()};
     for (QWidget *w : form.findChildren<QWidget *>()) {
         texts << w->toolTip();
@@ -108,9 +116,8 @@ QStringList ShownTexts(TForm1 &form)
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
             for (int i = 0; i < combo->count(); ++i)
                 texts << combo->itemText(i);
-        } else if (auto *view = qobject_cast<QTableView *>(w); view && view->model()) {
-            // The traffic log's table: its captions, their tooltips and every cell of its lines.
-            const QAbstractItemModel *model = view->model();
+        } else if (const QAbstractItemModel *model = TableModelOf(w)) {
+            // The traffic log's rows: its captions, their tooltips and every cell of its lines.
             for (int c = 0; c < model->columnCount(); ++c) {
                 texts << model->headerData(c, Qt::Horizontal).toString()
                       << model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();

@@ -7,6 +7,7 @@
 
 #include "core/converter_registers.h"
 #include "monitor/traffic_log.h"
+#include "app/traffic_log_view.h"
 #include "app/traffic_log_window.h"
 #include "support/fifo.h"
 #include "support/window_harness.h"
@@ -116,12 +117,12 @@ void FourOutcomes(WindowHarness &h, TForm1 &form)
 // Empty when the table's rows repainted at most `rows` rows' worth of pixels since the tally was
 // cleared, and the operator sees what a full repaint of the rows and the scroll bar draws; else
 // what went wrong.
-QString RepaintedAtMost(QTableView *table, PaintTally &tally, int rows, const char *when)
+QString RepaintedAtMost(TrafficLogView *table, PaintTally &tally, int rows, const char *when)
 {
     QTest::qWait(30);   // the repaints asked for
     QWidget *view = table->viewport();
     const qint64 painted = tally.Pixels(QStringLiteral("qt_scrollarea_viewport"));
-    const qint64 allowed = qint64(rows * table->verticalHeader()->defaultSectionSize() + 2) * view->width();
+    const qint64 allowed = qint64(rows * table->RowHeight() + 2) * view->width();
     QString problem;
     if (painted > allowed)
         problem = QStringLiteral("%1: %2 pixels painted, at most %3 expected (%4)").arg(when).arg(painted).arg(allowed).arg(tally.Listed());
@@ -139,21 +140,22 @@ const QStringList FourOutcomesLines{ClockSent,       ClockAnswered, ClockSent,  
                                     ClockSent,       ClockUnanswered, ClockSent,     CountersNotSent,
                                     ErrorsNotSent,   ClockUnanswered};
 
-// A plain table over the same rows, with the log table's looks, sizes, selection and scroll
-// position: what the standard delegate draws.
-std::unique_ptr<QTableView> PlainTableLike(QTableView *table)
+// A plain table over the same rows, with the log view's looks, sizes, selection and scroll
+// position: what a stock item view draws.
+std::unique_ptr<QTableView> PlainTableLike(TrafficLogView *table)
 {
     auto plain = std::make_unique<QTableView>();
     plain->setModel(table->model());
     plain->setSelectionModel(table->selectionModel());
-    plain->setSelectionBehavior(table->selectionBehavior());
+    plain->setSelectionBehavior(QAbstractItemView::SelectRows);
     plain->setWordWrap(false);
-    plain->setTextElideMode(table->textElideMode());
+    plain->setTextElideMode(Qt::ElideRight);
     plain->setAlternatingRowColors(table->alternatingRowColors());
-    plain->setHorizontalScrollMode(table->horizontalScrollMode());
+    plain->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    plain->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     plain->verticalHeader()->hide();
     plain->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    plain->verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
+    plain->verticalHeader()->setDefaultSectionSize(table->RowHeight());
     plain->horizontalHeader()->setStretchLastSection(true);
     plain->horizontalHeader()->setDefaultAlignment(table->horizontalHeader()->defaultAlignment());
     plain->horizontalHeader()->setHighlightSections(false);
@@ -312,7 +314,7 @@ private slots:
         const QStringList texts = LogTexts(form);
 
         // Lines 4 and 2 picked (in that order), Ctrl+C on the table: both, in the table's order.
-        QTableView *table = window->TvZurnalas;
+        TrafficLogView *table = window->TvZurnalas;
         QItemSelectionModel *selection = table->selectionModel();
         selection->select(table->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         selection->select(table->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -452,7 +454,7 @@ private slots:
         form.ShowTrafficLog();
         TTrafficLogWindow *window = form.RysioZurnalas;
         FourOutcomes(h, form);
-        QTableView *table = window->TvZurnalas;
+        TrafficLogView *table = window->TvZurnalas;
         QTRY_COMPARE(table->model()->rowCount(), FourOutcomesLines.size());
         table->setColumnWidth(TcOutcome, 90);
         table->selectionModel()->select(table->model()->index(3, 0),
@@ -471,10 +473,13 @@ private slots:
         form.ShowTrafficLog();
         TTrafficLogWindow *window = form.RysioZurnalas;
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTableView *table = window->TvZurnalas;
+        // Active, so that what comes is painted at once.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        TrafficLogView *table = window->TvZurnalas;
         QScrollBar *bar = table->verticalScrollBar();
         TrafficLog *log = form.Traffic();
-        // One answered request, until the table shows its last line.
+        // One answered request, until the view shows its last line.
         const auto exchange = [&] {
             const int before = int(log->EndSeq());
             form.NuskaitytiLaika();
@@ -492,20 +497,35 @@ private slots:
         PaintTally tally;
         tally.Watch(window);
 
-        // Following the end: the rows above scroll up as pixels, the two new ones are painted.
-        exchange();
-        QTRY_COMPARE(bar->value(), bar->maximum());
-        QString problem = RepaintedAtMost(table, tally, 2, "following the end");
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QCOMPARE(table->model()->index(81, TcOutcome).data().toString(), QStringLiteral("priimta"));
+        // Following the end: the two new rows are painted below the last one; when they no longer
+        // fit, the rows move up half a page as pixels, and only what that uncovers is painted.
+        QString problem;
+        const int page = table->viewport()->height() / table->RowHeight();
+        int jumps = 0;
+        for (int i = 0; i < page; ++i) {
+            const int before = bar->value();
+            exchange();
+            const int moved = bar->value() - before;
+            QVERIFY2(moved == 0 || moved >= table->viewport()->height() / 2 - table->RowHeight(), qPrintable(QString::number(moved)));
+            jumps += moved > 0;
+            problem = RepaintedAtMost(table, tally, std::max(2, moved / table->RowHeight() + 1), "following the end");
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            const QRect last = table->visualRect(table->model()->index(table->model()->rowCount() - 1, 0));
+            QVERIFY(table->viewport()->rect().contains(last));
+        }
+        // 2 x page rows came; each jump leaves room for about half a page of them.
+        QVERIFY2(jumps >= 2 && jumps <= 2 * page / (page / 2 - 1) + 1, qPrintable(QString::number(jumps)));
+        QCOMPARE(table->model()->index(table->model()->rowCount() - 1, TcOutcome).data().toString(),
+                 QStringLiteral("priimta"));
 
-        // Scrolled up to read: rows come below, nothing in view moves.
-        bar->setValue(bar->maximum() - 10);
+        // Scrolled up to read: rows come below, nothing in view moves or is painted.
+        bar->setValue(bar->value() - 10 * table->RowHeight());
         QTest::qWait(30);
         tally.Clear();
         const int reading = bar->value();
+        const int count = table->model()->rowCount();
         exchange();
-        QTRY_COMPARE(table->model()->rowCount(), 84);
+        QTRY_COMPARE(table->model()->rowCount(), count + 2);
         QCOMPARE(bar->value(), reading);
         problem = RepaintedAtMost(table, tally, 0, "scrolled up");
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -515,36 +535,42 @@ private slots:
         for (quint64 n = log->EndSeq(); n < quint64(log->Capacity()); ++n)
             log->FrameIgnored(QByteArray(2, char(n & 0xFF)), Framing::Rtu, FrameFault::NoRequest);
         QTRY_COMPARE(table->model()->rowCount(), log->Capacity());
+        QVERIFY(table->FollowsEnd());
         QTest::qWait(50);
         tally.Clear();
-        exchange();
-        QCOMPARE(table->model()->rowCount(), log->Capacity());
-        QCOMPARE(bar->value(), bar->maximum());
-        problem = RepaintedAtMost(table, tally, 2, "the ring full");
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        for (int i = 0; i < page; ++i) {
+            const int before = bar->value();
+            exchange();
+            QCOMPARE(table->model()->rowCount(), log->Capacity());
+            QVERIFY(table->FollowsEnd());
+            // The view moves up with the rows that left, and down by a jump now and then.
+            const int moved = bar->value() - (before - 2 * table->RowHeight());
+            problem = RepaintedAtMost(table, tally, std::max(2, moved / table->RowHeight() + 1), "the ring full");
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
         QCOMPARE(table->model()->index(log->Capacity() - 1, TcOutcome).data().toString(), QStringLiteral("priimta"));
 
-        // One line in and one out: every row shown changes its band colour.
+        // One line in and one out: the rows keep their band colours, only the new one is painted.
         log->FrameIgnored(QByteArray("\x01\x02", 2), Framing::Rtu, FrameFault::NoRequest);
         QTRY_VERIFY(window->Model()->LineAt(log->Capacity() - 1) == log->At(log->EndSeq() - 1));
         QCOMPARE(table->model()->index(log->Capacity() - 1, TcFrame).data().toString(), QStringLiteral("01 02"));
-        problem = RepaintedAtMost(table, tally, 1000, "an odd line");
+        problem = RepaintedAtMost(table, tally, page / 2 + 2, "an odd line");
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
-        // Scrolled up in a full ring: the lines in view move up by the two that left.
-        bar->setValue(bar->maximum() - 10);
+        // Scrolled up in a full ring: the lines in view stay where they are, nothing is painted.
+        bar->setValue(bar->value() - 20 * table->RowHeight());
         QTest::qWait(30);
         tally.Clear();
+        const QString topLine = table->model()->index(table->RowAt(0), TcFrame).data().toString()
+                                + table->model()->index(table->RowAt(0), TcTime).data().toString();
+        const int up = bar->value();
         exchange();
-        QCOMPARE(bar->value(), bar->maximum() - 10);
-        problem = RepaintedAtMost(table, tally, 2, "scrolled up in a full ring");
+        QCOMPARE(bar->value(), up - 2 * table->RowHeight());
+        QCOMPARE(table->model()->index(table->RowAt(0), TcFrame).data().toString()
+                     + table->model()->index(table->RowAt(0), TcTime).data().toString(),
+                 topLine);
+        problem = RepaintedAtMost(table, tally, 0, "scrolled up in a full ring");
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-
-        // Drawn in bands of rows, the rows look as a plain table draws them.
-        const std::unique_ptr<QTableView> plain = PlainTableLike(table);
-        QVERIFY(QTest::qWaitForWindowExposed(plain.get()));
-        QCOMPARE(plain->viewport()->size(), table->viewport()->size());
-        QVERIFY(FreshPixels(plain->viewport()) == FreshPixels(table->viewport()));
     }
 
     void windowKeepsTheLastTenThousandLines()
