@@ -3,6 +3,7 @@
 // alone (or, at the bottom, jumps half a view), and one appended while the operator looks
 // higher up moves nothing; a hostile line is kept whole but laid out only in part.
 
+#include "support/window_harness.h"
 #include "widgets/line_memo.h"
 #include "widgets/quiet_scroll_bar.h"
 
@@ -119,18 +120,6 @@ struct Shown {
     }
 };
 
-// The viewport's part of its window's backing store.
-QImage OnScreen(QWidget *widget)
-{
-    QBackingStore *store = widget->window()->backingStore();
-    const auto *image = store ? dynamic_cast<const QImage *>(store->paintDevice()) : nullptr;
-    if (!image)
-        return QImage();
-    const qreal ratio = image->devicePixelRatio();
-    const QPoint at = widget->mapTo(widget->window(), QPoint());
-    return image->copy(QRect(QPointF(at * ratio).toPoint(), QSizeF(widget->size() * ratio).toSize()))
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 void SendWheel(QWidget *viewport, QPoint angle, Qt::KeyboardModifiers mods)
 {
@@ -372,7 +361,7 @@ private slots:
                          qPrintable(QString::number(log.pixels)));
             }
             // What stands in the window's backing store is what a full paint draws.
-            QCOMPARE(OnScreen(viewport), viewport->grab().toImage().convertToFormat(QImage::Format_RGB32));
+            QCOMPARE(ShownPixels(viewport), viewport->grab().toImage().convertToFormat(QImage::Format_RGB32));
         }
         QVERIFY2(jumps >= 2 && jumps <= 6, qPrintable(QString::number(jumps)));
 
