@@ -77,14 +77,7 @@ public:
     {
         if (fields.isEmpty())
             return;
-        QTextTableFormat format;
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-        format.setBorder(0);
-        format.setCellPadding(0.3 * mm_);
-        format.setCellSpacing(0);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 32), QTextLength(QTextLength::PercentageLength, 68)});
-        QTextTable *table = cursor_.insertTable(int(fields.size()), 2, format);
+        QTextTable *table = cursor_.insertTable(int(fields.size()), 2, UnruledPair(0.3, 32));
         for (int r = 0; r < fields.size(); ++r) {
             Cell(table, r, 0, fields[r].first, CharFormat(BodyPoints, true));
             Cell(table, r, 1, fields[r].second, CharFormat(BodyPoints));
@@ -139,13 +132,6 @@ public:
         block.setTopMargin(8 * mm_);
         block.setBottomMargin(2 * mm_);
         Block(QCoreApplication::translate("CommissioningReport", "Parašai"), CharFormat(11, true), block);
-        QTextTableFormat format;
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-        format.setBorder(0);
-        format.setCellPadding(1.2 * mm_);
-        format.setCellSpacing(0);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 50), QTextLength(QTextLength::PercentageLength, 50)});
         const QString line = QStringLiteral("_______________________________");
         const QString rows[][2] = {
             {QCoreApplication::translate("CommissioningReport", "Perdavė (technikas)"),
@@ -156,7 +142,7 @@ public:
              QCoreApplication::translate("CommissioningReport", "Parašas: %1").arg(line)},
             {QCoreApplication::translate("CommissioningReport", "Data: %1").arg(line),
              QCoreApplication::translate("CommissioningReport", "Data: %1").arg(line)}};
-        QTextTable *table = cursor_.insertTable(4, 2, format);
+        QTextTable *table = cursor_.insertTable(4, 2, UnruledPair(1.2, 50));
         for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < 2; ++c)
                 Cell(table, r, c, rows[r][c], CharFormat(BodyPoints, r == 0));
@@ -165,6 +151,20 @@ public:
     }
 
 private:
+    // Two columns across the page without rules: the first `firstPercent` wide.
+    QTextTableFormat UnruledPair(qreal paddingMm, int firstPercent) const
+    {
+        QTextTableFormat format;
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        format.setBorder(0);
+        format.setCellPadding(paddingMm * mm_);
+        format.setCellSpacing(0);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, firstPercent),
+                                          QTextLength(QTextLength::PercentageLength, 100 - firstPercent)});
+        return format;
+    }
+
     void Block(const QString &text, const QTextCharFormat &chars, const QTextBlockFormat &block, bool first = false)
     {
         if (first && doc_->isEmpty()) {
