@@ -125,15 +125,23 @@ SerialTiming SerialTiming::For(int baudRate, bool parity)
     return t;
 }
 
+void WriteMbapFrame(char *out, uint16_t transaction, uint8_t unit, const QByteArray &pdu)
+{
+    const auto word = [out](int at, uint16_t value) {
+        out[at] = static_cast<char>(value >> 8);
+        out[at + 1] = static_cast<char>(value & 0xFF);
+    };
+    word(0, transaction);
+    word(2, 0);
+    word(4, static_cast<uint16_t>(pdu.size() + 1));
+    out[6] = static_cast<char>(unit);
+    std::memcpy(out + MbapHeaderSize, pdu.constData(), size_t(pdu.size()));
+}
+
 QByteArray MbapFrame(uint16_t transaction, uint8_t unit, const QByteArray &pdu)
 {
-    QByteArray frame;
-    frame.reserve(MbapHeaderSize + pdu.size());
-    AppendPduWord(frame, transaction);
-    AppendPduWord(frame, 0);
-    AppendPduWord(frame, static_cast<uint16_t>(pdu.size() + 1));
-    frame.append(static_cast<char>(unit));
-    frame.append(pdu);
+    QByteArray frame(MbapHeaderSize + pdu.size(), Qt::Uninitialized);
+    WriteMbapFrame(frame.data(), transaction, unit, pdu);
     return frame;
 }
 

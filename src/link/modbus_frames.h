@@ -62,9 +62,12 @@ struct SerialTiming {
 
 // ---- TCP ----
 
+inline constexpr int MbapHeaderSize = 7;
 // MBAP header (transaction, protocol 0, length, unit) + pdu.
 QByteArray MbapFrame(uint16_t transaction, uint8_t unit, const QByteArray &pdu);
-inline constexpr int MbapHeaderSize = 7;
+// The same frame written into `out`, which holds MbapHeaderSize + pdu.size() bytes (a caller's
+// buffer: a request then costs no allocation on its way out).
+void WriteMbapFrame(char *out, uint16_t transaction, uint8_t unit, const QByteArray &pdu);
 // Length field limits: the unit byte plus a PDU of at least a function code and data byte, at
 // most 253 bytes.
 inline constexpr int MbapMinLength = 2;

@@ -8,7 +8,6 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -163,15 +162,7 @@ void TcpSocketTransport::SendNow(const PendingSend &send)
         onHeap.resize(MbapHeaderSize + pduSize);
         frame = onHeap.data();
     }
-    const auto word = [frame](int at, uint16_t value) {
-        frame[at] = char(value >> 8);
-        frame[at + 1] = char(value & 0xFF);
-    };
-    word(0, transaction_);
-    word(2, 0);
-    word(4, uint16_t(pduSize + 1));
-    frame[6] = char(send.slave);
-    std::memcpy(frame + MbapHeaderSize, send.pdu.constData(), size_t(pduSize));
+    WriteMbapFrame(frame, transaction_, send.slave, send.pdu);
     WatchReads(true);
     // Out now, not on the next turn of the event loop (after the reply handlers): what the system
     // does not take at once waits in the socket's buffer and leaves as soon as it can.
