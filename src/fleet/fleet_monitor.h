@@ -184,10 +184,10 @@ private:
     std::vector<Due> due_;
     std::vector<Due> held_;          // due, but kept back by a busy line or the TCP limit
     std::vector<int> turning_;       // members being read now
-    std::vector<int> ending_;
-    bool soonAsked_ = false;
+    bool soonAsked_ = false;         // the turn timer was asked to run at once
+    std::vector<int> ending_;        // Schedule's scratch: turns past their limit
     qint64 utcOffsetSecond_ = std::numeric_limits<qint64>::min();   // the second utcOffsetS_ was looked up in
-    int utcOffsetS_ = 0;         // a turn ended while the timer's next moment was being found
+    int utcOffsetS_ = 0;             // the computer's offset from UTC then
     QElapsedTimer mono_;
     std::function<qint64()> nowMs_;
     std::function<qint64()> monoMs_;
