@@ -320,7 +320,7 @@ void FleetMonitor::PushDue(int i)
     ++m.dueStamp;
     if (m.step != Step::None || m.row.lent)
         return;
-    due_.push_back({m.dueMs, i, m.dueStamp});
+    due_.push_back({m.dueMs, i, m.dueStamp, m.link.OverSocket()});
     std::push_heap(due_.begin(), due_.end(), DueLater);
 }
 
@@ -345,7 +345,11 @@ void FleetMonitor::Idle(int i)
 
 void FleetMonitor::ScheduleSoon()
 {
-    // The turn timer itself, at once: one timer, and no queued call per converter.
+    // The turn timer itself, at once: one timer, and no queued call per converter. Asked again
+    // before it ran (every turn's end in a burst), it is left as it is: a timer started anew
+    // costs a registration each time.
+    if (soonAsked_ && turnTimer_->isActive())
+        return;
     soonAsked_ = true;
     turnTimer_->start(0);
 }
@@ -368,33 +372,46 @@ void FleetMonitor::Schedule()
     for (int i : ending_)
         EndTurn(i);
 
-    // Those kept back last time go back on the list: they are the most overdue.
-    for (const Due &d : held_) {
-        due_.push_back(d);
-        std::push_heap(due_.begin(), due_.end(), DueLater);
-    }
+    // Those kept back last time (in due order) are merged with the due list's head, soonest first.
+    // A TCP member kept back by the limit is passed over on its entry alone: a burst's hundreds of
+    // waiting members cost no look at their (cold) state each time a place frees up.
+    heldScratch_.swap(held_);
     held_.clear();
+    size_t nextHeld = 0;
     int tcpTurning = int(std::count_if(turning_.begin(), turning_.end(),
                                        [this](int i) { return members_[size_t(i)].link.OverSocket(); }));
     // Turns due within a moment begin with this wake-up rather than each with one of its own: the
     // fleet's turns gather into one burst a period (as a polling loop's reads do), and a turn
     // begins at most this early (more often than the period asks, never less).
     const qint64 slack = std::min<qint64>(DueSlackMs, options_.periodMs / 100);
-    while (!due_.empty() && due_.front().ms <= now + slack) {
-        std::pop_heap(due_.begin(), due_.end(), DueLater);
-        const Due d = due_.back();
-        due_.pop_back();
-        if (Stale(d))
-            continue;
-        const Member &m = members_[size_t(d.i)];
-        if ((m.link.OverSocket() && tcpTurning >= options_.tcpAtOnce) || LineBusy(d.i)) {
+    for (;;) {
+        const bool fromHeap = !due_.empty() && due_.front().ms <= now + slack
+                              && (nextHeld == heldScratch_.size() || DueLater(heldScratch_[nextHeld], due_.front()));
+        Due d;
+        if (fromHeap) {
+            std::pop_heap(due_.begin(), due_.end(), DueLater);
+            d = due_.back();
+            due_.pop_back();
+        } else if (nextHeld < heldScratch_.size()) {
+            d = heldScratch_[nextHeld++];
+        } else {
+            break;
+        }
+        if (d.tcp && tcpTurning >= options_.tcpAtOnce) {
             held_.push_back(d);
             continue;
         }
-        if (m.link.OverSocket())
+        if (Stale(d))
+            continue;
+        if (LineBusy(d.i)) {
+            held_.push_back(d);
+            continue;
+        }
+        if (d.tcp)
             ++tcpTurning;
         BeginTurn(d.i);
     }
+    heldScratch_.clear();
     ArmTimer();
 }
 

@@ -152,6 +152,7 @@ private:
         qint64 ms;
         int i;
         quint32 stamp;
+        bool tcp;                    // its member is read over a socket (counts towards the limit)
     };
     void Bind(int i);
     void Schedule();
@@ -182,7 +183,8 @@ private:
     std::vector<Member> members_;
     QTimer *turnTimer_ = nullptr;
     std::vector<Due> due_;
-    std::vector<Due> held_;          // due, but kept back by a busy line or the TCP limit
+    std::vector<Due> held_;          // due, but kept back by a busy line or the TCP limit (in due order)
+    std::vector<Due> heldScratch_;   // Schedule's: the held list it walks
     std::vector<int> turning_;       // members being read now
     bool soonAsked_ = false;         // the turn timer was asked to run at once
     std::vector<int> ending_;        // Schedule's scratch: turns past their limit

@@ -146,6 +146,61 @@ private slots:
         fleet.Stop();
     }
 
+    // More converters due than TCP places: never more read at once than allowed, the ones kept
+    // waiting begin as places free up, in inventory order, and each is read once a period.
+    void theTcpLimitHoldsAndTheWaitingFollowInOrder()
+    {
+        SimProcess many;
+        QVERIFY(many.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--converters"),
+                            QStringLiteral("12"), QStringLiteral("--meters"), QStringLiteral("1")},
+                           12));
+        const QList<quint16> ports = many.FleetPorts();
+        QCOMPARE(ports.size(), 12);
+        QList<FleetMember> members;
+        for (int i = 0; i < ports.size(); ++i)
+            members << TcpMember(QStringLiteral("k%1").arg(i + 1), ports[i]);
+        FleetMonitor::Options options = TestOptions();
+        options.tcpAtOnce = 3;
+        FleetMonitor fleet(members, options);
+        qint64 mono = 0;
+        fleet.SetMonotonicClock([&mono] { return mono; });
+        int most = 0;
+        QList<int> order;
+        std::vector<quint64> seen(size_t(fleet.Count()), 0);
+        auto look = [&] {
+            most = std::max(most, fleet.Reading());
+            for (int i = 0; i < fleet.Count(); ++i) {
+                if (fleet.TurnsBegun(i) != seen[size_t(i)]) {
+                    seen[size_t(i)] = fleet.TurnsBegun(i);
+                    order << i;
+                }
+            }
+        };
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, look);
+        watcher.start(0);
+        QSignalSpy firstRound(&fleet, &FleetMonitor::FirstRoundDone);
+        fleet.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(firstRound.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(fleet.Reading(), 0, 10000);
+        NextPeriod(fleet, mono);
+        QTRY_COMPARE_WITH_TIMEOUT(fleet.TurnsBegun(), quint64(24), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(fleet.Reading(), 0, 10000);
+        look();
+        watcher.stop();
+        QVERIFY2(most <= 3, qPrintable(QStringLiteral("%1 read at once").arg(most)));
+        QCOMPARE(most, 3);
+        QList<int> expected;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < fleet.Count(); ++i)
+                expected << i;
+        }
+        QCOMPARE(order, expected);
+        for (int i = 0; i < fleet.Count(); ++i)
+            QVERIFY2(Heard(fleet.Row(i).state), qPrintable(fleet.Row(i).name));
+        fleet.Stop();
+    }
+
     // Two converters behind one gateway (one host and port, two unit ids): never read at once.
     void oneAtATimeOnASharedLine()
     {
