@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <initializer_list>
 
@@ -253,7 +254,11 @@ void FleetTableModel::Flush()
         if (changed == 0)
             continue;
         told = true;
-        emit dataChanged(index(i, 0), index(i, ColumnCount - 1));
+        // Only the span of the columns that changed: a change that leaves the sorted column out
+        // (at rest, only the last answer changes) does not make the sorted view place the row anew.
+        const int first = std::min(std::countr_zero(changed), ColumnCount - 1);
+        const int last = std::min(31 - std::countl_zero(changed), ColumnCount - 1);
+        emit dataChanged(index(i, first), index(i, last));
     }
     if (told)
         emit Repainted();
@@ -568,6 +573,8 @@ FleetWindow::FleetWindow(const QList<FleetMember> &members, const FleetWindowOpt
     filter_->setSourceModel(model_);
     filter_->setSortRole(FleetTableModel::SortRole);
     filter_->setDynamicSortFilter(true);
+    // A row is filtered by every column's text: a change in any of them may show or hide it.
+    filter_->setFilterKeyColumn(-1);
     BuildControls();
     setWindowTitle(options_.title.isEmpty() ? tr("Keitiklių sąrašas") : tr("Keitiklių sąrašas – %1").arg(options_.title));
     connect(model_, &FleetTableModel::Repainted, this, &FleetWindow::ShowSummary);

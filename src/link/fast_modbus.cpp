@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,60 @@ constexpr int QuickAnswersToRelax = 10;
 // the first send's late answer: its time is counted from the first send.
 constexpr int PromptSlackMs = 20;
 static_assert(SocketErrorNumber::Unknown == SocketErrorNumber::Base + QAbstractSocket::UnknownSocketError);
+
+// The component's copies of requests come from a free list shared by every link of the thread:
+// a burst over many converters reuses a few warm blocks instead of allocating (and touching) a
+// kilobyte-sized one per request.
+constexpr size_t MaxFreeRecords = 64;
+
+struct RecordPool {
+    std::vector<MODBUS_STACK *> free;
+    ~RecordPool();
+};
+
+// Trivially destructible: still readable while the pool itself is being torn down at thread exit.
+thread_local bool poolGone = false;
+thread_local RecordPool pool;
+
+RecordPool::~RecordPool()
+{
+    poolGone = true;
+    for (MODBUS_STACK *r : free)
+        delete r;
+    free.clear();
+}
+
+struct RecordReturn {
+    void operator()(MODBUS_STACK *r) const noexcept
+    {
+        if (!r)
+            return;
+        if (poolGone || pool.free.size() >= MaxFreeRecords) {
+            delete r;
+            return;
+        }
+        pool.free.push_back(r);
+    }
+};
+
+using Record = std::unique_ptr<MODBUS_STACK, RecordReturn>;
+
+// The handlers, the body's fields and the data of the registers the request names are copied; the
+// rest of the data area is not (a read's reply fills what it holds; nothing past it is read).
+Record CopyOf(const MODBUS_STACK &request)
+{
+    MODBUS_STACK *r = nullptr;
+    if (!poolGone && !pool.free.empty()) {
+        r = pool.free.back();
+        pool.free.pop_back();
+    } else {
+        r = new MODBUS_STACK;
+    }
+    constexpr size_t head = sizeof(MODBUS_HANDLERS) + offsetof(MODBUS_BODY, Data);
+    std::memcpy(static_cast<void *>(r), &request, head);
+    std::memcpy(r->Data, request.Data, std::min(sizeof r->Data, size_t{2} * request.RegisterCount));
+    return Record(r);
+}
 
 enum class LinkState : uint8_t { Closed, Connecting, Open };
 enum class Ending : uint8_t { Reply, Exception, NoReply, TimeOut };
@@ -108,7 +163,7 @@ struct TFastModbus::Private {
     // Something to hand to the window from the event loop: the end of a request, or a link event.
     struct Dispatch {
         enum Kind : uint8_t { RequestEnd, TcpConnected, TcpError, LinkLost, SlowAnswer } kind = RequestEnd;
-        std::unique_ptr<MODBUS_STACK> request;
+        Record request;
         Ending ending = Ending::NoReply;
         uint32_t exceptionCode = 0;
         FrameFault fault = FrameFault::None;   // NoReply: why the reply could not be used
@@ -130,9 +185,9 @@ struct TFastModbus::Private {
     TrafficObserver *traffic = nullptr;
     int currentTimeoutMs = 0;                // the time-out the request on the line was sent with
 
-    std::deque<std::unique_ptr<MODBUS_STACK>> waiting;
-    std::unique_ptr<MODBUS_STACK> current;   // the request on the line
-    std::unique_ptr<MODBUS_STACK> held;      // a read to go out again, off the line
+    std::deque<Record> waiting;
+    Record current;   // the request on the line
+    Record held;      // a read to go out again, off the line
     // The request on the line (or held): how often it went out, whether it was sent again after a
     // time-out, and while its answer is being confirmed, its answers (a stray one too), the last
     // one and how many in a row were alike.
@@ -211,7 +266,7 @@ struct TFastModbus::Private {
             SchedulePump();
     }
 
-    void EndRequest(std::unique_ptr<MODBUS_STACK> request, Ending ending, uint32_t exceptionCode = 0,
+    void EndRequest(Record request, Ending ending, uint32_t exceptionCode = 0,
                     FrameFault fault = FrameFault::None)
     {
         Dispatch item;
@@ -255,7 +310,7 @@ struct TFastModbus::Private {
     }
 
     // A request that never went out.
-    void EndUnsent(std::unique_ptr<MODBUS_STACK> request, FrameFault why)
+    void EndUnsent(Record request, FrameFault why)
     {
         if (traffic)
             Report(*request, ExchangeOutcome::NotSent, why);
@@ -602,7 +657,7 @@ struct TFastModbus::Private {
             t->deleteLater();
         }
         link = LinkState::Closed;
-        for (std::unique_ptr<MODBUS_STACK> *request : {&current, &held}) {
+        for (Record *request : {&current, &held}) {
             if (*request) {
                 if (traffic)
                     Report(**request, ExchangeOutcome::LinkFailed);
@@ -1058,7 +1113,7 @@ TFastModbus::~TFastModbus()
 
 void TFastModbus::Exchange(const MODBUS_STACK &request)
 {
-    auto copy = std::make_unique<MODBUS_STACK>(request);
+    Record copy = CopyOf(request);
     if (!Acceptable(*copy)) {
         qWarning("TFastModbus: refusing a request with function %u and %u registers",
                  unsigned(copy->FunctionCode), unsigned(copy->RegisterCount));

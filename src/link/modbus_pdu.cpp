@@ -3,6 +3,7 @@
 #include "core/big_endian.h"
 
 #include <QCoreApplication>
+#include <cstring>
 
 uint16_t PduWord(const QByteArray &bytes, int at)
 {
@@ -32,21 +33,26 @@ RequestRecord DecodeRequestPdu(uint8_t slave, const QByteArray &requestPdu)
     return r;
 }
 
+// Each made whole in one allocation (a request is made for every exchange).
 QByteArray ReadRequestPdu(uint16_t start, uint16_t count)
 {
-    QByteArray pdu(1, 3);
-    AppendPduWord(pdu, start);
-    AppendPduWord(pdu, count);
+    QByteArray pdu(5, Qt::Uninitialized);
+    auto *p = reinterpret_cast<uint8_t *>(pdu.data());
+    p[0] = 3;
+    WriteWordBE(start, p + 1);
+    WriteWordBE(count, p + 3);
     return pdu;
 }
 
 QByteArray WriteRequestPdu(uint16_t start, const QByteArray &registerBytes)
 {
-    QByteArray pdu(1, 16);
-    AppendPduWord(pdu, start);
-    AppendPduWord(pdu, static_cast<uint16_t>(registerBytes.size() / 2));
-    pdu.append(static_cast<char>(registerBytes.size()));
-    pdu.append(registerBytes);
+    QByteArray pdu(6 + registerBytes.size(), Qt::Uninitialized);
+    auto *p = reinterpret_cast<uint8_t *>(pdu.data());
+    p[0] = 16;
+    WriteWordBE(start, p + 1);
+    WriteWordBE(static_cast<uint16_t>(registerBytes.size() / 2), p + 3);
+    p[5] = static_cast<uint8_t>(registerBytes.size());
+    std::memcpy(p + 6, registerBytes.constData(), size_t(registerBytes.size()));
     return pdu;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The request record through which every exchange with the converter travels.
 //
-// The window fills one MODBUS_STACK, hands it to TFastModbus::Exchange (which copies it) and
-// continues in the handler named in the record. The body's byte layout is fixed (the converter
+// The window fills one MODBUS_STACK, hands it to TFastModbus::Exchange (which copies it: the
+// handlers, the fields and the data of the registers it names) and continues in the handler named
+// in the record. The body's byte layout is fixed (the converter
 // tools that came before relied on it); the handler slots in front of it are plain
 // "code pointer + object pointer" pairs so that the record stays trivially copyable.
 
