@@ -50,19 +50,24 @@ uint32_t DateTimeToDeviceTime(const QDateTime &wallClock)
 
 QDateTime DeviceTimeToDateTime(uint32_t seconds)
 {
-    uint64_t rest = seconds;
-    int year = 1998;
-    while (rest >= DeviceYearSeconds(year)) {
-        rest -= DeviceYearSeconds(year);
-        ++year;
+    // Counted in days from 1996-01-01, two years before the counter's start: from there the
+    // converter's leap years (no century rule) open every block of four years. (Every reply of the
+    // clock and of the values cycle comes here; no walk over the years.)
+    uint64_t days = uint64_t(seconds) / kDay + 731;
+    uint64_t rest = uint64_t(seconds) % kDay;
+    int year = 1996 + 4 * int(days / 1461);
+    days %= 1461;
+    if (days >= 366) {
+        days -= 366;
+        year += 1 + int(days / 365);
+        days %= 365;
     }
     int month = 1;
-    while (rest >= uint64_t(DeviceDaysInMonth(year, month)) * kDay) {
-        rest -= uint64_t(DeviceDaysInMonth(year, month)) * kDay;
+    while (days >= uint64_t(DeviceDaysInMonth(year, month))) {
+        days -= uint64_t(DeviceDaysInMonth(year, month));
         ++month;
     }
-    const int day = int(rest / kDay) + 1;
-    rest %= kDay;
+    const int day = int(days) + 1;
     const QDate date(year, month, day);
     const QTime time(int(rest / 3600), int(rest % 3600 / 60), int(rest % 60));
     // The converter's 2100-02-29 is no date: invalid, never taken for any moment (now included).

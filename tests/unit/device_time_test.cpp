@@ -76,6 +76,35 @@ private slots:
             QCOMPARE(DateTimeToDeviceTime(local), seconds);
     }
 
+    // Every year's first and last second, and a second around each month's end, from the counter's
+    // start to its wrap, come back as the same count through the other direction's year walk.
+    void everyYearAndMonthEdgeRoundTrips()
+    {
+        SetZone("UTC");
+        QList<uint32_t> counts{0, 1, UINT32_MAX};
+        uint64_t yearStart = 0;
+        for (int year = 1998; yearStart <= UINT32_MAX; ++year) {
+            uint64_t monthStart = yearStart;
+            for (int month = 1; month <= 12; ++month) {
+                for (const int64_t s : {int64_t(monthStart) - 1, int64_t(monthStart), int64_t(monthStart) + 86399})
+                    if (s >= 0 && s <= int64_t(UINT32_MAX))
+                        counts << uint32_t(s);
+                monthStart += uint64_t(DeviceDaysInMonth(year, month)) * 86400;
+            }
+            yearStart = monthStart;
+        }
+        int noDates = 0;
+        for (const uint32_t s : std::as_const(counts)) {
+            const QDateTime at = DeviceTimeToDateTime(s);
+            if (!at.isValid()) {
+                ++noDates;   // the last second of the converter's 2100-02-29
+                continue;
+            }
+            QCOMPARE(DateTimeToDeviceTime(at), s);
+        }
+        QCOMPARE(noDates, 1);
+    }
+
     void dropsMilliseconds()
     {
         QCOMPARE(DateTimeToDeviceTime(WallClock({2024, 6, 15}, {12, 34, 56, 999})), 0x31C2ADF0u);
