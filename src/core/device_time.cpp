@@ -63,8 +63,9 @@ QDateTime DeviceTimeToDateTime(uint32_t seconds)
         days %= 365;
     }
     int month = 1;
-    while (days >= uint64_t(DeviceDaysInMonth(year, month))) {
-        days -= uint64_t(DeviceDaysInMonth(year, month));
+    for (uint64_t inMonth = uint64_t(DeviceDaysInMonth(year, month)); days >= inMonth;
+         inMonth = uint64_t(DeviceDaysInMonth(year, month))) {
+        days -= inMonth;
         ++month;
     }
     const int day = int(days) + 1;
