@@ -166,8 +166,12 @@ void CurrentValuesController::PriimtosEsamos(const RequestId &Id, MODBUS_BODY *R
         const int layout = layout_ ? layout_() : int(data_->FloatIsdestymas);
         for (int k = 0; k < CurrentValuesPerMeter; ++k)
             meter.Reiksmes[size_t(k)] = FloatFromBytes(Reply->Data + kValuesAt + 4 * k, layout);
-        meter.NuskaitymoSekundes = ReadLongBE(Reply->Data + kReadTimeAt);
-        meter.NuskaitymoLaikas = DeviceTimeToDateTime(meter.NuskaitymoSekundes);
+        // A meter not read anew since the last cycle keeps its moment: no date made again for it.
+        const uint32_t readAt = ReadLongBE(Reply->Data + kReadTimeAt);
+        if (readAt != meter.NuskaitymoSekundes || !meter.NuskaitymoLaikas.isValid()) {
+            meter.NuskaitymoSekundes = readAt;
+            meter.NuskaitymoLaikas = DeviceTimeToDateTime(readAt);
+        }
     }
     emit MeterRead(i);
     // A late reply of an earlier cycle ends nothing.
