@@ -652,6 +652,7 @@ struct TFastModbus::Private {
             ModbusTransport *t = transport;
             transport = nullptr;
             QObject::disconnect(t, nullptr, q, nullptr);
+            t->SetEndSink(nullptr, nullptr);
             t->Close();
             // We may be inside one of its signals.
             t->deleteLater();
@@ -765,11 +766,13 @@ struct TFastModbus::Private {
             // One clock read a request; the timer is set again only when it is not running.
             sentNs = clock.nsecsElapsed();
             deadlineAt = sentNs + int64_t{currentTimeoutMs + DeadlineMarginMs} * 1000000;
-            if (!deadline.isActive())
-                deadline.start(TimeoutMs() + DeadlineMarginMs);
             if (firstSendMs < 0)
                 firstSendMs = QDeadlineTimer::current().deadline();
             transport->Send(current->SlaveAddress, pdu, currentTimeoutMs);
+            // A transport that times the request itself reports its end: a timer of ours would
+            // cost a registration and a removal per chain of requests, for nothing.
+            if (!deadline.isActive() && !(transport && transport->TimesRequestOnLine()))
+                deadline.start(TimeoutMs() + DeadlineMarginMs);
         }
         starting = false;
     }
@@ -1107,6 +1110,7 @@ TFastModbus::~TFastModbus()
     // Handlers are not called any more: their owner is going away.
     if (d->transport) {
         QObject::disconnect(d->transport, nullptr, this, nullptr);
+        d->transport->SetEndSink(nullptr, nullptr);
         d->transport->Close();
     }
 }
@@ -1170,6 +1174,7 @@ bool TFastModbus::Connect()
     t->SetTrafficObserver(d->traffic);
     t->SetQuietWhileIdle(d->quietWhileIdle);
     d->transport = t;
+    t->SetEndSink([](void *owner, const TransportResult &r) { static_cast<Private *>(owner)->OnFinished(r); }, d.get());
     connect(t, &ModbusTransport::Finished, this, [this](const TransportResult &r) { d->OnFinished(r); });
     connect(t, &ModbusTransport::Connected, this, [this] { d->OnConnected(); });
     connect(t, &ModbusTransport::ConnectionFailed, this,

@@ -258,7 +258,7 @@ void RtuTcpTransport::Finish(const TransportResult &result)
 {
     waiting_ = false;
     replyTimer_.stop();
-    emit Finished(result);
+    ReportEnd(result);
 }
 
 void RtuTcpTransport::Fail(int code, const QString &reason)
@@ -271,6 +271,6 @@ void RtuTcpTransport::Fail(int code, const QString &reason)
     ++generation_;
     DropSocket();
     if (wasWaiting)
-        emit Finished({TransportResult::Failed, {}, reason});
+        ReportEnd({TransportResult::Failed, {}, reason});
     emit ConnectionFailed(code, reason);
 }

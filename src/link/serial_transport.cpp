@@ -375,7 +375,7 @@ void RtuSerialTransport::Finish(const TransportResult &result)
 {
     ForgetRequest();
     // The component may hand over the next request from inside this signal.
-    emit Finished(result);
+    ReportEnd(result);
 }
 
 void RtuSerialTransport::ForgetRequest()

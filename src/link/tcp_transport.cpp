@@ -423,7 +423,7 @@ void TcpSocketTransport::OnReadyRead()
 void TcpSocketTransport::Finish(const TransportResult &result)
 {
     waiting_ = false;
-    emit Finished(result);
+    ReportEnd(result);
     // A chain of requests keeps the timer running (the next one was sent inside the signal); at the
     // end of a chain it stops, so that a link at rest is not woken by a time-out nobody waits for.
     if (!waiting_)
@@ -497,7 +497,7 @@ void TcpSocketTransport::Fail(int code, const QString &reason)
     state_ = State::Closed;
     DropSocket();
     if (wasWaiting)
-        emit Finished({TransportResult::Failed, {}, reason});
+        ReportEnd({TransportResult::Failed, {}, reason});
     emit ConnectionFailed(code, reason);
 }
 

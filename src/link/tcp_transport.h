@@ -49,6 +49,7 @@ public:
     void Send(uint8_t slave, const QByteArray &requestPdu, int timeoutMs) override;
     void Abort() override;
     void ExtendReplyTimeout(int timeoutMs) override;
+    bool TimesRequestOnLine() const override { return waiting_ && replyTimer_.isActive(); }
     void SetQuietWhileIdle(bool quiet) override;
 
     // How long a silent reconnection may take before the link counts as broken.

@@ -16,7 +16,7 @@ void ModbusTransport::Later(std::function<void()> action, int delayMs)
 
 void ModbusTransport::FinishLater(const TransportResult &result, int delayMs)
 {
-    Later([this, result] { emit Finished(result); }, delayMs);
+    Later([this, result] { ReportEnd(result); }, delayMs);
 }
 
 void ModbusTransport::FailLater(const QString &detail)

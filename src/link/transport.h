@@ -57,6 +57,9 @@ public:
     // The request on the line may wait this long for its answer, counted from when it went out
     // (the component serves a converter found slow). Never shortens it.
     virtual void ExtendReplyTimeout(int timeoutMs) { (void)timeoutMs; }
+    // The request just handed over is timed here: its end (NoAnswer at the latest when its time is
+    // up) is reported without the component's own deadline, which then need not run.
+    virtual bool TimesRequestOnLine() const { return false; }
     // True where a late answer cannot be told from the answer to the next request (RTU frames
     // carry no transaction number): the component then waits for a quiet line after a time-out.
     virtual bool NeedsQuietLineAfterTimeout() const { return false; }
@@ -66,6 +69,16 @@ public:
     // only for the ones it is reading. What comes meanwhile (a late answer, the peer closing) is
     // found with the next request. Off by default: a window notices a lost link at once.
     virtual void SetQuietWhileIdle(bool quiet) { (void)quiet; }
+
+    // The component hears each request's end here, straight, rather than through Finished (a signal
+    // looks up its connections on every answer, in memory a fleet has not touched for a period).
+    // Null: told as Finished.
+    using EndSink = void (*)(void *owner, const TransportResult &result);
+    void SetEndSink(EndSink sink, void *owner)
+    {
+        endSink_ = sink;
+        endSinkOwner_ = owner;
+    }
 
 signals:
     void Finished(const TransportResult &result);
@@ -89,6 +102,14 @@ protected:
     // Runs action from the event loop delayMs later, never inside the caller's own call, and
     // only if no request, Abort or Close has bumped generation_ meanwhile.
     void Later(std::function<void()> action, int delayMs = 0);
+    // Reports the end of the request on the line: to the sink when one is set, else as Finished.
+    void ReportEnd(const TransportResult &result)
+    {
+        if (endSink_)
+            endSink_(endSinkOwner_, result);
+        else
+            emit Finished(result);
+    }
     // Reports the end of the request on the line that way.
     void FinishLater(const TransportResult &result, int delayMs = 0);
     void FailLater(const QString &detail);
@@ -96,6 +117,10 @@ protected:
     // Bumped by every request, Abort and Close: what was deferred for an earlier one is dropped.
     quint64 generation_ = 0;
     TrafficObserver *traffic_ = nullptr;
+
+private:
+    EndSink endSink_ = nullptr;
+    void *endSinkOwner_ = nullptr;
 };
 
 using TransportFactory = std::function<std::unique_ptr<ModbusTransport>(const LinkParams &)>;
