@@ -113,12 +113,23 @@ TrafficLogView::~TrafficLogView() = default;
 
 void TrafficLogView::setModel(QAbstractItemModel *model)
 {
+    SetRows(model, false);
+}
+
+void TrafficLogView::SetRows(QAbstractItemModel *model, bool sameColumns)
+{
+    // Another model for the same rows (filtered or not) keeps following the end only if it did.
+    const bool followed = !sameColumns || !model_ || FollowsEnd();
+    anchor_ = QPersistentModelIndex();
     if (model_)
         disconnect(model_, nullptr, this, nullptr);
     delete selection_;
     selection_ = nullptr;
     model_ = model;
-    header_->setModel(model);
+    // The header stays on its model for the same columns, with its widths (given another model,
+    // a header lays its sections out anew).
+    if (!sameColumns || !header_->model() || !model || header_->model()->columnCount() != model->columnCount())
+        header_->setModel(model);
     DropLayouts();
     removedAtTop_ = 0;
     if (model_) {
@@ -163,7 +174,7 @@ void TrafficLogView::setModel(QAbstractItemModel *model)
         connect(model_, &QAbstractItemModel::layoutChanged, this, &TrafficLogView::Relayout);
         connect(model_, &QAbstractItemModel::rowsMoved, this, &TrafficLogView::Relayout);
     }
-    followedBefore_ = true;
+    followedBefore_ = followed;
     Relayout();
 }
 
@@ -232,6 +243,14 @@ bool TrafficLogView::FollowsEnd() const
 int TrafficLogView::CurrentRow() const
 {
     return selection_ && selection_->currentIndex().isValid() ? selection_->currentIndex().row() : -1;
+}
+
+void TrafficLogView::SetCurrentRow(int row)
+{
+    if (!selection_ || row < 0 || row >= RowCount())
+        return;
+    anchor_ = model_->index(row, 0);
+    selection_->setCurrentIndex(anchor_, QItemSelectionModel::NoUpdate);
 }
 
 void TrafficLogView::SelectRows(int from, int to)

@@ -50,6 +50,9 @@ public:
     ~TrafficLogView() override;
 
     void setModel(QAbstractItemModel *model);
+    // Another model over the same columns (a filter of the rows): the header keeps its columns'
+    // widths, and the view follows the end only if it did.
+    void ShowRowsOf(QAbstractItemModel *model) { SetRows(model, true); }
     QAbstractItemModel *model() const { return model_; }
     QItemSelectionModel *selectionModel() const { return selection_; }
     QHeaderView *horizontalHeader() const { return header_; }
@@ -72,6 +75,8 @@ public:
     bool FollowsEnd() const;
     // The row that keys move from (-1: none).
     int CurrentRow() const;
+    // Makes the row the one keys move from and Shift picks from, leaving what is picked.
+    void SetCurrentRow(int row);
     void SelectRows(int from, int to);
 
     // Rows whose text is held laid out (the view does not keep a layout of every row).
@@ -116,6 +121,7 @@ private:
         QVarLengthArray<Cell, 8> cells;
     };
 
+    void SetRows(QAbstractItemModel *model, bool sameColumns);
     int RowCount() const;
     int ColumnCount() const;
     int ContentHeight() const;

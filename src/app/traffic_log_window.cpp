@@ -302,7 +302,8 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
 {
     setObjectName(QStringLiteral("RysioZurnalas"));
     setWindowTitle(tr("Ryšio žurnalas"));
-    filter_->setSourceModel(model_);
+    // The filter takes in the lines only while one is chosen: showing every line, the view
+    // stands on the log's rows themselves.
     filter_->setDynamicSortFilter(true);
 
     BtPristabdyti = new QPushButton(tr("Pristabdyti"), this);
@@ -329,7 +330,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     TvZurnalas = new TrafficLogView(this);
     TvZurnalas->setObjectName(QStringLiteral("TvZurnalas"));
     TvZurnalas->setFont(Unshaped(TvZurnalas->font()));
-    TvZurnalas->setModel(filter_);
+    TvZurnalas->setModel(model_);
     TvZurnalas->setAlternatingRowColors(true);
     // Every row one line high, set once: the view never measures 10,000 rows.
     TvZurnalas->SetRowHeight(fontMetrics().height() + 6);
@@ -397,7 +398,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     connect(BtPristabdyti, &QPushButton::toggled, this, [this](bool paused) { SetPaused(paused); });
     connect(CbRodyti, &QComboBox::currentIndexChanged, this, [this](int item) {
         if (item >= 0 && item < int(std::size(AllFilters)))
-            filter_->SetFilter(AllFilters[item]);
+            ShowFilter(AllFilters[item]);
         UpdateStatus();
     });
     connect(BtKopijuoti, &QPushButton::clicked, this, [this] { CopySelected(); });
@@ -405,9 +406,12 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     connect(BtIsvalyti, &QPushButton::clicked, this, [this] { ClearLog(); });
 
     // New rows keep the last one in view (the view's own doing) unless the operator has scrolled up to read.
-    connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatus(); });
-    connect(filter_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(); });
-    connect(filter_, &QAbstractItemModel::modelReset, this, [this] { UpdateStatus(); });
+    // The count of every line changes with the log's rows; the count shown, with the filter's.
+    for (QAbstractItemModel *rows : {static_cast<QAbstractItemModel *>(model_), static_cast<QAbstractItemModel *>(filter_)}) {
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatus(); });
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(); });
+        connect(rows, &QAbstractItemModel::modelReset, this, [this] { UpdateStatus(); });
+    }
     // What a pause passes over is counted without a row changing: told a few times a second at
     // most, and not at all while nothing is passed over.
     statusTimer_.setSingleShot(true);
@@ -432,11 +436,11 @@ void TTrafficLogWindow::UpdateStatus()
     if (log_->Paused()) {
         LbEilutes->setText(tr("Pristabdyta: praleista eilučių %1. Rodoma %2 iš %3.")
                                .arg(log_->Missed())
-                               .arg(filter_->rowCount())
+                               .arg(TvZurnalas->model()->rowCount())
                                .arg(log_->Size()));
     } else {
         LbEilutes->setText(tr("Rodoma eilučių: %1 iš %2 (žurnale telpa %3)")
-                               .arg(filter_->rowCount())
+                               .arg(TvZurnalas->model()->rowCount())
                                .arg(log_->Size())
                                .arg(log_->Capacity()));
     }
@@ -472,11 +476,63 @@ QString TTrafficLogWindow::SelectedText() const
     std::sort(rows.begin(), rows.end());
     QStringList lines;
     for (const int row : rows) {
-        const QModelIndex source = filter_->mapToSource(filter_->index(row, 0));
-        if (const TrafficLine *line = model_->LineAt(source.row()))
+        if (const TrafficLine *line = model_->LineAt(SourceRow(row)))
             lines << TrafficLineText(*line);
     }
     return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+int TTrafficLogWindow::SourceRow(int row) const
+{
+    if (row < 0 || TvZurnalas->model() != filter_)
+        return row;
+    return filter_->mapToSource(filter_->index(row, 0)).row();
+}
+
+void TTrafficLogWindow::ShowFilter(TrafficFilter filter)
+{
+    QAbstractItemModel *shown = filter == TrafficFilter::All ? static_cast<QAbstractItemModel *>(model_) : filter_;
+    if (shown == TvZurnalas->model()) {
+        filter_->SetFilter(filter);   // the selection stays on the lines still shown
+        return;
+    }
+    // From every line to a filter or back: the lines picked, and the one keys move from, stay
+    // picked where they are still shown.
+    QList<int> picked;
+    for (const QModelIndex &index : TvZurnalas->selectionModel()->selectedRows())
+        picked << SourceRow(index.row());
+    std::sort(picked.begin(), picked.end());
+    const int current = SourceRow(TvZurnalas->CurrentRow());
+    filter_->SetFilter(filter);
+    filter_->setSourceModel(filter == TrafficFilter::All ? nullptr : model_);
+    TvZurnalas->ShowRowsOf(shown);
+    const auto shownRow = [&](int source) {
+        if (source < 0 || shown == model_)
+            return source;
+        return filter_->mapFromSource(model_->index(source, 0)).row();
+    };
+    QItemSelection selection;
+    int runFirst = -1;
+    int runLast = -2;
+    const auto endRun = [&] {
+        if (runFirst >= 0)
+            selection.select(shown->index(runFirst, 0), shown->index(runLast, TcCount_ - 1));
+    };
+    for (const int source : std::as_const(picked)) {
+        const int row = shownRow(source);
+        if (row < 0)
+            continue;
+        if (row != runLast + 1) {
+            endRun();
+            runFirst = row;
+        }
+        runLast = row;
+    }
+    endRun();
+    if (!selection.isEmpty())
+        TvZurnalas->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (const int row = shownRow(current); row >= 0)
+        TvZurnalas->SetCurrentRow(row);
 }
 
 void TTrafficLogWindow::CopySelected()
