@@ -450,8 +450,11 @@ void TrafficLogView::DropLayouts()
     rawFonts_.clear();
 }
 
-bool TrafficLogView::PlainGlyphs(int font, const QString &text, QList<quint32> *indexes, QList<qreal> *ends)
+bool TrafficLogView::PlainGlyphs(const QRawFont &font, bool kerning, const QString &text, QList<quint32> *indexes,
+                                 QList<qreal> *ends)
 {
+    if (!font.isValid())
+        return false;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         // Scripts that neither join nor run right to left, dashes, the ellipsis and arrows;
@@ -464,6 +467,22 @@ bool TrafficLogView::PlainGlyphs(int font, const QString &text, QList<quint32> *
             || kind == QChar::Other_Format)
             return false;
     }
+    *indexes = font.glyphIndexesForString(text);
+    // A character the font lacks comes from another font: laid out.
+    if (indexes->size() != text.size() || indexes->contains(0u))
+        return false;
+    const QList<QPointF> advances =
+        font.advancesForGlyphIndexes(*indexes, kerning ? QRawFont::KernedAdvances : QRawFont::SeparateAdvances);
+    ends->clear();
+    ends->reserve(advances.size());
+    qreal x = 0;
+    for (const QPointF &advance : advances)
+        ends->append(x += advance.x());
+    return true;
+}
+
+bool TrafficLogView::PlainGlyphs(int font, const QString &text, QList<quint32> *indexes, QList<qreal> *ends)
+{
     if (font < 0 || font >= fonts_.size())
         return false;
     while (rawFonts_.size() <= font)
@@ -471,21 +490,7 @@ bool TrafficLogView::PlainGlyphs(int font, const QString &text, QList<quint32> *
     QRawFont &raw = rawFonts_[font];
     if (!raw.isValid())
         raw = QRawFont::fromFont(fonts_.at(font));
-    if (!raw.isValid())
-        return false;
-    *indexes = raw.glyphIndexesForString(text);
-    // A character the font lacks comes from another font: laid out.
-    if (indexes->size() != text.size() || indexes->contains(0u))
-        return false;
-    const QRawFont::LayoutFlags flags =
-        fonts_.at(font).kerning() ? QRawFont::KernedAdvances : QRawFont::SeparateAdvances;
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(*indexes, flags);
-    ends->clear();
-    ends->reserve(advances.size());
-    qreal x = 0;
-    for (const QPointF &advance : advances)
-        ends->append(x += advance.x());
-    return true;
+    return PlainGlyphs(raw, fonts_.at(font).kerning(), text, indexes, ends);
 }
 
 std::optional<QString> TrafficLogView::ElidedPlain(int font, const QString &text, const QList<qreal> &ends, int width) const

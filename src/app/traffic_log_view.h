@@ -47,6 +47,12 @@ public:
     static constexpr int MaxTipChars = 2000;
 
     explicit TrafficLogView(QWidget *parent = nullptr);
+
+    // The font's glyphs for a text of plain characters, each placed by its advance (the glyphs
+    // and places a text layout gives it without shaping), `ends` where each character ends;
+    // false when the text needs a layout.
+    static bool PlainGlyphs(const QRawFont &font, bool kerning, const QString &text, QList<quint32> *indexes,
+                            QList<qreal> *ends);
     ~TrafficLogView() override;
 
     void setModel(QAbstractItemModel *model);
@@ -111,8 +117,6 @@ private:
         QColor colour;       // invalid: the palette's text colour
         int font = 0;        // index into fonts_
     };
-    // The font's glyphs for a text of plain characters, each placed by its advance (the same
-    // glyphs and places a text layout gives it without shaping); false when it needs a layout.
     bool PlainGlyphs(int font, const QString &text, QList<quint32> *indexes, QList<qreal> *ends);
     // The plain text cut to `width` with an ellipsis, as a text layout cuts it (`ends`: where each
     // character ends); none when the font has no ellipsis of its own.

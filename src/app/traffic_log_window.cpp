@@ -20,9 +20,15 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QPainter>
+#include <QRawFont>
+#include <QStyle>
+#include <QTextDocument>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -90,6 +96,89 @@ QFont Unshaped(QFont font)
     return font;
 }
 
+// The line count: its text changes with every line that comes, and a label lays its text out
+// anew whenever it paints. A text of plain characters is drawn from the font's glyphs where the
+// label would draw it (one line, its alignment); any other as the label draws it.
+class CountLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!Prepared()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawGlyphRun(origin_, glyphs_);
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            rawFont_ = QRawFont();
+        preparedText_.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    bool Prepared()
+    {
+        const QString shown = text();
+        if (!isEnabled() || shown.isEmpty() || wordWrap() || textFormat() == Qt::RichText
+            || (textFormat() == Qt::AutoText && Qt::mightBeRichText(shown)) || margin() != 0 || indent() > 0)
+            return false;
+        if (shown == preparedText_ && contentsRect() == preparedRect_)
+            return !glyphs_.isEmpty();
+        preparedText_ = shown;
+        preparedRect_ = contentsRect();
+        glyphs_ = QGlyphRun();
+        if (!rawFont_.isValid())
+            rawFont_ = QRawFont::fromFont(font());
+        QList<quint32> indexes;
+        QList<qreal> ends;
+        if (!TrafficLogView::PlainGlyphs(rawFont_, font().kerning(), shown, &indexes, &ends))
+            return false;
+        const QRect area = preparedRect_;
+        const qreal width = ends.isEmpty() ? 0 : ends.last();
+        if (width > area.width())
+            return false;   // cut at the label's edge, as the label cuts it
+        // As a painter places one line in a rectangle: its top on a whole pixel below the leading,
+        // the line's height centred in the rectangle, the baseline an ascent below its top.
+        const QFontMetricsF metrics(font());
+        const qreal top = std::ceil(std::max<qreal>(0, metrics.leading()));
+        const qreal height = top + metrics.ascent() + metrics.descent();
+        qreal y = area.top();
+        const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+        if (align & Qt::AlignBottom)
+            y += area.height() - height;
+        else if (align & Qt::AlignVCenter)
+            y += (area.height() - height) / 2;
+        qreal x = area.left();
+        if (align & Qt::AlignRight)
+            x += area.width() - width;
+        else if (align & Qt::AlignHCenter)
+            x += (area.width() - width) / 2;
+        origin_ = QPointF(x, y + top);
+        QList<QPointF> positions;
+        positions.reserve(indexes.size());
+        for (qsizetype k = 0; k < indexes.size(); ++k)
+            positions << QPointF(k == 0 ? 0 : ends.at(k - 1), metrics.ascent());
+        glyphs_.setRawFont(rawFont_);
+        glyphs_.setGlyphIndexes(indexes);
+        glyphs_.setPositions(positions);
+        return true;
+    }
+
+    QString preparedText_;
+    QRect preparedRect_;
+    QRawFont rawFont_;
+    QGlyphRun glyphs_;
+    QPointF origin_;
+};
+
 constexpr TrafficFilter AllFilters[] = {TrafficFilter::All,       TrafficFilter::Problems, TrafficFilter::Accepted,
                                         TrafficFilter::Exceptions, TrafficFilter::NoAnswer, TrafficFilter::Rejected,
                                         TrafficFilter::NotSent,    TrafficFilter::Rules};
@@ -127,8 +216,9 @@ void TrafficLogModel::ScheduleSync()
     if (!syncTimer_.isActive())
         syncTimer_.start();
     // Looked at once the events at hand are handled: the next request of a chain has gone out by
-    // then. A posted call, cheaper than a timer, as this comes with every line.
-    if (!quietCheckQueued_) {
+    // then. A posted call, cheaper than a timer, as this comes with every line; not for a
+    // request's own line (its exchange is under way, and its end is told here too).
+    if (!quietCheckQueued_ && !log_->ExchangePending()) {
         quietCheckQueued_ = true;
         QMetaObject::invokeMethod(
             this,
@@ -354,7 +444,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     for (int c = 0; c < int(std::size(widths)); ++c)
         TvZurnalas->setColumnWidth(c, widths[c]);
 
-    LbEilutes = new QLabel(this);
+    LbEilutes = new CountLabel(this);
     LbEilutes->setObjectName(QStringLiteral("LbEilutes"));
     // Its counts change with every line: sized for full counts, so that a new count does not lay
     // the window out again (it grows if a count ever needs more).

@@ -358,13 +358,10 @@ void TrafficLog::FrameSent(const QByteArray &frame, Framing framing)
     line.pending = true;
     TakeFrame(line, frame, framing, true);
     // Whatever was pending has ended unreported (cannot happen with one request on the line).
-    hasPending_ = false;
-    const bool kept = !paused_;
+    // Pending already as it is added: whoever is told sees the exchange under way.
+    hasPending_ = !paused_;
+    pendingSeq_ = end_;
     Add(std::move(line));
-    if (kept) {
-        hasPending_ = true;
-        pendingSeq_ = end_ - 1;
-    }
 }
 
 void TrafficLog::FrameIgnored(const QByteArray &bytes, Framing framing, FrameFault why)
@@ -400,7 +397,6 @@ void TrafficLog::ExchangeEnded(const ExchangeReport &report)
     line.frame = report.reply.left(TrafficLine::MaxFrameBytes);
     line.direction = report.reply.isEmpty() ? TrafficLine::Direction::None : TrafficLine::Direction::Received;
 
-    // A request that went out ends here: its sent line takes the outcome, for the filter.
     // The request on the line ends here: its sent line takes the outcome, for the filter. (A
     // request that did not go out may end while another is on the line.)
     if (report.outcome != ExchangeOutcome::NotSent && hasPending_) {

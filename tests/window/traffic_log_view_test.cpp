@@ -334,6 +334,49 @@ private slots:
         QTRY_VERIFY(ShownPixels(view->viewport()) == FreshPixels(view->viewport()));
     }
 
+    void theLineCountLooksAsALabelDrawsIt()
+    {
+        LogWindow w(200);
+        QVERIFY(w.Ready());
+        QLabel *count = w.window.LbEilutes;
+        QPalette dark = w.window.palette();
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+        const auto looksAsALabel = [&](const char *when) {
+            QLabel stock;
+            stock.setFont(count->font());
+            stock.setPalette(count->palette());
+            stock.setAlignment(count->alignment());
+            stock.setFixedSize(count->size());
+            stock.setText(count->text());
+            return count->grab().toImage() == stock.grab().toImage() ? QString() : QString::fromLatin1(when);
+        };
+        const auto check = [&](const char *when) {
+            for (const QPalette &palette : {w.window.palette(), dark}) {
+                count->setPalette(palette);
+                const QString problem = looksAsALabel(when);
+                QVERIFY2(problem.isEmpty(), qPrintable(problem + QLatin1Char(' ') + count->text()));
+            }
+        };
+        check("empty log");
+        w.Add(7);
+        QVERIFY(count->text().contains(QStringLiteral("7 iš 7")));
+        check("lines came");
+        w.Add(1);
+        QVERIFY(count->text().contains(QStringLiteral("8 iš 8")));
+        check("another came");
+        w.window.SetPaused(true);
+        w.Add(3);
+        QTRY_VERIFY(count->text().contains(QStringLiteral("praleista eilučių 3")));
+        check("paused");
+        // A text the glyphs cannot tell (a right-to-left word): the label's own drawing.
+        count->setText(QStringLiteral("שלום 12"));
+        check("laid out");
+        count->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        count->setText(QStringLiteral("Rodoma eilučių: 1 iš 1"));
+        check("aligned otherwise");
+    }
+
     void paintsWhatCameOnlyWhenItCanBeSeen()
     {
         LogWindow w(200);
