@@ -593,9 +593,17 @@ void TTrafficLogWindow::ShowFilter(TrafficFilter filter)
         picked << SourceRow(index.row());
     std::sort(picked.begin(), picked.end());
     const int current = SourceRow(TvZurnalas->CurrentRow());
-    filter_->SetFilter(filter);
-    filter_->setSourceModel(filter == TrafficFilter::All ? nullptr : model_);
-    TvZurnalas->ShowRowsOf(shown);
+    // The view leaves the rows it shows before the filter changes them (it goes on following the
+    // end, or stays where it was, as it did on them).
+    if (filter == TrafficFilter::All) {
+        TvZurnalas->ShowRowsOf(shown);
+        filter_->setSourceModel(nullptr);
+        filter_->SetFilter(filter);
+    } else {
+        filter_->SetFilter(filter);
+        filter_->setSourceModel(model_);
+        TvZurnalas->ShowRowsOf(shown);
+    }
     const auto shownRow = [&](int source) {
         if (source < 0 || shown == model_)
             return source;

@@ -327,10 +327,19 @@ private slots:
         QCOMPARE(pickedTexts(), (QStringList{rule2, QStringLiteral("taisyklė pažeista: T1 > 3")}));
         QCOMPARE(view->columnWidth(TcOutcome), 150);
         QVERIFY(w.window.LbEilutes->text().contains(QStringLiteral("30 iš 30")));
+        // Scrolled up to read, it stays where it is through a filter and back.
+        w.Add(40);
+        w.window.CbRodyti->setCurrentIndex(int(TrafficFilter::Problems));
+        view->ScrollToRow(0);
+        QVERIFY(!view->FollowsEnd());
+        w.window.CbRodyti->setCurrentIndex(int(TrafficFilter::All));
+        QVERIFY(!view->FollowsEnd());
+        view->scrollToBottom();
         // Lines that come show at once, as before any filter.
         w.Add(1);
-        QCOMPARE(view->model()->rowCount(), 31);
-        QVERIFY(w.window.LbEilutes->text().contains(QStringLiteral("31 iš 31")));
+        QCOMPARE(view->model()->rowCount(), 71);
+        QVERIFY(InView(view, 70));
+        QVERIFY(w.window.LbEilutes->text().contains(QStringLiteral("71 iš 71")));
         QTRY_VERIFY(ShownPixels(view->viewport()) == FreshPixels(view->viewport()));
     }
 
