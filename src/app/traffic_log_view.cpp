@@ -18,6 +18,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -112,12 +113,23 @@ TrafficLogView::~TrafficLogView() = default;
 
 void TrafficLogView::setModel(QAbstractItemModel *model)
 {
+    SetRows(model, false);
+}
+
+void TrafficLogView::SetRows(QAbstractItemModel *model, bool sameColumns)
+{
+    // Another model for the same rows (filtered or not) keeps following the end only if it did.
+    const bool followed = !sameColumns || !model_ || FollowsEnd();
+    anchor_ = QPersistentModelIndex();
     if (model_)
         disconnect(model_, nullptr, this, nullptr);
     delete selection_;
     selection_ = nullptr;
     model_ = model;
-    header_->setModel(model);
+    // The header stays on its model for the same columns, with its widths (given another model,
+    // a header lays its sections out anew).
+    if (!sameColumns || !header_->model() || !model || header_->model()->columnCount() != model->columnCount())
+        header_->setModel(model);
     DropLayouts();
     removedAtTop_ = 0;
     if (model_) {
@@ -162,7 +174,7 @@ void TrafficLogView::setModel(QAbstractItemModel *model)
         connect(model_, &QAbstractItemModel::layoutChanged, this, &TrafficLogView::Relayout);
         connect(model_, &QAbstractItemModel::rowsMoved, this, &TrafficLogView::Relayout);
     }
-    followedBefore_ = true;
+    followedBefore_ = followed;
     Relayout();
 }
 
@@ -231,6 +243,14 @@ bool TrafficLogView::FollowsEnd() const
 int TrafficLogView::CurrentRow() const
 {
     return selection_ && selection_->currentIndex().isValid() ? selection_->currentIndex().row() : -1;
+}
+
+void TrafficLogView::SetCurrentRow(int row)
+{
+    if (!selection_ || row < 0 || row >= RowCount())
+        return;
+    anchor_ = model_->index(row, 0);
+    selection_->setCurrentIndex(anchor_, QItemSelectionModel::NoUpdate);
 }
 
 void TrafficLogView::SelectRows(int from, int to)
@@ -427,6 +447,69 @@ void TrafficLogView::DropLayouts()
 {
     laidOut_.clear();
     fonts_ = {font()};
+    rawFonts_.clear();
+}
+
+bool TrafficLogView::PlainGlyphs(const QRawFont &font, bool kerning, const QString &text, QList<quint32> *indexes,
+                                 QList<qreal> *ends)
+{
+    if (!font.isValid())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Scripts that neither join nor run right to left, dashes, the ellipsis and arrows;
+        // nothing that combines or only steers the text.
+        if (!((u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u < 0x0590) || (u >= 0x2010 && u <= 0x2027)
+              || (u >= 0x2190 && u <= 0x21ff)))
+            return false;
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Mark_NonSpacing || kind == QChar::Mark_SpacingCombining || kind == QChar::Mark_Enclosing
+            || kind == QChar::Other_Format)
+            return false;
+    }
+    *indexes = font.glyphIndexesForString(text);
+    // A character the font lacks comes from another font: laid out.
+    if (indexes->size() != text.size() || indexes->contains(0u))
+        return false;
+    const QList<QPointF> advances =
+        font.advancesForGlyphIndexes(*indexes, kerning ? QRawFont::KernedAdvances : QRawFont::SeparateAdvances);
+    ends->clear();
+    ends->reserve(advances.size());
+    qreal x = 0;
+    for (const QPointF &advance : advances)
+        ends->append(x += advance.x());
+    return true;
+}
+
+bool TrafficLogView::PlainGlyphs(int font, const QString &text, QList<quint32> *indexes, QList<qreal> *ends)
+{
+    if (font < 0 || font >= fonts_.size())
+        return false;
+    while (rawFonts_.size() <= font)
+        rawFonts_ << QRawFont();
+    QRawFont &raw = rawFonts_[font];
+    if (!raw.isValid())
+        raw = QRawFont::fromFont(fonts_.at(font));
+    return PlainGlyphs(raw, fonts_.at(font).kerning(), text, indexes, ends);
+}
+
+std::optional<QString> TrafficLogView::ElidedPlain(int font, const QString &text, const QList<qreal> &ends, int width) const
+{
+    // Cut where a text layout cuts it: the characters whose advances stay below the width less
+    // the ellipsis (the font's own, else the text is laid out), then the ellipsis.
+    if (text.size() <= 1)
+        return text;
+    const QRawFont &raw = rawFonts_.at(font);
+    const QList<quint32> ellipsis = raw.glyphIndexesForString(QString(QChar(0x2026)));
+    if (ellipsis.size() != 1 || ellipsis.first() == 0)
+        return std::nullopt;
+    const qreal available = width - raw.advancesForGlyphIndexes(ellipsis).value(0).x();
+    if (available < 0)
+        return QString();
+    qsizetype kept = 0;
+    while (kept + 1 < text.size() && ends.at(kept) < available)
+        ++kept;
+    return text.left(kept) + QChar(0x2026);
 }
 
 void TrafficLogView::DropLayoutsFrom(int row)
@@ -511,16 +594,46 @@ const TrafficLogView::RowLayout &TrafficLogView::LayoutOf(int row)
         }
         // Placed as an item view's delegate places its one line: elided to the cell less its
         // margins, centred on the line's whole-pixel height, the baseline an ascent below its top.
-        // Laid out once, and once more only when it has to be cut.
+        // A text of plain characters is placed glyph by glyph; any other is laid out once, and
+        // once more only when it has to be cut.
         const QRect textRect(margin, 0, header_->sectionSize(column) - 1 - 2 * margin, rowHeight_ - 1);
-        cell.text.setTextFormat(Qt::PlainText);
-        cell.text.setText(text);
-        cell.text.prepare(QTransform(), cellFont);
-        qreal width = cell.text.size().width();
-        if (width > textRect.width()) {
-            cell.text.setText(QFontMetrics(cellFont).elidedText(text, Qt::ElideRight, std::max(0, textRect.width())));
+        qreal width = -1;
+        QList<quint32> indexes;
+        QList<qreal> ends;
+        if (PlainGlyphs(cell.font, text, &indexes, &ends)) {
+            width = ends.isEmpty() ? 0 : ends.last();
+            cell.shown = text;
+            if (width > textRect.width()) {
+                const std::optional<QString> cut = ElidedPlain(cell.font, text, ends, textRect.width());
+                if (cut && PlainGlyphs(cell.font, *cut, &indexes, &ends)) {
+                    width = ends.isEmpty() ? 0 : ends.last();
+                    cell.shown = *cut;
+                } else {
+                    width = -1;
+                }
+            }
+        }
+        if (width >= 0) {
+            QList<QPointF> positions;
+            positions.reserve(indexes.size());
+            const qreal ascent = rawFonts_.at(cell.font).ascent();
+            for (qsizetype k = 0; k < indexes.size(); ++k)
+                positions << QPointF(k == 0 ? 0 : ends.at(k - 1), ascent);
+            cell.glyphs.setRawFont(rawFonts_.at(cell.font));
+            cell.glyphs.setGlyphIndexes(indexes);
+            cell.glyphs.setPositions(positions);
+        } else {
+            cell.text.setTextFormat(Qt::PlainText);
+            cell.text.setText(text);
             cell.text.prepare(QTransform(), cellFont);
             width = cell.text.size().width();
+            if (width > textRect.width()) {
+                cell.text.setText(
+                    QFontMetrics(cellFont).elidedText(text, Qt::ElideRight, std::max(0, textRect.width())));
+                cell.text.prepare(QTransform(), cellFont);
+                width = cell.text.size().width();
+            }
+            cell.shown = cell.text.text();
         }
         const QFontMetricsF metrics(cellFont);
         const qreal lineHeight = std::ceil(metrics.ascent() + metrics.descent());
@@ -544,7 +657,14 @@ QString TrafficLogView::LaidOutText(int row, int column)
 {
     if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount())
         return QString();
-    return LayoutOf(row).cells.value(column).text.text();
+    return LayoutOf(row).cells.value(column).shown;
+}
+
+bool TrafficLogView::DrawnAsGlyphs(int row, int column)
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount())
+        return false;
+    return !LayoutOf(row).cells.value(column).glyphs.isEmpty();
 }
 
 void TrafficLogView::PaintRow(QPainter &painter, int row, int y, const QRect &area,
@@ -576,7 +696,7 @@ void TrafficLogView::PaintRow(QPainter &painter, int row, int y, const QRect &ar
         style->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
         const Cell &cell = layout.cells.at(column);
-        if (cell.text.text().isEmpty())
+        if (cell.shown.isEmpty())
             continue;
         if (cell.font != lastFont) {
             painter.setFont(fonts_.value(cell.font, font()));
@@ -585,17 +705,20 @@ void TrafficLogView::PaintRow(QPainter &painter, int row, int y, const QRect &ar
         painter.setPen(selected            ? option.palette.color(group, QPalette::HighlightedText)
                        : cell.colour.isValid() ? cell.colour
                                                : option.palette.color(group, QPalette::Text));
-        painter.drawStaticText(option.rect.topLeft() + cell.at, cell.text);
+        if (cell.glyphs.isEmpty())
+            painter.drawStaticText(option.rect.topLeft() + cell.at, cell.text);
+        else
+            painter.drawGlyphRun(option.rect.topLeft() + cell.at, cell.glyphs);
     }
-    // The grid as a table draws it: a line under the row and one right of each cell.
-    painter.setPen(grid);
-    painter.drawLine(area.left(), y + rowHeight_ - 1, area.right(), y + rowHeight_ - 1);
+    // The grid as a table draws it: a line under the row and one right of each cell (filled as
+    // one-pixel rectangles, the same pixels as lines, without stroking them).
+    painter.fillRect(QRect(area.left(), y + rowHeight_ - 1, area.width(), 1), grid);
     for (int column = 0; column < layout.cells.size(); ++column) {
         if (header_->isSectionHidden(column))
             continue;
         const int x = header_->sectionViewportPosition(column) + header_->sectionSize(column) - 1;
         if (x >= area.left() && x <= area.right())
-            painter.drawLine(x, y, x, y + rowHeight_ - 1);
+            painter.fillRect(QRect(x, y, 1, rowHeight_), grid);
     }
     if (current) {
         QStyleOptionFocusRect focus;

@@ -5,7 +5,9 @@
 // changes. This view keeps the pixels it has drawn where their rows still are and paints only the
 // rows that came:
 //   - each row's cells are elided and laid out once, when the row first comes into view, and kept
-//     while it stays near the view (dropped with the column widths or the font);
+//     while it stays near the view (dropped with the column widths or the font); a cell of plain
+//     characters (digits, hex, Latin and Lithuanian words) is kept as its glyphs, placed by the
+//     font's advances, without a text layout;
 //   - following the end, new rows are painted below the last one; when they no longer fit, the
 //     rows move up by half a page at once (moved as pixels), not by a row with every line;
 //   - scrolled away from the end, new rows change only the scroll bar's range;
@@ -18,13 +20,16 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QRawFont>
 #include <QRegion>
 #include <QStaticText>
 #include <QTimer>
 #include <QVarLengthArray>
+#include <optional>
 
 class QAbstractItemModel;
 class QHeaderView;
@@ -42,9 +47,18 @@ public:
     static constexpr int MaxTipChars = 2000;
 
     explicit TrafficLogView(QWidget *parent = nullptr);
+
+    // The font's glyphs for a text of plain characters, each placed by its advance (the glyphs
+    // and places a text layout gives it without shaping), `ends` where each character ends;
+    // false when the text needs a layout.
+    static bool PlainGlyphs(const QRawFont &font, bool kerning, const QString &text, QList<quint32> *indexes,
+                            QList<qreal> *ends);
     ~TrafficLogView() override;
 
     void setModel(QAbstractItemModel *model);
+    // Another model over the same columns (a filter of the rows): the header keeps its columns'
+    // widths, and the view follows the end only if it did.
+    void ShowRowsOf(QAbstractItemModel *model) { SetRows(model, true); }
     QAbstractItemModel *model() const { return model_; }
     QItemSelectionModel *selectionModel() const { return selection_; }
     QHeaderView *horizontalHeader() const { return header_; }
@@ -67,12 +81,16 @@ public:
     bool FollowsEnd() const;
     // The row that keys move from (-1: none).
     int CurrentRow() const;
+    // Makes the row the one keys move from and Shift picks from, leaving what is picked.
+    void SetCurrentRow(int row);
     void SelectRows(int from, int to);
 
     // Rows whose text is held laid out (the view does not keep a layout of every row).
     int LaidOutRows() const { return int(laidOut_.size()); }
     // What the cell shows: its text cut to the cell, laid out now if it was not.
     QString LaidOutText(int row, int column);
+    // The cell is drawn from its glyphs, without a text layout.
+    bool DrawnAsGlyphs(int row, int column);
     // What came is still to be painted (the window is not the active one).
     bool PaintPending() const { return presentTimer_.isActive(); }
 
@@ -92,15 +110,22 @@ protected:
 
 private:
     struct Cell {
-        QStaticText text;
+        QString shown;       // the text as drawn (cut to the cell)
+        QGlyphRun glyphs;    // a text of plain characters: its glyphs placed by the font's advances
+        QStaticText text;    // any other text, laid out
         QPointF at;          // from the cell's top left
         QColor colour;       // invalid: the palette's text colour
         int font = 0;        // index into fonts_
     };
+    bool PlainGlyphs(int font, const QString &text, QList<quint32> *indexes, QList<qreal> *ends);
+    // The plain text cut to `width` with an ellipsis, as a text layout cuts it (`ends`: where each
+    // character ends); none when the font has no ellipsis of its own.
+    std::optional<QString> ElidedPlain(int font, const QString &text, const QList<qreal> &ends, int width) const;
     struct RowLayout {
         QVarLengthArray<Cell, 8> cells;
     };
 
+    void SetRows(QAbstractItemModel *model, bool sameColumns);
     int RowCount() const;
     int ColumnCount() const;
     int ContentHeight() const;
@@ -145,6 +170,7 @@ private:
     quint64 removedAtTop_ = 0;
     QHash<quint64, RowLayout> laidOut_;
     QList<QFont> fonts_;           // [0] the view's
+    QList<QRawFont> rawFonts_;     // the same fonts' glyphs (invalid: not looked up yet)
     QPersistentModelIndex anchor_;
     QTimer presentTimer_;
     QElapsedTimer lastPresent_;

@@ -20,9 +20,15 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QPainter>
+#include <QRawFont>
+#include <QStyle>
+#include <QTextDocument>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -90,6 +96,89 @@ QFont Unshaped(QFont font)
     return font;
 }
 
+// The line count: its text changes with every line that comes, and a label lays its text out
+// anew whenever it paints. A text of plain characters is drawn from the font's glyphs where the
+// label would draw it (one line, its alignment); any other as the label draws it.
+class CountLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!Prepared()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawGlyphRun(origin_, glyphs_);
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            rawFont_ = QRawFont();
+        preparedText_.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    bool Prepared()
+    {
+        const QString shown = text();
+        if (!isEnabled() || shown.isEmpty() || wordWrap() || textFormat() == Qt::RichText
+            || (textFormat() == Qt::AutoText && Qt::mightBeRichText(shown)) || margin() != 0 || indent() > 0)
+            return false;
+        if (shown == preparedText_ && contentsRect() == preparedRect_)
+            return !glyphs_.isEmpty();
+        preparedText_ = shown;
+        preparedRect_ = contentsRect();
+        glyphs_ = QGlyphRun();
+        if (!rawFont_.isValid())
+            rawFont_ = QRawFont::fromFont(font());
+        QList<quint32> indexes;
+        QList<qreal> ends;
+        if (!TrafficLogView::PlainGlyphs(rawFont_, font().kerning(), shown, &indexes, &ends))
+            return false;
+        const QRect area = preparedRect_;
+        const qreal width = ends.isEmpty() ? 0 : ends.last();
+        if (width > area.width())
+            return false;   // cut at the label's edge, as the label cuts it
+        // As a painter places one line in a rectangle: its top on a whole pixel below the leading,
+        // the line's height centred in the rectangle, the baseline an ascent below its top.
+        const QFontMetricsF metrics(font());
+        const qreal top = std::ceil(std::max<qreal>(0, metrics.leading()));
+        const qreal height = top + metrics.ascent() + metrics.descent();
+        qreal y = area.top();
+        const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+        if (align & Qt::AlignBottom)
+            y += area.height() - height;
+        else if (align & Qt::AlignVCenter)
+            y += (area.height() - height) / 2;
+        qreal x = area.left();
+        if (align & Qt::AlignRight)
+            x += area.width() - width;
+        else if (align & Qt::AlignHCenter)
+            x += (area.width() - width) / 2;
+        origin_ = QPointF(x, y + top);
+        QList<QPointF> positions;
+        positions.reserve(indexes.size());
+        for (qsizetype k = 0; k < indexes.size(); ++k)
+            positions << QPointF(k == 0 ? 0 : ends.at(k - 1), metrics.ascent());
+        glyphs_.setRawFont(rawFont_);
+        glyphs_.setGlyphIndexes(indexes);
+        glyphs_.setPositions(positions);
+        return true;
+    }
+
+    QString preparedText_;
+    QRect preparedRect_;
+    QRawFont rawFont_;
+    QGlyphRun glyphs_;
+    QPointF origin_;
+};
+
 constexpr TrafficFilter AllFilters[] = {TrafficFilter::All,       TrafficFilter::Problems, TrafficFilter::Accepted,
                                         TrafficFilter::Exceptions, TrafficFilter::NoAnswer, TrafficFilter::Rejected,
                                         TrafficFilter::NotSent,    TrafficFilter::Rules};
@@ -127,8 +216,9 @@ void TrafficLogModel::ScheduleSync()
     if (!syncTimer_.isActive())
         syncTimer_.start();
     // Looked at once the events at hand are handled: the next request of a chain has gone out by
-    // then. A posted call, cheaper than a timer, as this comes with every line.
-    if (!quietCheckQueued_) {
+    // then. A posted call, cheaper than a timer, as this comes with every line; not for a
+    // request's own line (its exchange is under way, and its end is told here too).
+    if (!quietCheckQueued_ && !log_->ExchangePending()) {
         quietCheckQueued_ = true;
         QMetaObject::invokeMethod(
             this,
@@ -302,7 +392,8 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
 {
     setObjectName(QStringLiteral("RysioZurnalas"));
     setWindowTitle(tr("Ryšio žurnalas"));
-    filter_->setSourceModel(model_);
+    // The filter takes in the lines only while one is chosen: showing every line, the view
+    // stands on the log's rows themselves.
     filter_->setDynamicSortFilter(true);
 
     BtPristabdyti = new QPushButton(tr("Pristabdyti"), this);
@@ -329,7 +420,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     TvZurnalas = new TrafficLogView(this);
     TvZurnalas->setObjectName(QStringLiteral("TvZurnalas"));
     TvZurnalas->setFont(Unshaped(TvZurnalas->font()));
-    TvZurnalas->setModel(filter_);
+    TvZurnalas->setModel(model_);
     TvZurnalas->setAlternatingRowColors(true);
     // Every row one line high, set once: the view never measures 10,000 rows.
     TvZurnalas->SetRowHeight(fontMetrics().height() + 6);
@@ -353,7 +444,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     for (int c = 0; c < int(std::size(widths)); ++c)
         TvZurnalas->setColumnWidth(c, widths[c]);
 
-    LbEilutes = new QLabel(this);
+    LbEilutes = new CountLabel(this);
     LbEilutes->setObjectName(QStringLiteral("LbEilutes"));
     // Its counts change with every line: sized for full counts, so that a new count does not lay
     // the window out again (it grows if a count ever needs more).
@@ -397,7 +488,7 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     connect(BtPristabdyti, &QPushButton::toggled, this, [this](bool paused) { SetPaused(paused); });
     connect(CbRodyti, &QComboBox::currentIndexChanged, this, [this](int item) {
         if (item >= 0 && item < int(std::size(AllFilters)))
-            filter_->SetFilter(AllFilters[item]);
+            ShowFilter(AllFilters[item]);
         UpdateStatus();
     });
     connect(BtKopijuoti, &QPushButton::clicked, this, [this] { CopySelected(); });
@@ -405,9 +496,12 @@ TTrafficLogWindow::TTrafficLogWindow(TrafficLog *log, QWidget *parent)
     connect(BtIsvalyti, &QPushButton::clicked, this, [this] { ClearLog(); });
 
     // New rows keep the last one in view (the view's own doing) unless the operator has scrolled up to read.
-    connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatus(); });
-    connect(filter_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(); });
-    connect(filter_, &QAbstractItemModel::modelReset, this, [this] { UpdateStatus(); });
+    // The count of every line changes with the log's rows; the count shown, with the filter's.
+    for (QAbstractItemModel *rows : {static_cast<QAbstractItemModel *>(model_), static_cast<QAbstractItemModel *>(filter_)}) {
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatus(); });
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(); });
+        connect(rows, &QAbstractItemModel::modelReset, this, [this] { UpdateStatus(); });
+    }
     // What a pause passes over is counted without a row changing: told a few times a second at
     // most, and not at all while nothing is passed over.
     statusTimer_.setSingleShot(true);
@@ -432,11 +526,11 @@ void TTrafficLogWindow::UpdateStatus()
     if (log_->Paused()) {
         LbEilutes->setText(tr("Pristabdyta: praleista eilučių %1. Rodoma %2 iš %3.")
                                .arg(log_->Missed())
-                               .arg(filter_->rowCount())
+                               .arg(TvZurnalas->model()->rowCount())
                                .arg(log_->Size()));
     } else {
         LbEilutes->setText(tr("Rodoma eilučių: %1 iš %2 (žurnale telpa %3)")
-                               .arg(filter_->rowCount())
+                               .arg(TvZurnalas->model()->rowCount())
                                .arg(log_->Size())
                                .arg(log_->Capacity()));
     }
@@ -472,11 +566,71 @@ QString TTrafficLogWindow::SelectedText() const
     std::sort(rows.begin(), rows.end());
     QStringList lines;
     for (const int row : rows) {
-        const QModelIndex source = filter_->mapToSource(filter_->index(row, 0));
-        if (const TrafficLine *line = model_->LineAt(source.row()))
+        if (const TrafficLine *line = model_->LineAt(SourceRow(row)))
             lines << TrafficLineText(*line);
     }
     return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+int TTrafficLogWindow::SourceRow(int row) const
+{
+    if (row < 0 || TvZurnalas->model() != filter_)
+        return row;
+    return filter_->mapToSource(filter_->index(row, 0)).row();
+}
+
+void TTrafficLogWindow::ShowFilter(TrafficFilter filter)
+{
+    QAbstractItemModel *shown = filter == TrafficFilter::All ? static_cast<QAbstractItemModel *>(model_) : filter_;
+    if (shown == TvZurnalas->model()) {
+        filter_->SetFilter(filter);   // the selection stays on the lines still shown
+        return;
+    }
+    // From every line to a filter or back: the lines picked, and the one keys move from, stay
+    // picked where they are still shown.
+    QList<int> picked;
+    for (const QModelIndex &index : TvZurnalas->selectionModel()->selectedRows())
+        picked << SourceRow(index.row());
+    std::sort(picked.begin(), picked.end());
+    const int current = SourceRow(TvZurnalas->CurrentRow());
+    // The view leaves the rows it shows before the filter changes them (it goes on following the
+    // end, or stays where it was, as it did on them).
+    if (filter == TrafficFilter::All) {
+        TvZurnalas->ShowRowsOf(shown);
+        filter_->setSourceModel(nullptr);
+        filter_->SetFilter(filter);
+    } else {
+        filter_->SetFilter(filter);
+        filter_->setSourceModel(model_);
+        TvZurnalas->ShowRowsOf(shown);
+    }
+    const auto shownRow = [&](int source) {
+        if (source < 0 || shown == model_)
+            return source;
+        return filter_->mapFromSource(model_->index(source, 0)).row();
+    };
+    QItemSelection selection;
+    int runFirst = -1;
+    int runLast = -2;
+    const auto endRun = [&] {
+        if (runFirst >= 0)
+            selection.select(shown->index(runFirst, 0), shown->index(runLast, TcCount_ - 1));
+    };
+    for (const int source : std::as_const(picked)) {
+        const int row = shownRow(source);
+        if (row < 0)
+            continue;
+        if (row != runLast + 1) {
+            endRun();
+            runFirst = row;
+        }
+        runLast = row;
+    }
+    endRun();
+    if (!selection.isEmpty())
+        TvZurnalas->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (const int row = shownRow(current); row >= 0)
+        TvZurnalas->SetCurrentRow(row);
 }
 
 void TTrafficLogWindow::CopySelected()

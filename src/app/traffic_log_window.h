@@ -111,6 +111,10 @@ protected:
 
 private:
     void UpdateStatus();
+    // Every line shows the log's own rows; a filter, its rows.
+    void ShowFilter(TrafficFilter filter);
+    // The log's row shown as `row` (-1 for none).
+    int SourceRow(int row) const;
 
     TrafficLog *log_;
     TrafficLogModel *model_;

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -148,10 +150,69 @@ QStringList TrafficColumnCaptions()
             QCoreApplication::translate("TrafficLog", "Rezultatas"), QCoreApplication::translate("TrafficLog", "Kadras")};
 }
 
+namespace {
+
+// The local clock's offset from UTC at `msecs`, in milliseconds. A time zone is looked up anew
+// (the zone file read) with every local time: the offset is kept for the minute it was looked up
+// for, unless it changes within that minute.
+std::optional<qint64> LocalOffsetMs(qint64 msecs)
+{
+    constexpr qint64 Minute = 60'000;
+    thread_local qint64 keptMinute = std::numeric_limits<qint64>::min();
+    thread_local qint64 keptOffset = 0;
+    const qint64 minute = msecs / Minute - (msecs % Minute < 0 ? 1 : 0);
+    if (minute != keptMinute) {
+        const int first = QDateTime::fromMSecsSinceEpoch(minute * Minute).offsetFromUtc();
+        const int last = QDateTime::fromMSecsSinceEpoch(minute * Minute + Minute - 1).offsetFromUtc();
+        if (first != last)
+            return std::nullopt;
+        keptMinute = minute;
+        keptOffset = qint64(first) * 1000;
+    }
+    return keptOffset;
+}
+
+void AppendDigits(QString &text, qint64 value, int digits)
+{
+    char buffer[8];
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        buffer[i] = char('0' + value % 10);
+    text.append(QLatin1StringView(buffer, digits));
+}
+
+} // namespace
+
 QString TrafficTimeText(qint64 msecs, bool withDate)
 {
-    return QDateTime::fromMSecsSinceEpoch(msecs).toString(withDate ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                                   : QStringLiteral("HH:mm:ss.zzz"));
+    // From 1970 to the year 9999 the text is put together from the offset; else, or while the
+    // offset changes, as the calendar says it.
+    constexpr qint64 Day = 86'400'000;
+    constexpr qint64 Year10000 = 253'402'300'800'000;
+    const std::optional<qint64> offset = msecs >= Day && msecs < Year10000 - Day ? LocalOffsetMs(msecs) : std::nullopt;
+    if (!offset)
+        return QDateTime::fromMSecsSinceEpoch(msecs).toString(withDate ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                                       : QStringLiteral("HH:mm:ss.zzz"));
+    const qint64 local = msecs + *offset;
+    const qint64 ofDay = local % Day;
+    QString text;
+    text.reserve(23);
+    if (withDate) {
+        const QDate date = QDate::fromJulianDay(local / Day + 2'440'588);
+        AppendDigits(text, date.year(), 4);
+        text += QLatin1Char('-');
+        AppendDigits(text, date.month(), 2);
+        text += QLatin1Char('-');
+        AppendDigits(text, date.day(), 2);
+        text += QLatin1Char(' ');
+    }
+    AppendDigits(text, ofDay / 3'600'000, 2);
+    text += QLatin1Char(':');
+    AppendDigits(text, ofDay / 60'000 % 60, 2);
+    text += QLatin1Char(':');
+    AppendDigits(text, ofDay / 1000 % 60, 2);
+    text += QLatin1Char('.');
+    AppendDigits(text, ofDay % 1000, 3);
+    return text;
 }
 
 QString TrafficDirectionText(TrafficLine::Direction direction)
@@ -297,13 +358,10 @@ void TrafficLog::FrameSent(const QByteArray &frame, Framing framing)
     line.pending = true;
     TakeFrame(line, frame, framing, true);
     // Whatever was pending has ended unreported (cannot happen with one request on the line).
-    hasPending_ = false;
-    const bool kept = !paused_;
+    // Pending already as it is added: whoever is told sees the exchange under way.
+    hasPending_ = !paused_;
+    pendingSeq_ = end_;
     Add(std::move(line));
-    if (kept) {
-        hasPending_ = true;
-        pendingSeq_ = end_ - 1;
-    }
 }
 
 void TrafficLog::FrameIgnored(const QByteArray &bytes, Framing framing, FrameFault why)
@@ -339,7 +397,6 @@ void TrafficLog::ExchangeEnded(const ExchangeReport &report)
     line.frame = report.reply.left(TrafficLine::MaxFrameBytes);
     line.direction = report.reply.isEmpty() ? TrafficLine::Direction::None : TrafficLine::Direction::Received;
 
-    // A request that went out ends here: its sent line takes the outcome, for the filter.
     // The request on the line ends here: its sent line takes the outcome, for the filter. (A
     // request that did not go out may end while another is on the line.)
     if (report.outcome != ExchangeOutcome::NotSent && hasPending_) {

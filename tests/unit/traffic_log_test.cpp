@@ -1,4 +1,5 @@
-// The traffic log's lines and ring without a window: what each way of ending says, bytes from the
+// The traffic log's lines and ring without a window: the time a line shows, in any zone and across
+// its changes of offset; what each way of ending says, bytes from the
 // line bounded however many come, the ring that lets its oldest lines go (and never touches a
 // slot reused meanwhile), the pause, the file it appends to, and a named pipe that never holds
 // it up.
@@ -8,9 +9,11 @@
 #include "support/fifo.h"
 #include "support/small_disk.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
 
 Q_DECLARE_METATYPE(ExchangeOutcome)
 Q_DECLARE_METATYPE(FrameFault)
@@ -50,6 +53,63 @@ class TrafficLogUnitTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void timeIsTheLocalClockInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC");
+        QTest::newRow("Vilnius, summer time") << QByteArray("Europe/Vilnius");
+        QTest::newRow("quarter hour offset") << QByteArray("Asia/Kathmandu");
+        QTest::newRow("half hour offset, summer time") << QByteArray("America/St_Johns");
+        QTest::newRow("half hour of summer time") << QByteArray("Australia/Lord_Howe");
+    }
+
+    void timeIsTheLocalClockInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto setZone = [](const QByteArray &name) {
+            if (name.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", name);
+#ifdef Q_OS_WIN
+            _tzset();
+#else
+            tzset();
+#endif
+        };
+        setZone(zone);
+        // The moments around each change of offset in 2024 and around local midnights, and
+        // some that the calendar must tell itself (the epoch's first day, the year 9999).
+        QList<qint64> moments{0, 1, 86'399'999, 86'400'000 + 17, 253'402'300'799'999, 253'402'214'400'000 - 1};
+        const qint64 start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        constexpr qint64 Hour = 3'600'000;
+        int changes = 0;
+        for (qint64 t = start; t < start + 366 * 24 * Hour; t += Hour) {
+            if (QDateTime::fromMSecsSinceEpoch(t).offsetFromUtc() == QDateTime::fromMSecsSinceEpoch(t + Hour).offsetFromUtc())
+                continue;
+            // The moment of the change, to the minute.
+            qint64 at = t;
+            while (QDateTime::fromMSecsSinceEpoch(at + 60'000).offsetFromUtc() == QDateTime::fromMSecsSinceEpoch(t).offsetFromUtc())
+                at += 60'000;
+            ++changes;
+            for (const qint64 d : {-60'001LL, -1LL, 0LL, 1LL, 59'999LL, 60'000LL, 60'001LL, 61'000LL, 3'600'000LL})
+                moments << at + 60'000 + d;
+        }
+        QCOMPARE(changes > 0, zone == "Europe/Vilnius" || zone == "America/St_Johns" || zone == "Australia/Lord_Howe");
+        const qint64 localMidnight = QDateTime(QDate(2024, 6, 30), QTime(0, 0)).toMSecsSinceEpoch();
+        for (const qint64 d : {-1LL, 0LL, 1LL, 999LL, 59'999LL})
+            moments << localMidnight + d;
+        for (const qint64 at : moments) {
+            for (const bool withDate : {false, true}) {
+                const QString expected = QDateTime::fromMSecsSinceEpoch(at).toString(
+                    withDate ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss.zzz"));
+                QCOMPARE(TrafficTimeText(at, withDate), expected);
+            }
+        }
+        setZone(zoneBefore);
+    }
+
     void endsAndStrayBytesSayWhatHappened_data()
     {
         QTest::addColumn<bool>("stray");                  // bytes that answer nothing, else a request's end

@@ -454,8 +454,12 @@ private slots:
         form.ShowTrafficLog();
         TTrafficLogWindow *window = form.RysioZurnalas;
         FourOutcomes(h, form);
+        // Rules' lines: Lithuanian letters and a degree sign; a right-to-left word and a combining
+        // accent, which take a text layout.
+        form.Traffic()->RuleChanged(QStringLiteral("Šiluma T1 > 99 °C"), true);
+        form.Traffic()->RuleChanged(QStringLiteral("שלום e\u0301"), false);
         TrafficLogView *table = window->TvZurnalas;
-        QTRY_COMPARE(table->model()->rowCount(), FourOutcomesLines.size());
+        QTRY_COMPARE(table->model()->rowCount(), FourOutcomesLines.size() + 2);
         table->setColumnWidth(TcOutcome, 90);
         table->selectionModel()->select(table->model()->index(3, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -464,6 +468,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(plain.get()));
         QCOMPARE(plain->viewport()->size(), table->viewport()->size());
         QVERIFY(FreshPixels(plain->viewport()) == FreshPixels(table->viewport()));
+        // Drawn from glyphs without a text layout: times, arrows, numbers, the frame's hex bytes
+        // and the outcomes, the cut one too.
+        for (int row = 0; row <= FourOutcomesLines.size(); ++row) {
+            for (int column = 0; column < TcCount_; ++column) {
+                if (!table->LaidOutText(row, column).isEmpty())
+                    QVERIFY2(table->DrawnAsGlyphs(row, column), qPrintable(table->LaidOutText(row, column)));
+            }
+        }
+        QVERIFY(table->LaidOutText(3, TcOutcome).endsWith(QChar(0x2026)));
+        QVERIFY(!table->DrawnAsGlyphs(FourOutcomesLines.size() + 1, TcOutcome));
     }
 
     void newLinesRepaintOnlyTheRowsThatMoved()

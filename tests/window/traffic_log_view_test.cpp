@@ -283,6 +283,109 @@ private slots:
         SaveLightAndDarkShots(&w.window, QStringLiteral("traffic-log-view"));
     }
 
+    void aFilterKeepsThePickedLinesAndTheColumns()
+    {
+        LogWindow w(200);
+        QVERIFY(w.Ready());
+        for (int i = 0; i < 10; ++i) {
+            w.Add(2);
+            w.log.RuleChanged(QStringLiteral("T1 > %1").arg(i), true);
+        }
+        w.window.Model()->Sync();
+        TrafficLogView *view = w.view;
+        view->setColumnWidth(TcOutcome, 150);
+        const auto pickedTexts = [&] {
+            QStringList texts;
+            for (const QString &line : w.window.SelectedText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                texts << line.section(QLatin1Char('\t'), TcOutcome, TcOutcome) + line.section(QLatin1Char('\t'), TcFrame, TcFrame);
+            return texts;
+        };
+        // Rows 3, 4 and 5: a rule's line between two stray frames; rows 8 and 9 too.
+        view->ScrollToRow(0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, w.RowPoint(3));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, w.RowPoint(5));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, w.RowPoint(8));
+        const QStringList all = pickedTexts();
+        QCOMPARE(all.size(), 4);
+        const QString rule1 = QStringLiteral("taisyklė pažeista: T1 > 1");
+        const QString rule2 = QStringLiteral("taisyklė pažeista: T1 > 2");
+        QVERIFY2(all.contains(rule1) && all.contains(rule2), qPrintable(all.join(QLatin1Char('|'))));
+
+        // The rules alone: their lines stay picked, the columns keep their widths.
+        w.window.CbRodyti->setCurrentIndex(int(TrafficFilter::Rules));
+        QCOMPARE(view->model()->rowCount(), 10);
+        QCOMPARE(pickedTexts(), (QStringList{rule1, rule2}));
+        QCOMPARE(view->columnWidth(TcOutcome), 150);
+        QVERIFY(w.window.LbEilutes->text().contains(QStringLiteral("10 iš 30")));
+        // Keys go on from the line last clicked (the rule of row 8), Shift from there.
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(pickedTexts(), (QStringList{rule2, QStringLiteral("taisyklė pažeista: T1 > 3")}));
+
+        // Back to every line: the two rules' lines still picked, nothing else.
+        w.window.CbRodyti->setCurrentIndex(int(TrafficFilter::All));
+        QCOMPARE(view->model()->rowCount(), 30);
+        QCOMPARE(pickedTexts(), (QStringList{rule2, QStringLiteral("taisyklė pažeista: T1 > 3")}));
+        QCOMPARE(view->columnWidth(TcOutcome), 150);
+        QVERIFY(w.window.LbEilutes->text().contains(QStringLiteral("30 iš 30")));
+        // Scrolled up to read, it stays where it is through a filter and back.
+        w.Add(40);
+        w.window.CbRodyti->setCurrentIndex(int(TrafficFilter::Problems));
+        view->ScrollToRow(0);
+        QVERIFY(!view->FollowsEnd());
+        w.window.CbRodyti->setCurrentIndex(int(TrafficFilter::All));
+        QVERIFY(!view->FollowsEnd());
+        view->scrollToBottom();
+        // Lines that come show at once, as before any filter.
+        w.Add(1);
+        QCOMPARE(view->model()->rowCount(), 71);
+        QVERIFY(InView(view, 70));
+        QVERIFY(w.window.LbEilutes->text().contains(QStringLiteral("71 iš 71")));
+        QTRY_VERIFY(ShownPixels(view->viewport()) == FreshPixels(view->viewport()));
+    }
+
+    void theLineCountLooksAsALabelDrawsIt()
+    {
+        LogWindow w(200);
+        QVERIFY(w.Ready());
+        QLabel *count = w.window.LbEilutes;
+        QPalette dark = w.window.palette();
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+        const auto looksAsALabel = [&](const char *when) {
+            QLabel stock;
+            stock.setFont(count->font());
+            stock.setPalette(count->palette());
+            stock.setAlignment(count->alignment());
+            stock.setFixedSize(count->size());
+            stock.setText(count->text());
+            return count->grab().toImage() == stock.grab().toImage() ? QString() : QString::fromLatin1(when);
+        };
+        const auto check = [&](const char *when) {
+            for (const QPalette &palette : {w.window.palette(), dark}) {
+                count->setPalette(palette);
+                const QString problem = looksAsALabel(when);
+                QVERIFY2(problem.isEmpty(), qPrintable(problem + QLatin1Char(' ') + count->text()));
+            }
+        };
+        check("empty log");
+        w.Add(7);
+        QVERIFY(count->text().contains(QStringLiteral("7 iš 7")));
+        check("lines came");
+        w.Add(1);
+        QVERIFY(count->text().contains(QStringLiteral("8 iš 8")));
+        check("another came");
+        w.window.SetPaused(true);
+        w.Add(3);
+        QTRY_VERIFY(count->text().contains(QStringLiteral("praleista eilučių 3")));
+        check("paused");
+        // A text the glyphs cannot tell (a right-to-left word): the label's own drawing.
+        count->setText(QStringLiteral("שלום 12"));
+        check("laid out");
+        count->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        count->setText(QStringLiteral("Rodoma eilučių: 1 iš 1"));
+        check("aligned otherwise");
+    }
+
     void paintsWhatCameOnlyWhenItCanBeSeen()
     {
         LogWindow w(200);
