@@ -26,8 +26,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolTip>
 #include <algorithm>
 #include <span>
@@ -102,6 +106,8 @@ DiagnosticsView::DiagnosticsView(TForm1 *form, QGridLayout *counters, QVBoxLayou
     // Their tooltips are made when hovered: see eventFilter.
     for (QLabel *label : {ErrorShareLabel, MissingShareLabel, ErrorTrendLabel, MissingTrendLabel, HealthSinceLabel})
         label->installEventFilter(this);
+    FillLabelsAsTheirGroup();
+    f_->GroupBox6->installEventFilter(this);
     counters->setColumnStretch(3, 1);
     f_->GroupBox6->setMaximumWidth(680);
     HealthClockMs = [clock = std::make_shared<QElapsedTimer>()] {
@@ -297,9 +303,41 @@ QString DiagnosticsView::HealthToolTip(const QLabel *label) const
         .arg(share.percent, 0, 'f', 1);
 }
 
+void DiagnosticsView::FillLabelsAsTheirGroup()
+{
+    // The labels that change with the readings fill their background with the colour the group
+    // box draws inside its frame: opaque, each repaints alone instead of the group box behind it
+    // (its frame and title drawn again for every new count).
+    QGroupBox *box = f_->GroupBox6;
+    QImage sample(64, 128, QImage::Format_RGB32);
+    sample.fill(box->palette().color(box->backgroundRole()));
+    {
+        QPainter painter(&sample);
+        QStyleOptionFrame frame;
+        frame.initFrom(box);
+        frame.rect = sample.rect();
+        frame.lineWidth = 1;
+        box->style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, box);
+    }
+    const QColor inside = sample.pixelColor(sample.width() / 2, sample.height() - 32);
+    for (QLabel *label : {f_->RxOk, f_->RxBadCRC, f_->RxTimeOut, ErrorShareLabel, MissingShareLabel, ErrorTrendLabel,
+                          MissingTrendLabel, HealthSinceLabel}) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::Window, inside);
+        label->setPalette(colours);
+        label->setAutoFillBackground(true);
+    }
+}
+
 bool DiagnosticsView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Only the health labels are watched.
+    // The group box: a new palette or style draws its inside in another colour.
+    if (watched == f_->GroupBox6) {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            FillLabelsAsTheirGroup();
+        return false;
+    }
+    // Otherwise one of the health labels.
     if (event->type() == QEvent::ToolTip) {
         auto *label = qobject_cast<QLabel *>(watched);
         const QString tip = HealthToolTip(label);

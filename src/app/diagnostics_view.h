@@ -63,6 +63,7 @@ protected:
 private:
     void NoteLinkCounters();
     void ShowLinkHealth();
+    void FillLabelsAsTheirGroup();
     bool CaptureDecodingFollows() const;
     void CaptureCursorMoved();
 

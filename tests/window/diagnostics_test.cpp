@@ -490,6 +490,35 @@ private slots:
         QCOMPARE(shown(), (QStringList{"0.0 %", "—", "< 0.1 %", "—"}));
     }
 
+    // The labels that fill their own background (so that a new count repaints no more than
+    // them) show the group box's inside, in a light and a dark palette alike.
+    void countLabelsLookAsTheirGroup()
+    {
+        WindowHarness h;
+        FillConverter(h.registers, 0);
+        TForm1 &form = StartOnDiagnosticsPage(h);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Tick(form);
+        const QPalette light = form.GroupBox6->palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        for (const QPalette &palette : {dark, light}) {
+            form.GroupBox6->setPalette(palette);
+            QApplication::processEvents();
+            const QImage box = form.GroupBox6->grab().toImage();
+            for (QLabel *label : {form.RxOk, form.Diagnostics->ErrorShareLabel, form.Diagnostics->MissingTrendLabel}) {
+                QVERIFY(label->autoFillBackground());
+                // The label's top left corner (no text there) and the group's inside just left of it.
+                const QPoint at = label->geometry().topLeft();
+                QCOMPARE(box.pixelColor(at), box.pixelColor(at - QPoint(2, 0)));
+            }
+            QVERIFY(box.pixelColor(form.RxOk->geometry().topLeft()) != palette.color(QPalette::Window));
+        }
+    }
+
     // A tick whose counters are those already shown changes nothing on the page: no label is
     // given a text or a tooltip and none repaints. The tooltips are made when hovered, from the
     // counts as they are then.
@@ -527,11 +556,17 @@ private slots:
         }
         QCOMPARE(changes.count, 0);
 
-        // New counts are drawn, and a hover shows the tooltip of the counts as they are now.
+        // New counts are drawn: the labels repaint alone, not the group box behind them, and a
+        // hover shows the tooltip of the counts as they are now.
+        PaintTally tally;
+        tally.Watch(form.GroupBox6);
         h.registers.SetRegisters(RegStatistika, {0, 200, 0, 20, 0, 10});
         Tick(form);
         QVERIFY(RepaintsDone(form.GroupBox6));
         QVERIFY(changes.count > 0);
+        QVERIFY2(tally.Pixels(QStringLiteral("RxOk")) > 0, qPrintable(tally.Listed()));
+        QVERIFY2(tally.Pixels(QStringLiteral("GroupBox6")) <= 2, qPrintable(tally.Listed()));   // the probes
+        QCOMPARE(ShownPixels(form.GroupBox6), FreshPixels(form.GroupBox6));
         QCOMPARE(form.RxOk->text(), QStringLiteral("200"));
         QCOMPARE(view->ErrorShareLabel->text(), QStringLiteral("8.7 %"));
         const QString tip = view->HealthToolTip(view->ErrorShareLabel);
