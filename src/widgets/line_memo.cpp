@@ -527,10 +527,12 @@ const TLineMemo::Glyphs *TLineMemo::AsciiGlyphsOf(int line) const
         return nullptr;
     const QStringView text = QStringView(row.text).left(kLaidOutChars);
     auto glyphs = std::make_shared<Glyphs>();
-    glyphs->indexes.reserve(text.size());
-    glyphs->x.reserve(text.size() + 1);
+    glyphs->indexes.resize(text.size());
+    glyphs->x.resize(text.size() + 1);
+    quint32 *index = glyphs->indexes.data();
+    qreal *at = glyphs->x.data();
     qreal x = 0;
-    glyphs->x << x;
+    *at++ = x;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < kFirstAscii || u > kLastAscii)
@@ -538,8 +540,8 @@ const TLineMemo::Glyphs *TLineMemo::AsciiGlyphsOf(int line) const
         const quint32 glyph = asciiGlyphs_[u - kFirstAscii];
         if (glyph == 0)
             return nullptr;   // a character from another font
-        glyphs->indexes << glyph;
-        glyphs->x << (x += asciiAdvances_[u - kFirstAscii]);
+        *index++ = glyph;
+        *at++ = (x += asciiAdvances_[u - kFirstAscii]);
     }
     NoteLaidOut();
     row.plain = 1;
