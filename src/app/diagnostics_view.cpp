@@ -25,8 +25,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolTip>
 #include <algorithm>
 #include <span>
 
@@ -97,6 +103,11 @@ DiagnosticsView::DiagnosticsView(TForm1 *form, QGridLayout *counters, QVBoxLayou
     counters->addWidget(MissingShareLabel, 2, 2);
     counters->addWidget(MissingTrendLabel, 2, 3);
     counters->addWidget(HealthSinceLabel, 0, 2, 1, 2);
+    // Their tooltips are made when hovered: see eventFilter.
+    for (QLabel *label : {ErrorShareLabel, MissingShareLabel, ErrorTrendLabel, MissingTrendLabel, HealthSinceLabel})
+        label->installEventFilter(this);
+    FillLabelsAsTheirGroup();
+    f_->GroupBox6->installEventFilter(this);
     counters->setColumnStretch(3, 1);
     f_->GroupBox6->setMaximumWidth(680);
     HealthClockMs = [clock = std::make_shared<QElapsedTimer>()] {
@@ -175,9 +186,14 @@ void DiagnosticsView::ShowCounters()
 {
     CountersEpoch = f_->Keitiklis->LinkEpoch();
     const ConverterData &d = f_->Data();
-    f_->RxOk->setText(QString::number(d.PriimtaTeisingai));
-    f_->RxBadCRC->setText(QString::number(d.PriimtaSuKlaidomis));
-    f_->RxTimeOut->setText(QString::number(d.NegautaAtsakymu));
+    const std::array<qint64, 3> counts{d.PriimtaTeisingai, d.PriimtaSuKlaidomis, d.NegautaAtsakymu};
+    QLabel *const labels[3] = {f_->RxOk, f_->RxBadCRC, f_->RxTimeOut};
+    for (size_t k = 0; k < counts.size(); ++k) {
+        if (counts[k] != countsShown_[k]) {
+            countsShown_[k] = counts[k];
+            labels[k]->setText(QString::number(counts[k]));
+        }
+    }
     NoteLinkCounters();
 }
 
@@ -224,50 +240,116 @@ void DiagnosticsView::ShowLinkHealth()
     if (!ErrorShareLabel)
         return;
     const LinkShare shares[2] = {linkHealth_.Errors(), linkHealth_.Missing()};
+    // The percentages follow from these counts: equal counts draw equal texts.
+    const std::array<qint64, 12> shown{linkHealth_.HasReadings(), linkHealth_.TotalPolls(),
+                                       shares[0].part, shares[0].total, qint64(shares[0].trend),
+                                       shares[0].recentPart, shares[0].recentTotal,
+                                       shares[1].part, shares[1].total, qint64(shares[1].trend),
+                                       shares[1].recentPart, shares[1].recentTotal};
+    if (healthEverShown_ && shown == healthShown_ && healthSince_ == healthSinceShown_)
+        return;
+    healthEverShown_ = true;
+    healthShown_ = shown;
+    healthSinceShown_ = healthSince_;
+
     QLabel *const shareLabels[2] = {ErrorShareLabel, MissingShareLabel};
     QLabel *const trendLabels[2] = {ErrorTrendLabel, MissingTrendLabel};
-    const QString &since = healthSince_;
     for (int k = 0; k < 2; ++k) {
         const LinkShare &share = shares[k];
         shareLabels[k]->setText(linkHealth_.HasReadings() ? PercentText(share) : QString());
-        QString shareTip;
-        if (linkHealth_.HasReadings() && share.total <= 0)
-            shareTip = tr("Nuo %1 keitiklis dar neapklausė skaitiklių.").arg(since);
-        else if (linkHealth_.HasReadings())
-            shareTip = (k == 0 ? tr("Atsakymų su klaidomis nuo %1: %2 iš %3 apklausų.")
-                               : tr("Negautų atsakymų nuo %1: %2 iš %3 apklausų."))
-                           .arg(since)
-                           .arg(share.part)
-                           .arg(share.total);
-        shareLabels[k]->setToolTip(shareTip);
         QString trend;
-        QString trendTip;
         switch (share.trend) {
         case LinkTrend::Rising: trend = tr("↑ didėja"); break;
         case LinkTrend::Falling: trend = tr("↓ mažėja"); break;
         case LinkTrend::Steady: trend = tr("→ stabilu"); break;
         case LinkTrend::Unknown: trend = linkHealth_.HasReadings() ? QStringLiteral("—") : QString(); break;
         }
-        if (share.trend == LinkTrend::Unknown) {
-            if (linkHealth_.HasReadings())
-                trendTip = tr("Kryptis bus parodyta, kai bus apklausų ilgiau nei per minutę nuo %1.").arg(since);
-        } else {
-            trendTip = tr("Per paskutinę minutę %1 % (%2 iš %3 apklausų), nuo %4 – %5 %.")
-                           .arg(share.recentPercent, 0, 'f', 1)
-                           .arg(share.recentPart)
-                           .arg(share.recentTotal)
-                           .arg(since)
-                           .arg(share.percent, 0, 'f', 1);
-        }
         trendLabels[k]->setText(trend);
-        trendLabels[k]->setToolTip(trendTip);
     }
-    HealthSinceLabel->setText(linkHealth_.HasReadings() ? tr("Dalys nuo %1").arg(since) : QString());
-    HealthSinceLabel->setToolTip(linkHealth_.HasReadings()
-                                     ? tr("Dalys skaičiuojamos nuo %1, kai atidarytas šis puslapis: apklausų %2.")
-                                           .arg(since)
-                                           .arg(linkHealth_.TotalPolls())
-                                     : QString());
+    HealthSinceLabel->setText(linkHealth_.HasReadings() ? tr("Dalys nuo %1").arg(healthSince_) : QString());
+}
+
+QString DiagnosticsView::HealthToolTip(const QLabel *label) const
+{
+    if (!label || !linkHealth_.HasReadings())
+        return {};
+    const QString &since = healthSince_;
+    if (label == HealthSinceLabel)
+        return tr("Dalys skaičiuojamos nuo %1, kai atidarytas šis puslapis: apklausų %2.")
+            .arg(since)
+            .arg(linkHealth_.TotalPolls());
+    const int k = label == ErrorShareLabel || label == ErrorTrendLabel ? 0
+                  : label == MissingShareLabel || label == MissingTrendLabel ? 1
+                                                                              : -1;
+    if (k < 0)
+        return {};
+    const LinkShare share = k == 0 ? linkHealth_.Errors() : linkHealth_.Missing();
+    if (label == ErrorShareLabel || label == MissingShareLabel) {
+        if (share.total <= 0)
+            return tr("Nuo %1 keitiklis dar neapklausė skaitiklių.").arg(since);
+        return (k == 0 ? tr("Atsakymų su klaidomis nuo %1: %2 iš %3 apklausų.")
+                       : tr("Negautų atsakymų nuo %1: %2 iš %3 apklausų."))
+            .arg(since)
+            .arg(share.part)
+            .arg(share.total);
+    }
+    if (share.trend == LinkTrend::Unknown)
+        return tr("Kryptis bus parodyta, kai bus apklausų ilgiau nei per minutę nuo %1.").arg(since);
+    return tr("Per paskutinę minutę %1 % (%2 iš %3 apklausų), nuo %4 – %5 %.")
+        .arg(share.recentPercent, 0, 'f', 1)
+        .arg(share.recentPart)
+        .arg(share.recentTotal)
+        .arg(since)
+        .arg(share.percent, 0, 'f', 1);
+}
+
+void DiagnosticsView::FillLabelsAsTheirGroup()
+{
+    // The labels that change with the readings fill their background with the colour the group
+    // box draws inside its frame: opaque, each repaints alone instead of the group box behind it
+    // (its frame and title drawn again for every new count).
+    QGroupBox *box = f_->GroupBox6;
+    QImage sample(64, 128, QImage::Format_RGB32);
+    sample.fill(box->palette().color(box->backgroundRole()));
+    {
+        QPainter painter(&sample);
+        QStyleOptionFrame frame;
+        frame.initFrom(box);
+        frame.rect = sample.rect();
+        frame.lineWidth = 1;
+        box->style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, box);
+    }
+    const QColor inside = sample.pixelColor(sample.width() / 2, sample.height() - 32);
+    for (QLabel *label : {f_->RxOk, f_->RxBadCRC, f_->RxTimeOut, ErrorShareLabel, MissingShareLabel, ErrorTrendLabel,
+                          MissingTrendLabel, HealthSinceLabel}) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::Window, inside);
+        label->setPalette(colours);
+        label->setAutoFillBackground(true);
+    }
+}
+
+bool DiagnosticsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The group box: a new palette or style draws its inside in another colour.
+    if (watched == f_->GroupBox6) {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            FillLabelsAsTheirGroup();
+        return false;
+    }
+    // Otherwise one of the health labels.
+    if (event->type() == QEvent::ToolTip) {
+        auto *label = qobject_cast<QLabel *>(watched);
+        const QString tip = HealthToolTip(label);
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, label);
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ---- The picked memo line, decoded ----

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 
 class QGridLayout;
@@ -48,14 +49,21 @@ public:
     void ShowCapturedSequence(int shown, bool cut);
     // Counting anew (the page was opened).
     void StartLinkHealth();
+    // What the health label shows when hovered (made then, not with every reading); empty for
+    // none.
+    QString HealthToolTip(const QLabel *label) const;
     // Decodes memo line `line` (0-based) and marks it.
     void ShowCaptureDecoding(int line);
     void CloseCaptureDecoding();
     void CopyCaptureDecoding();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void NoteLinkCounters();
     void ShowLinkHealth();
+    void FillLabelsAsTheirGroup();
     bool CaptureDecodingFollows() const;
     void CaptureCursorMoved();
 
@@ -63,6 +71,12 @@ private:
     LinkHealth linkHealth_;
     qint64 healthStartMs_ = -1;
     QString healthSince_;                 // time of day counting started
+    // What the counters and the health labels were last drawn from: a reading that changes
+    // none of it costs no text and no repaint.
+    std::array<qint64, 3> countsShown_{-1, -1, -1};
+    std::array<qint64, 12> healthShown_{};
+    QString healthSinceShown_;
+    bool healthEverShown_ = false;
     bool appendingCapture_ = false;
     int captureDecodedBlock_ = -1;        // the memo line decoded (0-based), -1 none
     bool captureDecodedLast_ = false;     // it was the memo's last line when decoded

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -28,9 +29,19 @@ constexpr int kMargin = 4;
 constexpr int kKeptLayouts = 1024;
 // Drawn after a line cut at kLaidOutChars.
 const QString kCutMark = QStringLiteral(" …");
+// The printable ASCII characters, whose glyphs and advances are kept per font.
+constexpr char16_t kFirstAscii = 0x20;
+constexpr char16_t kLastAscii = 0x7e;
 
 QStringList SplitLines(QString text)
 {
+    // A line of its own (a log line) needs no replacing.
+    const bool breaks = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator
+               || c == QChar::LineSeparator;
+    });
+    if (!breaks)
+        return {text};
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -87,6 +98,21 @@ void TLineMemo::NoteFont()
     charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
     ascent_ = QFontMetricsF(font()).ascent();
     rawFont_ = QRawFont::fromFont(font());
+    asciiGlyphs_.clear();
+    asciiAdvances_.clear();
+    // Without kerning a character's advance does not depend on its neighbours.
+    if (rawFont_.isValid() && (!font().kerning() || QFontInfo(font()).fixedPitch())) {
+        QString ascii;
+        for (char16_t c = kFirstAscii; c <= kLastAscii; ++c)
+            ascii += QChar(c);
+        const QList<quint32> glyphs = rawFont_.glyphIndexesForString(ascii);
+        if (glyphs.size() == ascii.size()) {
+            const QList<QPointF> advances = rawFont_.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
+            asciiGlyphs_ = glyphs;
+            for (const QPointF &advance : advances)
+                asciiAdvances_ << advance.x();
+        }
+    }
 }
 
 TLineMemo::~TLineMemo() = default;
@@ -159,7 +185,7 @@ void TLineMemo::AppendLine(const QString &text)
     } else {
         UpdateRanges();
     }
-    UpdateLines(first, last);
+    UpdateNewLines(first, last);
 }
 
 void TLineMemo::SetText(const QString &text)
@@ -465,6 +491,8 @@ const TLineMemo::Glyphs *TLineMemo::GlyphsOf(int line) const
     row.plain = 0;
     if (!rawFont_.isValid())
         return nullptr;
+    if (const Glyphs *ascii = AsciiGlyphsOf(line))
+        return ascii;
     const QString text = row.text.left(kLaidOutChars);
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -486,6 +514,35 @@ const TLineMemo::Glyphs *TLineMemo::GlyphsOf(int line) const
     glyphs->x << x;
     for (const QPointF &advance : advances)
         glyphs->x << (x += advance.x());
+    NoteLaidOut();
+    row.plain = 1;
+    row.glyphs = std::move(glyphs);
+    return row.glyphs.get();
+}
+
+const TLineMemo::Glyphs *TLineMemo::AsciiGlyphsOf(int line) const
+{
+    const Row &row = rows_[line];
+    if (asciiGlyphs_.isEmpty())
+        return nullptr;
+    const QStringView text = QStringView(row.text).left(kLaidOutChars);
+    auto glyphs = std::make_shared<Glyphs>();
+    glyphs->indexes.resize(text.size());
+    glyphs->x.resize(text.size() + 1);
+    quint32 *index = glyphs->indexes.data();
+    qreal *at = glyphs->x.data();
+    qreal x = 0;
+    *at++ = x;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < kFirstAscii || u > kLastAscii)
+            return nullptr;
+        const quint32 glyph = asciiGlyphs_[u - kFirstAscii];
+        if (glyph == 0)
+            return nullptr;   // a character from another font
+        *index++ = glyph;
+        *at++ = (x += asciiAdvances_[u - kFirstAscii]);
+    }
     NoteLaidOut();
     row.plain = 1;
     row.glyphs = std::move(glyphs);
@@ -646,6 +703,22 @@ void TLineMemo::UpdateLines(int first, int last)
     const int top = LineRect(first).top();
     const int bottom = last < 0 ? view.bottom() : LineRect(last).bottom();
     const QRect area = QRect(QPoint(0, top), QPoint(view.right(), bottom)) & view;
+    if (!area.isEmpty())
+        viewport()->update(area);
+}
+
+void TLineMemo::UpdateNewLines(int first, int last)
+{
+    const QRect view = viewport()->rect();
+    QRect area = QRect(QPoint(0, LineRect(first).top()), QPoint(view.right(), LineRect(last).bottom())) & view;
+    if (area.isEmpty())
+        return;
+    // Their rows were blank below the last line: only their text is drawn, with room for what a
+    // glyph draws beyond its advance.
+    qreal widest = 0;
+    for (int line = std::max(first, LineAt(area.top())); line <= std::min(last, LineAt(area.bottom())); ++line)
+        widest = std::max(widest, WidthOf(line));
+    area.setRight(std::min(area.right(), kMargin - horizontalScrollBar()->value() + int(std::ceil(widest)) + 2 * charWidth_));
     if (!area.isEmpty())
         viewport()->update(area);
 }

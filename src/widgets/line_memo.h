@@ -117,6 +117,7 @@ private:
 
     QTextLayout &LayoutOf(int line) const;
     const Glyphs *GlyphsOf(int line) const;   // null: the line needs a layout
+    const Glyphs *AsciiGlyphsOf(int line) const;   // null: not all printable ASCII in the font
     void NoteLaidOut() const;
     void DrawGlyphs(QPainter &painter, const Glyphs &glyphs, int from, int to, const QPointF &at) const;
     qreal WidthOf(int line) const;
@@ -133,6 +134,7 @@ private:
     int ColumnAtX(int line, qreal x) const;
     void UpdateRanges();
     void UpdateLines(int first, int last);   // repaint the rows of lines first..last (last -1: to the end)
+    void UpdateNewLines(int first, int last);   // appended lines, into blank rows
     void UpdateCaret();
     void EnsureCaretVisible();
     void MoveCaret(Pos to, bool select);
@@ -162,5 +164,10 @@ private:
     int charWidth_ = 1;
     qreal ascent_ = 0;
     QRawFont rawFont_;
+    // The font's glyph and advance of each printable ASCII character (0 where the font has none),
+    // so that a line of them is placed without asking the font; empty where kerning could move
+    // a pair.
+    QList<quint32> asciiGlyphs_;
+    QList<qreal> asciiAdvances_;
     mutable int laidOut_ = 0;   // layouts made since they were last counted
 };

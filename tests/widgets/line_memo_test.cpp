@@ -467,17 +467,26 @@ private slots:
     void linesDrawAsTheToolkitDrawsThem_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("hex bytes") << QStringLiteral("2026-12-14 10:00:00 -- 68 0A 0A 68 08 01 72 ");
-        QTest::newRow("Lithuanian") << QStringLiteral("Ąžuolas ėjo į šilą: ČĘĖĮŠŲŪŽ");
-        QTest::newRow("a combining mark") << QStringLiteral("cafe\u0301 -- 68");
+        QTest::addColumn<QString>("family");   // empty: the memo's monospace
+        QTest::newRow("hex bytes") << QStringLiteral("2026-12-14 10:00:00 -- 68 0A 0A 68 08 01 72 ") << QString();
+        QTest::newRow("Lithuanian") << QStringLiteral("Ąžuolas ėjo į šilą: ČĘĖĮŠŲŪŽ") << QString();
+        QTest::newRow("a combining mark") << QStringLiteral("cafe\u0301 -- 68") << QString();
+        // Pairs a proportional font kerns: ASCII, but not placed one advance after another.
+        QTest::newRow("kerned ASCII") << QStringLiteral("AVAWAY To Ty LT 10:00 -- 68 0A") << QStringLiteral("sans");
     }
 
     void linesDrawAsTheToolkitDrawsThem()
     {
         QFETCH(QString, text);
+        QFETCH(QString, family);
         Shown shown(QSize(600, 120));
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         TLineMemo *memo = shown.memo;
+        if (!family.isEmpty()) {
+            QFont proportional(family);
+            proportional.setKerning(true);
+            memo->setFont(proportional);
+        }
         memo->SetText(text);
         memo->clearFocus();   // no caret
         QWidget *viewport = memo->viewport();

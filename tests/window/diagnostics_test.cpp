@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -462,20 +464,20 @@ private slots:
         // The first reading starts the count: no polls yet, nothing divided by zero.
         Tick(form);
         QCOMPARE(shown(), (QStringList{"—", "—", "—", "—"}));
-        QVERIFY(form.Diagnostics->HealthSinceLabel->toolTip().endsWith(QStringLiteral("apklausų 0.")));
+        QVERIFY(form.Diagnostics->HealthToolTip(form.Diagnostics->HealthSinceLabel).endsWith(QStringLiteral("apklausų 0.")));
 
         now = 2000;
         h.registers.SetRegisters(RegStatistika, {0, 180, 0, 15, 0, 10});   // 90 polls: 5 and 5
         Tick(form);
         QCOMPARE(shown(), (QStringList{"5.6 %", "—", "5.6 %", "—"}));
-        QVERIFY(form.Diagnostics->ErrorShareLabel->toolTip().endsWith(QStringLiteral(": 5 iš 90 apklausų.")));
+        QVERIFY(form.Diagnostics->HealthToolTip(form.Diagnostics->ErrorShareLabel).endsWith(QStringLiteral(": 5 iš 90 apklausų.")));
 
         // A minute on: the last minute had half its polls with errors and none missing.
         now = 64000;
         h.registers.SetRegisters(RegStatistika, {0, 200, 0, 35, 0, 10});
         Tick(form);
         QCOMPARE(shown(), (QStringList{"19.2 %", "↑ didėja", "3.8 %", "↓ mažėja"}));
-        QVERIFY(form.Diagnostics->ErrorTrendLabel->toolTip().startsWith(QStringLiteral("Per paskutinę minutę 50.0 % (20 iš 40 apklausų)")));
+        QVERIFY(form.Diagnostics->HealthToolTip(form.Diagnostics->ErrorTrendLabel).startsWith(QStringLiteral("Per paskutinę minutę 50.0 % (20 iš 40 apklausų)")));
 
         // The converter restarted (its counters went back): counted anew.
         now = 66000;
@@ -486,6 +488,94 @@ private slots:
         h.registers.SetRegisters(RegStatistika, {0, 1004, 0, 0, 0, 1});
         Tick(form);
         QCOMPARE(shown(), (QStringList{"0.0 %", "—", "< 0.1 %", "—"}));
+    }
+
+    // The labels that fill their own background (so that a new count repaints no more than
+    // them) show the group box's inside, in a light and a dark palette alike.
+    void countLabelsLookAsTheirGroup()
+    {
+        WindowHarness h;
+        FillConverter(h.registers, 0);
+        TForm1 &form = StartOnDiagnosticsPage(h);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Tick(form);
+        const QPalette light = form.GroupBox6->palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        for (const QPalette &palette : {dark, light}) {
+            form.GroupBox6->setPalette(palette);
+            QApplication::processEvents();
+            const QImage box = form.GroupBox6->grab().toImage();
+            for (QLabel *label : {form.RxOk, form.Diagnostics->ErrorShareLabel, form.Diagnostics->MissingTrendLabel}) {
+                QVERIFY(label->autoFillBackground());
+                // The label's top left corner (no text there) and the group's inside just left of it.
+                const QPoint at = label->geometry().topLeft();
+                QCOMPARE(box.pixelColor(at), box.pixelColor(at - QPoint(2, 0)));
+            }
+            QVERIFY(box.pixelColor(form.RxOk->geometry().topLeft()) != palette.color(QPalette::Window));
+        }
+    }
+
+    // A tick whose counters are those already shown changes nothing on the page: no label is
+    // given a text or a tooltip and none repaints. The tooltips are made when hovered, from the
+    // counts as they are then.
+    void unchangedCountersRedrawNothing()
+    {
+        WindowHarness h;
+        FillConverter(h.registers, 0);
+        h.registers.SetRegisters(RegStatistika, {0, 100, 0, 10, 0, 5});
+        TForm1 &form = StartOnDiagnosticsPage(h);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.PgMain->setCurrentWidget(form.TabKonfiguravimas);
+        form.PgMain->setCurrentWidget(form.TabDiagnostika);
+        Tick(form);
+        h.registers.SetRegisters(RegStatistika, {0, 180, 0, 15, 0, 10});
+        Tick(form);
+        QVERIFY(RepaintsDone(form.GroupBox6));
+
+        DiagnosticsView *view = form.Diagnostics;
+        QLabel *const labels[] = {form.RxOk, form.RxBadCRC, form.RxTimeOut, view->ErrorShareLabel,
+                                  view->MissingShareLabel, view->ErrorTrendLabel, view->MissingTrendLabel,
+                                  view->HealthSinceLabel};
+        struct Changes : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::ToolTipChange || event->type() == QEvent::Paint;
+                return false;
+            }
+        } changes;
+        for (QLabel *label : labels)
+            label->installEventFilter(&changes);
+        for (int tick = 0; tick < 3; ++tick) {
+            Tick(form);
+            QVERIFY(RepaintsDone(form.GroupBox6));
+        }
+        QCOMPARE(changes.count, 0);
+
+        // New counts are drawn: the labels repaint alone, not the group box behind them, and a
+        // hover shows the tooltip of the counts as they are now.
+        PaintTally tally;
+        tally.Watch(form.GroupBox6);
+        h.registers.SetRegisters(RegStatistika, {0, 200, 0, 20, 0, 10});
+        Tick(form);
+        QVERIFY(RepaintsDone(form.GroupBox6));
+        QVERIFY(changes.count > 0);
+        QVERIFY2(tally.Pixels(QStringLiteral("RxOk")) > 0, qPrintable(tally.Listed()));
+        QVERIFY2(tally.Pixels(QStringLiteral("GroupBox6")) <= 2, qPrintable(tally.Listed()));   // the probes
+        QCOMPARE(ShownPixels(form.GroupBox6), FreshPixels(form.GroupBox6));
+        QCOMPARE(form.RxOk->text(), QStringLiteral("200"));
+        QCOMPARE(view->ErrorShareLabel->text(), QStringLiteral("8.7 %"));
+        const QString tip = view->HealthToolTip(view->ErrorShareLabel);
+        QVERIFY2(tip.endsWith(QStringLiteral(": 10 iš 115 apklausų.")), qPrintable(tip));
+        QVERIFY(view->ErrorShareLabel->toolTip().isEmpty());
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), view->ErrorShareLabel->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(view->ErrorShareLabel, &hover);
+        QTRY_COMPARE(QToolTip::text(), tip);
+        QToolTip::hideText();
     }
 };
 
