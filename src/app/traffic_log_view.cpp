@@ -481,6 +481,20 @@ bool TrafficLogView::PlainGlyphs(const QRawFont &font, bool kerning, const QStri
     return true;
 }
 
+QGlyphRun TrafficLogView::GlyphRunOf(const QRawFont &font, const QList<quint32> &indexes, const QList<qreal> &ends,
+                                     qreal ascent)
+{
+    QList<QPointF> positions;
+    positions.reserve(indexes.size());
+    for (qsizetype k = 0; k < indexes.size(); ++k)
+        positions << QPointF(k == 0 ? 0 : ends.at(k - 1), ascent);
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    return run;
+}
+
 bool TrafficLogView::PlainGlyphs(int font, const QString &text, QList<quint32> *indexes, QList<qreal> *ends)
 {
     if (font < 0 || font >= fonts_.size())
@@ -614,14 +628,8 @@ const TrafficLogView::RowLayout &TrafficLogView::LayoutOf(int row)
             }
         }
         if (width >= 0) {
-            QList<QPointF> positions;
-            positions.reserve(indexes.size());
-            const qreal ascent = rawFonts_.at(cell.font).ascent();
-            for (qsizetype k = 0; k < indexes.size(); ++k)
-                positions << QPointF(k == 0 ? 0 : ends.at(k - 1), ascent);
-            cell.glyphs.setRawFont(rawFonts_.at(cell.font));
-            cell.glyphs.setGlyphIndexes(indexes);
-            cell.glyphs.setPositions(positions);
+            const QRawFont &raw = rawFonts_.at(cell.font);
+            cell.glyphs = GlyphRunOf(raw, indexes, ends, raw.ascent());
         } else {
             cell.text.setTextFormat(Qt::PlainText);
             cell.text.setText(text);

@@ -53,6 +53,9 @@ public:
     // false when the text needs a layout.
     static bool PlainGlyphs(const QRawFont &font, bool kerning, const QString &text, QList<quint32> *indexes,
                             QList<qreal> *ends);
+    // The glyphs PlainGlyphs gave, each at its advance along a baseline an ascent below the top.
+    static QGlyphRun GlyphRunOf(const QRawFont &font, const QList<quint32> &indexes, const QList<qreal> &ends,
+                                qreal ascent);
     ~TrafficLogView() override;
 
     void setModel(QAbstractItemModel *model);

@@ -162,13 +162,7 @@ private:
         else if (align & Qt::AlignHCenter)
             x += (area.width() - width) / 2;
         origin_ = QPointF(x, y + top);
-        QList<QPointF> positions;
-        positions.reserve(indexes.size());
-        for (qsizetype k = 0; k < indexes.size(); ++k)
-            positions << QPointF(k == 0 ? 0 : ends.at(k - 1), metrics.ascent());
-        glyphs_.setRawFont(rawFont_);
-        glyphs_.setGlyphIndexes(indexes);
-        glyphs_.setPositions(positions);
+        glyphs_ = TrafficLogView::GlyphRunOf(rawFont_, indexes, ends, metrics.ascent());
         return true;
     }
 
